@@ -1,0 +1,24 @@
+// The process log's writers and the assertion report. The Logger class behind them is in Logger.h.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#include "platform/base/CString.h"
+
+// Formats with the wide rules of CString::Format and writes one line to the log.
+void LogPrintf(const WCHAR* format, ...);
+// Formats narrow text, converts it with the device's default code page and writes one line.
+void LogPrintfA(const char* format, ...);
+// Writes what the log holds in memory to its file and flushes the file.
+void LogFlush();
+// Path of the open log file; empty while none is open.
+CString getLogFilePath();
+
+// Narrow printf into a string (see Logger.cpp for the growth rule).
+void formatStringVA(std::string& out, const char* format, va_list args);
+void formatStringA(std::string& out, const char* format, ...);
+
+// Writes "DBGCHK <message> <file>:<line>" to the log and flushes it. Never stops the program.
+void reportDbgChk(const char* file, int line, const char* message);
+#define DBGCHK(message) reportDbgChk(__FILE__, __LINE__, (message))
