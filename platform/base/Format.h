@@ -2,7 +2,10 @@
 //  wide format:   %s wide text, %S / %hs narrow text, %ls wide text
 //  narrow format: %s narrow text, %S / %ls wide text, %hs narrow text
 //  both: %d %i %u %x %X %o %c %C %p (8 upper-case hex digits) %e %f %g %lf %%, flags "-+ #0",
-//        width and precision (also "*"), length prefixes h, l, ll, I64, I32, z.
+//        width and precision (also "*"), length prefixes h, l, ll, I64, I32, I, z, w.
+//  l is 32 bits wide, as on the device (%ld and %lu take LONG and DWORD); z and I take size_t.
+//  %p writes at least 8 upper-case hex digits. %n is refused: it is copied as it stands.
+//  A precision on %s reads at most that many units of the argument.
 // Narrow text in a wide format (and wide text in a narrow one) converts through the device's
 // ANSI code page, as on the device.
 #pragma once

@@ -1,0 +1,354 @@
+// Conversions between the device's code pages and UTF-16. UTF-8 has its own codec here; the other
+// pages go through iconv with one descriptor per thread and direction, opened on first use.
+#include "platform/base/CodePage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/base/WinError.h"
+
+namespace {
+
+std::atomic<platform::CodePageSource> g_ansiSource{nullptr};
+std::atomic<platform::CodePageSource> g_oemSource{nullptr};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+UINT resolvePage(UINT codePage) {
+    if (codePage == CP_ACP) return GetACP();
+    if (codePage == CP_OEMCP) return GetOEMCP();
+    return codePage;
+}
+
+// ---- UTF-8 -------------------------------------------------------------------------------------
+
+// Decodes UTF-8 into UTF-16. Each maximal ill-formed part (a bad lead byte, a sequence cut short,
+// an overlong form, an encoded surrogate, a value beyond U+10FFFF) becomes one U+FFFD; with
+// `strict` the first one fails the whole conversion.
+bool decodeUtf8(const unsigned char* s, size_t n, bool strict, std::u16string& out) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        int need = 0;
+        char32_t cp = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        }
+        size_t j = i + 1;
+        int got = 0;
+        while (got < need && j < n && s[j] >= lo && s[j] <= hi) {
+            cp = (cp << 6) | (s[j] & 0x3F);
+            ++j;
+            ++got;
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        if (need == 0 || got < need) {
+            if (strict) return false;
+            out.push_back(kReplacement);
+            i = j;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i = j;
+    }
+    return true;
+}
+
+// Encodes UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
+void encodeUtf8(const char16_t* s, size_t n, std::string& out) {
+    for (size_t i = 0; i < n; ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacement;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+}
+
+// ---- iconv -------------------------------------------------------------------------------------
+
+// iconv's name of a code page: "CP<n>" for the Windows and DOS pages, the ISO names for the rest.
+std::string iconvName(UINT codePage) {
+    if (codePage == 20127) return "ASCII";
+    if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + std::to_string(codePage - 28590);
+    if (codePage == 28603 || codePage == 28605) return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
+// Set when the calling thread's cache is gone: conversions made while the thread or the process
+// ends (a log line written from a destructor) then open a descriptor of their own.
+thread_local bool t_cacheDestroyed = false;
+
+iconv_t openDescriptor(UINT codePage, bool toWide) {
+    const std::string page = iconvName(codePage);
+    return toWide ? iconv_open("UTF-16LE", page.c_str()) : iconv_open(page.c_str(), "UTF-16LE");
+}
+
+const iconv_t kInvalidDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// The calling thread's iconv descriptors, closed when the thread ends.
+class IconvCache {
+public:
+    IconvCache() = default;
+    IconvCache(const IconvCache&) = delete;
+    IconvCache& operator=(const IconvCache&) = delete;
+    ~IconvCache() {
+        for (auto& [key, cd] : descriptors_) {
+            if (cd != kInvalidDescriptor) iconv_close(cd);
+        }
+        t_cacheDestroyed = true;
+    }
+
+    // The descriptor from the page to UTF-16LE (toWide) or back; kInvalidDescriptor for a page iconv lacks.
+    iconv_t get(UINT codePage, bool toWide) {
+        const auto key = std::make_pair(codePage, toWide);
+        auto it = descriptors_.find(key);
+        if (it == descriptors_.end()) it = descriptors_.emplace(key, openDescriptor(codePage, toWide)).first;
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<UINT, bool>, iconv_t> descriptors_;
+};
+
+// A descriptor for one conversion, in its initial shift state.
+class Descriptor {
+public:
+    Descriptor(UINT codePage, bool toWide) {
+        if (t_cacheDestroyed) {
+            cd_ = openDescriptor(codePage, toWide);
+            owned_ = true;
+        } else {
+            thread_local IconvCache cache;
+            cd_ = cache.get(codePage, toWide);
+        }
+        if (valid()) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (owned_ && valid()) iconv_close(cd_);
+    }
+
+    bool valid() const { return cd_ != kInvalidDescriptor; }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_ = kInvalidDescriptor;
+    bool owned_ = false;
+};
+
+// Runs iconv over the input in chunks; at an input it cannot convert, `onError` decides how many
+// input bytes to skip and what to emit instead (returning false fails the conversion).
+template <typename OnError>
+bool runIconv(iconv_t cd, const char* in, size_t inBytes, std::string& out, OnError onError) {
+    char chunk[1024];
+    char* src = const_cast<char*>(in);
+    size_t left = inBytes;
+    while (left > 0) {
+        char* dst = chunk;
+        size_t room = sizeof chunk;
+        const size_t r = iconv(cd, &src, &left, &dst, &room);
+        out.append(chunk, static_cast<size_t>(dst - chunk));
+        if (r != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        size_t skip = 0;
+        if (!onError(src, left, out, skip)) return false;
+        skip = std::min(std::max<size_t>(skip, 1), left);
+        src += skip;
+        left -= skip;
+    }
+    char* dst = chunk;
+    size_t room = sizeof chunk;
+    iconv(cd, nullptr, nullptr, &dst, &room);
+    out.append(chunk, static_cast<size_t>(dst - chunk));
+    return true;
+}
+
+bool checkArguments(const void* text, int length, const void* out, int outSize) {
+    if (!text || length == 0 || length < -1 || outSize < 0 || (outSize > 0 && !out)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+// Copies a converted text to the caller's buffer, or answers its size when outSize is 0.
+template <typename T, typename S>
+int deliver(const S& converted, T* out, int outSize) {
+    if (converted.size() > static_cast<size_t>(INT32_MAX)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    const int size = static_cast<int>(converted.size());
+    if (outSize == 0) return size;
+    if (size > outSize) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(converted.begin(), converted.end(), out);
+    return size;
+}
+
+bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::u16string& result) {
+    if (page == CP_UTF8) {
+        if (!decodeUtf8(reinterpret_cast<const unsigned char*>(text), length, strict, result)) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return false;
+        }
+        return true;
+    }
+    const Descriptor cd(page, true);
+    if (!cd.valid()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string bytes;
+    const bool ok = runIconv(cd.get(), text, length, bytes, [&](const char*, size_t, std::string& o, size_t& skip) {
+        if (strict) return false;
+        o.append("\xFD\xFF", 2);  // U+FFFD, little-endian
+        skip = 1;
+        return true;
+    });
+    if (!ok) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    result.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        result.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                               (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+    return true;
+}
+
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+bool wideToNarrow(UINT page, const char16_t* text, size_t length, const char* defaultChar, bool* usedDefault,
+                  std::string& result) {
+    const Descriptor cd(page, false);
+    if (!cd.valid()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string le;
+    le.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        le.push_back(static_cast<char>(text[i] & 0xFF));
+        le.push_back(static_cast<char>(text[i] >> 8));
+    }
+    const std::string replacement = defaultChar && *defaultChar ? std::string(defaultChar, 1) : std::string("?");
+    runIconv(cd.get(), le.data(), le.size(), result, [&](const char* at, size_t left, std::string& o, size_t& skip) {
+        // One replacement per character: a surrogate pair that the page lacks is one character.
+        const auto unit = [&](size_t k) {
+            return static_cast<char16_t>(static_cast<unsigned char>(at[2 * k]) |
+                                         (static_cast<unsigned char>(at[2 * k + 1]) << 8));
+        };
+        skip = 2;
+        if (left >= 4 && isHighSurrogate(unit(0)) && isLowSurrogate(unit(1))) skip = 4;
+        o += replacement;
+        *usedDefault = true;
+        return true;
+    });
+    return true;
+}
+
+}  // namespace
+
+UINT GetACP() {
+    const platform::CodePageSource source = g_ansiSource.load();
+    return source ? source() : 1252;
+}
+
+UINT GetOEMCP() {
+    const platform::CodePageSource source = g_oemSource.load();
+    return source ? source() : 437;
+}
+
+namespace platform {
+void setCodePageSources(CodePageSource ansi, CodePageSource oem) {
+    g_ansiSource.store(ansi);
+    g_oemSource.store(oem);
+}
+}  // namespace platform
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR out, int outUnits) {
+    if (!checkArguments(text, length, out, outUnits)) return 0;
+    const size_t n = length == -1 ? std::strlen(text) + 1 : static_cast<size_t>(length);
+    std::u16string result;
+    if (!narrowToWide(resolvePage(codePage), (flags & MB_ERR_INVALID_CHARS) != 0, text, n, result)) return 0;
+    return deliver(result, out, outUnits);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, LPSTR out, int outBytes,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+    (void)flags;
+    if (!checkArguments(text, length, out, outBytes)) return 0;
+    const UINT page = resolvePage(codePage);
+    const size_t n = length == -1 ? std::char_traits<char16_t>::length(text) + 1 : static_cast<size_t>(length);
+    std::string result;
+    if (page == CP_UTF8) {
+        // UTF-8 has no default character; the device refuses one.
+        if (defaultChar || usedDefaultChar) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        encodeUtf8(text, n, result);
+    } else {
+        bool usedDefault = false;
+        if (!wideToNarrow(page, text, n, defaultChar, &usedDefault, result)) return 0;
+        if (usedDefaultChar) *usedDefaultChar = usedDefault ? TRUE : FALSE;
+    }
+    return deliver(result, out, outBytes);
+}

@@ -1,0 +1,10 @@
+// The per-thread last error: every platform function that fails leaves its reason here.
+#include "platform/base/WinError.h"
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return t_lastError; }
+
+void SetLastError(DWORD error) { t_lastError = error; }
