@@ -3,16 +3,48 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "platform/base/WinTypes.h"
 
 namespace platform {
 
 // The host folder of the device root: $KX_DEVICE_ROOT, else "./device"; created on first use.
+// Thread-safe; the returned path is absolute.
 std::filesystem::path deviceRoot();
 // "<root>/.device": the device's own state (profile, registry, process log); created on first use.
 std::filesystem::path deviceStateFolder();
-// Forgets the cached root so that the next call reads KX_DEVICE_ROOT again (tests).
+// Forgets the cached root so that the next call reads KX_DEVICE_ROOT again (tests). Runs every
+// hook registered with onDeviceRootReset, so caches of device state (profile, registry, attribute
+// store) are dropped with it.
 void resetDeviceRootForTests();
+// Registers a function that drops state cached for the current root. Hooks run in registration
+// order on each resetDeviceRootForTests, outside the root's own lock.
+void onDeviceRootReset(std::function<void()> hook);
+
+// Maps a device path onto its host path.
+//  - "\" and "/" both separate; runs of them collapse; a relative path counts from the root.
+//  - Each existing component is looked up without regard to case (an exact match wins);
+//    components that do not exist keep the case given, so new names keep their case.
+//  - "\Host" and below is the host folder of the running program when the program does not
+//    lie under the root (see GetModuleFileNameW).
+// Refusals, with the reason in GetLastError:
+//  - ERROR_INVALID_PARAMETER: a null path;  ERROR_PATH_NOT_FOUND: an empty path;
+//  - ERROR_ACCESS_DENIED: a "." or ".." component, a drive ("C:"), or a symbolic link whose
+//    target lies outside the root;
+//  - ERROR_INVALID_NAME: a character the device forbids in names (< > : " | ? * and codes below
+//    32) or text that is not valid UTF-16;
+//  - ERROR_FILENAME_EXCED_RANGE: more than MAX_PATH (260) units, or a component over 255 units.
+// Missing components do not fail here: callers decide between "file" and "path" not found.
+bool mapDevicePath(LPCWSTR devicePath, std::filesystem::path& host);
+
+// The device path ("\Windows\x.dll") of a host path under the root, or under the program's host
+// folder seen as "\Host". False (ERROR_ACCESS_DENIED) for a host path outside both.
+bool hostToDevicePath(const std::filesystem::path& host, std::u16string& devicePath);
+
+// The host folder of the running program when it does not lie under the root (what "\Host"
+// maps to); empty when the program lies under the root.
+std::filesystem::path hostProgramFolder();
 
 }  // namespace platform

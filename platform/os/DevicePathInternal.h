@@ -1,0 +1,16 @@
+// Helpers of the path mapping that the file functions share (not for use above the platform).
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// A unit the device does not allow in a file name: < > : " | ? * and codes below 32.
+bool isForbiddenNameUnit(char16_t unit);
+// True when the host path, with every symbolic link resolved, lies under the device root or the
+// program's "\Host" folder.
+bool hostPathStaysInside(const std::filesystem::path& host);
+// True when `path` is `base` or lies below it (both absolute and normal).
+bool pathWithin(const std::filesystem::path& path, const std::filesystem::path& base);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/CodePage.h"
+#include "platform/os/DeviceProfile.h"
+#include "TempDevice.h"
+
+TEST(DeviceProfile, DefaultsWithoutAProfileFile)
+{
+    TempDevice device;
+    EXPECT_EQ(platform::profileString("System", "PlatformType", u"PocketPC"), u"PocketPC");
+    EXPECT_EQ(platform::profileInt("Version", "Build", 3122), 3122);
+    EXPECT_EQ(platform::profileAnsiCodePage(), 1252u);
+    EXPECT_EQ(platform::profileOemCodePage(), 437u);
+    EXPECT_EQ(GetACP(), 1252u);
+    EXPECT_EQ(GetOEMCP(), 437u);
+    EXPECT_TRUE(platform::profileKeys("Screen").empty());
+}
+
+TEST(DeviceProfile, ReadsSectionsKeysAndNumbers)
+{
+    TempDevice device;
+    device.profile("\xEF\xBB\xBF; a handheld with a Greek user\n"
+                   "[system]\n"
+                   "  AnsiCodePage = 1253 \n"
+                   "OemCodePage=737\n"
+                   "UserLanguage=0x0408\n"
+                   "# a comment\n"
+                   "[Screen]\nWidth=240\nHeight=320\nWidth=480\nName=\xCE\x9F\xCE\xB8\xCF\x8C\xCE\xBD\xCE\xB7\n"
+                   "Bad=12abc\nNegative=-5\n"
+                   "no equals sign\n");
+    EXPECT_EQ(platform::profileInt("SYSTEM", "ansicodepage", 0), 1253);
+    EXPECT_EQ(platform::profileInt("System", "UserLanguage", 0), 0x0408);
+    EXPECT_EQ(platform::profileInt("Screen", "Width", 0), 480);  // a later key wins
+    EXPECT_EQ(platform::profileInt("Screen", "Bad", 7), 7);
+    EXPECT_EQ(platform::profileInt("Screen", "Negative", 0), -5);
+    EXPECT_EQ(platform::profileString("Screen", "Name", u""), u"\u039F\u03B8\u03CC\u03BD\u03B7");
+    EXPECT_EQ(platform::profileString("Screen", "Missing", u"fallback"), u"fallback");
+    EXPECT_EQ(platform::profileKeys("screen"), (std::vector<std::string>{"Width", "Height", "Name", "Bad", "Negative"}));
+    EXPECT_EQ(GetACP(), 1253u);
+    EXPECT_EQ(GetOEMCP(), 737u);
+}
+
+TEST(DeviceProfile, IsReadOnceUntilTheRootIsReset)
+{
+    TempDevice device;
+    device.profile("[Version]\nMajor=5\n");
+    EXPECT_EQ(platform::profileInt("Version", "Major", 6), 5);
+    device.write(".device/profile.ini", "[Version]\nMajor=7\n");
+    EXPECT_EQ(platform::profileInt("Version", "Major", 6), 5);
+    platform::resetDeviceRootForTests();
+    EXPECT_EQ(platform::profileInt("Version", "Major", 6), 7);
+}

@@ -1,0 +1,2 @@
+/* A tiny shared library that tests load as a device module. */
+int kxTestAdd(int a, int b) { return a + b; }
