@@ -1,0 +1,46 @@
+// Runs the registered benchmarks and then prints, for each pair, our throughput against the
+// peer's, so that a run shows at once whether ours keeps up.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ThroughputRecorder : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> bytesPerSecond;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end())
+                bytesPerSecond[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// pairs: (our benchmark's name, the peer's), as registered.
+inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ThroughputRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    for (const auto& [ours, peer] : pairs) {
+        auto a = recorder.bytesPerSecond.find(ours);
+        auto b = recorder.bytesPerSecond.find(peer);
+        if (a == recorder.bytesPerSecond.end() || b == recorder.bytesPerSecond.end() || b->second <= 0)
+            continue;
+        std::printf("ratio %s / %s = %.2f (%.0f MB/s against %.0f MB/s)\n", ours.c_str(), peer.c_str(),
+                    a->second / b->second, a->second / 1e6, b->second / 1e6);
+    }
+    return 0;
+}

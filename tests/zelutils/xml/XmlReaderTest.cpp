@@ -1,0 +1,161 @@
+#include "zellibs/zelutils/xml/XmlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/zelutils/xml/XmlEventRecorder.h"
+
+namespace {
+
+struct ParseResult {
+    bool ok;
+    std::vector<std::string> events;
+};
+
+ParseResult parseText(const std::string& document)
+{
+    XmlReader reader;
+    XmlEventRecorder recorder;
+    EXPECT_TRUE(reader.setBuffer(document.data(), document.size()));
+    bool ok = reader.parse(recorder);
+    return {ok, recorder.events};
+}
+
+using Events = std::vector<std::string>;
+
+TEST(XmlReader, ReportsElementsAttributesAndLeadingText)
+{
+    struct Case {
+        const char* what;
+        std::string document;
+        Events events;
+    } cases[] = {
+        {"mark, declaration and processing instructions make no events",
+         "\xEF\xBB\xBF\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?pi x?><a/><?pi?>\n",
+         {"start a text=[]", "end a"}},
+        {"two attributes in document order and the text",
+         "<e first=\"1\" second=\"two\">t</e>",
+         {"start e [first]=[1] [second]=[two] text=[t]", "end e"}},
+        {"text is what follows the start tag up to the first child; later text is skipped",
+         "<root>\n <child/>\n after\n</root>\n",
+         {"start root text=[\\u000A ]", "start child text=[]", "end child", "end root"}},
+        {"a blank before > and no attributes",
+         "<a >x</a>",
+         {"start a text=[x]", "end a"}},
+        {"a blank before = belongs to the name; duplicates stay",
+         "<a n =\"1\" n=\"2\" n=\"3\"/>",
+         {"start a [n ]=[1] [n]=[2] [n]=[3] text=[]", "end a"}},
+        {"an attribute without = runs into the next one",
+         "<a flag x=\"1\"/>",
+         {"start a [flag x]=[1] text=[]", "end a"}},
+        {"anything between = and the opening quote is skipped",
+         "<a x= junk\"v\"/>",
+         {"start a [x]=[v] text=[]", "end a"}},
+        {"the five entities; others and character references stay as written",
+         "<a v=\"&lt;&gt;&amp;&apos;&quot;\">&#65;&nbsp;&amp&lt;</a>",
+         {"start a [v]=[<>&'\"] text=[&#65;&nbsp;&amp<]", "end a"}},
+        {"four-byte sequences become surrogate pairs",
+         "<a v=\"\xF0\x9F\x98\x80\">\xC3\xA9\xE2\x82\xAC</a>",
+         {"start a [v]=[\\uD83D\\uDE00] text=[\\u00E9\\u20AC]", "end a"}},
+        {"a stray continuation byte stands for itself",
+         "<a>\x80\xBF</a>",
+         {"start a text=[\\u0080\\u00BF]", "end a"}},
+        {"two root elements both report",
+         "<a/><b></b>",
+         {"start a text=[]", "end a", "start b text=[]", "end b"}},
+        {"nesting closes innermost first",
+         "<a><b><c/></b></a>",
+         {"start a text=[]", "start b text=[]", "start c text=[]", "end c", "end b", "end a"}},
+        {"an empty document has no events", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParseResult r = parseText(c.document);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.events, c.events);
+    }
+}
+
+TEST(XmlReader, FailsOnMalformedDocuments)
+{
+    struct Case {
+        const char* what;
+        std::string document;
+    } cases[] = {
+        {"end tag of another element", "<a></b>"},
+        {"end tag with nothing open", "</a>"},
+        {"end tag after the root closed", "<a/></a>"},
+        {"element still open at the end", "<a><b/>"},
+        {"blank inside an end tag", "<a></a >"},
+        {"start tag without >", "<a x=\"1\""},
+        {"< as the last byte", "<a/><"},
+        {"empty element name", "<>"},
+        {"name starting with a blank", "< a/>"},
+        {"single-quoted value", "<a x='1'/>"},
+        {"value without quotes", "<a x=1/>"},
+        {"attribute without = and value", "<a x/>"},
+        {"> inside a value ends the tag early", "<a x=\"1>2\"/>"},
+        {"processing instruction without ?>", "<?xml version=\"1.0\""},
+        {"element without anything after its start tag", "<a>text"},
+        {"comment", "<a><!-- note --></a>"},
+        {"document type", "<!DOCTYPE a><a/>"},
+        {"two-byte lead as the last byte of a value", "<a x=\"\xC3\"/>"},
+        {"four-byte sequence cut by the end of the text", "<a>\xF0\x9F\x98</a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(parseText(c.document).ok);
+    }
+}
+
+TEST(XmlReader, HandlerRefusalStopsTheParse)
+{
+    std::string document = "<a><b/></a>";
+    XmlReader reader;
+    XmlEventRecorder recorder;
+    recorder.failStartAt = 0;
+    ASSERT_TRUE(reader.setBuffer(document.data(), document.size()));
+    EXPECT_FALSE(reader.parse(recorder));
+    EXPECT_EQ(recorder.events, Events{"start a text=[]"});
+}
+
+TEST(XmlReader, RefusesMissingBuffer)
+{
+    XmlReader reader;
+    XmlEventRecorder recorder;
+    EXPECT_FALSE(reader.setBuffer(nullptr, 10));
+    EXPECT_FALSE(reader.parse(recorder));
+}
+
+TEST(XmlReader, NeverLooksPastTheBuffer)
+{
+    // The document is copied into a buffer of exactly its size, so that the address sanitizer
+    // sees any read past the end; every prefix of a valid document is tried.
+    const std::string document =
+        "<?xml version=\"1.0\"?>\n<r a=\"&amp;\xC3\xA9\" b=\"\xF0\x9F\x98\x80\">\n <c>x&lt;</c>\n</r>\n";
+    for (size_t length = 0; length <= document.size(); ++length) {
+        std::vector<char> exact(document.begin(), document.begin() + static_cast<long>(length));
+        XmlReader reader;
+        XmlEventRecorder recorder;
+        ASSERT_TRUE(reader.setBuffer(exact.empty() ? "" : exact.data(), exact.size()));
+        bool ok = reader.parse(recorder);
+        // Complete documents: nothing, the declaration alone (with its line feed), and the whole
+        // document with or without its last line feed.
+        bool complete = length == 0 || length == 21 || length == 22 || length >= document.size() - 1;
+        EXPECT_EQ(ok, complete) << "length " << length;
+    }
+}
+
+TEST(XmlNameEquals, ComparesLengthAndBytesExactly)
+{
+    EXPECT_TRUE(xmlNameEquals("Feature", "Feature"));
+    EXPECT_FALSE(xmlNameEquals("Feature", "feature"));
+    EXPECT_FALSE(xmlNameEquals("Feature", "Feat"));
+    EXPECT_FALSE(xmlNameEquals("Feat", "Feature"));
+    EXPECT_TRUE(xmlNameEquals("", ""));
+    EXPECT_TRUE(xmlNameEquals("", nullptr));
+}
+
+}  // namespace
