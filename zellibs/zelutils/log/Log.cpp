@@ -1,14 +1,46 @@
-// Placeholder writers until the Logger lands: format and write to standard error.
+// The log's printf-style writers over the process-wide Logger.
 #include "zellibs/zelutils/log/Log.h"
 
-#include <cstdio>
-#include <vector>
+#include <initializer_list>
 
+#include "platform/base/CodePage.h"
 #include "platform/base/Format.h"
+#include "zellibs/zelutils/log/Logger.h"
+
+namespace {
+
+// Sizes of the narrow formatter's attempts after the first, scratch one.
+constexpr size_t kScratchSize = 2048;
+constexpr size_t kLargestAttempt = 131072;
+
+}  // namespace
 
 void formatStringVA(std::string& out, const char* format, va_list args)
 {
-    out = platform::formatV(format, args);
+    out.clear();
+    if (!format)
+        return;
+    char scratch[kScratchSize];
+    va_list attempt;
+    va_copy(attempt, args);
+    int length = vsnprintfDevice(scratch, sizeof scratch, format, attempt);
+    va_end(attempt);
+    if (length >= 0) {
+        out.assign(scratch, static_cast<size_t>(length));
+        return;
+    }
+    for (size_t size : {size_t(8192), size_t(32768), kLargestAttempt}) {
+        out.resize(size);
+        va_copy(attempt, args);
+        length = vsnprintfDevice(out.data(), size, format, attempt);
+        va_end(attempt);
+        if (length >= 0) {
+            out.resize(static_cast<size_t>(length));
+            return;
+        }
+    }
+    // Even the largest attempt was too small: keep what it holds, without the NUL.
+    out.resize(kLargestAttempt - 1);
 }
 
 void formatStringA(std::string& out, const char* format, ...)
@@ -21,32 +53,53 @@ void formatStringA(std::string& out, const char* format, ...)
 
 void LogPrintf(const WCHAR* format, ...)
 {
+    if (!format)
+        return;
     va_list args;
     va_start(args, format);
     std::u16string text = platform::formatV(format, args);
     va_end(args);
-    std::string narrow;
-    for (char16_t c : text)
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    std::fprintf(stderr, "%s\n", narrow.c_str());
+    if (Logger* logger = Logger::instance())
+        logger->log(LOG_CHANNELS_ALL, static_cast<int>(text.size()), text.c_str());
 }
 
 void LogPrintfA(const char* format, ...)
 {
+    if (!format)
+        return;
     va_list args;
     va_start(args, format);
-    std::string text;
-    formatStringVA(text, format, args);
+    std::string narrow;
+    formatStringVA(narrow, format, args);
     va_end(args);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (narrow.empty())
+        return;
+    const int bytes = static_cast<int>(narrow.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, nullptr, 0);
+    if (units <= 0)
+        return;
+    std::u16string text(static_cast<size_t>(units), u'\0');
+    const int done = MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, text.data(), units);
+    if (done <= 0)
+        return;
+    if (Logger* logger = Logger::instance())
+        logger->log(LOG_CHANNELS_ALL, done, text.c_str());
 }
 
-void LogFlush() {}
+void LogFlush()
+{
+    if (Logger* logger = Logger::instance())
+        logger->flush();
+}
 
-CString getLogFilePath() { return CString(); }
+CString getLogFilePath()
+{
+    Logger* logger = Logger::instance();
+    return logger ? logger->filePath() : CString();
+}
 
 void reportDbgChk(const char* file, int line, const char* message)
 {
-    LogPrintfA("DBGCHK %s %s:%d", message ? message : "", file, line);
+    LogPrintfA("DBGCHK %s %s:%d", message ? message : "", file ? file : "", line);
     LogFlush();
 }

@@ -6,6 +6,11 @@
 
 #include "platform/base/CString.h"
 
+// Channel bits of a write: the log file and the debugger output. Every writer passes all of them.
+constexpr unsigned LOG_CHANNEL_FILE = 0x1;
+constexpr unsigned LOG_CHANNEL_DEBUGGER = 0x4;
+constexpr unsigned LOG_CHANNELS_ALL = 0x7;
+
 // Formats with the wide rules of CString::Format and writes one line to the log.
 void LogPrintf(const WCHAR* format, ...);
 // Formats narrow text, converts it with the device's default code page and writes one line.
@@ -15,7 +20,7 @@ void LogFlush();
 // Path of the open log file; empty while none is open.
 CString getLogFilePath();
 
-// Narrow printf into a string (see Logger.cpp for the growth rule).
+// Narrow printf into a string. Texts up to 131071 bytes come out whole; a longer one is cut there.
 void formatStringVA(std::string& out, const char* format, va_list args);
 void formatStringA(std::string& out, const char* format, ...);
 

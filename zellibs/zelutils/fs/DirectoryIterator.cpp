@@ -1,0 +1,44 @@
+#include "zellibs/zelutils/fs/DirectoryIterator.h"
+
+#include "zellibs/zelutils/log/Log.h"
+
+DirectoryIterator::DirectoryIterator(const CString& root, bool recursive, unsigned options)
+    : recursive_(recursive), options_(options)
+{
+    if (recursive && (options & RETURN_PARENT))
+        DBGCHK("a recursive walk returning \"..\"");
+    CString start = root;
+    start.Replace(u'/', u'\\');
+    pending_.push_back(start);
+}
+
+CString DirectoryIterator::next()
+{
+    for (;;) {
+        bool haveEntry = isOpen() && advance();
+        if (!haveEntry) {
+            if (pending_.empty())
+                return CString();
+            folder_ = pending_.back();
+            pending_.pop_back();
+            if (!openSearch(folder_ + u"\\*"))
+                continue;
+        }
+        const CString name = getEntryName(entry());
+        if (name == u"." || name.IsEmpty())
+            continue;
+        const bool parent = name == u"..";
+        if (parent && !(options_ & RETURN_PARENT))
+            continue;
+        if (isDirectoryEntry(entry())) {
+            // ".." is never walked into, so a recursive walk always ends.
+            if (recursive_ && !parent)
+                pending_.push_back(folder_ + u"\\" + name);
+            if (options_ & RETURN_FOLDERS)
+                return name;
+            continue;
+        }
+        if (options_ & RETURN_FILES)
+            return name;
+    }
+}

@@ -1,0 +1,62 @@
+// Path pieces, file and folder tests, creating, removing and copying folder trees, file times,
+// the temporary folder, shortening a path to fit a window, and the free-memory test.
+// Paths are device paths; both "\" and "/" count as separators unless said otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/CString.h"
+
+class TextMeasurer;
+
+// Path pieces (no access to the storage). Two-part extensions ".tjf.zip", ".shp.zip" and
+// ".icm.dgn" count as one extension.
+int findLastSeparator(const CString& path);            // -1 when there is none
+CString getFileName(const CString& path);              // after the last separator, else all
+CString getFolderPath(const CString& path);            // before the last separator, else empty
+CString getFolderPathWithSlash(const CString& path);   // up to and including it, else empty
+CString toBackslashes(const CString& path);
+CString addTrailingSlash(const CString& path);         // "\" unless empty or already ending in one
+CString removeTrailingSlash(const CString& path);      // a one-character path stays unchanged
+int findExtensionPos(const CString& path);             // the "." of the extension, else the length
+CString getExtension(const CString& path);             // without the "."
+CString getFileTitle(const CString& path);             // file name without folder and extension
+CString removeExtension(const CString& path);
+
+// Tests.
+bool pathExists(const CString& path);       // a directory search finds a file or folder
+bool directoryExists(const CString& path);
+bool isDirectory(const CString& path);
+
+// Changes. All report failure by their result.
+bool createDirectories(const CString& path);         // true for an empty path or an existing folder
+// Removes the path and, for a folder, everything inside it, depth first. `attributes` are the
+// path's attributes (INVALID_FILE_ATTRIBUTES: missing, which counts as success).
+bool removeTree(const CString& path, DWORD attributes);
+bool removePathTree(const CString& path);            // false for an empty path
+bool removeFolderContents(const CString& path);      // keeps the folder; false for an empty path
+bool removeFile(const CString& path, bool clearReadOnly);   // regular files only
+// Copies one file, relative paths counting from the program's folder. With `overwrite` an existing
+// target is replaced only once the copy is complete: a failed copy leaves the old file as it was.
+bool copySingleFile(const CString& source, const CString& target, bool overwrite);
+bool copyFileIfMissing(const CString& source, const CString& target, bool overwrite);
+// Mode 1 with a file source replaces the target; otherwise a folder source makes the (empty)
+// target folder and a file source is copied only when the target is missing. With
+// `clearAttributes` the copy's attributes become normal.
+bool copyFileOrFolder(const CString& source, const CString& target, int mode, bool clearAttributes);
+// Copies a file or a folder's files (with `recursive` every entry at every depth) into the
+// target; failed entries are tried once more after 10 ms.
+bool copyTree(const CString& source, const CString& target, bool recursive, bool clearAttributes);
+
+// The three times of a file as device file times cut to whole seconds; any output may be null.
+bool readFileTimes(const CString& path, int64_t* creation, int64_t* lastAccess, int64_t* lastWrite);
+// The device's temporary folder without a trailing "\"; empty when there is none.
+CString getTempFolder();
+// Shortens the path with "..." until it fits 90 % of the window's width (see FileFunctions.cpp).
+// Without a window the path is returned after the "/" to "\" and file-name steps.
+CString compactPath(TextMeasurer* window, const CString& path, bool keepFileName);
+
+// Free physical memory in bytes, as the device reports it.
+DWORD getFreeMemory();
+// True when at least `needed` bytes are free; otherwise logs the shortfall.
+bool checkFreeMemory(DWORD needed);

@@ -1,0 +1,31 @@
+// A file mapped into memory, normally for reading it whole.
+#pragma once
+
+#include "platform/base/CString.h"
+
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile() { close(); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Opens (or with `create` makes) the file and maps a view of `sizeLow`/`sizeHigh` bytes, 0 and 0
+    // meaning the whole file. On failure everything is released and false returned.
+    bool open(const CString& path, bool create, bool writable, DWORD sizeLow, DWORD sizeHigh);
+    // Unmaps and closes; does nothing unless a mapping is open.
+    void close();
+
+    const BYTE* data() const { return static_cast<const BYTE*>(view_); }
+    DWORD size() const { return size_; }
+    bool isValid() const { return valid_; }
+    bool wasCreated() const { return created_; }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    HANDLE mapping_ = nullptr;
+    void* view_ = nullptr;
+    DWORD size_ = 0;
+    bool valid_ = false;
+    bool created_ = false;
+};

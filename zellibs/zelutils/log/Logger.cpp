@@ -1,0 +1,256 @@
+// The process log. Lines are built, converted and buffered under one recursive lock; the buffer
+// goes to the file when it fills, after a pause of more than five seconds, on LogFlush and DBGCHK,
+// and when the process ends.
+#include "zellibs/zelutils/log/Logger.h"
+
+#include <atomic>
+
+#include "platform/os/SystemApi.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
+#include "zellibs/zelutils/fs/FileFunctions.h"
+#include "zellibs/zelutils/fs/PlatformFile.h"
+#include "zellibs/zelutils/log/RotatingFileName.h"
+#include "zellibs/zelutils/text/TextEncoding.h"
+
+namespace {
+
+constexpr DWORD kPauseBeforeWrite = 5000;
+constexpr size_t kDebuggerPiece = 250;
+
+// Set once the process-wide logger is gone, so that writers running later in the exit clean-up
+// drop their lines instead of reaching a destroyed object.
+std::atomic<bool> g_loggerGone{false};
+// Set while this thread makes the process-wide logger: lines written meanwhile (by the folder and
+// file functions it uses) are dropped instead of re-entering its construction.
+thread_local bool t_makingLogger = false;
+
+void appendTwoDigits(std::u16string& out, unsigned value)
+{
+    out += static_cast<char16_t>(u'0' + value / 10 % 10);
+    out += static_cast<char16_t>(u'0' + value % 10);
+}
+
+// "T%02d:%02d:%02d.%03dZ ; %08x ; "
+void appendPrefix(std::u16string& out, const SYSTEMTIME& time, DWORD threadId)
+{
+    out += u'T';
+    appendTwoDigits(out, time.wHour);
+    out += u':';
+    appendTwoDigits(out, time.wMinute);
+    out += u':';
+    appendTwoDigits(out, time.wSecond);
+    out += u'.';
+    out += static_cast<char16_t>(u'0' + time.wMilliseconds / 100 % 10);
+    appendTwoDigits(out, time.wMilliseconds % 100);
+    out += u"Z ; ";
+    static const char16_t kHex[] = u"0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kHex[(threadId >> shift) & 0xF];
+    out += u" ; ";
+}
+
+// UTF-8 of a line. A lone surrogate (a text cut in the middle of a pair) becomes U+FFFD so that
+// the line is still written.
+void toUtf8(const std::u16string& line, std::string& out)
+{
+    out.clear();
+    int size = utf16ToUtf8(line.data(), static_cast<int>(line.size()), nullptr, 0);
+    std::u16string repaired;
+    const std::u16string* source = &line;
+    if (size < 0) {
+        repaired = line;
+        for (size_t i = 0; i < repaired.size(); ++i) {
+            char16_t c = repaired[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < repaired.size() && repaired[i + 1] >= 0xDC00 &&
+                repaired[i + 1] <= 0xDFFF) {
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                repaired[i] = 0xFFFD;
+            }
+        }
+        source = &repaired;
+        size = utf16ToUtf8(source->data(), static_cast<int>(source->size()), nullptr, 0);
+        if (size < 0)
+            return;
+    }
+    out.resize(static_cast<size_t>(size));
+    int done = utf16ToUtf8(source->data(), static_cast<int>(source->size()), out.data(), size);
+    out.resize(done > 0 ? static_cast<size_t>(done) : 0);
+}
+
+// The process-wide logger. Everything it uses while it is made (folders, the platform's statics) is
+// made before it and so outlives it at exit.
+struct GlobalLogger {
+    GlobalLogger()
+    {
+        t_makingLogger = true;
+        AppFolders& folders = AppFolders::instance();
+        CString folder = folders.getLogFolder();
+        if (!directoryExists(folder))
+            createDirectories(folder);
+        if (!directoryExists(folder))
+            folder = getTempFolder();
+        CString baseName = getFileTitle(folders.getModulePath());
+        if (baseName.IsEmpty())
+            baseName = u"zel";
+        logger = Logger::create(folder, baseName);
+        t_makingLogger = false;
+    }
+    GlobalLogger(const GlobalLogger&) = delete;
+    GlobalLogger& operator=(const GlobalLogger&) = delete;
+    ~GlobalLogger()
+    {
+        g_loggerGone.store(true, std::memory_order_release);
+        logger.reset();
+    }
+
+    std::unique_ptr<Logger> logger;
+};
+
+}  // namespace
+
+Logger::Logger(std::function<DWORD()> tick) : file_(INVALID_HANDLE_VALUE), tick_(std::move(tick))
+{
+    buffer_.reserve(kBufferCapacity);
+}
+
+Logger* Logger::instance()
+{
+    if (g_loggerGone.load(std::memory_order_acquire) || t_makingLogger)
+        return nullptr;
+    static GlobalLogger global;
+    return global.logger.get();
+}
+
+std::unique_ptr<Logger> Logger::create(const CString& folder, const CString& baseName,
+                                       std::function<DWORD()> tick)
+{
+    std::unique_ptr<Logger> logger(new Logger(std::move(tick)));
+    logger->openFile(folder, baseName);
+    return logger;
+}
+
+Logger::~Logger()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!opened_)
+        return;
+    static const char16_t kFinished[] = u"Logging finished";
+    log(LOG_CHANNELS_ALL, static_cast<int>(std::size(kFinished) - 1), kFinished);
+    writeBuffer();
+    flushPlatformFile(file_);
+    closePlatformFile(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    opened_ = false;
+}
+
+DWORD Logger::now() const
+{
+    return tick_ ? tick_() : GetTickCount();
+}
+
+void Logger::openFile(const CString& folder, const CString& baseName)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    RotatingFileName rotating(folder, baseName);
+    CString path = rotating.next();
+    HANDLE file = openPlatformFile(path, PF_CREATE_ALWAYS | PF_WRITE, nullptr, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;   // the log stays closed for the whole run
+    file_ = file;
+    path_ = path;
+    opened_ = true;
+    previousTick_ = lastTick_ = now();
+    buffer_.assign({'\xEF', '\xBB', '\xBF'});
+
+    SYSTEMTIME time{};
+    GetSystemTime(&time);
+    CString first;
+    first.Format(u"Program %ls started on %d/%02d/%02d %02d:%02d:%02d.%03d UTC",
+                 AppFolders::instance().getModulePath().GetString(), time.wYear, time.wMonth, time.wDay,
+                 time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+    log(LOG_CHANNELS_ALL, first.GetLength(), first.GetString());
+}
+
+void Logger::log(unsigned channels, int length, const WCHAR* text)
+{
+    if ((channels & enabledChannels_) == 0 || !text || length <= 0)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    previousTick_ = lastTick_;
+    lastTick_ = now();
+
+    SYSTEMTIME time{};
+    GetSystemTime(&time);
+    line_.clear();
+    appendPrefix(line_, time, GetCurrentThreadId());
+    line_.append(text, static_cast<size_t>(length));
+    line_ += u"\r\n";
+
+    toUtf8(line_, utf8_);
+    appendBytes(utf8_.data(), utf8_.size());
+    if (channels & LOG_CHANNEL_DEBUGGER)
+        writeToDebugger(line_);
+}
+
+void Logger::appendBytes(const char* bytes, size_t size)
+{
+    if (!opened_ || size == 0)
+        return;
+    bool written = false;
+    if (size > kBufferCapacity) {
+        writeBuffer();
+        writeFile(file_, bytes, static_cast<unsigned>(size));
+        return;
+    }
+    if (size > kBufferCapacity - buffer_.size()) {
+        writeBuffer();
+        written = true;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    // Unsigned difference: right across the 32-bit wrap of the tick count.
+    if (!written && static_cast<DWORD>(lastTick_ - previousTick_) > kPauseBeforeWrite)
+        writeBuffer();
+}
+
+void Logger::writeBuffer()
+{
+    if (!opened_ || buffer_.empty())
+        return;
+    writeFile(file_, buffer_.data(), static_cast<unsigned>(buffer_.size()));   // errors are ignored
+    buffer_.clear();
+}
+
+void Logger::writeToDebugger(const std::u16string& line) const
+{
+    std::u16string piece;
+    for (size_t start = 0; start < line.size(); start += kDebuggerPiece) {
+        piece.assign(line, start, kDebuggerPiece);
+        for (char16_t& c : piece) {
+            if (c == u'\0')
+                c = u'.';
+        }
+        OutputDebugStringW(piece.c_str());
+    }
+}
+
+void Logger::flush()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!opened_)
+        return;
+    writeBuffer();
+    flushPlatformFile(file_);
+}
+
+CString Logger::filePath() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return path_;
+}
+
+bool Logger::isOpen() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return opened_;
+}

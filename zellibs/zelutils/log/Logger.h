@@ -1,0 +1,60 @@
+// The process log: one per process, UTF-8 lines with a time and thread prefix, collected in a
+// 4096-byte buffer and written to one of ten rotating files beside the program.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "zellibs/zelutils/log/Log.h"
+
+class Logger {
+public:
+    // The process-wide logger, opened on the first call (safe from any thread). Null only once the
+    // process is shutting down and the logger has been destroyed.
+    static Logger* instance();
+
+    // A logger of its own writing into `folder`, with the file names "<baseName><n>.log.txt" and the
+    // sequence file "<baseName>.seq.ini"; `tick` replaces the system's millisecond tick when given.
+    // The process-wide logger is made this way; tests make their own.
+    static std::unique_ptr<Logger> create(const CString& folder, const CString& baseName,
+                                          std::function<DWORD()> tick = {});
+
+    virtual ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // Writes exactly `length` units of `text` as one line. Nothing happens when the channel bits
+    // miss the enabled channels or the text is null or empty.
+    void log(unsigned channels, int length, const WCHAR* text);
+    // Writes the buffered bytes and flushes the file to the storage medium.
+    void flush();
+    // Path of the open log file; empty when the file could not be created.
+    CString filePath() const;
+    bool isOpen() const;
+
+private:
+    explicit Logger(std::function<DWORD()> tick);
+    void openFile(const CString& folder, const CString& baseName);
+    void appendBytes(const char* bytes, size_t size);
+    void writeBuffer();
+    void writeToDebugger(const std::u16string& line) const;
+    DWORD now() const;
+
+    static constexpr size_t kBufferCapacity = 4096;
+
+    mutable std::recursive_mutex lock_;
+    HANDLE file_;
+    CString path_;
+    std::u16string line_;
+    std::string utf8_;
+    std::vector<char> buffer_;
+    DWORD previousTick_ = 0;
+    DWORD lastTick_ = 0;
+    bool opened_ = false;
+    unsigned enabledChannels_ = LOG_CHANNEL_FILE;
+    std::function<DWORD()> tick_;
+};
