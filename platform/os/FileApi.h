@@ -34,6 +34,9 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10u;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20u;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80u;
 constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100u;
+// A symbolic link made on the host inside the device root: the entry is the link itself, and
+// removing it (DeleteFileW, RemoveDirectoryW) removes only the link, never what it points to.
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400u;
 
 // Flags of CreateFileW's flags-and-attributes word.
 constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000u;

@@ -89,7 +89,9 @@ BOOL RemoveDirectoryW(LPCWSTR path)
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (::rmdir(host.c_str()) != 0) {
+    // A link to a folder goes, not the folder it points to.
+    const bool link = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((link ? ::unlink(host.c_str()) : ::rmdir(host.c_str())) != 0) {
         const int error = errno;
         SetLastError(error == ENOTDIR ? ERROR_DIRECTORY
                      : error == EEXIST ? ERROR_DIR_NOT_EMPTY

@@ -68,6 +68,9 @@ bool queryFileInfo(const fs::path& host, FileInfo& info)
         return false;
     }
     fill(st, host, info);
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(host, ec)))
+        info.attributes = (info.attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/os/FileApi.h"
@@ -108,6 +109,25 @@ TEST(DeleteFile, RemovesFilesOnly)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_TRUE(DeleteFileW(u"\\F.txt"));
     EXPECT_FALSE(device.exists("f.txt"));
+}
+
+TEST(Links, AreEntriesOfTheirOwnAndRemovingThemKeepsTheTarget)
+{
+    TempDevice device;
+    device.write("target/data.txt", "x");
+    std::filesystem::create_directory_symlink(device.root() / "target", device.root() / "folderLink");
+    std::filesystem::create_symlink(device.root() / "target/data.txt", device.root() / "fileLink");
+
+    const DWORD folderLink = GetFileAttributesW(u"\\folderLink");
+    EXPECT_EQ(folderLink, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(GetFileAttributesW(u"\\fileLink") & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(GetFileAttributesW(u"\\target") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+    EXPECT_TRUE(RemoveDirectoryW(u"\\folderLink"));
+    EXPECT_TRUE(DeleteFileW(u"\\fileLink"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(device.root() / "folderLink")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(device.root() / "fileLink")));
+    EXPECT_TRUE(device.exists("target/data.txt"));
 }
 
 TEST(MoveFile, RenamesFilesAndFoldersButNeverOverwrites)

@@ -139,6 +139,19 @@ TEST(FolderTrees, RemoveTreesAndContents)
     EXPECT_FALSE(pathExists(u"\\single.txt"));
 }
 
+TEST(FolderTrees, RemovingATreeRemovesLinksButNotWhatTheyPointTo)
+{
+    TestDevice device;
+    device.write(u"\\kept\\data.txt", "user data");
+    device.write(u"\\t\\file.txt", "f");
+    std::filesystem::create_directory_symlink(device.host(u"\\kept"), device.host(u"\\t") / "folderLink");
+    std::filesystem::create_symlink(device.host(u"\\kept\\data.txt"), device.host(u"\\t") / "fileLink");
+
+    EXPECT_TRUE(removePathTree(u"\\t"));
+    EXPECT_FALSE(pathExists(u"\\t"));
+    EXPECT_EQ(device.read(u"\\kept\\data.txt"), "user data");
+}
+
 TEST(FolderTrees, RemoveFileClearsReadOnlyOnlyWhenAsked)
 {
     TestDevice device;

@@ -130,9 +130,12 @@ bool removeTree(const CString& path, DWORD attributes)
         return false;
     }
     bool removed = true;
-    for (const auto& [name, entryAttributes] : listFolder(path)) {
-        if (!removeTree(path + u"\\" + name, entryAttributes))
-            removed = false;
+    // A link to a folder is removed as an entry of its own: what it points to is not ours to empty.
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        for (const auto& [name, entryAttributes] : listFolder(path)) {
+            if (!removeTree(path + u"\\" + name, entryAttributes))
+                removed = false;
+        }
     }
     if (!RemoveDirectoryW(path.GetString())) {
         LogPrintf(u"Could not remove folder %s (error %u)", path.GetString(), GetLastError());
