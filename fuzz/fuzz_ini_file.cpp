@@ -1,0 +1,67 @@
+// Ini files from untrusted bytes: loading never crashes, and what loads survives a save and a
+// second load unchanged.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/os/DeviceRoot.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
+#include "zellibs/zelutils/ini/IniFile.h"
+
+namespace {
+
+std::filesystem::path g_root;
+
+void removeRoot()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(g_root, ignored);
+}
+
+std::string readHost(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx-fuzz-ini-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    g_root = pattern;
+    std::atexit(removeRoot);
+    setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
+    platform::resetDeviceRootForTests();
+    std::filesystem::create_directories(g_root / "logs");
+    AppFolders::instance().setLogFolder(u"\\logs", 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::ofstream(g_root / "in.ini", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    IniSectionMap map;
+    TextFileFormat format = TEXT_FILE_OTHER;
+    if (!loadIniFile(u"\\in.ini", map, &format))
+        return 0;
+    // A save may refuse text its format cannot hold (bytes the ANSI page does not define are read
+    // as U+FFFD); what it writes must read back the same.
+    if (!saveIniFile(u"\\out.ini", map, format))
+        return 0;
+    // 8-bit text has no mark: text that happens to begin like one is read back differently, on
+    // the device as here.
+    std::string saved = readHost(g_root / "out.ini");
+    if (classifyTextEncoding(saved.data(), saved.size(), nullptr) != format && format == TEXT_FILE_ANSI)
+        return 0;
+    IniSectionMap again;
+    TextFileFormat againFormat = TEXT_FILE_OTHER;
+    if (!loadIniFile(u"\\out.ini", again, &againFormat) || !(again == map) || againFormat != format)
+        std::abort();
+    return 0;
+}

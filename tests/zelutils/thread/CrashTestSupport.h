@@ -1,0 +1,43 @@
+// Shared pieces of the crash and thread tests: a device whose log goes to "\logs", a real crash,
+// and the log text that a test (or a child it forked) wrote.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "zelutils/fs/TestDevice.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
+#include "zellibs/zelutils/log/Log.h"
+
+class CrashTestDevice : public TestDevice {
+public:
+    CrashTestDevice()
+    {
+        makeFolder(u"\\logs");
+        AppFolders::instance().setLogFolder(u"\\logs", 0);
+        // A child forked by a death test then writes its log where this process can read it.
+        GTEST_FLAG_SET(death_test_style, "fast");
+    }
+
+    // Every log file below "\logs" (the one this process writes and those of forked children).
+    std::string logText() const
+    {
+        LogFlush();
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(host(u"\\logs"))) {
+            if (entry.path().filename().string().find(".log.txt") != std::string::npos)
+                text += readHost(entry.path());
+        }
+        return text;
+    }
+};
+
+// A write to an address no program owns: a real access violation.
+[[maybe_unused]] static void crashNow()
+{
+    static volatile std::uintptr_t address = 16;   // not a constant the compiler could reason about
+    *reinterpret_cast<volatile int*>(address) = 1;
+}

@@ -1,0 +1,97 @@
+// The worker-thread start guard and the bounded join.
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "zelutils/thread/CrashTestSupport.h"
+#include "zellibs/zelutils/thread/ThreadUtils.h"
+
+using namespace std::chrono_literals;
+
+TEST(WorkerThreadStartGuard, BodyThatEndsNormallyLeavesTheProcessRunning)
+{
+    std::atomic<int> runs{0};
+    std::thread worker = startWorkerThread([&] { ++runs; });
+    worker.join();
+    EXPECT_EQ(1, runs.load());
+}
+
+TEST(WorkerThreadStartGuard, EscapingExceptionEndsTheProcessThroughTheNormalExit)
+{
+    CrashTestDevice device;
+    EXPECT_EXIT(
+        {
+            LogPrintfA("worker starts");
+            startWorkerThread([] { throw std::runtime_error("lost"); }).join();
+        },
+        ::testing::ExitedWithCode(0xFF), "");   // 0xBADE0000 never leaves as success
+    std::string log = device.logText();
+    EXPECT_NE(std::string::npos, log.find("Logging finished")) << "the exit-time clean-up ran\n" << log;
+}
+
+TEST(WorkerThreadStartGuard, CrashEndsTheProcessThroughTheNormalExit)
+{
+    CrashTestDevice device;
+    EXPECT_EXIT(
+        {
+            LogPrintfA("worker starts");
+            startWorkerThread([] { crashNow(); }).join();
+        },
+        ::testing::ExitedWithCode(0xFF), "");
+    std::string log = device.logText();
+    EXPECT_NE(std::string::npos, log.find("Logging finished")) << log;
+    EXPECT_EQ(std::string::npos, log.find("APPCRASH")) << "a worker's crash is not reported as a dialog's";
+}
+
+TEST(JoinThreadWithTimeout, JoinsAThreadThatEnds)
+{
+    struct Case {
+        int64_t limitMs;
+        std::chrono::milliseconds runs;
+    } cases[] = {
+        {10000, 50ms},
+        {1000, 1500ms},   // a limit below 5000 ms is raised to 5000 ms
+    };
+    for (const auto& c : cases) {
+        std::thread thread([&] { std::this_thread::sleep_for(c.runs); });
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(joinThreadWithTimeout(thread, c.limitMs, "test thread"));
+        EXPECT_FALSE(thread.joinable());
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.runs - 10ms);
+    }
+    std::thread none;
+    EXPECT_TRUE(joinThreadWithTimeout(none, 5000, "no thread"));
+}
+
+TEST(JoinThreadWithTimeout, ThreadJoiningItselfIsDetached)
+{
+    std::thread self;
+    std::promise<void> assigned;
+    std::promise<bool> result;
+    self = std::thread([&] {
+        assigned.get_future().wait();
+        result.set_value(joinThreadWithTimeout(self, 5000, "self"));
+    });
+    assigned.set_value();
+    auto answer = result.get_future();
+    ASSERT_EQ(std::future_status::ready, answer.wait_for(10s));
+    EXPECT_TRUE(answer.get());
+    EXPECT_FALSE(self.joinable());
+}
+
+TEST(JoinThreadWithTimeout, ThreadThatDoesNotEndEndsTheProcessWithCode1)
+{
+    CrashTestDevice device;
+    EXPECT_EXIT(
+        {
+            std::thread stuck([] { std::this_thread::sleep_for(1h); });
+            joinThreadWithTimeout(stuck, 1000, "Terminating the stuck thread");
+        },
+        ::testing::ExitedWithCode(1), "");
+    std::string log = device.logText();
+    EXPECT_NE(std::string::npos, log.find("DBGCHK Terminating the stuck thread ")) << log;
+}

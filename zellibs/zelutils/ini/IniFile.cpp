@@ -1,0 +1,208 @@
+#include "zellibs/zelutils/ini/IniFile.h"
+
+#include <string>
+
+#include "platform/base/CodePage.h"
+#include "platform/base/WinError.h"
+#include "zellibs/zelutils/fs/FileFunctions.h"
+#include "zellibs/zelutils/fs/MappedFile.h"
+#include "zellibs/zelutils/ini/IniLineReader.h"
+#include "zellibs/zelutils/ini/IniLineWriter.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+bool isBlank(WCHAR c) { return c == u' ' || c == u'\t'; }
+
+bool isComment(WCHAR c) { return c == u'#' || c == u'/' || c == u';'; }
+
+// A key begins with a letter, a digit or "_". Letters beyond ASCII are those the device's case
+// mapping knows.
+bool isKeyStart(WCHAR c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
+        return true;
+    return c >= 0x80 && (towlowerDevice(c) != c || towupperDevice(c) != c);
+}
+
+class IniParser {
+public:
+    IniParser(const CString& path, IniSectionMap& map) : path_(path), map_(map) {}
+
+    bool parse(IniLineReader& reader)
+    {
+        CString line;
+        while (!reader.atEnd()) {
+            ++lineNumber_;
+            if (!reader.readLine(line))
+                return fail(u"text not valid in the file's code page");
+            if (!parseLine(line))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool parseLine(const CString& line)
+    {
+        const std::u16string& text = line.str();
+        if (text.empty())
+            return true;
+        WCHAR first = text[0];
+        if (isBlank(first)) {
+            if (text.find_first_not_of(u" \t") != std::u16string::npos)
+                return fail(u"indented text");
+            section_.Empty();
+            return true;
+        }
+        if (isComment(first))
+            return true;
+        if (first == u'[')
+            return parseHeader(text);
+        if (isKeyStart(first))
+            return parseKey(text);
+        return fail(u"line does not begin with a key, a section header or a comment");
+    }
+
+    bool parseHeader(const std::u16string& text)
+    {
+        size_t end = text.find_last_not_of(u" \t");
+        if (end == 0 || text[end] != u']')
+            return fail(u"section header without \"]\"");
+        if (end == 1)
+            return fail(u"empty section name");
+        section_ = CString(text.substr(1, end - 1));
+        map_.section(section_);
+        return true;
+    }
+
+    bool parseKey(const std::u16string& text)
+    {
+        size_t equals = text.find(u'=');
+        if (equals != std::u16string::npos) {
+            lastKey_ = CString(text.substr(0, equals));
+            haveLastKey_ = true;
+            map_.setString(section_, lastKey_, CString(text.substr(equals + 1)));
+            return true;
+        }
+        // A line without "=" continues the value of the key read last.
+        if (!haveLastKey_)
+            return fail(u"continuation line without a key before it");
+        IniSection* section = map_.findSection(section_);
+        CString* value = section ? section->find(lastKey_) : nullptr;
+        if (value != nullptr)
+            *value += CString(text);
+        return true;
+    }
+
+    bool fail(const WCHAR* reason)
+    {
+        LogPrintf(u"Ini file %s, line %d: %s", path_.GetString(), lineNumber_, reason);
+        DBGCHK("ini file syntax error");
+        return false;
+    }
+
+    const CString& path_;
+    IniSectionMap& map_;
+    CString section_;
+    CString lastKey_;
+    bool haveLastKey_ = false;
+    int lineNumber_ = 0;
+};
+
+// Whether every name, key and value can be written in the format, so that a file is never
+// replaced by one that cannot be written whole.
+bool encodable(const IniSectionMap& map, TextFileFormat format)
+{
+    std::string bytes;
+    for (const auto& [name, section] : map.sections()) {
+        if (!IniLineWriter::encode(format, name, bytes))
+            return false;
+        for (const auto& [key, value] : section.keys()) {
+            if (!IniLineWriter::encode(format, key, bytes) || !IniLineWriter::encode(format, value, bytes))
+                return false;
+        }
+    }
+    return true;
+}
+
+void writeKeys(IniLineWriter& writer, const IniSection& section)
+{
+    for (const auto& [key, value] : section.keys()) {
+        if (!writer.write(key) || !writer.write(CString(u"=")) || !writer.writeLine(value))
+            return;   // the writer skips everything after a failed write
+    }
+}
+
+}  // namespace
+
+bool loadIniFile(const CString& path, IniSectionMap& map, TextFileFormat* format)
+{
+    MappedFile file;
+    if (!file.open(path, false, false, 0, 0)) {
+        LogPrintf(u"Ini file %s: cannot be read (error %u)", path.GetString(), GetLastError());
+        return false;
+    }
+    map.clear();
+    const BYTE* bytes = file.data();
+    size_t size = bytes ? file.size() : 0;
+    size_t markLength = 0;
+    TextFileFormat found = classifyTextEncoding(bytes, size, &markLength);
+    if (found == TEXT_FILE_OTHER)
+        found = TEXT_FILE_ANSI;
+    if (markLength > size)
+        markLength = size;
+    IniLineReader reader = found == TEXT_FILE_UTF16LE
+                               ? IniLineReader::utf16(bytes + markLength, size - markLength)
+                               : IniLineReader::multiByte(bytes + markLength, size - markLength,
+                                                          found == TEXT_FILE_UTF8 ? CP_UTF8 : CP_ACP);
+    IniParser parser(path, map);
+    if (!parser.parse(reader))
+        return false;
+    if (format)
+        *format = found;
+    return true;
+}
+
+bool saveIniFile(const CString& path, const IniSectionMap& map, TextFileFormat format)
+{
+    CString folder = getFolderPath(path);
+    if (!folder.IsEmpty() && !createDirectories(folder)) {
+        LogPrintf(u"Ini file %s: cannot create its folder", path.GetString());
+        return false;
+    }
+    if (!encodable(map, format)) {
+        LogPrintf(u"Ini file %s: text that format %d cannot hold; the file is left as it was", path.GetString(),
+                  static_cast<int>(format));
+        return false;
+    }
+    IniLineWriter writer(format);
+    if (!writer.open(path))
+        return false;
+    if (map.empty()) {
+        // Read back, this comment line gives an empty map again.
+        writer.write(CString(u"/ empty"));
+        return writer.close();
+    }
+    // Keys outside any section come first and without a header, so that they are read back
+    // where they were; "[]" would not be read back at all.
+    if (const IniSection* loose = map.findSection(CString()); loose && !loose->empty()) {
+        writeKeys(writer, *loose);
+        writer.writeLine(CString());
+    }
+    for (const auto& [name, section] : map.sections()) {
+        if (name.IsEmpty())
+            continue;
+        // After a failed write the writer skips the rest; close() reports it.
+        writer.write(CString(u"["));
+        writer.write(name);
+        writer.writeLine(CString(u"]"));
+        writeKeys(writer, section);
+        writer.writeLine(CString());
+    }
+    if (!writer.close()) {
+        LogPrintf(u"Ini file %s: not written completely", path.GetString());
+        return false;
+    }
+    return true;
+}

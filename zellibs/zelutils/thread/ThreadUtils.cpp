@@ -1,0 +1,63 @@
+#include "zellibs/zelutils/thread/ThreadUtils.h"
+
+#include <chrono>
+#include <future>
+
+#include "platform/os/ProcessExit.h"
+#include "platform/os/SystemApi.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/thread/CrashGuard.h"
+#include "zellibs/zelutils/thread/CrashHandler.h"
+
+namespace {
+
+constexpr int64_t kMinimumJoinLimitMs = 5000;
+
+}  // namespace
+
+void runWorkerThreadBody(const std::function<void()>& body)
+{
+    CrashGuard guard(CrashGuard::workerStart);
+    try {
+        body();
+    } catch (...) {
+        platform::CrashInfo crash{CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
+        if (workerThreadCrashFilter(&crash) == CRASH_EXECUTE_HANDLER)
+            ExitProcess(CRASH_EXIT_WORKER_THREAD);
+        throw;
+    }
+}
+
+std::thread startWorkerThread(std::function<void()> body)
+{
+    return std::thread([body = std::move(body)] { runWorkerThreadBody(body); });
+}
+
+bool joinThreadWithTimeout(std::thread& thread, int64_t limitMs, const char* message)
+{
+    if (limitMs < kMinimumJoinLimitMs) {
+        DBGCHK("thread join limit below 5000 ms");
+        limitMs = kMinimumJoinLimitMs;
+    }
+    if (!thread.joinable())
+        return true;
+    if (thread.get_id() == std::this_thread::get_id()) {
+        // The thread is ending its own owner: it cannot wait for itself, and it ends on its own.
+        DBGCHK("a thread cannot join itself");
+        thread.detach();
+        return true;
+    }
+    // std::thread has no timed join: a helper joins and reports the end.
+    std::promise<void> ended;
+    std::future<void> endedFuture = ended.get_future();
+    std::thread joiner([&thread, &ended] {
+        thread.join();
+        ended.set_value();
+    });
+    if (endedFuture.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready) {
+        DBGCHK(message ? message : "");
+        ExitProcess(1);
+    }
+    joiner.join();
+    return true;
+}
