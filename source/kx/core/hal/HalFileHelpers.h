@@ -1,0 +1,29 @@
+// Whole files through a device access: reading, writing, copying between two accesses, SHA-1
+// digests, the writable test of a folder and the creation of folder chains.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "source/kx/core/hal/HalInterface.h"
+
+// The whole file; false for an empty file, a file of 4 GiB or more, or a short read.
+bool readWholeFile(const std::shared_ptr<HalInterface>& hal, std::vector<std::uint8_t>& bytes, const CString& path);
+// Creates or truncates the file and writes all bytes; an empty vector gives an empty file.
+bool writeWholeFile(const std::shared_ptr<HalInterface>& hal, const std::vector<std::uint8_t>& bytes,
+                    const CString& path);
+// Copies a file from one access to another (or within one access through its copyFile). Any
+// short read or write fails the copy; both files are closed on every path.
+bool copyFileBetweenHals(const std::shared_ptr<HalInterface>& sourceHal, const CString& sourcePath,
+                         const std::shared_ptr<HalInterface>& targetHal, const CString& targetPath);
+// SHA-1 of the file as 40 upper-case hexadecimal digits; empty text when the file cannot be
+// opened or read to its end.
+CString computeFileDigest(const std::shared_ptr<HalInterface>& hal, const CString& path);
+// True when a file "testInstaller" can be created in the folder (it is deleted again).
+bool isFolderWritable(const std::shared_ptr<HalInterface>& hal, const CString& folder);
+// Creates every missing folder of the path, shortest first; true when the whole path is a folder
+// at the end. Stops at the first level that cannot be created.
+bool createDirectoryRec(const std::shared_ptr<HalInterface>& hal, const CString& path);
+// This installer's own revision number (166337).
+int getInstallerRevisionNumber();
