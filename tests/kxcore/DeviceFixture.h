@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/os/DeviceRoot.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/device/DeviceDetection.h"
 #include "source/kx/core/hal/LocalHal.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "DeviceFixture.h"
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalStorage.h"

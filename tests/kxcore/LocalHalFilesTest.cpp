@@ -3,7 +3,7 @@
 #include <map>
 
 #include "DeviceFixture.h"
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalFindEnumerator.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DeviceFixture.h"
-#include "platform/os/Registry.h"
+#include "platform/os/registry/Registry.h"
 #include "source/kx/core/hal/HalRegistry.h"
 
 namespace {

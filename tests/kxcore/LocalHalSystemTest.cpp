@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DeviceFixture.h"
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 
 namespace {
 

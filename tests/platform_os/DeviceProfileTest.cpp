@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/CodePage.h"
-#include "platform/os/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "TempDevice.h"
 
 TEST(DeviceProfile, DefaultsWithoutAProfileFile)

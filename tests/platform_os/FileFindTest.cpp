@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "TempDevice.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/os/FileApi.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "TempDevice.h"
 
 namespace {

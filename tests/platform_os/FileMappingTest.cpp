@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "TempDevice.h"
 
 TEST(FileMapping, ViewStaysReadableWhenTheFileShrinksOrGoes)

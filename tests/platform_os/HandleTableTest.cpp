@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "platform/os/HandleTable.h"
+#include "platform/os/process/HandleTable.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/os/ModuleApi.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/process/ModuleApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "TempDevice.h"
 
 namespace fs = std::filesystem;

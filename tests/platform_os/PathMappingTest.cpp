@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/base/WinError.h"
-#include "platform/os/DeviceRoot.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "TempDevice.h"
 
 namespace fs = std::filesystem;

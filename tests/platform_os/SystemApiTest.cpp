@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "TempDevice.h"
 
 namespace {

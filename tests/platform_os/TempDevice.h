@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/os/DeviceRoot.h"
+#include "platform/os/device/DeviceRoot.h"
 
 class TempDevice {
 public:

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/DeviceRoot.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
 class TestDevice {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/ModuleApi.h"
+#include "platform/os/process/ModuleApi.h"
 #include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/LoadedModule.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/Log.h"

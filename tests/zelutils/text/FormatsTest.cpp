@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/os/DeviceRoot.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "zelutils/text/CStringPrinter.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
 #include "zellibs/zelutils/text/Timestamp.h"

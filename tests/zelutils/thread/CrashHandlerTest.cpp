@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/ModuleApi.h"
-#include "platform/os/Registry.h"
+#include "platform/os/process/ModuleApi.h"
+#include "platform/os/registry/Registry.h"
 #include "zelutils/text/CStringPrinter.h"
 #include "zelutils/thread/CrashTestSupport.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"

@@ -1,6 +1,6 @@
 #include "zellibs/zelutils/fs/AppFolders.h"
 
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 
 namespace {

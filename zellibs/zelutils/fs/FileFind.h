@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/base/CString.h"
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 
 bool isDirectoryEntry(const WIN32_FIND_DATAW& entry);
 int64_t getEntrySize(const WIN32_FIND_DATAW& entry);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/FileApi.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/DirectoryIterator.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"

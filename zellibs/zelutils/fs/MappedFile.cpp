@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/os/FileApi.h"
-#include "platform/os/HandleTable.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/process/HandleTable.h"
 
 bool MappedFile::open(const CString& path, bool create, bool writable, DWORD sizeLow, DWORD sizeHigh)
 {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/os/FileApi.h"
-#include "platform/os/HandleTable.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/process/HandleTable.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/os/ModuleApi.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/process/ModuleApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/log/MessageReporter.h"
 #include "zellibs/zelutils/log/TextTranslator.h"

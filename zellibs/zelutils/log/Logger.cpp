@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"

@@ -1,7 +1,7 @@
 // The time-zone bias that applies now, from the device's time-zone information.
 #include "zellibs/zelutils/text/Formats.h"
 
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/SystemApi.h"
 
 LONG getTimeZoneBias(DWORD* zoneState, LONG* bias, LONG* standardBias, LONG* daylightBias)
 {

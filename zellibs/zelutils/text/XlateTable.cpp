@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "platform/os/ProcessExit.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/process/ProcessExit.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/thread/CrashHandler.h"
 
 namespace {

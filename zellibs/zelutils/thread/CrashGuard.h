@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "platform/os/CrashSignals.h"
+#include "platform/os/process/CrashSignals.h"
 
 class CrashGuard {
 public:

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/ProcessExit.h"
-#include "platform/os/Registry.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/process/ProcessExit.h"
+#include "platform/os/registry/Registry.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/ini/IniFile.h"

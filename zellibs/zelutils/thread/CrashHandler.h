@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/base/CString.h"
-#include "platform/os/CrashSignals.h"
+#include "platform/os/process/CrashSignals.h"
 
 // Answers of a crash filter.
 constexpr int CRASH_CONTINUE_SEARCH = 0;    // the crash goes on to outer guards

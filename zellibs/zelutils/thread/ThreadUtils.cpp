@@ -3,8 +3,8 @@
 #include <chrono>
 #include <future>
 
-#include "platform/os/ProcessExit.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/process/ProcessExit.h"
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/CrashGuard.h"
 #include "zellibs/zelutils/thread/CrashHandler.h"

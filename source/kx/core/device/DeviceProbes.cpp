@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/os/DeviceInfoApi.h"
-#include "platform/os/FileApi.h"
-#include "platform/os/ModuleApi.h"
-#include "platform/os/Registry.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/DeviceInfoApi.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/process/ModuleApi.h"
+#include "platform/os/registry/Registry.h"
+#include "platform/os/system/SystemApi.h"
 
 namespace deviceprobe {
 

@@ -10,7 +10,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
-#include "platform/os/ProcessApi.h"
+#include "platform/os/process/ProcessApi.h"
 #include "source/kx/core/device/DeviceCode.h"
 
 class HalFindEnumerator;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os/Registry.h"
+#include "platform/os/registry/Registry.h"
 
 namespace {
 

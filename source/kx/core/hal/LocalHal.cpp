@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/os/FileApi.h"
+#include "platform/os/files/FileApi.h"
 #include "source/kx/core/hal/LocalFindEnumerator.h"
 #include "source/kx/core/hal/LocalHandles.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"

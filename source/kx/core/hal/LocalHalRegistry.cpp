@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/os/Registry.h"
+#include "platform/os/registry/Registry.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/hal/LocalHandles.h"
 

@@ -1,11 +1,11 @@
 // LocalHal: processes, storage, folders of the system, OS version, power and device type.
 #include <algorithm>
 
-#include "platform/os/DeviceInfoApi.h"
-#include "platform/os/FileApi.h"
-#include "platform/os/PowerApi.h"
-#include "platform/os/ProcessApi.h"
-#include "platform/os/SystemApi.h"
+#include "platform/os/system/DeviceInfoApi.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/process/PowerApi.h"
+#include "platform/os/process/ProcessApi.h"
+#include "platform/os/system/SystemApi.h"
 #include "source/kx/core/device/DeviceDetection.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/hal/LocalHal.h"

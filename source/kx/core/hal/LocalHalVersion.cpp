@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os/VersionApi.h"
+#include "platform/os/system/VersionApi.h"
 #include "source/kx/core/hal/LocalHal.h"
 
 // The product version of the file's fixed version record, whatever its file version says.

@@ -1,0 +1,82 @@
+// File attributes by path.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os/files/AttributeStore.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/files/FileInfo.h"
+#include "platform/os/device/PosixError.h"
+
+namespace fs = std::filesystem;
+
+DWORD GetFileAttributesW(LPCWSTR path)
+{
+    fs::path host;
+    if (!platform::mapDevicePath(path, host))
+        return INVALID_FILE_ATTRIBUTES;
+    platform::FileInfo info;
+    if (!platform::queryFileInfo(host, info))
+        return INVALID_FILE_ATTRIBUTES;
+    return info.attributes;
+}
+
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes)
+{
+    fs::path host;
+    if (!platform::mapDevicePath(path, host))
+        return FALSE;
+    platform::FileInfo info;
+    if (!platform::queryFileInfo(host, info))
+        return FALSE;
+    attributes &= ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
+    if (!info.directory) {
+        // A file's read-only bit lives in its permissions so that host tools see it too.
+        struct stat st {};
+        if (::stat(host.c_str(), &st) != 0) {
+            SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+            return FALSE;
+        }
+        const auto writeBits = static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+        mode_t mode = st.st_mode & 07777;
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            mode &= ~writeBits;
+        else if (!(mode & S_IWUSR))
+            mode |= S_IWUSR | ((mode & S_IRGRP) ? S_IWGRP : 0);
+        if (mode != (st.st_mode & 07777) && ::chmod(host.c_str(), mode) != 0) {
+            SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+            return FALSE;
+        }
+        attributes &= ~FILE_ATTRIBUTE_READONLY;
+    }
+    if (!platform::setStoredAttributes(host, attributes)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information)
+{
+    if (level != GetFileExInfoStandard || !information) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    fs::path host;
+    if (!platform::mapDevicePath(path, host))
+        return FALSE;
+    platform::FileInfo info;
+    if (!platform::queryFileInfo(host, info))
+        return FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.dwFileAttributes = info.attributes;
+    data.ftCreationTime = platform::toFileTime(info.creationTime);
+    data.ftLastAccessTime = platform::toFileTime(info.lastAccessTime);
+    data.ftLastWriteTime = platform::toFileTime(info.lastWriteTime);
+    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
+    std::memcpy(information, &data, sizeof data);
+    return TRUE;
+}

@@ -1,0 +1,58 @@
+#include "platform/os/process/PowerApi.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/base/CodePage.h"
+#include "platform/os/device/DeviceRoot.h"
+
+namespace {
+
+std::string nameUtf8(LPCWSTR name)
+{
+    if (!name || !*name)
+        return std::string();
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, out.data(), bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes) - 1);
+    // One request per line: a name never breaks the record.
+    for (char& c : out) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return out;
+}
+
+}  // namespace
+
+DWORD SetSystemPowerState(LPCWSTR stateName, DWORD state, DWORD options)
+{
+    if (state == 0 && (!stateName || !*stateName)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return ERROR_INVALID_PARAMETER;
+    }
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "state=0x%08X", static_cast<unsigned>(state));
+    std::string line = numbers;
+    line += " name=" + nameUtf8(stateName);
+    std::snprintf(numbers, sizeof numbers, " flags=0x%X\n", static_cast<unsigned>(options));
+    line += numbers;
+    const std::string path = (platform::deviceStateFolder() / "power.log").string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    bool written = false;
+    if (fd >= 0) {
+        written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        written = (close(fd) == 0) && written;
+    }
+    if (!written) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,126 @@
+// The device's registry API: keys under four predefined roots, typed values, handles.
+// The tree lives in a store file of the device root (platform/os/registry/RegistryStore.h); every call
+// sees the store as it is on disk, also when another process changed it.
+//
+// Behaviour callers rely on:
+//  - Each function returns ERROR_SUCCESS or the device's error code (and also leaves that code
+//    in GetLastError when it fails).
+//  - Key and value names compare without regard to case and keep the case they were created with.
+//    A key path separates its names with "\"; runs of separators collapse and a leading or
+//    trailing one is ignored. A null or empty sub-key path names the key itself.
+//  - Names: a key name has at most 255 units, a path at most 512 names; a value name at most
+//    16383 units. Longer ones fail with ERROR_INVALID_PARAMETER. Value data is at most 16 MiB.
+//  - Enumeration order is sorted by the case-folded name (the order the store file lists them),
+//    so an index stays valid while nothing is added or removed.
+//  - A handle names its key by path: once the key is deleted (by any handle or process) the
+//    handle's calls fail with ERROR_KEY_DELETED; closing it still succeeds.
+//  - Access rights (samDesired) are accepted and not enforced, as on the device.
+//  - Data is stored exactly as given: a REG_SZ holds UTF-16LE bytes including its terminating
+//    zero when the caller counted it, and comes back byte for byte.
+#pragma once
+
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
+
+using REGSAM = DWORD;
+using PHKEY = HKEY*;
+
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u));
+inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u));
+inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u));
+inline HKEY const HKEY_USERS = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000003u));
+
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_DWORD_LITTLE_ENDIAN = 4;
+constexpr DWORD REG_DWORD_BIG_ENDIAN = 5;
+constexpr DWORD REG_LINK = 6;
+constexpr DWORD REG_MULTI_SZ = 7;
+constexpr DWORD REG_QWORD = 11;
+constexpr DWORD REG_QWORD_LITTLE_ENDIAN = 11;
+
+constexpr DWORD REG_CREATED_NEW_KEY = 1;
+constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr REGSAM KEY_NOTIFY = 0x0010;
+constexpr REGSAM KEY_CREATE_LINK = 0x0020;
+constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
+constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_EXECUTE = 0x20019;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+// Creates the key and any missing keys on its path, or opens it when it exists.
+// disposition (optional): REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
+// Errors: ERROR_INVALID_HANDLE (bad parent), ERROR_INVALID_PARAMETER (no result pointer, name too
+// long), ERROR_KEY_DELETED (parent deleted), ERROR_CANTWRITE (the store could not be written).
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                     REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+
+// Opens an existing key: ERROR_FILE_NOT_FOUND when it (or a key on its path) does not exist.
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
+
+// Closes a handle; the predefined roots close successfully and stay usable.
+LONG RegCloseKey(HKEY key);
+
+// Reads a value (null or "" name: the key's default value). The size protocol:
+//  - data null, size given: *size receives the byte size, *type the type; ERROR_SUCCESS;
+//  - data given, *size too small: ERROR_MORE_DATA, *size receives the needed size, data untouched;
+//  - data given, size null: ERROR_INVALID_PARAMETER;
+//  - missing value: ERROR_FILE_NOT_FOUND.
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+
+// Writes a value, creating or replacing it; the bytes are stored as given. Null data with a
+// non-zero size is ERROR_INVALID_PARAMETER.
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+
+// Deletes a value: ERROR_FILE_NOT_FOUND when it does not exist.
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
+
+// Deletes a sub-key together with all its sub-keys and values. ERROR_FILE_NOT_FOUND when it does
+// not exist; ERROR_INVALID_PARAMETER for a null or empty sub-key (a root is never deleted).
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+
+// The sub-key at an index. nameLength: in, the buffer's size in units (with room for the zero);
+// out, the name's length without the zero. A too-small buffer gives ERROR_MORE_DATA with
+// *nameLength set to the size needed including the zero. Past the end: ERROR_NO_MORE_ITEMS.
+// Keys have no class: a class buffer receives "" and *classLength 0. Write times are not kept:
+// a requested one is zero.
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                   LPWSTR keyClass, LPDWORD classLength, FILETIME* lastWriteTime);
+
+// The value at an index: name as for RegEnumKeyExW (ERROR_MORE_DATA with the size needed
+// including the zero); type and data optional, data with the size protocol of RegQueryValueExW
+// (the name and type are filled in also when only the data is too large).
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD dataSize);
+
+// Counts and maxima of a key; every output is optional. Name lengths are in units without the
+// zero, the data length in bytes; the class is empty, the security descriptor size and the
+// write time 0.
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
+                      LPDWORD maxValueNameLength, LPDWORD maxValueLength, LPDWORD securityDescriptorSize,
+                      FILETIME* lastWriteTime);
+
+// Every change is already on disk when its call returns; this only checks the handle.
+LONG RegFlushKey(HKEY key);
+
+namespace platform {
+
+// Forgets the loaded store and closes every open key handle, so that the next call loads the
+// store of the current device root (tests that change KX_DEVICE_ROOT). Also runs on
+// resetDeviceRootForTests.
+void resetRegistryForTests();
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// What the device tells about its screen, its platform and its special folders: GetSystemMetrics,
+// SystemParametersInfoW and SHGetSpecialFolderPath, answered from the device profile
+// (platform/os/device/DeviceProfile.h). Keys, with their defaults:
+//   [Screen]          Width=480  Height=640
+//   [System]          PlatformType=PocketPC   PlatformName=   (texts of SPI_GETPLATFORMTYPE and
+//                     SPI_GETPLATFORMNAME)
+//   [SpecialFolders]  <CSIDL number>=<device folder>, e.g. "36=\Windows"; defaults:
+//                     2 \Windows\Start Menu\Programs   5 \My Documents   6 \Windows\Favorites
+//                     7 \Windows\StartUp   8 \Windows\Recent   11 \Windows\Start Menu
+//                     16 \Windows\Desktop   20 \Windows\Fonts   26 \Application Data
+//                     36 \Windows   38 \Program Files
+//                     An empty value removes a folder: the query for it then fails.
+// Storage cards are folders at the top of the device whose attributes carry
+// FILE_ATTRIBUTE_TEMPORARY (0x100), set with SetFileAttributesW; their free space comes from the
+// [DiskSpace] section of the profile (GetDiskFreeSpaceExW).
+#pragma once
+
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
+
+using HWND = struct HWND__*;
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+
+// The screen width (SM_CXSCREEN) and height (SM_CYSCREEN) in pixels; 0 for any other index, as
+// the device answers for metrics it does not know.
+int GetSystemMetrics(int index);
+
+constexpr UINT SPI_GETPLATFORMTYPE = 257;
+constexpr UINT SPI_GETPLATFORMNAME = 260;
+
+// The platform texts: `uiParam` is the size of `pvParam` in bytes; the text with its NUL is
+// copied there. A buffer too small for it: FALSE with ERROR_INSUFFICIENT_BUFFER. Any other
+// action, or a null buffer: FALSE with ERROR_INVALID_PARAMETER.
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
+
+constexpr int CSIDL_PROGRAMS = 0x02;
+constexpr int CSIDL_PERSONAL = 0x05;
+constexpr int CSIDL_FAVORITES = 0x06;
+constexpr int CSIDL_STARTUP = 0x07;
+constexpr int CSIDL_RECENT = 0x08;
+constexpr int CSIDL_STARTMENU = 0x0B;
+constexpr int CSIDL_DESKTOPDIRECTORY = 0x10;
+constexpr int CSIDL_FONTS = 0x14;
+constexpr int CSIDL_APPDATA = 0x1A;
+constexpr int CSIDL_WINDOWS = 0x24;
+constexpr int CSIDL_PROGRAM_FILES = 0x26;
+
+// The device folder of a special-folder id, without a trailing separator, into a buffer of
+// MAX_PATH units. With `create` set a missing folder (and its parents) is created. FALSE with
+// ERROR_INVALID_PARAMETER for an unknown id or a null buffer, ERROR_FILENAME_EXCED_RANGE when the
+// path does not fit, or the error of the folder creation.
+BOOL SHGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create);

@@ -1,0 +1,136 @@
+// Process and thread ids, memory status, debugger output and the OS version.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "platform/os/device/DeviceProfile.h"
+#include "platform/os/device/OsText.h"
+#include "platform/os/system/SystemApi.h"
+
+namespace {
+
+struct DebugSink {
+    std::mutex mutex;
+    std::function<void(std::u16string_view)> sink;
+};
+
+DebugSink& debugSink()
+{
+    static DebugSink s;
+    return s;
+}
+
+DWORD clamp32(unsigned long long value) { return static_cast<DWORD>(std::min<unsigned long long>(value, 0xFFFFFFFFull)); }
+
+// "MemTotal:  16308268 kB" in bytes; 0 when the line is missing.
+unsigned long long meminfoBytes(const std::string& text, const std::string& key)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long long kb = 0;
+        if (line.rfind(key + ":", 0) == 0 && std::sscanf(line.c_str() + key.size() + 1, " %llu", &kb) == 1)
+            return kb * 1024ULL;
+    }
+    return 0;
+}
+
+}  // namespace
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+
+void GlobalMemoryStatus(LPMEMORYSTATUS status)
+{
+    if (!status)
+        return;
+    unsigned long long totalPhys = 0;
+    unsigned long long availPhys = 0;
+    const std::string source = platform::profileStringUtf8("Memory", "Source", "profile");
+    if (source == "host") {
+        std::ifstream in("/proc/meminfo");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        totalPhys = meminfoBytes(text, "MemTotal");
+        availPhys = meminfoBytes(text, "MemAvailable");
+    } else {
+        totalPhys = static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", "TotalPhys", 268435456LL)));
+        availPhys = static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", "AvailPhys", 134217728LL)));
+    }
+    availPhys = std::min(availPhys, totalPhys);
+    const auto number = [](const char* key, long long fallback) {
+        return static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", key, fallback)));
+    };
+    MEMORYSTATUS result{};
+    result.dwLength = sizeof(MEMORYSTATUS);
+    result.dwMemoryLoad = totalPhys ? static_cast<DWORD>(100 - availPhys * 100 / totalPhys) : 0;
+    result.dwTotalPhys = clamp32(totalPhys);
+    result.dwAvailPhys = clamp32(availPhys);
+    result.dwTotalPageFile = clamp32(number("TotalPageFile", 0));
+    result.dwAvailPageFile = clamp32(number("AvailPageFile", 0));
+    result.dwTotalVirtual = clamp32(number("TotalVirtual", 1073741824LL));
+    result.dwAvailVirtual = clamp32(number("AvailVirtual", 536870912LL));
+    *status = result;
+}
+
+void OutputDebugStringW(LPCWSTR text)
+{
+    if (!text)
+        return;
+    const std::u16string_view view(text);
+    std::function<void(std::u16string_view)> sink;
+    {
+        DebugSink& s = debugSink();
+        std::lock_guard lock(s.mutex);
+        sink = s.sink;
+    }
+    if (sink) {
+        sink(view);
+        return;
+    }
+    const char* enabled = std::getenv("KX_DEBUG_OUTPUT");
+    if (enabled && std::strcmp(enabled, "1") == 0) {
+        const std::string utf8 = platform::utf16ToUtf8Lossy(view);
+        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    }
+}
+
+BOOL GetVersionExW(LPOSVERSIONINFOW information)
+{
+    if (!information) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (information->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    information->dwMajorVersion = static_cast<DWORD>(platform::profileInt("Version", "Major", 6));
+    information->dwMinorVersion = static_cast<DWORD>(platform::profileInt("Version", "Minor", 0));
+    information->dwBuildNumber = static_cast<DWORD>(platform::profileInt("Version", "Build", 3122));
+    information->dwPlatformId = static_cast<DWORD>(platform::profileInt("Version", "PlatformId", VER_PLATFORM_WIN32_CE));
+    const std::u16string csd = platform::profileString("Version", "CSDVersion", u"");
+    const size_t units = std::min<size_t>(csd.size(), 127);
+    std::fill(std::begin(information->szCSDVersion), std::end(information->szCSDVersion), u'\0');
+    std::copy_n(csd.begin(), units, information->szCSDVersion);
+    return TRUE;
+}
+
+namespace platform {
+
+void setDebugOutputSink(std::function<void(std::u16string_view)> sink)
+{
+    DebugSink& s = debugSink();
+    std::lock_guard lock(s.mutex);
+    s.sink = std::move(sink);
+}
+
+}  // namespace platform
