@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/os/DeviceRoot.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/text/XlateTable.h"
 
