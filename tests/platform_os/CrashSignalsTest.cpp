@@ -163,6 +163,22 @@ TEST(CrashSignals, CrashInsideTheFilterEndsTheProcessAtOnce)
     EXPECT_EQ(crashed.reports[0].code, 0x40000015u);
 }
 
+TEST(CrashSignals, FilterMayEndTheProcessWithExitFromTheSignalStack)
+{
+    // exit() runs the crashing thread's clean-up while the handler still stands on the
+    // alternate stack: the stack must stay mapped until the process is gone.
+    const Crashed crashed = crashInChild(
+        [] {
+            std::thread worker([] {
+                platform::ensureAltStackForThisThread();
+                writeThroughNull();
+            });
+            worker.join();
+        },
+        [](const platform::CrashInfo&) { std::exit(42); });
+    EXPECT_EQ(crashed.status, 42);
+}
+
 TEST(CrashSignals, WithoutAFilterTheCrashStillEndsTheProcessWithItsCode)
 {
     const Crashed crashed = crashInChild(writeThroughNull, nullptr);

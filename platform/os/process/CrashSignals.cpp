@@ -40,6 +40,12 @@ public:
     {
         if (!mapping_)
             return;
+        // A crash filter may end the process from the handler, which runs on this very stack:
+        // the exit clean-up must not pull the stack from under it. The mapping then goes with
+        // the process.
+        stack_t current{};
+        if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_ONSTACK))
+            return;
         stack_t off{};
         off.ss_flags = SS_DISABLE;
         ::sigaltstack(&off, nullptr);
