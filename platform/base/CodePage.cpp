@@ -240,6 +240,12 @@ int deliver(const S& converted, T* out, int outSize) {
     return size;
 }
 
+// The five bytes that page 1252 leaves undefined stand for the C1 controls of the same value on
+// the device, both ways, so 8-bit text survives a round trip through wide text.
+bool isCp1252Passthrough(unsigned value) {
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
 bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::u16string& result) {
     if (page == CP_UTF8) {
         if (!decodeUtf8(reinterpret_cast<const unsigned char*>(text), length, strict, result)) {
@@ -254,7 +260,13 @@ bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::
         return false;
     }
     std::string bytes;
-    const bool ok = runIconv(cd.get(), text, length, bytes, [&](const char*, size_t, std::string& o, size_t& skip) {
+    const bool ok = runIconv(cd.get(), text, length, bytes, [&](const char* at, size_t, std::string& o, size_t& skip) {
+        if (page == 1252 && isCp1252Passthrough(static_cast<unsigned char>(at[0]))) {
+            o.push_back(at[0]);
+            o.push_back('\0');
+            skip = 1;
+            return true;
+        }
         if (strict) return false;
         o.append("\xFD\xFF", 2);  // U+FFFD, little-endian
         skip = 1;
@@ -296,6 +308,10 @@ bool wideToNarrow(UINT page, const char16_t* text, size_t length, const char* de
                                          (static_cast<unsigned char>(at[2 * k + 1]) << 8));
         };
         skip = 2;
+        if (page == 1252 && isCp1252Passthrough(unit(0))) {
+            o.push_back(static_cast<char>(unit(0)));
+            return true;
+        }
         if (left >= 4 && isHighSurrogate(unit(0)) && isLowSurrogate(unit(1))) skip = 4;
         o += replacement;
         *usedDefault = true;

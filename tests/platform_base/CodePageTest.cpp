@@ -107,11 +107,24 @@ TEST_F(CodePageTest, EncodesAsPythonDoes) {
     }
 }
 
+TEST_F(CodePageTest, UndefinedBytesOf1252SurviveARoundTrip) {
+    // The device maps the five bytes that page 1252 leaves undefined onto the C1 controls of the
+    // same value; python's codec refuses them, so they are checked here on their own.
+    const std::string bytes("a\x81\x8D\x8F\x90\x9Dz");
+    const std::u16string wide = decode(1252, bytes);
+    EXPECT_EQ(wide, u"a\u0081\u008D\u008F\u0090\u009Dz");
+    WCHAR strictOut[16];
+    EXPECT_EQ(MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), strictOut, 16),
+              static_cast<int>(bytes.size()));
+    BOOL used = 2;
+    EXPECT_EQ(encode(1252, wide, &used), bytes);
+    EXPECT_EQ(used, FALSE);
+}
+
 TEST_F(CodePageTest, DecodesAsPythonDoes) {
     struct Case { UINT page; std::string bytes; } cases[] = {
         {1252, "plain ASCII"},
         {1252, "\x80 caf\xe9 \xff"},
-        {1252, "a\x81z"},  // a byte 1252 does not define
         {437, "Gr\x81\xe1" "e \xb0"},
         {1251, "\xcf\xf0\xe8\xe2\xe5\xf2"},
         {932, "\x93\xfa\x96\x7b\x8c\xea \xb1\xb2"},
@@ -171,7 +184,7 @@ TEST_F(CodePageTest, EachFailureLeavesItsReason) {
          ERROR_INVALID_PARAMETER},
         {"strict UTF-8", [](WCHAR* w, char*) { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xc3", 1, w, 4); },
          ERROR_NO_UNICODE_TRANSLATION},
-        {"strict 1252", [](WCHAR* w, char*) { return MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, "\x81", 1, w, 4); },
+        {"strict 932, a lead byte without its trail", [](WCHAR* w, char*) { return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "\x93", 1, w, 4); },
          ERROR_NO_UNICODE_TRANSLATION},
         {"wide too small", [](WCHAR*, char* n) { return WideCharToMultiByte(932, 0, u"\u65e5\u672c", 2, n, 3, nullptr, nullptr); },
          ERROR_INSUFFICIENT_BUFFER},
