@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,4 +76,40 @@ TEST(DirectoryIteratorTest, FindDataDescribesTheCurrentEntry)
     EXPECT_FALSE(iterator.getFindData(nullptr));
     EXPECT_TRUE(iterator.next().IsEmpty());
     EXPECT_FALSE(iterator.getFindData(&entry));
+}
+
+TEST(DirectoryIteratorTest, RecursiveWalkKeepsNamesOutsideTheAnsiPage)
+{
+    TestDevice device;
+    device.write(u"\\root\\\u65e5\u672c\\\U0001F600.txt", "x");
+    device.write(u"\\root\\\u65e5\u672c\\\u0394\\deep.txt", "y");
+    using V = std::vector<std::u16string>;
+    V expected = {u"\\root\\\u65e5\u672c\\\u0394|deep.txt", u"\\root\\\u65e5\u672c|\U0001F600.txt",
+                  u"\\root\\\u65e5\u672c|\u0394", u"\\root|\u65e5\u672c"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(walk(u"\\root", true, 3), expected);
+}
+
+TEST(DirectoryIteratorTest, FoldersThatCannotBeListedAreNamed)
+{
+    TestDevice device;
+    device.write(u"\\root\\a.txt", "a");
+    device.makeFolder(u"\\root\\empty");
+    // A folder whose search pattern is longer than the device allows: it is found but not listed.
+    const std::u16string longName(200, u'l');
+    const std::u16string deeper(100, u'd');
+    std::filesystem::create_directories(device.host(u"\\root") / std::string(200, 'l') / std::string(100, 'd'));
+
+    DirectoryIterator walker(u"\\root", true, 3);
+    std::vector<std::u16string> names;
+    for (CString name = walker.next(); !name.IsEmpty(); name = walker.next())
+        names.push_back(name.str());
+    EXPECT_EQ(names.size(), 4u) << "a.txt, empty, the long folder and the one inside it";
+    ASSERT_EQ(walker.unreadableFolders().size(), 1u) << "an empty folder is not unreadable";
+    EXPECT_EQ(walker.unreadableFolders()[0], CString(u"\\root\\" + longName + u"\\" + deeper));
+
+    DirectoryIterator missing(u"\\missing", true, 3);
+    EXPECT_TRUE(missing.next().IsEmpty());
+    ASSERT_EQ(missing.unreadableFolders().size(), 1u);
+    EXPECT_EQ(missing.unreadableFolders()[0], CString(u"\\missing"));
 }

@@ -1,5 +1,6 @@
 // Path pieces, folder trees, copies and path shortening.
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/fs/TextMeasurer.h"
+#include "zellibs/zelutils/log/Log.h"
 
 namespace {
 
@@ -268,6 +270,33 @@ TEST(FileCopies, CopyTreeReportsEntriesThatFailTwice)
     ASSERT_TRUE(SetFileAttributesW(u"\\dst\\b.txt", FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(copyTree(u"\\src", u"\\dst", false, false));
     EXPECT_EQ(device.read(u"\\dst\\a.txt"), "a") << "the other entries are still copied";
+}
+
+TEST(FileCopies, CopyTreeFailsWhenAFolderCannotBeRead)
+{
+    TestDevice device;
+    // A source deep enough that one of its sub-folders is found but cannot be listed by the
+    // device, while the same folders under the short target can be made: the file inside that
+    // sub-folder is missed, and the copy must say so.
+    const std::string source(150, 's'), middle(100, 'm'), inner(6, 'i');   // 259 units in all
+    std::filesystem::create_directories(device.root() / source / middle / inner);
+    std::ofstream(device.root() / source / "a.txt") << "a";
+    std::ofstream(device.root() / source / middle / inner / "x.txt") << "x";
+    const std::u16string sourcePath = u"\\" + std::u16string(150, u's');
+    EXPECT_FALSE(copyTree(sourcePath.c_str(), u"\\t", true, false));
+    EXPECT_EQ(device.read(u"\\t\\a.txt"), "a") << "what can be read is still copied";
+    const std::u16string innerCopy = u"\\t\\" + std::u16string(100, u'm') + u"\\" + std::u16string(6, u'i');
+    EXPECT_TRUE(directoryExists(innerCopy.c_str()));
+
+    // A root that exists but cannot be listed: the walk never starts.
+    const std::u16string root = u"\\" + std::u16string(200, u'r') + u"\\" + std::u16string(57, u'q');
+    ASSERT_EQ(root.size(), 259u);
+    std::filesystem::create_directories(device.root() / std::string(200, 'r') / std::string(57, 'q'));
+    std::ofstream(device.root() / std::string(200, 'r') / std::string(57, 'q') / "b.txt") << "b";
+    ASSERT_TRUE(directoryExists(root.c_str()));
+    EXPECT_FALSE(copyTree(root.c_str(), u"\\dst2", true, false));
+    LogFlush();
+    EXPECT_NE(device.read(getLogFilePath().GetString()).find("DBGCHK copy walk cannot start"), std::string::npos);
 }
 
 TEST(FileTimesByPath, ReadInWholeSeconds)

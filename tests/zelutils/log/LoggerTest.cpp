@@ -250,13 +250,16 @@ TEST(ProcessLog, WritersDbgchkAndTheLastLineAtExit)
     EXPECT_EXIT(
         {
             AppFolders::instance().setLogFolder(u"\\logs", 0);
+            // Writing, even the first line that makes the log file, keeps the caller's last error.
+            SetLastError(ERROR_SHARING_VIOLATION);
             LogPrintf(u"wide %s %d %hs", u"text", 42, "narrow");
             LogPrintf(u"");
             std::string narrow(3000, 'n');
             LogPrintfA("narrow %s end", narrow.c_str());
             DBGCHK("");
             DBGCHK("message");
-            std::exit(getLogFilePath().IsEmpty() ? 1 : 0);
+            const bool kept = GetLastError() == ERROR_SHARING_VIOLATION;
+            std::exit(getLogFilePath().IsEmpty() ? 1 : kept ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
     unsetenv("KX_TEST_PROCESS_LOG_ROOT");

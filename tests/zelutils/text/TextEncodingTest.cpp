@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/CodePage.h"
+#include "platform/base/WinError.h"
 #include "zelutils/text/CStringPrinter.h"
 
 namespace {
@@ -197,12 +198,19 @@ TEST(Utf8Codec, ConvertingReportsTheSameErrorsAsCounting)
     WCHAR wide[16];
     char narrow[16];
     // Errors after whole characters: the output already holds some text, the result is still -1.
+    // Both report the device's error code for text that cannot be translated.
     const std::string badUtf8[] = {"ab\xc3", "\xed\xa0\x80", "x\x80"};
-    for (const auto& bytes : badUtf8)
+    for (const auto& bytes : badUtf8) {
+        SetLastError(0);
         EXPECT_EQ(-1, utf8ToUtf16(bytes.data(), static_cast<int>(bytes.size()), wide, 16)) << bytes;
+        EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError()) << bytes;
+    }
     const std::u16string badWide[] = {std::u16string{u'a', 0xD800}, std::u16string{0xDC00}};
-    for (const auto& units : badWide)
+    for (const auto& units : badWide) {
+        SetLastError(0);
         EXPECT_EQ(-1, utf16ToUtf8(units.data(), static_cast<int>(units.size()), narrow, 16));
+        EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+    }
 }
 
 TEST(Utf8Codec, InputEndsAtTheLengthOrTheFirstNul)
@@ -244,8 +252,10 @@ TEST(Utf8Codec, TooSmallOutputIsCutAfterTheLastWholeCharacter)
     for (const auto& c : narrowCases) {
         // An exact-size heap buffer (one byte for size 0), so that the sanitizer sees writes past it.
         std::vector<char> out(static_cast<size_t>(c.size > 0 ? c.size : 1), '#');
+        SetLastError(0);
         int n = utf16ToUtf8(text.data(), static_cast<int>(text.size()), out.data(), c.size);
         EXPECT_EQ(c.written, n) << "size " << c.size;
+        EXPECT_EQ(c.size < 8 ? ERROR_INSUFFICIENT_BUFFER : DWORD(0), GetLastError()) << "size " << c.size;
         EXPECT_EQ(toUtf8Bytes(text).substr(0, static_cast<size_t>(c.written)), std::string(out.data(), static_cast<size_t>(n)));
         if (c.size == 0) {
             EXPECT_EQ('#', out[0]);
@@ -383,8 +393,10 @@ TEST(CodePageConversion, PlatformFailuresAndShortBuffersGiveMinusOne)
     // A short buffer is reported and nothing is written past it.
     std::vector<WCHAR> units(3);
     EXPECT_EQ(-1, multiByteToWide(units.data(), 3, "abcdef", -1, 1252));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
     std::vector<char> bytes(3);
     EXPECT_EQ(-1, wideToMultiByte(bytes.data(), 3, u"abcdef", 6, 1252));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
 }
 
 TEST(StringConversion, FailuresLeaveTheDocumentedTarget)

@@ -21,8 +21,13 @@ CString DirectoryIterator::next()
                 return CString();
             folder_ = pending_.back();
             pending_.pop_back();
-            if (!openSearch(folder_ + u"\\*"))
+            if (!openSearch(folder_ + u"\\*")) {
+                // The device answers "not found" for a folder without entries.
+                const DWORD error = GetLastError();
+                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+                    unreadable_.push_back(folder_);
                 continue;
+            }
         }
         const CString name = getEntryName(entry());
         if (name == u"." || name.IsEmpty())

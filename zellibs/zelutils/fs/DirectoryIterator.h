@@ -21,10 +21,14 @@ public:
     CString next();
     // Folder of the entry next() returned last, with "\" separators.
     const CString& currentFolder() const { return folder_; }
+    // Folders of the walk whose entries could not be listed, in the order they were tried; the
+    // root comes first when the walk could not start at all. An empty folder is not one of them.
+    const std::vector<CString>& unreadableFolders() const { return unreadable_; }
 
 private:
     bool recursive_;
     unsigned options_;
     CString folder_;
     std::vector<CString> pending_;   // folders still to visit; the last pushed is visited first
+    std::vector<CString> unreadable_;
 };

@@ -32,16 +32,12 @@ DWORD attributesOf(const CString& path)
 std::vector<std::pair<CString, DWORD>> listFolder(const CString& folder)
 {
     std::vector<std::pair<CString, DWORD>> entries;
+    DirectoryIterator walk(folder, false, DirectoryIterator::RETURN_FILES | DirectoryIterator::RETURN_FOLDERS);
     WIN32_FIND_DATAW entry{};
-    HANDLE search = FindFirstFileW((folder + u"\\*").GetString(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return entries;
-    do {
-        CString name = getEntryName(entry);
-        if (name != u"." && name != u".." && !name.IsEmpty())
+    for (CString name = walk.next(); !name.IsEmpty(); name = walk.next()) {
+        if (walk.getFindData(&entry))
             entries.emplace_back(name, entry.dwFileAttributes);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    }
     return entries;
 }
 
@@ -294,18 +290,29 @@ bool copyTree(const CString& source, const CString& target, bool recursive, bool
         if (!copyFileOrFolder(from, to, 1, clearAttributes))
             retry.emplace_back(from, to);
     }
-    if (retry.empty())
-        return true;
-    Sleep(kRetryDelayMs);
+    // A folder that cannot be listed leaves the copy incomplete; the root failing means the walk
+    // never started.
     bool copied = true;
+    for (const CString& folder : walk.unreadableFolders()) {
+        LogPrintf(u"Could not read folder %s to copy it", folder.GetString());
+        if (folder == root) {
+            DBGCHK("copy walk cannot start");
+            return false;
+        }
+        copied = false;
+    }
+    if (retry.empty())
+        return copied;
+    Sleep(kRetryDelayMs);
+    bool failedAgain = false;
     for (const auto& [from, to] : retry) {
         if (copyFileOrFolder(from, to, 1, clearAttributes))
             continue;
-        if (copied)
+        if (!failedAgain)
             DBGCHK("copy failed again");
-        copied = false;
+        failedAgain = true;
     }
-    return copied;
+    return copied && !failedAgain;
 }
 
 bool readFileTimes(const CString& path, int64_t* creation, int64_t* lastAccess, int64_t* lastWrite)

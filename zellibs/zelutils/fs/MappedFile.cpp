@@ -20,39 +20,35 @@ bool MappedFile::open(const CString& path, bool create, bool writable, DWORD siz
         end.QuadPart = static_cast<LONGLONG>(requested);
         SetFilePointerEx(file_, end, nullptr, FILE_BEGIN);
     }
-    mapping_ = CreateFileMappingW(file_, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, sizeHigh, sizeLow,
-                                  nullptr);
-    if (mapping_ == INVALID_HANDLE_VALUE)
-        mapping_ = nullptr;
-    if (mapping_)
-        view_ = MapViewOfFile(mapping_, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
+    // The size is taken first and the mapping made of exactly that size, so the view always holds
+    // as many bytes as readers are told, even when the file grows or shrinks meanwhile (a file that
+    // shrank below it cannot be mapped and fails here).
     DWORD high = 0;
     SetLastError(ERROR_SUCCESS);
-    const DWORD low = view_ ? GetFileSize(file_, &high) : INVALID_FILE_SIZE;
-    if (!view_ || (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)) {
-        DWORD error = GetLastError();
-        valid_ = true;   // let close() release what was made
+    const DWORD low = GetFileSize(file_, &high);
+    const bool sized = low != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
+    const uint64_t mapped = requested != 0 ? requested : (static_cast<uint64_t>(high) << 32) | low;
+    if (sized) {
+        mapping_ = CreateFileMappingW(file_, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
+                                      static_cast<DWORD>(mapped >> 32), static_cast<DWORD>(mapped), nullptr);
+        if (mapping_ == INVALID_HANDLE_VALUE)
+            mapping_ = nullptr;
+    }
+    if (mapping_)
+        view_ = MapViewOfFile(mapping_, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
+    if (!view_) {
+        const DWORD error = GetLastError();
         close();
         SetLastError(error);
         return false;
     }
-    // The size readers may use: never more than the view holds when only part of the file is mapped.
-    uint64_t size = (static_cast<uint64_t>(high) << 32) | low;
-    if (requested != 0)
-        size = std::min(size, requested);
-    size_ = static_cast<DWORD>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    size_ = static_cast<DWORD>(std::min<uint64_t>(mapped, 0xFFFFFFFFu));
     valid_ = true;
     return true;
 }
 
 void MappedFile::close()
 {
-    if (!valid_) {
-        if (file_ != INVALID_HANDLE_VALUE)
-            CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-        return;
-    }
     if (view_)
         UnmapViewOfFile(view_);
     if (mapping_)

@@ -13,7 +13,7 @@ public:
     // Opens (or with `create` makes) the file and maps a view of `sizeLow`/`sizeHigh` bytes, 0 and 0
     // meaning the whole file. On failure everything is released and false returned.
     bool open(const CString& path, bool create, bool writable, DWORD sizeLow, DWORD sizeHigh);
-    // Unmaps and closes; does nothing unless a mapping is open.
+    // Unmaps, closes and resets every field; nothing to do unless a mapping is open.
     void close();
 
     const BYTE* data() const { return static_cast<const BYTE*>(view_); }

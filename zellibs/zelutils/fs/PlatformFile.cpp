@@ -7,6 +7,7 @@
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleTable.h"
+#include "zellibs/zelutils/fs/FileFind.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -243,7 +244,7 @@ int64_t fileSizeByPath(const CString& path)
     if (search == INVALID_HANDLE_VALUE)
         return -1;
     FindClose(search);
-    return static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+    return getEntrySize(entry);
 }
 
 void splitPath(const CString& path, CString* drive, CString* folder, CString* name, CString* extension)

@@ -5,6 +5,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Format.h"
+#include "platform/base/WinError.h"
 #include "zellibs/zelutils/log/Logger.h"
 
 namespace {
@@ -12,6 +13,19 @@ namespace {
 // Sizes of the narrow formatter's attempts after the first, scratch one.
 constexpr size_t kScratchSize = 2048;
 constexpr size_t kLargestAttempt = 131072;
+
+// Writing a line must not disturb the reason of a failure the caller is about to report: making
+// the logger, the sequence file and the file writes all touch the thread's last error.
+class LastErrorKeeper {
+public:
+    LastErrorKeeper() : error_(GetLastError()) {}
+    ~LastErrorKeeper() { SetLastError(error_); }
+    LastErrorKeeper(const LastErrorKeeper&) = delete;
+    LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
+
+private:
+    DWORD error_;
+};
 
 }  // namespace
 
@@ -55,6 +69,7 @@ void LogPrintf(const WCHAR* format, ...)
 {
     if (!format)
         return;
+    LastErrorKeeper keeper;
     va_list args;
     va_start(args, format);
     std::u16string text = platform::formatV(format, args);
@@ -67,6 +82,7 @@ void LogPrintfA(const char* format, ...)
 {
     if (!format)
         return;
+    LastErrorKeeper keeper;
     va_list args;
     va_start(args, format);
     std::string narrow;
@@ -88,12 +104,14 @@ void LogPrintfA(const char* format, ...)
 
 void LogFlush()
 {
+    LastErrorKeeper keeper;
     if (Logger* logger = Logger::instance())
         logger->flush();
 }
 
 CString getLogFilePath()
 {
+    LastErrorKeeper keeper;
     Logger* logger = Logger::instance();
     return logger ? logger->filePath() : CString();
 }

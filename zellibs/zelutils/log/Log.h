@@ -11,6 +11,9 @@ constexpr unsigned LOG_CHANNEL_FILE = 0x1;
 constexpr unsigned LOG_CHANNEL_DEBUGGER = 0x4;
 constexpr unsigned LOG_CHANNELS_ALL = 0x7;
 
+// The writers below leave the thread's last error as they found it, so that a failure can be
+// logged before its cause is handed to the caller.
+
 // Formats with the wide rules of CString::Format and writes one line to the log.
 void LogPrintf(const WCHAR* format, ...);
 // Formats narrow text, converts it with the device's default code page and writes one line.

@@ -65,6 +65,24 @@ int platformToMultiByteLength(const WCHAR* text, int length, UINT codePage)
     return n;
 }
 
+// The codec only fails on invalid text (the log converts its own lines with it); the failure is
+// logged here, where a conversion is asked for. The codec's last error is kept for the caller.
+int checkedUtf8ToUtf16(const char* text, int length, WCHAR* out, int outSize)
+{
+    const int n = utf8ToUtf16(text, length, out, outSize);
+    if (n < 0)
+        LogPrintf(u"Text conversion from UTF-8 failed (error %u)", GetLastError());
+    return n;
+}
+
+int checkedUtf16ToUtf8(const WCHAR* text, int length, char* out, int outSize)
+{
+    const int n = utf16ToUtf8(text, length, out, outSize);
+    if (n < 0)
+        LogPrintf(u"Text conversion to UTF-8 failed (error %u)", GetLastError());
+    return n;
+}
+
 // Converts through the platform. A too-small output is reported and fails; the platform never
 // writes past `outSize`. A NUL follows the text when the input was NUL-terminated and room remains.
 template <typename Out, typename Convert>
@@ -76,6 +94,7 @@ int finishPlatformConversion(Out* out, int outSize, bool stoppedAtNul, int expec
         DBGCHK("text conversion: output buffer too small");
         if (outSize > 0)
             out[0] = Out(0);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return -1;
     }
     int n = convert();
@@ -156,7 +175,7 @@ int multiByteToWideLength(const char* text, int length, UINT codePage)
 int multiByteToWide(WCHAR* out, int outUnits, const char* text, int length, UINT codePage)
 {
     if (codePage == CP_UTF8)
-        return utf8ToUtf16(text, length, out, outUnits);
+        return checkedUtf8ToUtf16(text, length, out, outUnits);
     if (text == nullptr || length < -1) {
         if (out && outUnits > 0)
             out[0] = 0;
@@ -187,7 +206,7 @@ int wideToMultiByteLength(const WCHAR* text, int length, UINT codePage)
 int wideToMultiByte(char* out, int outBytes, const WCHAR* text, int length, UINT codePage)
 {
     if (codePage == CP_UTF8)
-        return utf16ToUtf8(text, length, out, outBytes);
+        return checkedUtf16ToUtf8(text, length, out, outBytes);
     if (text == nullptr || length < -1) {
         if (out && outBytes > 0)
             out[0] = 0;
@@ -225,7 +244,7 @@ void narrowToString(CString& out, const char* text)
 
 void wideToUtf8String(std::string& out, const WCHAR* text)
 {
-    int n = utf16ToUtf8(text, -1, nullptr, 0);
+    int n = checkedUtf16ToUtf8(text, -1, nullptr, 0);
     if (n < 0)
         return;
     std::string narrow(static_cast<size_t>(n), '\0');
@@ -239,7 +258,7 @@ CString utf8ToCString(const std::string& text)
     if (text.size() > static_cast<size_t>(INT_MAX))
         return CString();
     int length = static_cast<int>(text.size());
-    int n = utf8ToUtf16(text.data(), length, nullptr, 0);
+    int n = checkedUtf8ToUtf16(text.data(), length, nullptr, 0);
     if (n <= 0)
         return CString();
     std::u16string wide(static_cast<size_t>(n), u'\0');
@@ -254,7 +273,7 @@ std::string toUtf8(const CString& text)
     if (wide.size() > static_cast<size_t>(INT_MAX))
         return std::string();
     int length = static_cast<int>(wide.size());
-    int n = utf16ToUtf8(wide.data(), length, nullptr, 0);
+    int n = checkedUtf16ToUtf8(wide.data(), length, nullptr, 0);
     if (n <= 0)
         return std::string();
     std::string narrow(static_cast<size_t>(n), '\0');

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/base/WinError.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
 
@@ -141,6 +142,13 @@ struct ToUtf16 {
     static int encode(std::uint32_t cp, Out* out) { return encodeUtf16(cp, out); }
 };
 
+// Invalid input fails as the device's converters fail on it.
+int invalidInput()
+{
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return -1;
+}
+
 // Runs one conversion. With a null output only the size is counted. Input ends at `length` units
 // or at the first NUL; a character that does not fit the output is reported and ends the run,
 // leaving the output cut after the last whole character.
@@ -154,8 +162,10 @@ int runConversion(const typename Dir::In* text, int length, typename Dir::Out* o
             out[0] = Out(0);
         return 0;
     }
-    if (length < -1)
+    if (length < -1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
+    }
 
     typename Dir::Reader reader;
     long long produced = 0;
@@ -169,28 +179,31 @@ int runConversion(const typename Dir::In* text, int length, typename Dir::Out* o
         std::uint32_t cp = 0;
         Step step = reader.feed(Dir::key(text[i]), cp);
         if (step == Step::Error)
-            return -1;
+            return invalidInput();
         if (step == Step::Pending)
             continue;
         int n = Dir::encode(cp, scratch);
         if (n == 0)
-            return -1;
+            return invalidInput();
         if (!counting) {
             if (outSize - produced < n) {
                 DBGCHK("text conversion: output buffer too small");
                 if (produced < outSize)
                     out[produced] = Out(0);
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
                 return static_cast<int>(produced);
             }
             for (int k = 0; k < n; ++k)
                 out[produced + k] = scratch[k];
         }
         produced += n;
-        if (produced > INT_MAX)
+        if (produced > INT_MAX) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);   // more than the device's int counts hold
             return -1;
+        }
     }
     if (reader.unfinished())
-        return -1;
+        return invalidInput();
     if (!counting && stoppedAtNul && produced < outSize)
         out[produced] = Out(0);
     return static_cast<int>(produced);
