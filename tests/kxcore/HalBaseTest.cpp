@@ -186,7 +186,8 @@ TEST(HalChecksums, AnUnopenableFileClearsItsNeighbourAndTheRest)
     EXPECT_FALSE(hal->getFilesChecksums({}, untouched));
     EXPECT_EQ(untouched[0], (FileChecksumEntry{9, 9}));
 
-    std::vector<FileChecksumEntry> first;
+    // Entries left from an earlier call never pass for checksums of files that were not read.
+    std::vector<FileChecksumEntry> first(3, FileChecksumEntry{9, 9});
     ASSERT_TRUE(hal->getFilesChecksums({u"\\c\\none", u"\\c\\1"}, first));
     EXPECT_EQ(first, std::vector<FileChecksumEntry>(2));
 }

@@ -169,6 +169,46 @@ TEST(HalFileHelpers, WipeReportsWhatCouldNotBeDeleted)
     EXPECT_FALSE(device.exists("W/Sub"));
 }
 
+TEST(HalFileHelpers, WalksNeverDescendIntoLinks)
+{
+    DeviceFixture device;
+    auto hal = std::make_shared<LocalHal>();
+    // Links inside the tree: to a folder elsewhere on the device, to a file elsewhere, and to the
+    // tree's own top (a cycle).
+    device.write("Kept/data.txt", std::string(1000, 'k'));
+    device.write("Kept/Sub/more.txt", "m");
+    device.write("keep.txt", "f");
+    device.write("L/own.txt", "o");
+    device.mkdir("L/Sub");
+    std::filesystem::create_directory_symlink(device.host("Kept"), device.host("L/toFolder"));
+    std::filesystem::create_symlink(device.host("keep.txt"), device.host("L/Sub/toFile"));
+    std::filesystem::create_directory_symlink(device.host("L"), device.host("L/Sub/toTop"));
+
+    // Sizes and progress count only what lies in the tree itself (the file link is an entry of
+    // the tree and counts as the file it stands for).
+    EXPECT_EQ(halGetFolderSize(hal, u"/L", {}, nullptr), 2u);
+    RecordingProgress progress;
+    EXPECT_TRUE(deleteTree(hal, u"/L", &progress));
+    EXPECT_EQ(progress.events.front(), "begin 2");
+    for (const auto& left : std::filesystem::directory_iterator(device.host("L")))
+        ADD_FAILURE() << "left behind: " << left.path().filename();
+    EXPECT_EQ(device.read("Kept/data.txt"), std::string(1000, 'k'));
+    EXPECT_TRUE(device.exists("Kept/Sub/more.txt"));
+    EXPECT_EQ(device.read("keep.txt"), "f");
+
+    // A link that leads out of the device is not even listed: its folder cannot be emptied,
+    // which the deletion reports, and the host's files stay.
+    const std::filesystem::path outside = device.root().parent_path() / (device.root().filename().string() + "-out");
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "host.txt") << "h";
+    device.write("M/Sub/own.txt", "o");
+    std::filesystem::create_directory_symlink(outside, device.host("M/Sub/toOutside"));
+    EXPECT_FALSE(deleteTree(hal, u"/M", nullptr));
+    EXPECT_FALSE(device.exists("M/Sub/own.txt"));
+    EXPECT_TRUE(std::filesystem::exists(outside / "host.txt"));
+    std::filesystem::remove_all(outside);
+}
+
 TEST(HalFileHelpers, WipeKeepsExcludedFilesAndTheirCompanionFolders)
 {
     DeviceFixture device;
@@ -224,10 +264,31 @@ TEST(HalStorageNames, StorageRootOfPathUsesTheRootsAsReported)
         EXPECT_EQ(getStorageRootOfPath(hal, c.path, c.displayName).str(), std::u16string(c.root)) << narrow(c.path);
 }
 
-TEST(HalStorageNames, InternalStorageNameAndByteSizes)
+TEST(HalStorageNames, InternalStorageNameAvoidsTheNamesOfCards)
 {
-    EXPECT_EQ(pickInternalStorageName({u"/", u"Internal Storage"}), u"Internal Memory");
-    EXPECT_EQ(pickInternalStorageName({u"Internal Storage", u"Internal Memory", u"Main Storage"}), u"\\");
+    struct Case { std::vector<CString> roots; const char16_t* name; } cases[] = {
+        {{u"/"}, u"Internal Storage"},
+        {{u"/", u"Internal Storage"}, u"Internal Memory"},
+        {{u"/", u"/Internal Storage"}, u"Internal Memory"},   // cards as the device lists them
+        {{u"/", u"\\Internal Storage", u"/Internal Memory"}, u"Main Storage"},
+        {{u"/internal storage"}, u"Internal Storage"},        // compared exactly
+        {{u"/Internal Storage", u"/Internal Memory", u"/Main Storage"}, u"\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pickInternalStorageName(c.roots).str(), std::u16string(c.name)) << c.roots.size();
+
+    // A card that carries the first name makes the device's own storage show the next one.
+    DeviceFixture device;
+    device.profile("[System]\nPlatformType=x\n[Version]\nMajor=5\n");
+    device.mkdir("Internal Storage");
+    ASSERT_TRUE(SetFileAttributesW(u"\\Internal Storage", 0x100));
+    auto hal = std::make_shared<LocalHal>();
+    EXPECT_EQ(getStorageRootOfPath(hal, u"\\Windows\\x", true), u"Internal Memory");
+    EXPECT_EQ(getStorageRootOfPath(hal, u"/Internal Storage/x", true), u"\\Internal Storage");
+}
+
+TEST(HalStorageNames, ByteSizes)
+{
 
     struct Case { std::uint64_t size; int precision; bool bytes; const char16_t* text; } cases[] = {
         {1536, 2, true, u"1.50 kB"},      {512, 1, true, u"512 bytes"},   {512, 1, false, u"0.5 kB"},

@@ -92,7 +92,9 @@ TEST(HalPaths, MakeRelativePathClimbsOutOfTheBase)
         {u"\\Program Files\\App", u"\\program files\\Other\\x.dll", u"..\\Other\\x.dll"},
         {u"\\A\\B\\C", u"\\A\\D", u"..\\..\\D"},
         {u"\\A", u"\\A\\B", u"B"},
-        {u"\\A", u"\\Z\\B", u"\\Z\\B"},
+        {u"\\A", u"\\Z\\B", u"..\\Z\\B"},   // the root folder is common to both
+        {u"A\\B", u"\\a\\C", u"..\\C"},     // a path without a separator counts from the root
+        {u"\\A", u"C:\\x", u"C:\\x"},        // another drive shares nothing
         {u"\\A\\.\\B", u"\\A\\C", u"..\\C"},
     };
     for (const auto& c : cases)

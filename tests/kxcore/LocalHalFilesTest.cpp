@@ -145,6 +145,7 @@ TEST(LocalHalFiles, PathsFromProjectTextNeverLeaveTheRoot)
     auto hal = std::make_shared<LocalHal>();
     const std::filesystem::path outside = device.root().parent_path() / (device.root().filename().string() + "-outside");
     std::filesystem::create_directories(outside);
+    std::ofstream(outside / "outside.txt") << "host";
     std::filesystem::create_symlink(outside, device.root() / "escape");
     struct Case { const char16_t* path; DWORD error; } cases[] = {
         {u"\\..\\outside.txt", ERROR_ACCESS_DENIED},
@@ -153,6 +154,11 @@ TEST(LocalHalFiles, PathsFromProjectTextNeverLeaveTheRoot)
         {u"\\escape\\outside.txt", ERROR_ACCESS_DENIED},
         {u"\\Windows\\a<b.txt", ERROR_INVALID_NAME},
         {u"\\Windows\\a|b.txt", ERROR_INVALID_NAME},
+        {u"c:outside.txt", ERROR_ACCESS_DENIED},
+        {u"\\Windows\\..\\..\\outside.txt", ERROR_ACCESS_DENIED},
+        {u"\\escape\\..\\..\\outside.txt", ERROR_ACCESS_DENIED},
+        {u"\\Windows\\a:b.txt", ERROR_INVALID_NAME},
+        {u"\\Windows\\a\"b.txt", ERROR_INVALID_NAME},
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -161,10 +167,16 @@ TEST(LocalHalFiles, PathsFromProjectTextNeverLeaveTheRoot)
         EXPECT_EQ(hal->getLastError(), c.error) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
         EXPECT_FALSE(hal->createDirectory(c.path));
         EXPECT_FALSE(hal->copyFile(u"\\nothing", c.path, false));
+        // Reading and deleting are refused alike; a refused delete is not a missing file.
+        EXPECT_EQ(hal->openForRead(c.path), HAL_NO_FILE);
+        EXPECT_FALSE(hal->deleteFile(c.path));
+        EXPECT_EQ(hal->getLastError(), c.error);
+        EXPECT_FALSE(hal->exists(c.path, nullptr));
         if (file != HAL_NO_FILE)
             hal->closeFile(file);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_EQ(std::filesystem::directory_iterator(outside)->path().filename(), "outside.txt");
+    EXPECT_EQ(std::filesystem::file_size(outside / "outside.txt"), 4u);
     std::filesystem::remove_all(outside);
 }
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "DeviceFixture.h"
 #include "platform/os/registry/Registry.h"
@@ -173,4 +179,94 @@ TEST(LocalHalRegistry, WritesFailWithoutFurtherCallsWhenTheKeyCannotBeMade)
     EXPECT_FALSE(writeRegistryDwordValue(hal, 0x1234, u"Software\\X", 0, u"v", 1));
     DWORD type = 0, size = 0;
     EXPECT_FALSE(regReadValue(hal, HAL_HKEY_LOCAL_MACHINE, u"Software\\Missing", 0, u"v", type, nullptr, size));
+}
+
+namespace {
+
+// Runs `work` in a child process that shares the device root, and returns its exit status.
+template <typename Work>
+int inChildProcess(Work work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+DWORD valueCount(LocalHal& hal, const CString& keyPath)
+{
+    HalRegKey key = 0;
+    if (!hal.regOpenKey(HAL_HKEY_LOCAL_MACHINE, keyPath, 0, 0, key))
+        return 0;
+    DWORD count = 0;
+    CString name;
+    DWORD type = 0;
+    while (hal.regEnumValues(key, count, name, type))
+        ++count;
+    hal.regCloseKey(key);
+    return count;
+}
+
+}  // namespace
+
+TEST(LocalHalRegistry, ChangesReachOtherProcesses)
+{
+    DeviceFixture device;
+    LocalHal hal;
+    ASSERT_TRUE(writeRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"FromParent", 1));
+    const int status = inChildProcess([] {
+        LocalHal child;
+        DWORD seen = 0;
+        return readRegistryDwordValue(child, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"FromParent", seen) && seen == 1 &&
+               writeRegistryStringValue(child, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"FromChild", u"child text", false);
+    });
+    ASSERT_EQ(status, 0);
+    // The parent has the registry loaded and sees the child's change without being told.
+    CString text;
+    EXPECT_TRUE(readRegistryStringValue(hal, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"FromChild", text));
+    EXPECT_EQ(text, u"child text");
+}
+
+TEST(LocalHalRegistry, AWriterKilledMidwayLeavesAConsistentStore)
+{
+    DeviceFixture device;
+    LocalHal hal;
+    ASSERT_TRUE(writeRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"Before", 7));
+    const CString many = u"Software\\Many";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        LocalHal writer;
+        const CString padding(u'p', 2000);   // long texts make each save take a while
+        for (int i = 0;; ++i) {
+            CString name;
+            name.Format(u"v%05d", i);
+            writeRegistryStringValue(writer, HAL_HKEY_LOCAL_MACHINE, many, 0, name, padding + name, false);
+        }
+    }
+    // Kill the writer once it is well under way, wherever it stands.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (valueCount(hal, many) < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    platform::resetRegistryForTests();   // read the store from disk
+    const DWORD count = valueCount(hal, many);
+    EXPECT_GE(count, 40u);
+    for (DWORD i = 0; i < count; ++i) {
+        CString name;
+        name.Format(u"v%05d", static_cast<int>(i));
+        CString text;
+        ASSERT_TRUE(readRegistryStringValue(hal, HAL_HKEY_LOCAL_MACHINE, many, 0, name, text)) << i;
+        EXPECT_EQ(text, CString(u'p', 2000) + name) << i;
+    }
+    DWORD before = 0;
+    EXPECT_TRUE(readRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"Before", before));
+    EXPECT_EQ(before, 7u);
+    // The store takes changes again and no line of it was refused.
+    EXPECT_TRUE(writeRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kKey, 0, u"After", 8));
+    EXPECT_FALSE(device.exists(".device/registry.reg.bad"));
 }

@@ -48,8 +48,9 @@ bool HalBase::beforeShortcutRemoval2(const Shortcut&, bool)
     return true;
 }
 
-// A code written by a failed detection stays in the cache and is reported as None together
-// with the failure result until a refresh detects again.
+// The detecting call reports None when the detection failed. The code that the failed detection
+// wrote stays in the cache, and later calls without refresh report it with the failure result,
+// which callers test first.
 DetectionResult HalBase::getDeviceType(DeviceCode& code, bool refresh)
 {
     std::lock_guard<std::mutex> lock(cacheMutex_);

@@ -21,8 +21,9 @@ public:
     // True; nothing to do before a shortcut goes.
     bool beforeShortcutRemoval1(const Shortcut& shortcut, bool forAllUsers) override;
     bool beforeShortcutRemoval2(const Shortcut& shortcut, bool forAllUsers) override;
-    // Detects on the first call and whenever refresh is set; otherwise answers from the cache.
-    // The code is reported as None when the detection result is not DeviceConnected.
+    // Detects while the cached code is None and whenever refresh is set; otherwise answers from
+    // the cache. A call that detects and fails reports the code None; the result is the last
+    // detection's in every case.
     DetectionResult getDeviceType(DeviceCode& code, bool refresh) override;
     bool isDeviceTarget() override;   // true
     bool needsReconnect(OperationProgress* progress) override;   // false

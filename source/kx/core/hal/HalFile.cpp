@@ -5,34 +5,30 @@ HalFile::~HalFile()
     close();
 }
 
-bool HalFile::open(const std::shared_ptr<HalInterface>& hal, const CString& path, DWORD flags, bool* created)
+template <typename Open>
+bool HalFile::openWith(const std::shared_ptr<HalInterface>& hal, Open open)
 {
     close();
     if (!hal)
         return false;
     hal_ = hal;
-    handle_ = hal_->openFileWithFlags(path, flags, created);
+    handle_ = open(*hal_);
     return isOpen();
+}
+
+bool HalFile::open(const std::shared_ptr<HalInterface>& hal, const CString& path, DWORD flags, bool* created)
+{
+    return openWith(hal, [&](HalInterface& access) { return access.openFileWithFlags(path, flags, created); });
 }
 
 bool HalFile::openForRead(const std::shared_ptr<HalInterface>& hal, const CString& path)
 {
-    close();
-    if (!hal)
-        return false;
-    hal_ = hal;
-    handle_ = hal_->openForRead(path);
-    return isOpen();
+    return openWith(hal, [&](HalInterface& access) { return access.openForRead(path); });
 }
 
 bool HalFile::openForWrite(const std::shared_ptr<HalInterface>& hal, const CString& path)
 {
-    close();
-    if (!hal)
-        return false;
-    hal_ = hal;
-    handle_ = hal_->openForWrite(path);
-    return isOpen();
+    return openWith(hal, [&](HalInterface& access) { return access.openForWrite(path); });
 }
 
 std::int32_t HalFile::read(void* buffer, DWORD count)

@@ -38,6 +38,10 @@ public:
     bool close();
 
 private:
+    // Closes what is open, keeps the access and opens through `open`.
+    template <typename Open>
+    bool openWith(const std::shared_ptr<HalInterface>& hal, Open open);
+
     HalFileHandle handle_ = HAL_NO_FILE;
     std::shared_ptr<HalInterface> hal_;
 };

@@ -10,7 +10,8 @@ namespace {
 
 constexpr DWORD kCopyChunk = 8192;
 constexpr DWORD kDigestChunk = 16384;
-constexpr std::uint64_t kFourGiB = 0x100000000ull;
+// One read reports at most this many bytes, so a larger file cannot be read whole in one read.
+constexpr std::uint64_t kMaxWholeRead = 0x7FFFFFFFull;
 constexpr DWORD kCreateAlwaysWrite = 72;
 constexpr const char16_t* kRevisionText = u"166337";
 
@@ -22,7 +23,8 @@ bool readWholeFile(const std::shared_ptr<HalInterface>& hal, std::vector<std::ui
     if (!hal)
         return false;
     std::uint64_t size = 0;
-    if (!hal->getFileSize(path, size) || size == 0 || size >= kFourGiB)
+    // The limit is checked before anything is allocated for the file.
+    if (!hal->getFileSize(path, size) || size == 0 || size > kMaxWholeRead)
         return false;
     const HalFileHandle file = hal->openForRead(path);
     if (file == HAL_NO_FILE)

@@ -8,7 +8,8 @@
 
 #include "source/kx/core/hal/HalInterface.h"
 
-// The whole file; false for an empty file, a file of 4 GiB or more, or a short read.
+// The whole file in one read; false for an empty file, a file larger than one read can report
+// (2 GiB - 1 bytes, checked before anything is allocated), or a short read.
 bool readWholeFile(const std::shared_ptr<HalInterface>& hal, std::vector<std::uint8_t>& bytes, const CString& path);
 // Creates or truncates the file and writes all bytes; an empty vector gives an empty file.
 bool writeWholeFile(const std::shared_ptr<HalInterface>& hal, const std::vector<std::uint8_t>& bytes,

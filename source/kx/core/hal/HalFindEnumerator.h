@@ -15,4 +15,7 @@ public:
     virtual void getName(CString& name) = 0;
     virtual std::uint64_t getSize() = 0;
     virtual bool isDirectory() = 0;
+    // The entry is a symbolic link (to a file or a folder). Walks that delete never descend into
+    // a link: removing it removes only the link, not what it points to.
+    virtual bool isLink() { return false; }
 };

@@ -32,23 +32,32 @@ public:
     std::uint64_t total = 0;
 };
 
-// Deletes what the walk hands over and remembers whether anything stayed behind. A folder that
-// is not empty after its walk still holds excluded files (or a file whose deletion already
-// failed), so only other refusals count against it.
+// Deletes what the walk hands over and remembers whether anything stayed behind. With an
+// exclusion list a folder may stay non-empty on purpose (it holds excluded files or companion
+// folders), so only other refusals count against it; without one, a folder left non-empty means
+// that something in it could not be deleted or listed.
 class DeleteVisitor : public HalWalkVisitor {
 public:
+    explicit DeleteVisitor(bool leftoversExpected) : leftoversExpected_(leftoversExpected) {}
+
     void onFile(HalInterface& hal, HalFindEnumerator&, const CString& path) override
     {
         if (!hal.deleteFile(path))
             failed = true;
     }
+    // A link to a folder was not walked into; removing it removes only the link.
     void onFolderDone(HalInterface& hal, HalFindEnumerator&, const CString& path) override
     {
-        if (!hal.removeDirectory(path) && hal.getLastError() != ERROR_DIR_NOT_EMPTY)
+        if (hal.removeDirectory(path))
+            return;
+        if (!leftoversExpected_ || hal.getLastError() != ERROR_DIR_NOT_EMPTY)
             failed = true;
     }
 
     bool failed = false;
+
+private:
+    bool leftoversExpected_;
 };
 
 bool isFolder(HalInterface& hal, const CString& path)
@@ -95,7 +104,10 @@ void halWalkFolder(HalInterface& hal, const std::vector<CString>& exclusions, Ha
             if (name != u"." && name != u".." &&
                 std::find(companions.begin(), companions.end(), lowered(name)) == companions.end()) {
                 const CString path = joinPath(folder, name);
-                halWalkFolder(hal, exclusions, progress, keepCompanions, visitor, counter, path, cancel);
+                // A link to a folder is an entry of this folder, not a part of the tree: its
+                // target may lie anywhere (even above this folder), so it is never walked.
+                if (!entry->isLink())
+                    halWalkFolder(hal, exclusions, progress, keepCompanions, visitor, counter, path, cancel);
                 if (visitor)
                     visitor->onFolderDone(hal, *entry, path);
             }
@@ -120,7 +132,7 @@ bool halWipe(const std::shared_ptr<HalInterface>& hal, const std::vector<CString
             return false;
         progress->begin(total);
     }
-    DeleteVisitor remover;
+    DeleteVisitor remover(!exclusions.empty());
     for (const CString& folder : folders) {
         if (!isFolder(*hal, folder))
             continue;

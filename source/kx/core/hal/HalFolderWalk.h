@@ -32,8 +32,9 @@ protected:
 };
 
 // Walks `folder`: first its files, then its sub-folders (each walked, then handed to
-// onFolderDone). `counter` counts the files visited. A set cancel flag ends the walk after the
-// entry at hand, at every level.
+// onFolderDone). A link to a folder is handed to onFolderDone without being walked. `counter`
+// counts the files visited. A set cancel flag ends the walk after the entry at hand, at every
+// level.
 void halWalkFolder(HalInterface& hal, const std::vector<CString>& exclusions, HalWalkProgress* progress,
                    bool keepCompanions, HalWalkVisitor* visitor, std::uint64_t& counter, const CString& folder,
                    const std::atomic<bool>* cancel);

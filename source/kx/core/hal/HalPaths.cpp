@@ -14,10 +14,24 @@ int lastSeparator(const CString& path)
     return std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
 }
 
-std::vector<CString> elementsOf(const CString& path)
+bool hasDrive(const CString& path)
+{
+    return path.GetLength() >= 2 && path[1] == u':';
+}
+
+// The elements of a path made absolute: a drive ("C:") when it has one, the root folder "\",
+// then its names. The device's current folder is its root, so a path without a leading separator
+// counts from there.
+std::vector<CString> absoluteElementsOf(const CString& path)
 {
     std::vector<CString> elements;
-    splitTokens(path, u"/\\", elements);
+    CString rest = path;
+    if (hasDrive(path)) {
+        elements.push_back(path.Left(2));
+        rest = path.Mid(2);
+    }
+    elements.emplace_back(u"\\");
+    splitTokens(rest, u"/\\", elements);
     return elements;
 }
 
@@ -126,17 +140,17 @@ CString resolveRelativePath(const CString& base, const CString& relative)
     return joinPath(folder, rest);
 }
 
-// Device paths have no current folder: a path without a leading separator counts from the root,
-// so both sides are compared as lists of elements from the root.
+// Both paths share the root folder unless one of them names another drive, so the result is
+// relative for any two device paths.
 CString makeRelativePath(const CString& base, const CString& target)
 {
-    const std::vector<CString> from = elementsOf(base);
-    const std::vector<CString> to = elementsOf(target);
+    const std::vector<CString> from = absoluteElementsOf(base);
+    const std::vector<CString> to = absoluteElementsOf(target);
     size_t common = 0;
     while (common < from.size() && common < to.size() && from[common].CompareNoCase(to[common]) == 0)
         ++common;
     if (common == 0) {
-        if (!target.IsEmpty() && isSeparator(target[0]))
+        if (hasDrive(target) || (!target.IsEmpty() && isSeparator(target[0])))
             return target;
         return u"\\" + target;
     }

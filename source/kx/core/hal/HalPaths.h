@@ -29,8 +29,8 @@ int countParentSteps(const CString& path, CString& rest);
 // A relative text with a drive ("C:...") comes back unchanged.
 CString resolveRelativePath(const CString& base, const CString& relative);
 // The path of `target` relative to `base`, elements compared without regard to case and joined
-// with '\'; the absolute target when the two share no element. Paths without a leading separator
-// count from the device's root folder.
+// with '\'. Paths without a leading separator count from the device's root folder, which both
+// sides share; only a target on another drive ("C:\...") comes back as it is.
 CString makeRelativePath(const CString& base, const CString& target);
 // Lenient UTF-8 to UTF-16 (continuation bytes are not checked; code points past 0xFFFF become
 // surrogate pairs). False when the last sequence is cut off by the end of the data.

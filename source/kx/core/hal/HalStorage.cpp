@@ -2,13 +2,27 @@
 
 #include "zellibs/zelutils/text/Xlate.h"
 
+namespace {
+
+// A root's name without its leading separators: the device lists cards as "/Storage Card".
+CString rootName(const CString& root)
+{
+    int start = 0;
+    while (start < root.GetLength() && (root[start] == u'/' || root[start] == u'\\'))
+        ++start;
+    return root.Mid(start);
+}
+
+}  // namespace
+
+// The name the device itself shows for its own storage, unless a card already carries it.
 CString pickInternalStorageName(const std::vector<CString>& roots)
 {
     static const char16_t* const names[] = {u"Internal Storage", u"Internal Memory", u"Main Storage"};
     for (const char16_t* name : names) {
         bool taken = false;
         for (const CString& root : roots)
-            taken = taken || root == name;
+            taken = taken || rootName(root) == name;
         if (!taken)
             return CString(name);
     }

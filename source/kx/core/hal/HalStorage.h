@@ -7,8 +7,8 @@
 
 #include "source/kx/core/hal/HalInterface.h"
 
-// The first of "Internal Storage", "Internal Memory", "Main Storage" that is not among the roots;
-// "\" when all three are.
+// The first of "Internal Storage", "Internal Memory", "Main Storage" that is not the name of one
+// of the roots (compared exactly, leading separators aside); "\" when all three are.
 CString pickInternalStorageName(const std::vector<CString>& roots);
 // The longest storage root with which the path begins (without regard to case, '/' read as '\'),
 // with '\' separators; empty when none. With `displayName` set, the root "\" is given as the

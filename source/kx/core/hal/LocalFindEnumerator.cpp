@@ -30,3 +30,8 @@ bool LocalFindEnumerator::isDirectory()
 {
     return (entry_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+bool LocalFindEnumerator::isLink()
+{
+    return (entry_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}

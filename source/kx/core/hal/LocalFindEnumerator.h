@@ -13,6 +13,7 @@ public:
     void getName(CString& name) override;
     std::uint64_t getSize() override;
     bool isDirectory() override;
+    bool isLink() override;
 
 private:
     DirectoryIterator iterator_;
