@@ -237,22 +237,33 @@ TEST(IniFile, SaveFailsWhenTheFileCannotBeCreated)
     EXPECT_FALSE(saveIniFile(u"\\dir.ini", map, TEXT_FILE_UTF8));
 }
 
-TEST(IniFile, TextTheFormatCannotHoldFailsTheSaveAndKeepsTheOldFile)
+TEST(IniFile, MapThatWouldNotReadBackFailsTheSaveAndKeepsTheOldFile)
 {
     TestDevice device;
     device.write(u"\\old.ini", "[S]\r\nk=old\r\n");
     struct Case {
+        const char* what;
         TextFileFormat format;
-        const char16_t* value;
+        const char16_t* section;
+        const char16_t* key;
+        std::u16string value;
     } cases[] = {
-        {TEXT_FILE_ANSI, u"\u65e5\u672c"},   // not in code page 1252
-        {TEXT_FILE_UTF8, u"a\xD800" u"b"},        // a lone surrogate
+        {"not in code page 1252", TEXT_FILE_ANSI, u"S", u"k", u"\u65e5\u672c"},
+        {"a lone surrogate", TEXT_FILE_UTF8, u"S", u"k", u"a\xD800" u"b"},
+        {"a line break in a value would add a key", TEXT_FILE_UTF8, u"S", u"k", u"1\r\nadmin=1"},
+        {"a NUL in a value would end the file", TEXT_FILE_UTF16LE, u"S", u"k", std::u16string(u"a\0b", 3)},
+        {"a line break in a section name", TEXT_FILE_UTF8, u"S\nT", u"k", u"v"},
+        {"a key with '=' reads back split", TEXT_FILE_UTF8, u"S", u"a=b", u"v"},
+        {"a key that begins like a comment", TEXT_FILE_UTF8, u"S", u"#k", u"v"},
+        {"a key that begins with a blank", TEXT_FILE_UTF8, u"S", u" k", u"v"},
+        {"an empty key", TEXT_FILE_UTF8, u"S", u"", u"v"},
     };
     for (const auto& c : cases) {
         IniSectionMap map;
-        map.setString(u"S", u"k", c.value);
-        EXPECT_FALSE(saveIniFile(u"\\old.ini", map, c.format)) << c.format;
-        EXPECT_EQ("[S]\r\nk=old\r\n", device.read(u"\\old.ini")) << c.format;
+        map.setString(u"Other", u"x", u"1");
+        map.setString(c.section, c.key, CString(c.value));
+        EXPECT_FALSE(saveIniFile(u"\\old.ini", map, c.format)) << c.what;
+        EXPECT_EQ("[S]\r\nk=old\r\n", device.read(u"\\old.ini")) << c.what;
     }
 }
 

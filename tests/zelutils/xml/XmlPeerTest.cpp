@@ -94,6 +94,33 @@ std::string hexUnits(const std::u16string& text)
     return out;
 }
 
+// The text a reader sees for a written one: units that are no character read as U+FFFD.
+std::u16string asRead(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t u = text[i];
+        bool high = u >= 0xD800 && u <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += u;
+            out += text[++i];
+        } else {
+            out += (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE ? u'\uFFFD' : u;
+        }
+    }
+    return out;
+}
+
+Node asRead(Node node)
+{
+    for (auto& attribute : node.attributes)
+        attribute.second = asRead(attribute.second);
+    node.text = asRead(node.text);
+    for (Node& child : node.children)
+        child = asRead(std::move(child));
+    return node;
+}
+
 void dump(const Node& node, std::string& out)
 {
     out += "S " + node.name + "\n";
@@ -139,6 +166,8 @@ std::u16string randomWide(std::mt19937& rng, bool leafText)
     static const std::u16string pool[] = {
         u"a", u"Z", u"5", u" ", u".", u"<", u">", u"&", u"\"", u"'", u"\u00E9", u"\u00DF", u"\u4E2D",
         u"\u03A9", u"\uFFFD", u"\U0001F600", u"\U0010FFFD", u"\u0800", u"\u07FF",
+        // Units that are no character: the document must stay well-formed all the same.
+        u"\xD83D", u"\xDE00", u"\uFFFE", u"\uFFFF",
     };
     std::u16string out;
     int length = static_cast<int>(rng() % 13);
@@ -258,14 +287,14 @@ TEST_F(XmlPeer, WriterDocumentsAreWellFormedAndMeanWhatWasWritten)
         ASSERT_EQ(builder.roots.size(), 1u);
         std::string ours, expected;
         dump(builder.roots[0], ours);
-        dump(roots.back(), expected);
+        dump(asRead(roots.back()), expected);
         EXPECT_EQ(ours, expected) << "seed " << seed;
     }
     ASSERT_EQ(run(lint), 0);
     ASSERT_EQ(run(python(dumpArgs)), 0);
     for (unsigned seed = 1; seed <= kDocuments; ++seed) {
         std::string expected;
-        dump(roots[seed - 1], expected);
+        dump(asRead(roots[seed - 1]), expected);
         EXPECT_EQ(readFile(dir_ / ("writer" + std::to_string(seed) + ".xml.dump")), expected) << "seed " << seed;
     }
 }

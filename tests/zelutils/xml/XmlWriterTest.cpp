@@ -106,6 +106,7 @@ TEST(XmlWriter, EscapesAndEncodesValuesAndTexts)
         {"a high surrogate before an ordinary unit keeps that unit", u"\xD83D" u"A", "\xEF\xBF\xBD" "A"},
         {"two high surrogates then a low one", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
         {"a lone low surrogate", u"\xDE00x", "\xEF\xBF\xBDx"},
+        {"the two noncharacters no document may hold", u"\uFFFE\uFFFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

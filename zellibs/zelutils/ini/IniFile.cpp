@@ -110,17 +110,37 @@ private:
     int lineNumber_ = 0;
 };
 
-// Whether every name, key and value can be written in the format, so that a file is never
-// replaced by one that cannot be written whole.
-bool encodable(const IniSectionMap& map, TextFileFormat format)
+// Characters that end a line or the text when the file is read back.
+bool breaksLine(const CString& text)
+{
+    return text.str().find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos;
+}
+
+// Whether the file written from the map reads back as the same map: every name, key and value fits
+// the line syntax and can be written in the format. A file is never replaced by one that cannot be
+// written whole or would read back as something else.
+bool writable(const IniSectionMap& map, TextFileFormat format, const WCHAR*& reason)
 {
     std::string bytes;
     for (const auto& [name, section] : map.sections()) {
-        if (!IniLineWriter::encode(format, name, bytes))
+        if (breaksLine(name)) {
+            reason = u"a section name holds a line break";
             return false;
+        }
+        if (!IniLineWriter::encode(format, name, bytes)) {
+            reason = u"text that the format cannot hold";
+            return false;
+        }
         for (const auto& [key, value] : section.keys()) {
-            if (!IniLineWriter::encode(format, key, bytes) || !IniLineWriter::encode(format, value, bytes))
+            if (key.IsEmpty() || !isKeyStart(key.str()[0]) || key.Find(u'=') >= 0 || breaksLine(key) ||
+                breaksLine(value)) {
+                reason = u"a key or value that would not be read back";
                 return false;
+            }
+            if (!IniLineWriter::encode(format, key, bytes) || !IniLineWriter::encode(format, value, bytes)) {
+                reason = u"text that the format cannot hold";
+                return false;
+            }
         }
     }
     return true;
@@ -171,9 +191,10 @@ bool saveIniFile(const CString& path, const IniSectionMap& map, TextFileFormat f
         LogPrintf(u"Ini file %s: cannot create its folder", path.GetString());
         return false;
     }
-    if (!encodable(map, format)) {
-        LogPrintf(u"Ini file %s: text that format %d cannot hold; the file is left as it was", path.GetString(),
-                  static_cast<int>(format));
+    const WCHAR* reason = u"";
+    if (!writable(map, format, reason)) {
+        LogPrintf(u"Ini file %s (format %d): %s; the file is left as it was", path.GetString(),
+                  static_cast<int>(format), reason);
         return false;
     }
     IniLineWriter writer(format);

@@ -16,4 +16,7 @@ bool loadIniFile(const CString& path, IniSectionMap& map, TextFileFormat* format
 // any other format 8-bit text in the device's ANSI code page. Keys outside any section are written
 // first, without a header; each section then follows as "[name]", its "key=value" lines and an
 // empty line. A map without sections is written as "/ empty". True when every write succeeded.
+// A map that would not read back the same (a key that does not begin with a letter, a digit or
+// "_" or that holds "=", a line break or NUL in a name, key or value, text the format cannot
+// hold) is refused with false, and an existing file is left as it was.
 bool saveIniFile(const CString& path, const IniSectionMap& map, TextFileFormat format);

@@ -116,6 +116,8 @@ void XmlWriter::putEscaped(const WCHAR* text)
                 continue;
             }
             code = 0xFFFD;
+        } else if (code >= 0xFFFE) {
+            code = 0xFFFD;   // U+FFFE and U+FFFF are not characters a document may hold
         }
         out[0] = static_cast<char>(0xE0 | code >> 12);
         out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));

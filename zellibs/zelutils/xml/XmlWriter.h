@@ -1,6 +1,7 @@
 // Writes an XML document to a ByteStream element by element, one element per line: attributes on
 // the start tag, text only in elements without children, indentation of one blank per level.
-// Output is UTF-8. A failing stream silently swallows the rest of the document.
+// Output is UTF-8; a unit that is no character (a surrogate without its partner, U+FFFE, U+FFFF)
+// is written as U+FFFD. A failing stream silently swallows the rest of the document.
 #pragma once
 
 #include <array>
