@@ -1,5 +1,6 @@
-// Conversions between the device's code pages and UTF-16. UTF-8 has its own codec here; the other
-// pages go through iconv with one descriptor per thread and direction, opened on first use.
+// Conversions between the device's code pages and UTF-16. UTF-8 goes through the platform's own
+// codec (platform/base/Utf8.h); the other pages go through iconv with one descriptor per thread
+// and direction, opened on first use.
 #include "platform/base/CodePage.h"
 
 #include <iconv.h>
@@ -11,16 +12,16 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/base/Utf8.h"
 #include "platform/base/WinError.h"
 
 namespace {
 
 std::atomic<platform::CodePageSource> g_ansiSource{nullptr};
 std::atomic<platform::CodePageSource> g_oemSource{nullptr};
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 UINT resolvePage(UINT codePage) {
     if (codePage == CP_ACP) return GetACP();
@@ -33,86 +34,17 @@ UINT resolvePage(UINT codePage) {
 // Decodes UTF-8 into UTF-16. Each maximal ill-formed part (a bad lead byte, a sequence cut short,
 // an overlong form, an encoded surrogate, a value beyond U+10FFFF) becomes one U+FFFD; with
 // `strict` the first one fails the whole conversion.
-bool decodeUtf8(const unsigned char* s, size_t n, bool strict, std::u16string& out) {
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        char32_t cp = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        size_t j = i + 1;
-        int got = 0;
-        while (got < need && j < n && s[j] >= lo && s[j] <= hi) {
-            cp = (cp << 6) | (s[j] & 0x3F);
-            ++j;
-            ++got;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (need == 0 || got < need) {
+bool decodeUtf8(const char* s, size_t n, bool strict, std::u16string& out) {
+    const std::string_view text(s, n);
+    for (size_t pos = 0; pos < n;) {
+        char32_t cp;
+        if (!platform::decodeUtf8(text, pos, cp)) {
             if (strict) return false;
-            out.push_back(kReplacement);
-            i = j;
-            continue;
+            cp = platform::kReplacementCharacter;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i = j;
+        platform::appendUtf16(cp, out);
     }
     return true;
-}
-
-// Encodes UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
-void encodeUtf8(const char16_t* s, size_t n, std::string& out) {
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
 }
 
 // ---- iconv -------------------------------------------------------------------------------------
@@ -248,7 +180,7 @@ bool isCp1252Passthrough(unsigned value) {
 
 bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::u16string& result) {
     if (page == CP_UTF8) {
-        if (!decodeUtf8(reinterpret_cast<const unsigned char*>(text), length, strict, result)) {
+        if (!decodeUtf8(text, length, strict, result)) {
             SetLastError(ERROR_NO_UNICODE_TRANSLATION);
             return false;
         }
@@ -284,8 +216,8 @@ bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::
     return true;
 }
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using platform::isHighSurrogate;
+using platform::isLowSurrogate;
 
 bool wideToNarrow(UINT page, const char16_t* text, size_t length, const char* defaultChar, bool* usedDefault,
                   std::string& result) {
@@ -360,7 +292,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, LP
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
-        encodeUtf8(text, n, result);
+        // A surrogate without its partner becomes U+FFFD.
+        result = platform::utf16ToUtf8Lossy(std::u16string_view(text, n));
     } else {
         bool usedDefault = false;
         if (!wideToNarrow(page, text, n, defaultChar, &usedDefault, result)) return 0;

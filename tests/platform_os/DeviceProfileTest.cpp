@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceProfile.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 TEST(DeviceProfile, DefaultsWithoutAProfileFile)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     EXPECT_EQ(platform::profileString("System", "PlatformType", u"PocketPC"), u"PocketPC");
     EXPECT_EQ(platform::profileInt("Version", "Build", 3122), 3122);
     EXPECT_EQ(platform::profileAnsiCodePage(), 1252u);
@@ -18,7 +20,7 @@ TEST(DeviceProfile, DefaultsWithoutAProfileFile)
 
 TEST(DeviceProfile, ReadsSectionsKeysAndNumbers)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.profile("\xEF\xBB\xBF; a handheld with a Greek user\n"
                    "[system]\n"
                    "  AnsiCodePage = 1253 \n"
@@ -42,11 +44,37 @@ TEST(DeviceProfile, ReadsSectionsKeysAndNumbers)
 
 TEST(DeviceProfile, IsReadOnceUntilTheRootIsReset)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.profile("[Version]\nMajor=5\n");
     EXPECT_EQ(platform::profileInt("Version", "Major", 6), 5);
     device.write(".device/profile.ini", "[Version]\nMajor=7\n");
     EXPECT_EQ(platform::profileInt("Version", "Major", 6), 5);
     platform::resetDeviceRootForTests();
     EXPECT_EQ(platform::profileInt("Version", "Major", 6), 7);
+}
+
+TEST(DeviceProfile, NumbersOutOfRangeFallBackToTheDefault)
+{
+    TempDeviceRoot device;
+    device.profile("[N]\n"
+                   "Huge=99999999999999999999\n"
+                   "HugeHex=0x10000000000000000\n"
+                   "Lowest=-9223372036854775808\n"
+                   "BelowLowest=-9223372036854775809\n"
+                   "AllBits=0xFFFFFFFFFFFFFFFF\n"
+                   "State=0xFFFFFFFF\n"
+                   "JustSign=-\n"
+                   "JustPrefix=0x\n");
+    struct Case { const char* key; long long value; } cases[] = {
+        {"Huge", 11},
+        {"HugeHex", 11},
+        {"Lowest", std::numeric_limits<long long>::min()},
+        {"BelowLowest", 11},
+        {"AllBits", -1},
+        {"State", 0xFFFFFFFFll},
+        {"JustSign", 11},
+        {"JustPrefix", 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::profileInt("N", c.key, 11), c.value) << c.key;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/os/files/FileApi.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::vector<std::u16string> find(const char16_t* pattern, DWORD* error = nullptr
 
 TEST(FindFile, MatchesWildcardsWithoutRegardToCaseAndSkipsDotEntries)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("dir/Alpha.TXT", "1");
     device.write("dir/beta.txt", "22");
     device.write("dir/README", "333");
@@ -61,7 +61,7 @@ TEST(FindFile, MatchesWildcardsWithoutRegardToCaseAndSkipsDotEntries)
 
 TEST(FindFile, FillsTheEntryInTheDevicesLayout)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("dir/file.bin", std::string(1234, 'x'));
     device.mkdir("dir/folder");
     WIN32_FIND_DATAW data{};
@@ -82,7 +82,7 @@ TEST(FindFile, FillsTheEntryInTheDevicesLayout)
 
 TEST(FindFile, ReportsMissingEntriesAndFolders)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("dir/a.txt", "");
     struct Case {
         const char16_t* pattern;
@@ -108,7 +108,7 @@ TEST(FindFile, ReportsMissingEntriesAndFolders)
 
 TEST(FindFile, SkipsEntriesRemovedAfterTheSearchStarted)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("d/1", "");
     device.write("d/2", "");
     device.write("d/3", "");
@@ -126,7 +126,7 @@ TEST(FindFile, SkipsEntriesRemovedAfterTheSearchStarted)
 
 TEST(FindFile, DoesNotListLinksThatLeadOutOfTheRoot)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("d/real.txt", "");
     std::filesystem::create_symlink("/etc/passwd", device.root() / "d" / "passwd");
     EXPECT_EQ(find(u"\\d\\*"), std::vector<std::u16string>{u"real.txt"});

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/os/files/FileApi.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 TEST(FileAttributes, ReportsFoldersFilesAndMissingPaths)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("dir/file.txt", "x");
     struct Case {
         const char16_t* path;
@@ -32,7 +32,7 @@ TEST(FileAttributes, ReportsFoldersFilesAndMissingPaths)
 
 TEST(FileAttributes, KeepsTheDeviceBitsAndNormalClearsThem)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("f.txt", "x");
     device.mkdir("folder");
     ASSERT_TRUE(SetFileAttributesW(u"\\f.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY));
@@ -60,7 +60,7 @@ TEST(FileAttributes, KeepsTheDeviceBitsAndNormalClearsThem)
 
 TEST(FileAttributes, FollowFilesThatMoveAndNotFilesThatReplaceThem)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("a.txt", "x");
     ASSERT_TRUE(SetFileAttributesW(u"\\a.txt", FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(MoveFileW(u"\\a.txt", u"\\b.txt"));
@@ -73,7 +73,7 @@ TEST(FileAttributes, FollowFilesThatMoveAndNotFilesThatReplaceThem)
 
 TEST(Folders, CreateAndRemoveAnswerAsTheDeviceDoes)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("full/file.txt", "x");
     EXPECT_TRUE(CreateDirectoryW(u"\\New Folder", nullptr));
     EXPECT_TRUE(device.exists("New Folder"));
@@ -98,7 +98,7 @@ TEST(Folders, CreateAndRemoveAnswerAsTheDeviceDoes)
 
 TEST(DeleteFile, RemovesFilesOnly)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("f.txt", "x");
     device.mkdir("folder");
     EXPECT_FALSE(DeleteFileW(u"\\folder"));
@@ -113,7 +113,7 @@ TEST(DeleteFile, RemovesFilesOnly)
 
 TEST(Links, AreEntriesOfTheirOwnAndRemovingThemKeepsTheTarget)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("target/data.txt", "x");
     std::filesystem::create_directory_symlink(device.root() / "target", device.root() / "folderLink");
     std::filesystem::create_symlink(device.root() / "target/data.txt", device.root() / "fileLink");
@@ -132,7 +132,7 @@ TEST(Links, AreEntriesOfTheirOwnAndRemovingThemKeepsTheTarget)
 
 TEST(MoveFile, RenamesFilesAndFoldersButNeverOverwrites)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("src/a.txt", "a");
     device.write("src/sub/b.txt", "b");
     device.write("target.txt", "t");
@@ -159,7 +159,7 @@ TEST(MoveFile, RenamesFilesAndFoldersButNeverOverwrites)
 
 TEST(CopyFile, CopiesContentTimesAndAttributes)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("src.bin", "content");
     device.write("old.bin", "old");
     ASSERT_TRUE(SetFileAttributesW(u"\\src.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
@@ -200,7 +200,7 @@ TEST(CopyFile, CopiesContentTimesAndAttributes)
 
 TEST(CopyFile, OntoItselfKeepsTheContent)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("same.txt", "precious");
     EXPECT_FALSE(CopyFileW(u"\\same.txt", u"\\SAME.TXT", FALSE));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -209,7 +209,7 @@ TEST(CopyFile, OntoItselfKeepsTheContent)
 
 TEST(TempPath, IsTheDevicesTempFolderCreatedOnFirstUse)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     WCHAR small[3] = {};
     EXPECT_EQ(GetTempPathW(3, small), 7u);  // the size needed, with the NUL
     EXPECT_EQ(small[0], 0);
@@ -221,7 +221,7 @@ TEST(TempPath, IsTheDevicesTempFolderCreatedOnFirstUse)
 
 TEST(DiskSpace, ComesFromTheHostUnlessTheProfileNamesTheFolder)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.mkdir("Storage Card/data");
     ULARGE_INTEGER available{}, total{}, free{};
     ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\", &available, &total, &free));

@@ -4,7 +4,7 @@
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/system/SystemApi.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ ULONGLONG value(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDate
 
 TEST(FileIo, ReadsWhatWasWrittenAndReadsZeroBytesAtTheEnd)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     HANDLE h = openRW(u"\\data.bin", CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD written = 0;
@@ -44,7 +44,7 @@ TEST(FileIo, ReadsWhatWasWrittenAndReadsZeroBytesAtTheEnd)
 
 TEST(FileIo, AccessRightsOfTheHandleAreChecked)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("f.txt", "abc");
     HANDLE reader = CreateFileW(u"\\f.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE writer = CreateFileW(u"\\f.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -64,7 +64,7 @@ TEST(FileIo, AccessRightsOfTheHandleAreChecked)
 
 TEST(FileIo, SeeksWith64BitPositionsAndRefusesNegativeOnes)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     HANDLE h = openRW(u"\\big.bin", CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     // 5 GiB + 3: beyond 32 bits; the file stays sparse.
@@ -113,7 +113,7 @@ TEST(FileIo, SeeksWith64BitPositionsAndRefusesNegativeOnes)
 
 TEST(FileIo, SetsAndReadsFileTimes)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     HANDLE h = openRW(u"\\t.txt", CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     SYSTEMTIME st{2009, 7, 0, 14, 12, 30, 45, 500};

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/os/files/FileApi.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 TEST(FileMapping, ViewStaysReadableWhenTheFileShrinksOrGoes)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const std::string content(100000, 'k');
     device.write("big.bin", content);
     HANDLE file = CreateFileW(u"\\big.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -32,7 +32,7 @@ TEST(FileMapping, ViewStaysReadableWhenTheFileShrinksOrGoes)
 
 TEST(FileMapping, ViewsOfAPartAndRefusals)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("f.bin", "0123456789");
     device.write("empty.bin", "");
     HANDLE file = CreateFileW(u"\\f.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

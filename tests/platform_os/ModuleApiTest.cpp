@@ -5,7 +5,7 @@
 
 #include "platform/os/process/ModuleApi.h"
 #include "platform/os/system/SystemApi.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ fs::path testModule()
 
 TEST(LoadLibrary, LoadsSharedObjectsWithTheirExports)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const fs::path library = testModule();
     if (library.empty())
         GTEST_SKIP() << "kxtestmodule.so was not built";
@@ -64,7 +64,7 @@ TEST(LoadLibrary, LoadsSharedObjectsWithTheirExports)
 
 TEST(LoadLibrary, SearchesTheProgramsFolderBeforeWindows)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const fs::path library = testModule();
     if (library.empty() || library.parent_path() != fs::read_symlink("/proc/self/exe").parent_path())
         GTEST_SKIP() << "kxtestmodule.so is not beside the test program";
@@ -77,7 +77,7 @@ TEST(LoadLibrary, SearchesTheProgramsFolderBeforeWindows)
 
 TEST(LoadLibrary, OtherFilesLoadWithoutExportsAndMissingOnesFail)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("Windows/RVAPI.dll", "MZ not for this system");
     device.write("Windows/broken.dll", std::string("\x7f" "ELF", 4) + "garbage");
     HMODULE plain = LoadLibraryW(u"\\Windows\\RVAPI.dll");
@@ -105,7 +105,7 @@ TEST(LoadLibrary, OtherFilesLoadWithoutExportsAndMissingOnesFail)
 
 TEST(LoadLibrary, CoredllExportsWhatTheProfileLists)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     HMODULE coredll = LoadLibraryW(u"coredll.dll");
     ASSERT_NE(coredll, nullptr);
     EXPECT_EQ(LoadLibraryW(u"\\Windows\\COREDLL.DLL"), coredll);

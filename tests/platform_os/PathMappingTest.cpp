@@ -6,7 +6,7 @@
 
 #include "platform/base/WinError.h"
 #include "platform/os/device/DeviceRoot.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +18,7 @@ std::string relativeTo(const fs::path& path, const fs::path& root) { return path
 
 TEST(PathMapping, MapsSeparatorsCaseAndRelativePathsUnderTheRoot)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("Windows/CoreLib.dll", "x");
     device.mkdir("Program Files/Setup");
     struct Case {
@@ -43,7 +43,7 @@ TEST(PathMapping, MapsSeparatorsCaseAndRelativePathsUnderTheRoot)
 
 TEST(PathMapping, PrefersTheExactNameWhenSeveralDifferOnlyInCase)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("dir/readme", "lower");
     device.write("dir/README", "upper");
     fs::path host;
@@ -57,7 +57,7 @@ TEST(PathMapping, PrefersTheExactNameWhenSeveralDifferOnlyInCase)
 
 TEST(PathMapping, RefusesPathsThatLeaveTheRootOrUseForbiddenNames)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const std::u16string tooLong = u"\\" + std::u16string(260, u'a');
     const std::u16string longName = u"\\dir\\" + std::u16string(256, u'b');
     const std::u16string lastLength = u"\\" + std::u16string(255, u'c');
@@ -98,7 +98,7 @@ TEST(PathMapping, RefusesPathsThatLeaveTheRootOrUseForbiddenNames)
 
 TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const fs::path outside = device.root().parent_path() / (device.root().filename().string() + "-outside");
     fs::create_directories(outside);
     device.mkdir("inside");
@@ -132,7 +132,7 @@ TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
 
 TEST(PathMapping, HostFolderIsTheProgramsFolderWhenItLiesOutsideTheRoot)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     fs::path host;
     ASSERT_TRUE(platform::mapDevicePath(u"\\Host", host));
@@ -153,7 +153,7 @@ TEST(PathMapping, HostFolderIsTheProgramsFolderWhenItLiesOutsideTheRoot)
 
 TEST(DeviceRoot, ComesFromTheEnvironmentAndIsCreatedOnFirstUse)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const fs::path nested = device.root() / "a" / "b";
     ::setenv("KX_DEVICE_ROOT", nested.c_str(), 1);
     platform::resetDeviceRootForTests();
@@ -171,7 +171,7 @@ TEST(DeviceRoot, ComesFromTheEnvironmentAndIsCreatedOnFirstUse)
 
 TEST(DeviceRoot, DefaultsToDeviceUnderTheCurrentFolder)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const fs::path before = fs::current_path();
     fs::current_path(device.root());
     ::unsetenv("KX_DEVICE_ROOT");

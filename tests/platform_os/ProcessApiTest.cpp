@@ -2,21 +2,9 @@
 
 #include <cstdlib>
 
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 #include "platform/os/process/HandleTable.h"
 #include "platform/os/process/ProcessApi.h"
-
-namespace {
-
-void installChild(const TempDevice& device, const std::string& relative)
-{
-    const char* folder = std::getenv("KX_TEST_HELPERS");
-    const std::filesystem::path target = device.root() / relative;
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(std::filesystem::path(folder ? folder : ".") / "kxcore_child", target);
-}
-
-}  // namespace
 
 TEST(ProcessCommandLine, SplitsAsTheDevicesRuntimeDoes)
 {
@@ -38,8 +26,8 @@ TEST(ProcessCommandLine, SplitsAsTheDevicesRuntimeDoes)
 
 TEST(ProcessApi, WaitTerminateAndExitCodes)
 {
-    TempDevice device;
-    installChild(device, "bin/child");
+    TempDeviceRoot device;
+    device.installHelper("kxcore_child", "bin/child");
     PROCESS_INFORMATION info{};
     WCHAR sleepLine[] = u"sleep";
     ASSERT_TRUE(CreateProcessW(u"\\bin\\child", sleepLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
@@ -63,7 +51,7 @@ TEST(ProcessApi, WaitTerminateAndExitCodes)
 
 TEST(ProcessApi, StartFailuresCarryTheDevicesCodes)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     device.write("docs/note.exe", "#!/bin/sh\necho not ours\n");
     device.mkdir("folder.exe");
     struct Case { const char16_t* program; DWORD error; } cases[] = {

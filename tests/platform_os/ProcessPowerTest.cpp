@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 #include "platform/os/process/PowerApi.h"
 
 TEST(PowerRequests, AreRecordedInTheDeviceStateAndNeverActedOn)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     EXPECT_EQ(SetSystemPowerState(nullptr, POWER_STATE_RESET, 0), ERROR_SUCCESS);
     EXPECT_EQ(SetSystemPowerState(u"suspend\nnow", 0, 0x10), ERROR_SUCCESS);
     EXPECT_EQ(SetSystemPowerState(nullptr, 0, 0), ERROR_INVALID_PARAMETER);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TempDeviceRoot.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/registry/Registry.h"
 
@@ -24,21 +25,16 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx-registry-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        setenv("KX_DEVICE_ROOT", root_.c_str(), 1);
-        platform::resetDeviceRootForTests();
+        device_.emplace("kx-registry");
         platform::resetRegistryForTests();
     }
     void TearDown() override
     {
         platform::resetRegistryForTests();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        device_.reset();
     }
 
-    std::filesystem::path stateFolder() const { return root_ / ".device"; }
+    std::filesystem::path stateFolder() const { return device_->root() / ".device"; }
     std::filesystem::path storeFile() const { return stateFolder() / "registry.reg"; }
 
     std::string readStore() const
@@ -109,5 +105,5 @@ public:
     }
 
 protected:
-    std::filesystem::path root_;
+    std::optional<TempDeviceRoot> device_;
 };

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/os/system/SystemApi.h"
-#include "TempDevice.h"
+#include "common/TempDeviceRoot.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(SystemTime, RefusesTimesOutOfRange)
 
 TEST(SystemTime, ClocksAgreeAndTicksMoveForward)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     SYSTEMTIME utc{};
@@ -87,7 +87,7 @@ TEST(SystemTime, ClocksAgreeAndTicksMoveForward)
 
 TEST(SystemTime, LocalTimeFollowsTheProfilesZone)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     TIME_ZONE_INFORMATION tz{};
     EXPECT_EQ(GetTimeZoneInformation(&tz), TIME_ZONE_ID_UNKNOWN);
     EXPECT_EQ(tz.Bias, 0);
@@ -114,7 +114,7 @@ TEST(SystemTime, LocalTimeFollowsTheProfilesZone)
 
 TEST(SystemInfo, VersionAndMemoryComeFromTheProfile)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_TRUE(GetVersionExW(&version));
@@ -151,7 +151,7 @@ TEST(SystemInfo, VersionAndMemoryComeFromTheProfile)
 
 TEST(SystemInfo, ProgramPathIsSeenUnderHostOutsideTheRoot)
 {
-    TempDevice device;
+    TempDeviceRoot device;
     const std::string name = std::filesystem::read_symlink("/proc/self/exe").filename().string();
     const std::u16string expected = u"\\Host\\" + std::u16string(name.begin(), name.end());
     WCHAR path[MAX_PATH] = {};
@@ -170,7 +170,7 @@ TEST(SystemInfo, ProgramPathIsSeenUnderHostOutsideTheRoot)
 TEST(SystemInfo, ProgramUnderTheRootHasItsDevicePath)
 {
     // Point the root at the folder above the program: the program then lies under the root.
-    TempDevice device;
+    TempDeviceRoot device;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     ::setenv("KX_DEVICE_ROOT", exe.parent_path().parent_path().c_str(), 1);
     platform::resetDeviceRootForTests();

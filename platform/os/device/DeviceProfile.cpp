@@ -1,8 +1,10 @@
 #include "platform/os/device/DeviceProfile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -135,11 +137,19 @@ std::optional<long long> parseNumber(std::string_view text)
     if (!*digits || !std::isxdigit(static_cast<unsigned char>(*digits)))
         return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long magnitude = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (!end || *end != '\0')
+    if (!end || *end != '\0' || errno == ERANGE)
         return std::nullopt;
-    const long long number = static_cast<long long>(magnitude);
-    return negative ? -number : number;
+    // Positive numbers up to 64 bits keep their bit pattern ("0xFFFFFFFFFFFFFFFF" is -1); a
+    // negative one must fit.
+    constexpr unsigned long long kNegativeLimit = 1ull << 63;
+    if (negative && magnitude > kNegativeLimit)
+        return std::nullopt;
+    if (negative)
+        return magnitude == kNegativeLimit ? std::numeric_limits<long long>::min()
+                                           : -static_cast<long long>(magnitude);
+    return static_cast<long long>(magnitude);
 }
 
 }  // namespace

@@ -310,9 +310,10 @@ bool mapDevicePath(LPCWSTR devicePath, fs::path& host)
 bool hostToDevicePath(const fs::path& host, std::u16string& devicePath)
 {
     std::error_code ec;
-    fs::path absolute = fs::weakly_canonical(fs::absolute(host, ec), ec);
+    const fs::path plain = fs::absolute(host, ec).lexically_normal();
+    fs::path absolute = fs::weakly_canonical(plain, ec);
     if (ec)
-        absolute = fs::absolute(host).lexically_normal();
+        absolute = plain;
     const fs::path root = deviceRoot();
     fs::path base;
     std::u16string prefix;

@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Utf8.h"
+
 namespace platform {
 
-// Strict conversions: false for invalid input (lone surrogates, bad UTF-8 sequences).
-bool utf8ToUtf16(std::string_view text, std::u16string& out);
-bool utf16ToUtf8(std::u16string_view text, std::string& out);
-// Lossy conversion for diagnostics: invalid units become U+FFFD.
-std::string utf16ToUtf8Lossy(std::u16string_view text);
+// The UTF-8 conversions (utf8ToUtf16, utf16ToUtf8, utf16ToUtf8Lossy) come from platform/base/Utf8.h.
 
 // Name comparison as the device does it: each UTF-16 unit folded with the device's case mapping.
 bool equalNoCase(std::u16string_view a, std::u16string_view b);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/os/device/DevicePathInternal.h"
@@ -54,6 +55,25 @@ std::optional<std::string> keyOf(const fs::path& host)
     return key;
 }
 
+// Exactly eight hex digits, as the store writes them.
+bool parseBits(std::string_view hex, DWORD& bits)
+{
+    bits = 0;
+    for (const char c : hex) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return false;
+        bits = (bits << 4) | static_cast<DWORD>(digit);
+    }
+    return hex.size() == 8;
+}
+
 void loadIfChanged(Store& s, bool force)
 {
     const fs::path file = storeFile();
@@ -76,7 +96,7 @@ void loadIfChanged(Store& s, bool force)
         if (tab != 8 || line.size() <= 9)
             continue;
         DWORD bits = 0;
-        if (std::sscanf(line.substr(0, 8).c_str(), "%8X", &bits) != 1)
+        if (!parseBits(std::string_view(line).substr(0, 8), bits))
             continue;
         s.entries[line.substr(9)] = bits & kStoredAttributeMask;
     }

@@ -154,10 +154,17 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
     OpenRequest request{{}, desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
     if (!platform::mapDevicePath(path, request.host))
         return INVALID_HANDLE_VALUE;
-    platform::FileInfo info;
-    if (platform::queryFileInfo(request.host, info))
-        return info.directory ? openFolder(request, info) : openExistingFile(request, info);
-    if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
-        return INVALID_HANDLE_VALUE;
-    return createFile(request);
+    // Another thread or process may create the file between the look and the exclusive create;
+    // a disposition that accepts an existing file then opens the one that is there.
+    for (int attempt = 0;; ++attempt) {
+        platform::FileInfo info;
+        if (platform::queryFileInfo(request.host, info))
+            return info.directory ? openFolder(request, info) : openExistingFile(request, info);
+        if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+            return INVALID_HANDLE_VALUE;
+        HANDLE file = createFile(request);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || creationDisposition == CREATE_NEW ||
+            attempt == 2)
+            return file;
+    }
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/base/Utf8.h"
+
 namespace platform {
 
 namespace {
@@ -13,28 +15,7 @@ constexpr const char* kRootNames[kRegistryRootCount] = {"HKEY_CLASSES_ROOT", "HK
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr const char* kFileHeader = "; Device registry: one section per key, typed values, UTF-8.\n";
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool isControl(char16_t u) { return u < 0x20 || u == 0x7F; }
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 void appendHex(std::string& out, std::uint64_t value, int digits)
 {
@@ -46,16 +27,12 @@ void appendHex(std::string& out, std::uint64_t value, int digits)
 template <class NeedsEscape, class Escape>
 void appendText(std::string& out, std::u16string_view text, NeedsEscape needsEscape, Escape escape)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i];
-        if (isHighSurrogate(u) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (isHighSurrogate(u) || isLowSurrogate(u) || needsEscape(u)) {
-            escape(out, u);
-        } else {
-            appendUtf8(out, u);
-        }
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t cp;
+        if (decodeUtf16(text, pos, cp) && (cp >= 0x10000 || !needsEscape(static_cast<char16_t>(cp))))
+            appendUtf8(cp, out);
+        else
+            escape(out, static_cast<char16_t>(cp));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/Utf8.h"
+
 #include "platform/os/registry/RegistryFormat.h"
 
 namespace platform {
@@ -78,43 +80,10 @@ struct Cursor {
     // and code points past U+10FFFF are refused.
     bool utf8(std::u16string& out)
     {
-        const auto b0 = static_cast<unsigned char>(text[pos]);
-        int extra;
         char32_t cp;
-        if (b0 < 0x80) {
-            out += static_cast<char16_t>(b0);
-            ++pos;
-            return true;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b0 & 0x1F;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b0 & 0x0F;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b0 & 0x07;
-        } else {
+        if (!decodeUtf8(text, pos, cp))
             return fail("invalid UTF-8");
-        }
-        if (text.size() - pos <= static_cast<size_t>(extra))
-            return fail("invalid UTF-8");
-        for (int i = 1; i <= extra; ++i) {
-            const auto b = static_cast<unsigned char>(text[pos + static_cast<size_t>(i)]);
-            if ((b & 0xC0) != 0x80)
-                return fail("invalid UTF-8");
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return fail("invalid UTF-8");
-        pos += static_cast<size_t>(extra) + 1;
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
+        appendUtf16(cp, out);
         return true;
     }
 

@@ -14,6 +14,8 @@ namespace {
 constexpr DWORD kMaxImageBytes = 256u << 20;
 constexpr DWORD kResourceTypeVersion = 16;
 constexpr DWORD kFixedSignature = 0xFEEF04BDu;
+// A version block starts with its length, the length of its value and its type (16 bits each).
+constexpr std::uint32_t kBlockHeaderBytes = 6;
 
 // Little-endian reads that never leave the image: nothing when out of range.
 class Image {
@@ -165,6 +167,12 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> findVersion(const Image& 
         SetLastError(ERROR_BAD_FORMAT);
         return std::nullopt;
     }
+    // The block's own length must fit in the resource: VerQueryValueW trusts it later.
+    const auto blockLength = image.u16(*offset);
+    if (*size < kBlockHeaderBytes || !blockLength || *blockLength > *size) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return std::nullopt;
+    }
     return std::make_pair(*offset, *size);
 }
 
@@ -195,7 +203,12 @@ BOOL GetFileVersionInfoW(LPCWSTR path, DWORD, DWORD size, LPVOID data)
     const auto version = findVersion(image);
     if (!version)
         return FALSE;
-    std::memcpy(data, image.at(static_cast<size_t>(version->first)), std::min(size, version->second));
+    // A cut copy would still claim its full length and lead VerQueryValueW past the buffer.
+    if (size < version->second) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(data, image.at(static_cast<size_t>(version->first)), version->second);
     return TRUE;
 }
 
@@ -207,16 +220,20 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // Nothing past the block's own length is read; GetFileVersionInfoW made sure it is all there.
     const auto* bytes = static_cast<const std::uint8_t*>(block);
     std::uint16_t total = 0;
-    std::uint16_t valueLength = 0;
     std::memcpy(&total, bytes, 2);
-    std::memcpy(&valueLength, bytes + 2, 2);
     static constexpr char16_t key[] = u"VS_VERSION_INFO";
     const size_t keyBytes = sizeof key;   // with its zero
-    const size_t fixedAt = (6 + keyBytes + 3) & ~size_t{3};
-    if (total < fixedAt + sizeof(VS_FIXEDFILEINFO) || valueLength < sizeof(VS_FIXEDFILEINFO) ||
-        std::memcmp(bytes + 6, key, keyBytes) != 0) {
+    const size_t fixedAt = (kBlockHeaderBytes + keyBytes + 3) & ~size_t{3};
+    if (total < fixedAt + sizeof(VS_FIXEDFILEINFO)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    std::uint16_t valueLength = 0;
+    std::memcpy(&valueLength, bytes + 2, 2);
+    if (valueLength < sizeof(VS_FIXEDFILEINFO) || std::memcmp(bytes + kBlockHeaderBytes, key, keyBytes) != 0) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return FALSE;
     }

@@ -30,7 +30,9 @@ struct VS_FIXEDFILEINFO {
 // `handle` (may be null) is set to 0.
 DWORD GetFileVersionInfoSizeW(LPCWSTR path, LPDWORD handle);
 // Copies the version information into `data` (`size` bytes, as GetFileVersionInfoSizeW gave);
-// a smaller buffer receives its first `size` bytes.
+// a smaller buffer fails with ERROR_INSUFFICIENT_BUFFER, since the copied block would claim
+// more bytes than it holds. A version block whose own length exceeds its resource is
+// ERROR_BAD_FORMAT, here and in GetFileVersionInfoSizeW.
 BOOL GetFileVersionInfoW(LPCWSTR path, DWORD handle, DWORD size, LPVOID data);
 // Looks up a block of the version information; only the root block "\" (the VS_FIXEDFILEINFO)
 // is offered. FALSE when the data holds no valid fixed record.

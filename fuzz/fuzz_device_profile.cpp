@@ -1,0 +1,68 @@
+// Reads arbitrary bytes as the device profile. Whatever the text holds, every key the profile
+// lists for a section must be found again by name, and numbers and code pages must come back
+// without crashing or overflowing.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/base/CodePage.h"
+#include "platform/os/device/DeviceProfile.h"
+#include "platform/os/device/DeviceRoot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_root;
+
+void removeRoot() { std::error_code ec; fs::remove_all(g_root, ec); }
+
+// The first "[name]" of the text, so that sections the fuzzer invents are looked at too.
+std::string firstSection(std::string_view text)
+{
+    const size_t open = text.find('[');
+    const size_t close = open == std::string_view::npos ? open : text.find(']', open);
+    if (close == std::string_view::npos)
+        return "System";
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = (fs::temp_directory_path() / "kx-fuzz-profile-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    g_root = fs::canonical(pattern);
+    std::atexit(removeRoot);
+    ::setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
+    platform::resetDeviceRootForTests();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::ofstream(platform::deviceStateFolder() / "profile.ini", std::ios::binary | std::ios::trunc) << text;
+    platform::resetProfileCache();
+
+    static constexpr std::string_view kMissing = "\x01missing";
+    for (const std::string& section : {firstSection(text), std::string("System"), std::string("")}) {
+        // Section names are trimmed when read: an untrimmed name from the text need not match.
+        for (const std::string& key : platform::profileKeys(section)) {
+            if (platform::profileStringUtf8(section, key, kMissing) == kMissing)
+                std::abort();
+            (void)platform::profileString(section, key, u"");
+            (void)platform::profileInt(section, key, 0);
+        }
+    }
+    (void)GetACP();
+    (void)GetOEMCP();
+    return 0;
+}

@@ -1,0 +1,98 @@
+// A fresh device root in a temporary folder for one test: KX_DEVICE_ROOT names it while the object
+// lives, and host-side helpers lay out fixtures and read back what the code under test wrote.
+// Test folders that need more (a process log inside the device, a reset of their own caches)
+// derive from it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "platform/os/device/DeviceRoot.h"
+
+class TempDeviceRoot {
+public:
+    explicit TempDeviceRoot(const std::string& prefix = "kxdev")
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) {
+            // Without its own root a test would work on the default "./device": stop instead.
+            std::perror("TempDeviceRoot: mkdtemp");
+            std::abort();
+        }
+        root_ = std::filesystem::canonical(pattern);
+        ::setenv("KX_DEVICE_ROOT", root_.c_str(), 1);
+        platform::resetDeviceRootForTests();
+    }
+    virtual ~TempDeviceRoot()
+    {
+        // Tests make folders read-only to provoke errors: give them back before removing.
+        std::error_code ec;
+        const auto writable = [&ec](const std::filesystem::path& p) {
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        };
+        writable(root_);
+        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                writable(it->path());
+        }
+        std::filesystem::remove_all(root_, ec);
+        ::unsetenv("KX_DEVICE_ROOT");
+        platform::resetDeviceRootForTests();
+    }
+    TempDeviceRoot(const TempDeviceRoot&) = delete;
+    TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    // Host path of a path relative to the root ("Windows/a.txt", ".device/profile.ini").
+    std::filesystem::path host(const std::string& relative) const { return root_ / relative; }
+
+    // Writes a file below the root, creating its folders.
+    void write(const std::string& relative, const std::string& content) const
+    {
+        const std::filesystem::path path = host(relative);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    }
+    void mkdir(const std::string& relative) const { std::filesystem::create_directories(host(relative)); }
+    std::string read(const std::string& relative) const { return readHost(host(relative)); }
+    // True also for a dangling symbolic link.
+    bool exists(const std::string& relative) const
+    {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(host(relative), ec));
+    }
+
+    // Writes "<root>/.device/profile.ini" and makes the platform read the device again.
+    void profile(const std::string& text) const
+    {
+        write(".device/profile.ini", text);
+        platform::resetDeviceRootForTests();
+    }
+
+    // Copies a helper program or library built beside the test program onto the device.
+    void installHelper(const std::string& helper, const std::string& relative) const
+    {
+        const char* folder = std::getenv("KX_TEST_HELPERS");
+        const std::filesystem::path target = host(relative);
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(folder ? folder : ".") / helper, target,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    static std::string readHost(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path root_;
+};
