@@ -123,8 +123,16 @@ TEST(Links, AreEntriesOfTheirOwnAndRemovingThemKeepsTheTarget)
     EXPECT_EQ(GetFileAttributesW(u"\\fileLink") & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_EQ(GetFileAttributesW(u"\\target") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
+    // Only the link goes: a read-only target, an open target or no target at all does not hold it.
+    ASSERT_TRUE(SetFileAttributesW(u"\\target\\data.txt", FILE_ATTRIBUTE_READONLY));
+    HANDLE open = CreateFileW(u"\\target\\data.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    std::filesystem::create_symlink(device.root() / "target/gone.txt", device.root() / "danglingLink");
     EXPECT_TRUE(RemoveDirectoryW(u"\\folderLink"));
     EXPECT_TRUE(DeleteFileW(u"\\fileLink"));
+    EXPECT_TRUE(DeleteFileW(u"\\danglingLink"));
+    CloseHandle(open);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(device.root() / "danglingLink")));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(device.root() / "folderLink")));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(device.root() / "fileLink")));
     EXPECT_TRUE(device.exists("target/data.txt"));

@@ -9,6 +9,7 @@
 #include "platform/os/device/DevicePathInternal.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
+#include "platform/os/device/PosixError.h"
 #include "platform/os/files/FileInfo.h"
 #include "platform/os/process/HandleTable.h"
 #include "platform/os/device/OsText.h"
@@ -105,10 +106,12 @@ bool fillNext(FindObject& search, WIN32_FIND_DATAW& data)
     return false;
 }
 
-std::vector<std::pair<std::string, std::u16string>> listMatches(const fs::path& folder, std::u16string_view pattern)
+// The entries of the folder that match the pattern, sorted; a folder that cannot be read at all
+// leaves its error in `ec`, so that it is never taken for an empty one.
+std::vector<std::pair<std::string, std::u16string>> listMatches(const fs::path& folder, std::u16string_view pattern,
+                                                                 std::error_code& ec)
 {
     std::vector<std::pair<std::string, std::u16string>> entries;
-    std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string hostName = it->path().filename().string();
@@ -150,7 +153,11 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    search->entries = listMatches(search->folder, name);
+    search->entries = listMatches(search->folder, name, ec);
+    if (ec && search->entries.empty()) {
+        SetLastError(platform::errorFromErrno(ec.value(), ERROR_ACCESS_DENIED));
+        return INVALID_HANDLE_VALUE;
+    }
     if (!fillNext(*search, *data)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -102,11 +102,35 @@ BOOL RemoveDirectoryW(LPCWSTR path)
     return TRUE;
 }
 
+namespace {
+
+// A link made on the host goes by itself: what it points to (a read-only file, an open file, or
+// nothing at all) is neither looked at nor changed. A link to a folder is a folder's business.
+BOOL deleteLink(const fs::path& host)
+{
+    std::error_code ec;
+    if (fs::is_directory(fs::status(host, ec))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::unlink(host.c_str()) != 0) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    platform::forgetStoredAttributes(host);
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL DeleteFileW(LPCWSTR path)
 {
     fs::path host;
     if (!platform::mapDevicePath(path, host))
         return FALSE;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(host, ec)))
+        return deleteLink(host);
     platform::FileInfo info;
     if (!platform::queryFileInfo(host, info))
         return FALSE;
