@@ -13,18 +13,43 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "=== fuzz: ${fuzz_seconds}s per target"
-shopt -s nullglob
-for target in build/asan/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+echo "=== fuzz: ${fuzz_seconds}s per target, $jobs at a time"
+# Each target runs from its seeds (fuzz/seeds/<name>, when present) and a corpus of its own; a
+# crash, leak or sanitizer report fails the run and leaves the target's output in its log.
+fuzz_one() {
+  local target=$1 name corpus log
   name=$(basename "$target")
   corpus="build/asan/fuzz-corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
+  log="build/asan/fuzz-logs/$name.log"
+  mkdir -p "$corpus" build/asan/fuzz-logs
+  local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  echo "--- $name"
-  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
-  test "${PIPESTATUS[0]}" -eq 0
+  if "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    echo "--- $name: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)"
+  else
+    echo "--- $name: FAILED"
+    tail -n 40 "$log"
+    return 1
+  fi
+}
+shopt -s nullglob
+pids=()
+failed=0
+for target in build/asan/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  fuzz_one "$target" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$jobs" ]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+  fi
 done
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+if [ "$failed" -ne 0 ]; then
+  echo "=== fuzzing found a fault"
+  exit 1
+fi
 echo "=== all tests passed"
