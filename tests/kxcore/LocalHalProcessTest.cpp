@@ -2,18 +2,6 @@
 
 #include "DeviceFixture.h"
 
-namespace {
-
-std::string hostText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 TEST(LocalHalProcess, ExecuteProcessReturnsTheProgramsExitCode)
 {
     DeviceFixture device;
@@ -74,6 +62,6 @@ TEST(LocalHalProcess, TheChildSeesTheDeviceRootAndItsArguments)
     EXPECT_EQ(code, 5u);
     EXPECT_TRUE(CloseHandle(info.hThread));
     EXPECT_TRUE(CloseHandle(info.hProcess));
-    EXPECT_EQ(hostText(report), device.root().string() + "\nplain\ntwo words\na\"b\n\nc:\\dir\\\n");
+    EXPECT_EQ(DeviceFixture::readHost(report), device.root().string() + "\nplain\ntwo words\na\"b\n\nc:\\dir\\\n");
     std::filesystem::remove(report);
 }

@@ -1,6 +1,5 @@
 // Path pieces, folder trees, copies and path shortening.
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -279,9 +278,8 @@ TEST(FileCopies, CopyTreeFailsWhenAFolderCannotBeRead)
     // device, while the same folders under the short target can be made: the file inside that
     // sub-folder is missed, and the copy must say so.
     const std::string source(150, 's'), middle(100, 'm'), inner(6, 'i');   // 259 units in all
-    std::filesystem::create_directories(device.root() / source / middle / inner);
-    std::ofstream(device.root() / source / "a.txt") << "a";
-    std::ofstream(device.root() / source / middle / inner / "x.txt") << "x";
+    device.write(source + "/a.txt", "a");
+    device.write(source + "/" + middle + "/" + inner + "/x.txt", "x");
     const std::u16string sourcePath = u"\\" + std::u16string(150, u's');
     EXPECT_FALSE(copyTree(sourcePath.c_str(), u"\\t", true, false));
     EXPECT_EQ(device.read(u"\\t\\a.txt"), "a") << "what can be read is still copied";
@@ -291,8 +289,7 @@ TEST(FileCopies, CopyTreeFailsWhenAFolderCannotBeRead)
     // A root that exists but cannot be listed: the walk never starts.
     const std::u16string root = u"\\" + std::u16string(200, u'r') + u"\\" + std::u16string(57, u'q');
     ASSERT_EQ(root.size(), 259u);
-    std::filesystem::create_directories(device.root() / std::string(200, 'r') / std::string(57, 'q'));
-    std::ofstream(device.root() / std::string(200, 'r') / std::string(57, 'q') / "b.txt") << "b";
+    device.write(std::string(200, 'r') + "/" + std::string(57, 'q') + "/b.txt", "b");
     ASSERT_TRUE(directoryExists(root.c_str()));
     EXPECT_FALSE(copyTree(root.c_str(), u"\\dst2", true, false));
     LogFlush();

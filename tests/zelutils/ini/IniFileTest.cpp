@@ -6,19 +6,10 @@
 
 #include "zelutils/fs/TestDevice.h"
 #include "zelutils/text/CStringPrinter.h"
+#include "zelutils/text/Utf16LeBytes.h"
 #include "zellibs/zelutils/ini/IniFile.h"
 
 namespace {
-
-std::string utf16le(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
 
 // The map as a list of (section, key, value), in map order.
 std::vector<std::u16string> flatten(const IniSectionMap& map)

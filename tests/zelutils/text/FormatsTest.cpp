@@ -5,14 +5,10 @@
 #include <cfloat>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "platform/os/device/DeviceRoot.h"
+#include "common/TempDeviceRoot.h"
 #include "zelutils/text/CStringPrinter.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
 #include "zellibs/zelutils/text/Timestamp.h"
@@ -282,7 +278,6 @@ TEST(TimestampOrder, SecondsCompareSigned)
 
 TEST(TimeZoneBias, BiasFollowsTheZoneState)
 {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("kx_tz_" + std::to_string(getpid()));
     struct Case {
         const char* state;
         DWORD expectedState;
@@ -294,12 +289,8 @@ TEST(TimeZoneBias, BiasFollowsTheZoneState)
         {"0xFFFFFFFF", 0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / ".device");
-        std::ofstream(root / ".device" / "profile.ini")
-            << "[TimeZone]\nBias=-60\nStandardBias=0\nDaylightBias=-60\nState=" << c.state << "\n";
-        setenv("KX_DEVICE_ROOT", root.c_str(), 1);
-        platform::resetDeviceRootForTests();
+        TempDeviceRoot device("kx-tz");
+        device.profile(std::string("[TimeZone]\nBias=-60\nStandardBias=0\nDaylightBias=-60\nState=") + c.state + "\n");
 
         DWORD state = 7;
         LONG bias = 7, standardBias = 7, daylightBias = 7;
@@ -312,5 +303,4 @@ TEST(TimeZoneBias, BiasFollowsTheZoneState)
         }
         EXPECT_EQ(c.expectedBias, getTimeZoneBias(nullptr, nullptr, nullptr, nullptr));
     }
-    std::filesystem::remove_all(root);
 }

@@ -14,6 +14,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
 #include "zelutils/text/CStringPrinter.h"
+#include "zelutils/text/Utf16LeBytes.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ std::string toHex(const void* data, size_t size)
 
 std::string utf16LeHex(const std::u16string& units)
 {
-    std::string bytes;
-    for (char16_t u : units) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
+    const std::string bytes = utf16le(units);
     return toHex(bytes.data(), bytes.size());
 }
 

@@ -1,6 +1,5 @@
 // The crash filter, the collection of crash data and the registry string reader.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -180,9 +179,7 @@ TEST(CaptureCrashDump, CopiesWhatTheDeviceDumpServiceWrote)
 {
     CrashTestDevice device;
     g_dumpDevice = &device;
-    std::filesystem::create_directories(device.root() / ".device");
-    std::ofstream(device.root() / ".device" / "profile.ini") << "[Modules]\nCoredllExports=CaptureDumpFileOnDevice\n";
-    platform::resetDeviceRootForTests();
+    device.profile("[Modules]\nCoredllExports=CaptureDumpFileOnDevice\n");
     platform::registerCoredllExport("CaptureDumpFileOnDevice", reinterpret_cast<FARPROC>(&fakeCaptureDump));
     setRegistryString(u"System\\ErrorReporting\\DumpSettings", u"DumpDirectory", REG_SZ, u"\\DumpFiles");
     device.makeFolder(u"\\DumpFiles");

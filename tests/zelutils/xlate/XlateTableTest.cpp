@@ -10,19 +10,10 @@
 
 #include "zelutils/fs/TestDevice.h"
 #include "zelutils/text/CStringPrinter.h"
+#include "zelutils/text/Utf16LeBytes.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
-
-std::string utf16le(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
 
 // A language file with a mark, line breaks and text between and around the fields.
 const std::u16string kLanguage =
