@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/PeerRatio.h"
+#include "bench/RandomBytes.h"
 #include "zellibs/zelutils/digest/Adler32.h"
 #include "zellibs/zelutils/digest/DigestKernels.h"
 
@@ -12,13 +13,7 @@ namespace {
 
 const std::vector<unsigned char>& input()
 {
-    static const std::vector<unsigned char> data = [] {
-        std::vector<unsigned char> d(64u << 20);
-        std::mt19937 rng(2);
-        for (unsigned char& b : d)
-            b = static_cast<unsigned char>(rng());
-        return d;
-    }();
+    static const std::vector<unsigned char> data = randomBytes(64u << 20, 2);
     return data;
 }
 

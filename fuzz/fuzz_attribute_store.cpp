@@ -10,16 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/AttributeStore.h"
+#include "FuzzDeviceRoot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path g_root;
-
-void removeRoot() { std::error_code ec; fs::remove_all(g_root, ec); }
 
 fs::path storeFile() { return platform::deviceStateFolder() / "attributes"; }
 
@@ -39,13 +37,7 @@ void writeStore(std::string_view text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (fs::temp_directory_path() / "kx-fuzz-attributes-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    g_root = fs::canonical(pattern);
-    std::atexit(removeRoot);
-    ::setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
-    platform::resetDeviceRootForTests();
+    g_root = makeFuzzDeviceRoot("kx-fuzz-attributes");
     return 0;
 }
 

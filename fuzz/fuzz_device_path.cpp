@@ -14,15 +14,13 @@
 #include <string_view>
 
 #include "platform/base/WinError.h"
-#include "platform/os/device/DeviceRoot.h"
+#include "FuzzDeviceRoot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path g_root;
-
-void removeRoot() { std::error_code ec; fs::remove_all(g_root, ec); }
 
 bool within(const fs::path& path, const fs::path& base)
 {
@@ -71,11 +69,7 @@ bool startsWithHost(std::u16string_view path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (fs::temp_directory_path() / "kx-fuzz-path-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    g_root = fs::canonical(pattern);
-    std::atexit(removeRoot);
+    g_root = makeFuzzDeviceRoot("kx-fuzz-path");
     fs::create_directories(g_root / "Windows" / "Fonts");
     fs::create_directories(g_root / "Storage Card" / "Setup");
     fs::create_directories(g_root / "My Documents");
@@ -85,8 +79,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fs::create_symlink("/nonexistent-kx/target", g_root / "Storage Card" / "dangle");
     fs::create_directory_symlink("Windows", g_root / "in");
     fs::create_symlink("coredll.dll", g_root / "Windows" / "core");
-    ::setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
-    platform::resetDeviceRootForTests();
     return 0;
 }
 

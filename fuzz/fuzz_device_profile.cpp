@@ -12,15 +12,13 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceProfile.h"
-#include "platform/os/device/DeviceRoot.h"
+#include "FuzzDeviceRoot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path g_root;
-
-void removeRoot() { std::error_code ec; fs::remove_all(g_root, ec); }
 
 // The first "[name]" of the text, so that sections the fuzzer invents are looked at too.
 std::string firstSection(std::string_view text)
@@ -36,13 +34,7 @@ std::string firstSection(std::string_view text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (fs::temp_directory_path() / "kx-fuzz-profile-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    g_root = fs::canonical(pattern);
-    std::atexit(removeRoot);
-    ::setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
-    platform::resetDeviceRootForTests();
+    g_root = makeFuzzDeviceRoot("kx-fuzz-profile");
     return 0;
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/VersionApi.h"
+#include "FuzzDeviceRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -20,19 +20,11 @@ namespace {
 
 fs::path g_root;
 
-void removeRoot() { std::error_code ec; fs::remove_all(g_root, ec); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (fs::temp_directory_path() / "kx-fuzz-version-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    g_root = fs::canonical(pattern);
-    std::atexit(removeRoot);
-    ::setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
-    platform::resetDeviceRootForTests();
+    g_root = makeFuzzDeviceRoot("kx-fuzz-version");
     return 0;
 }
 

@@ -5,31 +5,19 @@
 #include <fstream>
 #include <string>
 
-#include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/text/XlateTable.h"
+#include "FuzzDeviceRoot.h"
 
 namespace {
 
 std::filesystem::path g_root;
 
-void removeRoot()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(g_root, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kx-fuzz-lng-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    g_root = pattern;
-    std::atexit(removeRoot);
-    setenv("KX_DEVICE_ROOT", g_root.c_str(), 1);
-    platform::resetDeviceRootForTests();
+    g_root = makeFuzzDeviceRoot("kx-fuzz-xlate");
     std::filesystem::create_directories(g_root / "logs");
     AppFolders::instance().setLogFolder(u"\\logs", 0);
     return 0;
