@@ -29,5 +29,5 @@ function(kx_test name folder)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE KX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KX_TEST_HELPERS=$<TARGET_FILE_DIR:${name}>")
+    PROPERTIES ENVIRONMENT "KX_TEST_HELPERS=$<TARGET_FILE_DIR:${name}>" TIMEOUT 300)
 endfunction()

@@ -7,13 +7,13 @@ jobs=$(nproc)
 fuzz_seconds=${KX_FUZZ_SECONDS:-30}
 
 for preset in default asan; do
-  echo "=== build: $preset"
+  echo "=== build: $preset ($(date +%T))"
   scripts/build.sh "$preset"
-  echo "=== test: $preset"
+  echo "=== test: $preset ($(date +%T))"
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "=== fuzz: ${fuzz_seconds}s per target, $jobs at a time"
+echo "=== fuzz: ${fuzz_seconds}s per target, $jobs at a time ($(date +%T))"
 # Each target runs from its seeds (fuzz/seeds/<name>, when present) and a corpus of its own; a
 # crash, leak or sanitizer report fails the run and leaves the target's output in its log.
 fuzz_one() {
@@ -52,4 +52,4 @@ if [ "$failed" -ne 0 ]; then
   echo "=== fuzzing found a fault"
   exit 1
 fi
-echo "=== all tests passed"
+echo "=== all tests passed ($(date +%T))"

@@ -195,7 +195,9 @@ int inChildProcess(Work work)
     return status;
 }
 
-DWORD valueCount(LocalHal& hal, const CString& keyPath)
+// Values of the key, counted up to `limit`: a key that another process keeps filling could
+// otherwise be enumerated for ever.
+DWORD valueCount(LocalHal& hal, const CString& keyPath, DWORD limit = 0xFFFFFFFF)
 {
     HalRegKey key = 0;
     if (!hal.regOpenKey(HAL_HKEY_LOCAL_MACHINE, keyPath, 0, 0, key))
@@ -203,7 +205,7 @@ DWORD valueCount(LocalHal& hal, const CString& keyPath)
     DWORD count = 0;
     CString name;
     DWORD type = 0;
-    while (hal.regEnumValues(key, count, name, type))
+    while (count < limit && hal.regEnumValues(key, count, name, type))
         ++count;
     hal.regCloseKey(key);
     return count;
@@ -247,7 +249,7 @@ TEST(LocalHalRegistry, AWriterKilledMidwayLeavesAConsistentStore)
     }
     // Kill the writer once it is well under way, wherever it stands.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (valueCount(hal, many) < 40 && std::chrono::steady_clock::now() < deadline)
+    while (valueCount(hal, many, 40) < 40 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, SIGKILL);
     int status = 0;

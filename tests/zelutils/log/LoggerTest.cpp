@@ -15,7 +15,10 @@
 
 namespace {
 
-const std::regex kLine(R"(T\d\d:\d\d:\d\d\.\d\d\dZ ; [0-9a-f]{8} ; (.*))");
+// The prefix of every line; matched alone, because std::regex recurses once per character and a
+// long line would exhaust the stack.
+const std::regex kPrefix(R"(T\d\d:\d\d:\d\d\.\d\d\dZ ; [0-9a-f]{8} ; )");
+constexpr size_t kPrefixLength = 28;
 
 // The texts of a log file's lines, after checking the byte-order mark and each line's prefix.
 std::vector<std::string> lineTexts(const std::string& file)
@@ -33,9 +36,8 @@ std::vector<std::string> lineTexts(const std::string& file)
             break;
         }
         std::string line = file.substr(start, end - start);
-        std::smatch match;
-        if (std::regex_match(line, match, kLine))
-            texts.push_back(match[1]);
+        if (line.size() >= kPrefixLength && std::regex_match(line.substr(0, kPrefixLength), kPrefix))
+            texts.push_back(line.substr(kPrefixLength));
         else
             ADD_FAILURE() << "line without prefix: " << line;
         start = end + 2;
