@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(platform::deviceStateFolder() / "profile.ini", std::ios::binary | std::ios::trunc) << text;
     platform::resetProfileCache();
 
-    static constexpr std::string_view kMissing = "\x01missing";
+    // No value can hold a line break, so this answer can only mean "not found".
+    static constexpr std::string_view kMissing = "\nmissing\n";
     for (const std::string& section : {firstSection(text), std::string("System"), std::string("")}) {
         // Section names are trimmed when read: an untrimmed name from the text need not match.
         for (const std::string& key : platform::profileKeys(section)) {
