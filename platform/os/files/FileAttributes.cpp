@@ -15,10 +15,8 @@ namespace fs = std::filesystem;
 DWORD GetFileAttributesW(LPCWSTR path)
 {
     fs::path host;
-    if (!platform::mapDevicePath(path, host))
-        return INVALID_FILE_ATTRIBUTES;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(host, info))
+    if (!platform::queryDevicePath(path, host, info))
         return INVALID_FILE_ATTRIBUTES;
     return info.attributes;
 }
@@ -26,10 +24,8 @@ DWORD GetFileAttributesW(LPCWSTR path)
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes)
 {
     fs::path host;
-    if (!platform::mapDevicePath(path, host))
-        return FALSE;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(host, info))
+    if (!platform::queryDevicePath(path, host, info))
         return FALSE;
     attributes &= ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
     if (!info.directory) {
@@ -65,10 +61,8 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID inf
         return FALSE;
     }
     fs::path host;
-    if (!platform::mapDevicePath(path, host))
-        return FALSE;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(host, info))
+    if (!platform::queryDevicePath(path, host, info))
         return FALSE;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     data.dwFileAttributes = info.attributes;

@@ -72,10 +72,8 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
 BOOL RemoveDirectoryW(LPCWSTR path)
 {
     fs::path host;
-    if (!platform::mapDevicePath(path, host))
-        return FALSE;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(host, info))
+    if (!platform::queryDevicePath(path, host, info))
         return FALSE;
     if (!info.directory) {
         SetLastError(ERROR_DIRECTORY);

@@ -10,6 +10,7 @@
 #include "platform/base/WinError.h"
 #include "platform/os/files/AttributeStore.h"
 #include "platform/os/files/FileApi.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/device/PosixError.h"
 #include "platform/os/system/SystemApi.h"
 
@@ -72,6 +73,11 @@ bool queryFileInfo(const fs::path& host, FileInfo& info)
     if (fs::is_symlink(fs::symlink_status(host, ec)))
         info.attributes = (info.attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
+}
+
+bool queryDevicePath(const char16_t* devicePath, fs::path& host, FileInfo& info)
+{
+    return mapDevicePath(devicePath, host) && queryFileInfo(host, info);
 }
 
 bool queryFileInfo(int fd, const fs::path& host, FileInfo& info)

@@ -25,6 +25,10 @@ struct FileInfo {
 // Symbolic links are followed (the mapping has checked where they lead). False with the device's
 // error for a missing path: ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when the folder above
 // is missing.
+// The host path of a device path and what is known of the file there; false with the device's
+// error when the path is refused or nothing is there.
+bool queryDevicePath(const char16_t* devicePath, std::filesystem::path& host, FileInfo& info);
+
 bool queryFileInfo(const std::filesystem::path& host, FileInfo& info);
 bool queryFileInfo(int fd, const std::filesystem::path& host, FileInfo& info);
 
