@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceFixture.h"
+#include "platform/os/registry/Registry.h"
 #include "source/kx/core/hal/HalRegistry.h"
 
 namespace {
@@ -110,6 +111,7 @@ TEST(DeviceDetection, EachProbeStepGivesItsCode)
 TEST(DeviceDetection, EachKindProbeGivesItsKind)
 {
     const DeviceCase cases[] = {
+        {"ZN410 name", kCe5, {"Windows/DV31Lib.dll"}, {{u"Ident", u"OrigName", u"ZN410"}}, {}, nullptr, 10},
         {"ZN520 name", kCe5, {"Windows/Brisa_Resources.dll"}, {{u"Ident", u"OrigName", u"ZN520 long device name"}}, {},
          "rtk", 10},
         {"correction register", kCe5, {"Windows/Brisa_Resources.dll"}, {}, {}, "rtk", 9},
@@ -163,4 +165,23 @@ TEST(DeviceDetection, LocalHalReportsTheDetectedCode)
     EXPECT_EQ(deviceCodeName(code), u"DV_41");
     EXPECT_EQ(deviceCodeName(DeviceCode::Q40), u"Q40");
     EXPECT_EQ(deviceCodeName(static_cast<DeviceCode>(27)), u"");
+}
+
+TEST(DeviceDetection, RegistryTextsThatFillTheProbesBufferAreReadNoFurther)
+{
+    // The original-name probe holds 20 characters: a value of exactly 20 without its zero fits and
+    // ends inside the buffer; 20 with the zero does not fit and the probe fails.
+    struct Case { const char16_t* text; size_t units; int expected; } cases[] = {
+        {u"LQD70abcdefghijklmno", 20, 13},
+        {u"LQD70abcdefghijklmn", 20, 13},
+        {u"LQD70abcdefghijklmno", 21, 1},
+    };
+    for (const Case& c : cases) {
+        DeviceFixture device;
+        device.profile(kCe5);
+        LocalHal hal;
+        ASSERT_TRUE(regWriteValue(hal, HAL_HKEY_LOCAL_MACHINE, u"Ident", 0, u"OrigName", REG_SZ,
+                                  reinterpret_cast<const BYTE*>(c.text), static_cast<DWORD>(c.units * 2)));
+        EXPECT_EQ(static_cast<int>(DetectDeviceType()), c.expected) << c.units;
+    }
 }

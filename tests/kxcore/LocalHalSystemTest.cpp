@@ -141,7 +141,9 @@ TEST(LocalHalSystem, ProgramAndInstallerFolders)
 TEST(LocalHalSystem, SystemFoldersVersionAndStorage)
 {
     DeviceFixture device;
-    device.profile("[Version]\nMajor=5\nMinor=2\n[SpecialFolders]\n5=\\My Documents\n");
+    device.profile("[Version]\nMajor=5\nMinor=2\n[SpecialFolders]\n5=\\My Documents\n"
+                   "[DiskSpace]\n\\Storage Card=1000,2000\n");
+    markStorageCard(device, "Storage Card");
     LocalHal hal;
     CString path;
     EXPECT_TRUE(hal.getSpecialFolderPath(5, path));
@@ -162,6 +164,15 @@ TEST(LocalHalSystem, SystemFoldersVersionAndStorage)
     EXPECT_TRUE(hal.getStoreInformation(u"\\", total, free));
     EXPECT_GT(total, 0u);
     EXPECT_LE(free, total);
+    // A card as the device lists it among the roots: its own figures, the total first.
+    std::vector<CString> roots;
+    hal.getStorageRoots(roots);
+    ASSERT_FALSE(roots.empty());
+    ASSERT_EQ(roots.back(), u"/Storage Card");
+    EXPECT_TRUE(hal.getStoreInformation(roots.back(), total, free));
+    EXPECT_EQ(total, 2000u);
+    EXPECT_EQ(free, 1000u);
+    EXPECT_FALSE(hal.getStoreInformation(u"/No Card", total, free));
 }
 
 TEST(LocalHalSystem, RebootIsRecordedNotActedOn)
