@@ -4,6 +4,7 @@
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleTable.h"
+#include "zellibs/zelutils/log/Log.h"
 
 bool MappedFile::open(const CString& path, bool create, bool writable, DWORD sizeLow, DWORD sizeHigh)
 {
@@ -11,8 +12,13 @@ bool MappedFile::open(const CString& path, bool create, bool writable, DWORD siz
     const DWORD access = GENERIC_READ | (writable ? GENERIC_WRITE : 0);
     file_ = CreateFileW(path.GetString(), access, FILE_SHARE_READ, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE)
+    if (file_ == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A missing file is an answer the caller reports in its own words.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            LogPrintf(u"Could not open %s to map it (error %u)", path.GetString(), error);
         return false;
+    }
     created_ = create && GetLastError() != ERROR_ALREADY_EXISTS;
     const uint64_t requested = (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow;
     if (writable && requested != 0) {
@@ -38,6 +44,7 @@ bool MappedFile::open(const CString& path, bool create, bool writable, DWORD siz
         view_ = MapViewOfFile(mapping_, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
     if (!view_) {
         const DWORD error = GetLastError();
+        LogPrintf(u"Could not map %s (error %u)", path.GetString(), error);
         close();
         SetLastError(error);
         return false;

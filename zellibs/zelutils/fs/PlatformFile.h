@@ -1,5 +1,6 @@
 // Thin file access over the device's file functions: open from one flag word, read, write, seek,
 // flush, close, file status with times in seconds since 1970, and path splitting and joining.
+// The unit platform_file (platform_file.cpp).
 #pragma once
 
 #include <cstdint>

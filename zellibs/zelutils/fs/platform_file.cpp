@@ -111,6 +111,9 @@ HANDLE openPlatformFile(const CString& path, unsigned flags, bool* created, int*
     if (file == INVALID_HANDLE_VALUE) {
         if (errorClass)
             *errorClass = errorClassOf(error);
+        // A missing file or folder is an answer callers ask for; anything else is worth a line.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            LogPrintf(u"Could not open %s (flags 0x%x, error %u)", path.GetString(), flags, error);
         return INVALID_HANDLE_VALUE;
     }
     if (created) {
