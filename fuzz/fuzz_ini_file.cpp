@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/ini/IniFile.h"
@@ -13,12 +12,6 @@
 namespace {
 
 std::filesystem::path g_root;
-
-std::string readHost(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -41,11 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A save may refuse text its format cannot hold (bytes the ANSI page does not define are read
     // as U+FFFD); what it writes must read back the same.
     if (!saveIniFile(u"\\out.ini", map, format))
-        return 0;
-    // 8-bit text has no mark: text that happens to begin like one is read back differently, on
-    // the device as here.
-    std::string saved = readHost(g_root / "out.ini");
-    if (classifyTextEncoding(saved.data(), saved.size(), nullptr) != format && format == TEXT_FILE_ANSI)
         return 0;
     IniSectionMap again;
     TextFileFormat againFormat = TEXT_FILE_OTHER;

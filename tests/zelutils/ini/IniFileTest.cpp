@@ -169,12 +169,16 @@ TEST(IniFile, WritesTheDocumentedFormByteForByte)
 TEST(IniFile, EmptyMapIsWrittenAsACommentAndReadBackEmpty)
 {
     TestDevice device;
-    ASSERT_TRUE(saveIniFile(u"\\e.ini", IniSectionMap(), TEXT_FILE_ANSI));
-    EXPECT_EQ("/ empty", device.read(u"\\e.ini"));
-    IniSectionMap map;
-    map.setString(u"S", u"k", u"v");
-    EXPECT_TRUE(loadIniFile(u"\\e.ini", map, nullptr));
-    EXPECT_TRUE(map.empty());
+    IniSectionMap onlyLooseSection;   // the section of keys before any header, without keys
+    onlyLooseSection.section(CString());
+    for (const IniSectionMap& empty : {IniSectionMap(), onlyLooseSection}) {
+        ASSERT_TRUE(saveIniFile(u"\\e.ini", empty, TEXT_FILE_ANSI));
+        EXPECT_EQ("/ empty", device.read(u"\\e.ini"));
+        IniSectionMap map;
+        map.setString(u"S", u"k", u"v");
+        EXPECT_TRUE(loadIniFile(u"\\e.ini", map, nullptr));
+        EXPECT_TRUE(map.empty());
+    }
 }
 
 TEST(IniFile, SurvivesALoadSaveLoadCycleInEveryFormat)
@@ -248,6 +252,10 @@ TEST(IniFile, MapThatWouldNotReadBackFailsTheSaveAndKeepsTheOldFile)
         {"a key that begins like a comment", TEXT_FILE_UTF8, u"S", u"#k", u"v"},
         {"a key that begins with a blank", TEXT_FILE_UTF8, u"S", u" k", u"v"},
         {"an empty key", TEXT_FILE_UTF8, u"S", u"", u"v"},
+        {"8-bit text that begins like a UTF-8 mark", TEXT_FILE_ANSI, u"", u"\u00EF\u00BB\u00BFk", u"v"},
+        {"8-bit text that begins like a UTF-16 mark", TEXT_FILE_ANSI, u"", u"\u00FF\u00FEk", u"v"},
+        {"8-bit text that begins like a big-endian mark", TEXT_FILE_ANSI, u"", u"\u00FE\u00FFk", u"v"},
+        {"8-bit text that begins like another mark", TEXT_FILE_ANSI, u"", u"\u00FB\u00EE(k", u"v"},
     };
     for (const auto& c : cases) {
         IniSectionMap map;

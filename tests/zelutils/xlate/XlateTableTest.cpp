@@ -11,6 +11,7 @@
 #include "zelutils/fs/TestDevice.h"
 #include "zelutils/text/CStringPrinter.h"
 #include "zelutils/text/Utf16LeBytes.h"
+#include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
@@ -26,6 +27,18 @@ const std::u16string kLanguage =
     u"[First line\\nSecond\\r][Erste Zeile\\nZweite\\r]\r\n"
     u"[Path \\x][Pfad \\x]\r\n"
     u"[][orphan]\r\n";
+
+// What the process log (kept below the device's "\\logs") holds so far.
+std::string logText(const TestDevice& device)
+{
+    LogFlush();
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(device.host(u"\\logs"))) {
+        if (entry.path().filename().string().find(".log.txt") != std::string::npos)
+            text += TestDevice::readHost(entry.path());
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -93,6 +106,7 @@ TEST(XlateTable, UnmatchedBracketEndsTheFileButKeepsEarlierEntries)
     EXPECT_TRUE(table.isLoaded());
     EXPECT_EQ(CString(u"Eins"), table.translate(u"One"));
     EXPECT_EQ(CString(u"Two"), table.translate(u"Two"));
+    EXPECT_NE(std::string::npos, logText(device).find("DBGCHK XLATE ERROR: No matching ']' in xlate file"));
 }
 
 TEST(XlateTable, FileWithoutEntriesIsAFailedLoad)

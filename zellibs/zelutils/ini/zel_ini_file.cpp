@@ -1,3 +1,4 @@
+// Ini files read and written as a whole: the strict line parser and the writer of a whole map.
 #include "zellibs/zelutils/ini/IniFile.h"
 
 #include <string>
@@ -143,6 +144,21 @@ bool writable(const IniSectionMap& map, TextFileFormat format, const WCHAR*& rea
             }
         }
     }
+    // 8-bit text has no mark: a file whose first key (one outside any section) begins with the
+    // code-page characters of a mark's bytes (EF BB BF, FF FE, FE FF, FB EE 28, ...) would be read
+    // back as another encoding or lose those characters as a mark.
+    const IniSection* loose = map.findSection(CString());
+    if (format != TEXT_FILE_UTF16LE && format != TEXT_FILE_UTF8 && loose && !loose->empty()) {
+        const auto& [key, value] = *loose->keys().begin();
+        if (IniLineWriter::encode(format, key + u"=" + value + u"\r\n", bytes)) {
+            size_t markLength = 0;
+            TextFileFormat seen = classifyTextEncoding(bytes.data(), bytes.size(), &markLength);
+            if (markLength > 0 || seen != TEXT_FILE_ANSI) {
+                reason = u"8-bit text that begins like a byte-order mark";
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -200,14 +216,15 @@ bool saveIniFile(const CString& path, const IniSectionMap& map, TextFileFormat f
     IniLineWriter writer(format);
     if (!writer.open(path))
         return false;
-    if (map.empty()) {
-        // Read back, this comment line gives an empty map again.
+    const IniSection* loose = map.findSection(CString());
+    if (map.empty() || (map.sections().size() == 1 && loose && loose->empty())) {
+        // Read back, this comment line gives an empty map again (an empty file could not be read).
         writer.write(CString(u"/ empty"));
         return writer.close();
     }
     // Keys outside any section come first and without a header, so that they are read back
     // where they were; "[]" would not be read back at all.
-    if (const IniSection* loose = map.findSection(CString()); loose && !loose->empty()) {
+    if (loose && !loose->empty()) {
         writeKeys(writer, *loose);
         writer.writeLine(CString());
     }
