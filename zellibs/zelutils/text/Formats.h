@@ -1,6 +1,7 @@
 // Small text helpers used all over the installer: "{1}", "{2}" substitution for translatable
 // messages, numbers to and from wide text, the characters a field refuses, and the time-zone bias.
 // Numbers are read and written without the C locale: the decimal point is always ".".
+// The unit zel_formats (zel_formats.cpp, with the time-zone bias in TimeZoneBias.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Worker threads: the start guard around their bodies, and the bounded join.
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
 #include <chrono>
