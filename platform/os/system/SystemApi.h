@@ -70,6 +70,9 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status);
 // UTF-8) when KX_DEBUG_OUTPUT=1, else nowhere.
 void OutputDebugStringW(LPCWSTR text);
 
+// Whether a debugger is attached to the process (on Linux: a tracer holds it).
+BOOL IsDebuggerPresent();
+
 struct OSVERSIONINFOW {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;

@@ -81,6 +81,18 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     *status = result;
 }
 
+BOOL IsDebuggerPresent()
+{
+    // A tracer shows in the process's status as a non-zero TracerPid.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("TracerPid:", 0) == 0)
+            return line.find_first_not_of(" \t0", 10) != std::string::npos ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
 void OutputDebugStringW(LPCWSTR text)
 {
     if (!text)

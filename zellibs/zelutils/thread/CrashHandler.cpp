@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,14 +213,7 @@ bool regReadString(HKEY root, const WCHAR* subKey, const WCHAR* valueName, CStri
 
 bool isDebuggerAttached()
 {
-    // A tracer (a debugger) shows in the process's status as a non-zero TracerPid.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0)
-            return line.find_first_not_of(" \t0", 10) != std::string::npos;
-    }
-    return false;
+    return IsDebuggerPresent() != FALSE;
 }
 
 bool installCrashHandling()
