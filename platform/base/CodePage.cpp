@@ -6,11 +6,14 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -178,6 +181,90 @@ bool isCp1252Passthrough(unsigned value) {
     return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
 }
 
+// ---- single-byte pages ---------------------------------------------------------------------------
+
+// The device decodes a single-byte page one byte at a time through its table. iconv's converters
+// for some of these pages (1255, 1258) hold a character back to join it with a combining mark that
+// may follow: fed a whole text, they compose characters the device keeps apart, and the
+// replacement of an undefined byte overtakes the character held back. So each single-byte page is
+// decoded through a table of its 256 bytes, asked of iconv one byte at a time.
+struct ByteTable {
+    bool singleByte = false;               // false: a page of several bytes per character
+    std::array<char16_t, 256> units{};
+    std::array<bool, 256> defined{};
+};
+
+std::unique_ptr<ByteTable> makeByteTable(UINT page) {
+    auto table = std::make_unique<ByteTable>();
+    const std::string name = iconvName(page);
+    const iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+    if (cd == kInvalidDescriptor) return table;
+    table->singleByte = true;
+    for (unsigned value = 0; value < 256 && table->singleByte; ++value) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char byte = static_cast<char>(value);
+        char* src = &byte;
+        size_t left = 1;
+        char out[16];
+        char* dst = out;
+        size_t room = sizeof out;
+        if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
+            // A byte that starts a longer sequence makes this a page of several bytes per character.
+            if (errno != EILSEQ) table->singleByte = false;
+            continue;
+        }
+        iconv(cd, nullptr, nullptr, &dst, &room);  // the character held back, if any
+        if (dst - out != 2) {
+            table->singleByte = false;
+            continue;
+        }
+        table->units[value] = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                                    (static_cast<unsigned char>(out[1]) << 8));
+        table->defined[value] = true;
+    }
+    iconv_close(cd);
+    if (page == 1252) {
+        for (unsigned value = 0x80; value < 0xA0; ++value) {
+            if (isCp1252Passthrough(value)) {
+                table->units[value] = static_cast<char16_t>(value);
+                table->defined[value] = true;
+            }
+        }
+    }
+    return table;
+}
+
+// The table of a page, made on first use and kept for the life of the process; null when the
+// page is not a single-byte one (or iconv lacks it).
+const ByteTable* singleByteTable(UINT page) {
+    struct Tables {
+        std::mutex mutex;
+        std::map<UINT, std::unique_ptr<ByteTable>> byPage;
+    };
+    // Never destroyed: conversions still run while the process ends (a log line from a destructor).
+    static Tables* const tables = new Tables;
+    std::lock_guard lock(tables->mutex);
+    std::unique_ptr<ByteTable>& table = tables->byPage[page];
+    if (!table) table = makeByteTable(page);
+    return table->singleByte ? table.get() : nullptr;
+}
+
+bool decodeSingleBytes(const ByteTable& table, bool strict, const char* text, size_t length, std::u16string& result) {
+    result.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const auto value = static_cast<unsigned char>(text[i]);
+        if (table.defined[value]) {
+            result.push_back(table.units[value]);
+        } else if (strict) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return false;
+        } else {
+            result.push_back(static_cast<char16_t>(platform::kReplacementCharacter));
+        }
+    }
+    return true;
+}
+
 bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::u16string& result) {
     if (page == CP_UTF8) {
         if (!decodeUtf8(text, length, strict, result)) {
@@ -186,19 +273,14 @@ bool narrowToWide(UINT page, bool strict, const char* text, size_t length, std::
         }
         return true;
     }
+    if (const ByteTable* table = singleByteTable(page)) return decodeSingleBytes(*table, strict, text, length, result);
     const Descriptor cd(page, true);
     if (!cd.valid()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     std::string bytes;
-    const bool ok = runIconv(cd.get(), text, length, bytes, [&](const char* at, size_t, std::string& o, size_t& skip) {
-        if (page == 1252 && isCp1252Passthrough(static_cast<unsigned char>(at[0]))) {
-            o.push_back(at[0]);
-            o.push_back('\0');
-            skip = 1;
-            return true;
-        }
+    const bool ok = runIconv(cd.get(), text, length, bytes, [&](const char*, size_t, std::string& o, size_t& skip) {
         if (strict) return false;
         o.append("\xFD\xFF", 2);  // U+FFFD, little-endian
         skip = 1;

@@ -129,6 +129,10 @@ TEST_F(CodePageTest, DecodesAsPythonDoes) {
         {1251, "\xcf\xf0\xe8\xe2\xe5\xf2"},
         {932, "\x93\xfa\x96\x7b\x8c\xea \xb1\xb2"},
         {936, "\xd6\xd0\xce\xc4"},
+        // Pages whose letters take combining marks: each byte stays one character, in its place,
+        // also next to an undefined byte.
+        {1258, "a\x81 \xdd\xde \x8c\x8d\x8e"},
+        {1255, "\x9a\xeb\x8e\xa1|"},
         {65001, "\xf0\x9f\x98\x80 \xe2\x82\xac"},   // a surrogate pair and a three-byte sequence
         {65001, "a\xc3(b"},                          // cut-short sequence
         {65001, "\xed\xa0\x80"},                     // encoded surrogate
