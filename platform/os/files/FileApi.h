@@ -106,7 +106,8 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 // access to a read-only file, a path leaving the root), ERROR_SHARING_VIOLATION (share modes of
 // this process's open handles), ERROR_FILE_EXISTS (CREATE_NEW on an existing file). OPEN_ALWAYS
 // and CREATE_ALWAYS leave ERROR_ALREADY_EXISTS when the file existed, else 0. A folder handle needs
-// FILE_FLAG_BACKUP_SEMANTICS. The template handle is ignored; overlapped operation is not offered
+// FILE_FLAG_BACKUP_SEMANTICS; a path ending in a separator names a folder, so it opens or creates
+// no file (ERROR_INVALID_NAME). The template handle is ignored; overlapped operation is not offered
 // (the flag is accepted and ignored, a non-null OVERLAPPED fails with ERROR_INVALID_PARAMETER).
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 
 #include "platform/os/files/AttributeStore.h"
 #include "platform/os/device/DeviceRoot.h"
@@ -154,14 +155,28 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
     OpenRequest request{{}, desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
     if (!platform::mapDevicePath(path, request.host))
         return INVALID_HANDLE_VALUE;
+    // A path that ends in a separator names a folder: it never opens or creates a file.
+    const std::u16string_view text(path);
+    const bool namesFolder = text.back() == u'\\' || text.back() == u'/';
     // Another thread or process may create the file between the look and the exclusive create;
     // a disposition that accepts an existing file then opens the one that is there.
     for (int attempt = 0;; ++attempt) {
         platform::FileInfo info;
-        if (platform::queryFileInfo(request.host, info))
-            return info.directory ? openFolder(request, info) : openExistingFile(request, info);
+        if (platform::queryFileInfo(request.host, info)) {
+            if (info.directory)
+                return openFolder(request, info);
+            if (namesFolder) {
+                SetLastError(ERROR_INVALID_NAME);
+                return INVALID_HANDLE_VALUE;
+            }
+            return openExistingFile(request, info);
+        }
         if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
             return INVALID_HANDLE_VALUE;
+        if (namesFolder && creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING) {
+            SetLastError(ERROR_INVALID_NAME);
+            return INVALID_HANDLE_VALUE;
+        }
         HANDLE file = createFile(request);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || creationDisposition == CREATE_NEW ||
             attempt == 2)
