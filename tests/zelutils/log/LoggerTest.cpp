@@ -135,6 +135,7 @@ TEST(LogFile, EmptyTextsAndOtherChannelsWriteNothing)
     logger->log(LOG_CHANNELS_ALL, 0, u"text");
     logger->log(LOG_CHANNELS_ALL, -1, u"text");
     logger->log(LOG_CHANNELS_ALL, 4, nullptr);
+    logger->log(LOG_CHANNELS_ALL, 4, u"");    // an empty text, whatever length comes with it
     logger->log(0x2, 4, u"text");   // no bit in common with the file channel
     logger->flush();
     EXPECT_EQ(readLog(device, *logger), before);

@@ -174,7 +174,7 @@ void Logger::openFile(const CString& folder, const CString& baseName)
 
 void Logger::log(unsigned channels, int length, const WCHAR* text)
 {
-    if ((channels & enabledChannels_) == 0 || !text || length <= 0)
+    if ((channels & enabledChannels_) == 0 || !text || *text == 0 || length <= 0)
         return;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     previousTick_ = lastTick_;
