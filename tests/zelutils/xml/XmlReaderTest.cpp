@@ -148,6 +148,62 @@ TEST(XmlReader, NeverLooksPastTheBuffer)
     }
 }
 
+// Hostile sizes: the reader keeps its open elements in a list rather than on the call stack, and
+// a start tag may carry any number of attributes.
+TEST(XmlReader, DeepNestingAndManyAttributes)
+{
+    struct Counter : XmlHandler {
+        size_t starts = 0;
+        size_t ends = 0;
+        size_t attributes = 0;
+        bool startElement(std::string_view, std::span<const XmlAttribute> list, const CString&) override
+        {
+            ++starts;
+            attributes += list.size();
+            return true;
+        }
+        bool endElement(std::string_view) override
+        {
+            ++ends;
+            return true;
+        }
+    };
+    constexpr size_t kDepth = 200000;
+    std::string open;
+    for (size_t i = 0; i < kDepth; ++i)
+        open += "<e>";
+    std::string closed = open;
+    for (size_t i = 0; i < kDepth; ++i)
+        closed += "</e>";
+    std::string wide = "<a";
+    for (size_t i = 0; i < 100000; ++i)
+        wide += " x=\"1\"";
+    wide += "/>";
+
+    struct Case {
+        const char* what;
+        const std::string& document;
+        bool ok;
+        size_t starts, ends, attributes;
+    } cases[] = {
+        // The innermost start tag has no "<" after it, so it is never reported.
+        {"deep and never closed", open, false, kDepth - 1, 0, 0},
+        {"deep and closed", closed, true, kDepth, kDepth, 0},
+        {"many attributes on one tag", wide, true, 1, 1, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> exact(c.document.begin(), c.document.end());
+        XmlReader reader;
+        Counter counter;
+        ASSERT_TRUE(reader.setBuffer(exact.data(), exact.size()));
+        EXPECT_EQ(c.ok, reader.parse(counter));
+        EXPECT_EQ(c.starts, counter.starts);
+        EXPECT_EQ(c.ends, counter.ends);
+        EXPECT_EQ(c.attributes, counter.attributes);
+    }
+}
+
 TEST(XmlNameEquals, ComparesLengthAndBytesExactly)
 {
     EXPECT_TRUE(xmlNameEquals("Feature", "Feature"));
