@@ -1,4 +1,5 @@
 // Folders, deleting and moving, the temporary folder and free space.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -148,6 +149,24 @@ BOOL DeleteFileW(LPCWSTR path)
     return TRUE;
 }
 
+namespace {
+
+// A target that appears between the check above and the rename is kept: the move fails with
+// "already exists" instead of replacing it. File systems without the no-replace rename fall back
+// to a plain one.
+int renameKeepingTarget(const fs::path& from, const fs::path& to, bool caseOnly)
+{
+    if (!caseOnly) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return -1;
+    }
+    return std::rename(from.c_str(), to.c_str());
+}
+
+}  // namespace
+
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
 {
     fs::path from;
@@ -162,6 +181,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
         return FALSE;
     }
     std::error_code ec;
+    bool caseOnly = false;
     if (fs::exists(fs::symlink_status(to, ec))) {
         // The same entry under a name that differs only in case is a rename of its case.
         if (to.lexically_normal() != from.lexically_normal()) {
@@ -176,6 +196,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
             to = to.parent_path() / newName;
         if (to == from)
             return TRUE;
+        caseOnly = true;
     }
     if (!fs::is_directory(to.parent_path(), ec)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -189,7 +210,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (renameKeepingTarget(from, to, caseOnly) != 0) {
         const int error = errno;
         // "\Host" may lie on another file system: files are copied over, folders cannot move.
         if (error != EXDEV || info.directory || !copyAcrossFileSystems(from, to)) {
