@@ -203,3 +203,24 @@ TEST(HalRegistryTree, RefusedDeletionsGoDeepestFirst)
     HalRegKey key = 0;
     EXPECT_FALSE(hal.regOpenKey(HAL_HKEY_LOCAL_MACHINE, u"Software\\T", 0, 0, key));
 }
+
+// A key path without a name (empty, or separators only) names the root or the opened key itself:
+// it is refused, and nothing below it is touched, whether or not the registry deletes trees at once.
+TEST(HalRegistryTree, APathWithoutANameNeverEmptiesItsRoot)
+{
+    DeviceFixture device;
+    LocalHal plain;
+    RefusingRegistryHal refusing;
+    for (HalInterface* hal : {static_cast<HalInterface*>(&plain), static_cast<HalInterface*>(&refusing)}) {
+        ASSERT_TRUE(writeRegistryDwordValue(*hal, HAL_HKEY_LOCAL_MACHINE, u"Software\\Keep\\Inner", 0, u"v", 1));
+        HalRegKey software = 0;
+        ASSERT_TRUE(hal->regOpenKey(HAL_HKEY_LOCAL_MACHINE, u"Software", 0, 1, software));
+        for (const char16_t* path : {u"", u"\\", u"/", u"\\/\\"}) {
+            EXPECT_FALSE(regDeleteKeyTree(*hal, HAL_HKEY_LOCAL_MACHINE, path, 0));
+            EXPECT_FALSE(regDeleteKeyTree(*hal, software, path, 0));
+            DWORD value = 0;
+            EXPECT_TRUE(readRegistryDwordValue(*hal, HAL_HKEY_LOCAL_MACHINE, u"Software\\Keep\\Inner", 0, u"v", value));
+        }
+        EXPECT_TRUE(hal->regCloseKey(software));
+    }
+}

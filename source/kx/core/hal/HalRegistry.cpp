@@ -34,6 +34,16 @@ bool readTextUnits(HalInterface& hal, HalRegKey root, const CString& path, DWORD
     return false;
 }
 
+// A key path of nothing but separators names the key it starts from, not a key below it.
+bool namesNoKey(const CString& path)
+{
+    for (int i = 0; i < path.GetLength(); ++i) {
+        if (path[i] != u'\\' && path[i] != u'/')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool regWriteValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
@@ -120,6 +130,10 @@ bool regDeleteKeyTree(HalInterface& hal, HalRegKey root, const CString& path, DW
 {
     if (hal.regDeleteKey(root, path, view))
         return true;
+    // Such a path opens the root (or the given key) itself: emptying it would wipe a whole hive
+    // for a path that expanded to nothing.
+    if (namesNoKey(path))
+        return false;
     HalRegKey key = 0;
     if (hal.regOpenKey(root, path, view, 0, key) && key != 0) {
         CString name;

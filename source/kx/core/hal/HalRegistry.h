@@ -31,5 +31,6 @@ bool readRegistryDwordValue(HalInterface& hal, HalRegKey root, const CString& pa
 // A REG_MULTI_SZ value split at its zeros into texts, up to the first empty one.
 bool regReadMultiStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view,
                              const CString& name, std::vector<CString>& texts);
-// Deletes the key; when it refuses, deletes its sub-keys (deepest first) and tries again.
+// Deletes the key; when it refuses, deletes its sub-keys (deepest first) and tries again. A path
+// without a key name (empty or separators only) is refused with nothing deleted.
 bool regDeleteKeyTree(HalInterface& hal, HalRegKey root, const CString& path, DWORD view);
