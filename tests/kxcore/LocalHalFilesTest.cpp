@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "DeviceFixture.h"
 #include "platform/os/files/FileApi.h"
@@ -38,6 +40,10 @@ TEST(LocalHalFiles, WritesReadsSeeksAndSizesAFile)
     EXPECT_TRUE(hal->getFileSize(u"\\Data\\File.bin", size));
     EXPECT_EQ(size, 10u);
     EXPECT_FALSE(hal->getFileSize(u"\\Data\\missing", size));
+    EXPECT_EQ(hal->getLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(hal->getFileSize(u"", size));
+    EXPECT_EQ(hal->getLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     device.write("Data/empty", "");
     EXPECT_TRUE(hal->getFileSize(u"\\Data\\empty", size));
     EXPECT_EQ(size, 0u);
@@ -48,10 +54,20 @@ TEST(LocalHalFiles, ClosedHandlesFailQuietly)
     DeviceFixture device;
     LocalHal hal;
     char buffer[4];
-    EXPECT_EQ(hal.read(HAL_NO_FILE, buffer, 4), -1);
-    EXPECT_EQ(hal.write(HAL_NO_FILE, buffer, 4), -1);
-    EXPECT_FALSE(hal.seek(HAL_NO_FILE, 0, 0, 0, nullptr));
-    EXPECT_FALSE(hal.closeFile(HAL_NO_FILE));
+    std::uint64_t size = 0;
+    // Each failure leaves its cause, not what an earlier call left behind.
+    const std::pair<const char*, std::function<bool()>> failures[] = {
+        {"read", [&] { return hal.read(HAL_NO_FILE, buffer, 4) == -1; }},
+        {"write", [&] { return hal.write(HAL_NO_FILE, buffer, 4) == -1; }},
+        {"seek", [&] { return !hal.seek(HAL_NO_FILE, 0, 0, 0, nullptr); }},
+        {"size", [&] { return !hal.getOpenFileSize(HAL_NO_FILE, size); }},
+        {"close", [&] { return !hal.closeFile(HAL_NO_FILE); }},
+    };
+    for (const auto& [name, fails] : failures) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_TRUE(fails()) << name;
+        EXPECT_EQ(hal.getLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << name;
+    }
     HalFile closed;
     EXPECT_EQ(closed.read(buffer, 4), 0);
     EXPECT_EQ(closed.getSize(), 0u);

@@ -17,6 +17,13 @@ constexpr DWORD kOpenForRead = PF_OPEN_EXISTING | PF_READ;                      
 constexpr DWORD kOpenForWrite = PF_CREATE_ALWAYS | PF_WRITE;                        // 72
 constexpr DWORD kOpenForTimes = PF_OPEN_EXISTING | PF_READ | PF_WRITE_ATTRIBUTES;   // 16417
 
+// Operations on the handle -1 fail with the device's code for it, as closeFile does.
+bool noFile()
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+}
+
 FILETIME toFileTime(std::uint64_t value)
 {
     return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
@@ -49,6 +56,8 @@ bool LocalHal::deleteFile(const CString& path)
 
 bool LocalHal::getOpenFileSize(HalFileHandle file, std::uint64_t& size)
 {
+    if (file == HAL_NO_FILE)
+        return noFile();
     FileStatus status;
     if (!getFileStatus(toHandle(file), &status) || status.size < 0)
         return false;
@@ -58,6 +67,9 @@ bool LocalHal::getOpenFileSize(HalFileHandle file, std::uint64_t& size)
 
 bool LocalHal::getFileSize(const CString& path, std::uint64_t& size)
 {
+    // The directory search is never made for an empty path; its failure still has a cause.
+    if (path.IsEmpty())
+        SetLastError(ERROR_PATH_NOT_FOUND);
     const int64_t found = fileSizeByPath(path);
     size = static_cast<std::uint64_t>(found);
     return found != -1;
@@ -141,8 +153,10 @@ HalFileHandle LocalHal::openForWrite(const CString& path)
 
 std::int32_t LocalHal::read(HalFileHandle file, void* buffer, DWORD count)
 {
-    if (file == HAL_NO_FILE)
+    if (file == HAL_NO_FILE) {
+        noFile();
         return -1;
+    }
     // A count past the signed range could not be reported back.
     if (count > 0x7FFFFFFFu)
         count = 0x7FFFFFFFu;
@@ -151,8 +165,10 @@ std::int32_t LocalHal::read(HalFileHandle file, void* buffer, DWORD count)
 
 std::int32_t LocalHal::write(HalFileHandle file, const void* data, DWORD count)
 {
-    if (file == HAL_NO_FILE)
+    if (file == HAL_NO_FILE) {
+        noFile();
         return -1;
+    }
     if (count > 0x7FFFFFFFu)
         count = 0x7FFFFFFFu;
     return writeFile(toHandle(file), data, count);
@@ -160,17 +176,15 @@ std::int32_t LocalHal::write(HalFileHandle file, const void* data, DWORD count)
 
 bool LocalHal::closeFile(HalFileHandle file)
 {
-    if (file == HAL_NO_FILE) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+    if (file == HAL_NO_FILE)
+        return noFile();
     return closePlatformFile(toHandle(file));
 }
 
 bool LocalHal::seek(HalFileHandle file, int origin, DWORD distanceLow, LONG distanceHigh, std::uint64_t* newPosition)
 {
     if (file == HAL_NO_FILE)
-        return false;
+        return noFile();
     const auto distance = static_cast<int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(distanceHigh)) << 32) |
                                                distanceLow);
     const int64_t position = seekFile(toHandle(file), origin, distance);
