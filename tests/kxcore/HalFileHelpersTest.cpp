@@ -98,6 +98,10 @@ TEST(HalFileHelpers, CopiesBetweenAccessesWholeOrNotAtAll)
         failing->failWith = failure;
         EXPECT_FALSE(copyFileBetweenHals(failing, u"\\src.bin", target, u"\\cut.bin")) << failure;
     }
+    // A file copied onto itself through two accesses is emptied by the target's open: that must
+    // not pass for a copy.
+    device.write("self.bin", content);
+    EXPECT_FALSE(copyFileBetweenHals(source, u"\\self.bin", target, u"\\SELF.BIN"));
 }
 
 TEST(HalFileHelpers, DigestsMatchSha1sum)

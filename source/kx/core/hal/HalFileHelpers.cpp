@@ -63,12 +63,13 @@ bool copyFileBetweenHals(const std::shared_ptr<HalInterface>& sourceHal, const C
         return false;
     if (sourceHal == targetHal)
         return sourceHal->copyFile(sourcePath, targetPath, false);
+    // The size is taken before the target is opened: when both paths name one file, the target's
+    // open empties it, and the copy then ends short instead of passing for complete.
     HalFile source;
     HalFile target;
-    if (!source.openForRead(sourceHal, sourcePath) || !target.openForWrite(targetHal, targetPath))
-        return false;
     std::uint64_t remaining = 0;
-    if (!source.getSize64(remaining))
+    if (!source.openForRead(sourceHal, sourcePath) || !source.getSize64(remaining) ||
+        !target.openForWrite(targetHal, targetPath))
         return false;
     std::vector<std::uint8_t> buffer(kCopyChunk);
     while (remaining > 0) {
