@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceProfile.h"
@@ -77,4 +82,30 @@ TEST(DeviceProfile, NumbersOutOfRangeFallBackToTheDefault)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::profileInt("N", c.key, 11), c.value) << c.key;
+}
+
+// A profile that is not a plain file of sensible size is not read at all: the device answers
+// with its defaults instead of hanging on a pipe or filling memory with an endless file.
+TEST(DeviceProfile, UnreadableProfilesGiveTheDefaults)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path& profile);
+    } cases[] = {
+        {"pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"endless", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"too large", [](const std::filesystem::path& p) {
+             std::ofstream out(p, std::ios::binary);
+             out << "[Version]\nMajor=9\n" << std::string(2u << 20, ';') << '\n';
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDeviceRoot device;
+        device.mkdir(".device");
+        c.make(device.host(".device/profile.ini"));
+        platform::resetProfileCache();
+        EXPECT_EQ(platform::profileInt("Version", "Major", 6), 6) << c.name;
+        EXPECT_EQ(platform::profileAnsiCodePage(), 1252u) << c.name;
+    }
 }

@@ -1,6 +1,10 @@
 #include "platform/os/device/DeviceProfile.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +21,8 @@
 namespace platform {
 
 namespace {
+
+constexpr std::uintmax_t kMaxProfileBytes = std::uintmax_t{1} << 20;
 
 struct Section {
     std::vector<std::string> keyOrder;                     // as written, first appearance
@@ -94,6 +100,35 @@ const std::string* find(const Profile& profile, std::string_view section, std::s
     return v == s->second.values.end() ? nullptr : &v->second;
 }
 
+// The text of the profile file; empty (all defaults) when there is none, and also, with the
+// reason on stderr, when it is not a plain file of at most kMaxProfileBytes: a pipe or a device
+// node would block or never end.
+std::string readProfileText(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::string();
+    const char* refusal = !S_ISREG(st.st_mode)                                           ? "not a plain file"
+                          : static_cast<std::uintmax_t>(st.st_size) > kMaxProfileBytes ? "larger than 1 MiB"
+                                                                                       : nullptr;
+    std::string text;
+    if (!refusal) {
+        // Read in pieces up to the limit: a file that grew past it since is refused too.
+        std::ifstream in(path, std::ios::binary);
+        char piece[4096];
+        while (!refusal && (in.read(piece, sizeof piece) || in.gcount() > 0)) {
+            text.append(piece, static_cast<size_t>(in.gcount()));
+            if (text.size() > kMaxProfileBytes)
+                refusal = "larger than 1 MiB";
+        }
+    }
+    if (refusal) {
+        std::fprintf(stderr, "device profile %s: %s; the defaults apply\n", path.c_str(), refusal);
+        return std::string();
+    }
+    return text;
+}
+
 UINT ansiSource() { return profileAnsiCodePage(); }
 UINT oemSource() { return profileOemCodePage(); }
 
@@ -111,11 +146,7 @@ auto withProfile(F use)
     bool loaded = false;
     std::unique_lock lock(cache().mutex);
     if (!cache().profile) {
-        std::ifstream in(deviceStateFolder() / "profile.ini", std::ios::binary);
-        std::ostringstream text;
-        if (in)
-            text << in.rdbuf();
-        cache().profile = parse(text.str());
+        cache().profile = parse(readProfileText(deviceStateFolder() / "profile.ini"));
         loaded = true;
     }
     auto result = use(*cache().profile);

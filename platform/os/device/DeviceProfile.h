@@ -4,7 +4,9 @@
 // The file: UTF-8 (a byte-order mark is skipped), "[section]" lines, "key=value" lines, comments
 // starting with ";" or "#". Section and key names compare without regard to ASCII case; names and
 // values are trimmed of blanks; a later key of the same name wins. Numbers are decimal or "0x" hex.
-// The file is read once, on first use, and read again after resetDeviceRootForTests.
+// The file is read once, on first use, and read again after resetDeviceRootForTests. A profile
+// that is not a plain file or is larger than 1 MiB is not read (the reason goes to stderr): the
+// defaults apply.
 //
 // Keys read by the platform, with their defaults:
 //   [Version]     Major=6  Minor=0  Build=3122  PlatformId=3  CSDVersion=
