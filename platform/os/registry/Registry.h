@@ -13,7 +13,8 @@
 //  - Enumeration order is sorted by the case-folded name (the order the store file lists them),
 //    so an index stays valid while nothing is added or removed.
 //  - A handle names its key by path: once the key is deleted (by any handle or process) the
-//    handle's calls fail with ERROR_KEY_DELETED; closing it still succeeds.
+//    handle's calls fail with ERROR_KEY_DELETED; closing it still succeeds. A key created again
+//    under the same path is reached through the old handle as well.
 //  - Access rights (samDesired) are accepted and not enforced, as on the device.
 //  - Data is stored exactly as given: a REG_SZ holds UTF-16LE bytes including its terminating
 //    zero when the caller counted it, and comes back byte for byte.

@@ -40,7 +40,8 @@
 //  - Keys and values are written sorted by their upper-case names, so the same tree always gives
 //    the same file.
 //  - Limits: a key name has at most 255 units, a key path at most 512 levels, a value name at
-//    most 16383 units, value data at most 16 MiB, the file at most 256 MiB.
+//    most 16383 units, value data at most 16 MiB, the file at most 256 MiB. Names hold no zero
+//    unit (no call could name such a key or value).
 //
 // A line that breaks the format or a limit is refused with its reason on stderr and the rest of
 // the file is read. Before the first change is written over a file that had refused lines, that

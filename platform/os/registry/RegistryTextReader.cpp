@@ -145,6 +145,9 @@ bool decodeKeyName(std::string_view text, std::u16string& name, std::string& err
         c.fail("empty key name");
     if (c.error.empty() && name.find(u'\\') != std::u16string::npos)
         c.fail("key name with a backslash");
+    // No call can name it: enumeration would hand out a name that reaches another key.
+    if (c.error.empty() && name.find(u'\0') != std::u16string::npos)
+        c.fail("key name with a zero unit");
     error = c.error;
     return error.empty();
 }
@@ -275,6 +278,10 @@ bool readValue(std::string_view line, RegistryNode& key, std::string& error, boo
         ++c.pos;
     else if (!c.quoted(name, kMaxRegistryValueNameUnits)) {
         error = c.error;
+        return false;
+    }
+    if (name.find(u'\0') != std::u16string::npos) {
+        error = "value name with a zero unit";
         return false;
     }
     DWORD type = 0;
