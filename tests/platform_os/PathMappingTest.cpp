@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/base/WinError.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/files/FileApi.h"
 #include "common/TempDeviceRoot.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +130,30 @@ TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
     }
     std::error_code ec;
     fs::remove_all(outside, ec);
+}
+
+TEST(PathMapping, TheDevicesStateFolderIsNoPartOfItsFileSystem)
+{
+    TempDeviceRoot device;
+    device.write(".device/registry.reg", "kept");
+    device.write("Windows/x.dll", "x");
+    fs::create_directory_symlink(device.root() / ".device", device.root() / "state");
+    for (const char16_t* path : {u"\\.device\\registry.reg", u"/.DEVICE", u".device", u"\\state\\registry.reg"}) {
+        fs::path host;
+        SetLastError(0);
+        EXPECT_FALSE(platform::mapDevicePath(path, host)) << std::string(path, path + std::char_traits<char16_t>::length(path));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    // A listing of the root shows the device's folders, not its state (nor a link into it).
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW data{};
+    HANDLE search = FindFirstFileW(u"\\*", &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        names.emplace_back(data.cFileName);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"Windows"});
 }
 
 TEST(PathMapping, HostFolderIsTheProgramsFolderWhenItLiesOutsideTheRoot)

@@ -67,7 +67,7 @@ bool resolvesWithin(fs::path p, const fs::path& base)
         const fs::file_status st = fs::symlink_status(p, ec);
         if (!fs::is_symlink(st)) {
             const fs::path resolved = fs::weakly_canonical(p, ec);
-            return !ec && pathWithin(resolved, base);
+            return !ec && pathWithin(resolved, base) && !isDeviceStatePath(resolved);
         }
         const fs::path target = fs::read_symlink(p, ec);
         if (ec)
@@ -198,9 +198,14 @@ fs::path deviceRoot()
     return *state.root;
 }
 
+bool isDeviceStatePath(const fs::path& host)
+{
+    return pathWithin(host, deviceRoot() / kStateFolderName);
+}
+
 fs::path deviceStateFolder()
 {
-    fs::path folder = deviceRoot() / ".device";
+    fs::path folder = deviceRoot() / kStateFolderName;
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;

@@ -119,7 +119,7 @@ std::vector<std::pair<std::string, std::u16string>> listMatches(const fs::path& 
         if (!platform::utf8ToUtf16(hostName, wideName) || !nameMatches(pattern, wideName))
             continue;
         std::error_code linkEc;
-        if (it->is_symlink(linkEc) && !platform::hostPathStaysInside(it->path()))
+        if (it->is_symlink(linkEc) ? !platform::hostPathStaysInside(it->path()) : platform::isDeviceStatePath(it->path()))
             continue;
         entries.emplace_back(std::move(hostName), std::move(wideName));
     }
