@@ -151,16 +151,20 @@ TEST(CrashSignals, WorkerThreadWithItsOwnStackReportsItsOverflow)
     EXPECT_NE(crashed.reports[0].threadId, 0u);
 }
 
-TEST(CrashSignals, CrashInsideTheFilterEndsTheProcessAtOnce)
+TEST(CrashSignals, CrashInsideTheFilterReachesItOnceMoreThenEndsTheProcess)
 {
+    // The second round lets the filter see that a crash is already being handled; a filter that
+    // crashes again is not entered a third time.
     const Crashed crashed = crashInChild([] { std::abort(); },
                                          [](const platform::CrashInfo& crash) {
                                              reportCrash(crash);
                                              writeThroughNull();
                                          });
-    EXPECT_EQ(crashed.status, 5) << "the second crash's code";
-    ASSERT_EQ(crashed.reports.size(), 1u) << "the filter runs once";
+    EXPECT_EQ(crashed.status, 5) << "the last crash's code";
+    ASSERT_EQ(crashed.reports.size(), 2u);
     EXPECT_EQ(crashed.reports[0].code, 0x40000015u);
+    EXPECT_EQ(crashed.reports[1].code, 0xC0000005u);
+    EXPECT_EQ(crashed.reports[1].threadId, crashed.reports[0].threadId);
 }
 
 TEST(CrashSignals, FilterMayEndTheProcessWithExitFromTheSignalStack)

@@ -110,9 +110,11 @@ void onCrashSignal(int signal, siginfo_t* info, void*)
     const void* address = fault ? info->si_addr : nullptr;
     const bool overflow = fault && signal == SIGSEGV && hitStackGuard(address);
     const DWORD code = exceptionCodeForSignal(signal, info ? info->si_code : 0, overflow);
-    if (tInHandler)
-        ::_exit(processStatusForExitCode(code));  // crashed inside the filter: no second round
-    tInHandler = 1;
+    // A crash inside the filter reaches it once more, as on the device, so that the filter can
+    // tell a crash during crash handling; a crash in that second round ends the process at once.
+    if (tInHandler >= 2)
+        ::_exit(processStatusForExitCode(code));
+    tInHandler = tInHandler + 1;
     if (CrashFilter filter = gFilter.load()) {
         const CrashInfo crash{code, static_cast<DWORD>(::syscall(SYS_gettid)), address};
         filter(crash);
