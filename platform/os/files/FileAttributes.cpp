@@ -65,12 +65,7 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID inf
     if (!platform::queryDevicePath(path, host, info))
         return FALSE;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    data.dwFileAttributes = info.attributes;
-    data.ftCreationTime = platform::toFileTime(info.creationTime);
-    data.ftLastAccessTime = platform::toFileTime(info.lastAccessTime);
-    data.ftLastWriteTime = platform::toFileTime(info.lastWriteTime);
-    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
+    platform::fillFileData(data, info);
     std::memcpy(information, &data, sizeof data);
     return TRUE;
 }

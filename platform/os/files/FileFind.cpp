@@ -91,12 +91,7 @@ bool fillNext(FindObject& search, WIN32_FIND_DATAW& data)
         if (!platform::queryFileInfo(search.folder / hostName, info))
             continue;
         std::memset(&data, 0, sizeof data);
-        data.dwFileAttributes = info.attributes;
-        data.ftCreationTime = platform::toFileTime(info.creationTime);
-        data.ftLastAccessTime = platform::toFileTime(info.lastAccessTime);
-        data.ftLastWriteTime = platform::toFileTime(info.lastWriteTime);
-        data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-        data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
+        platform::fillFileData(data, info);
         data.dwOID = static_cast<DWORD>(info.inode & 0xFFFFFFFF);
         const size_t units = std::min<size_t>(wideName.size(), MAX_PATH - 1);
         std::copy_n(wideName.begin(), units, data.cFileName);

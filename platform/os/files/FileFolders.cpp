@@ -103,6 +103,17 @@ BOOL RemoveDirectoryW(LPCWSTR path)
 
 namespace {
 
+// Removes a file or a link and what the device kept of its attributes.
+BOOL unlinkEntry(const fs::path& host)
+{
+    if (::unlink(host.c_str()) != 0) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    platform::forgetStoredAttributes(host);
+    return TRUE;
+}
+
 // A link made on the host goes by itself: what it points to (a read-only file, an open file, or
 // nothing at all) is neither looked at nor changed. A link to a folder is a folder's business.
 BOOL deleteLink(const fs::path& host)
@@ -112,12 +123,7 @@ BOOL deleteLink(const fs::path& host)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::unlink(host.c_str()) != 0) {
-        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        return FALSE;
-    }
-    platform::forgetStoredAttributes(host);
-    return TRUE;
+    return unlinkEntry(host);
 }
 
 }  // namespace
@@ -141,12 +147,7 @@ BOOL DeleteFileW(LPCWSTR path)
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (::unlink(host.c_str()) != 0) {
-        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        return FALSE;
-    }
-    platform::forgetStoredAttributes(host);
-    return TRUE;
+    return unlinkEntry(host);
 }
 
 namespace {

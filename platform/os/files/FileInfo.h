@@ -22,13 +22,13 @@ struct FileInfo {
     ino_t inode = 0;
 };
 
-// Symbolic links are followed (the mapping has checked where they lead). False with the device's
-// error for a missing path: ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when the folder above
-// is missing.
 // The host path of a device path and what is known of the file there; false with the device's
 // error when the path is refused or nothing is there.
 bool queryDevicePath(const char16_t* devicePath, std::filesystem::path& host, FileInfo& info);
 
+// Symbolic links are followed (the mapping has checked where they lead). False with the device's
+// error for a missing path: ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when the folder above
+// is missing.
 bool queryFileInfo(const std::filesystem::path& host, FileInfo& info);
 bool queryFileInfo(int fd, const std::filesystem::path& host, FileInfo& info);
 
@@ -38,5 +38,17 @@ DWORD missingPathError(const std::filesystem::path& host);
 
 FILETIME toFileTime(ULONGLONG value);
 ULONGLONG fromFileTime(const FILETIME& time);
+
+// Attributes, times and size: the fields that the find data and the attribute data share.
+template <typename Data>
+void fillFileData(Data& data, const FileInfo& info)
+{
+    data.dwFileAttributes = info.attributes;
+    data.ftCreationTime = toFileTime(info.creationTime);
+    data.ftLastAccessTime = toFileTime(info.lastAccessTime);
+    data.ftLastWriteTime = toFileTime(info.lastWriteTime);
+    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
+}
 
 }  // namespace platform
