@@ -30,8 +30,14 @@ void runOurs(benchmark::State& state, bool portable)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
-void Adler32Ours(benchmark::State& state) { runOurs(state, false); }
-void Adler32OursPortable(benchmark::State& state) { runOurs(state, true); }
+void Adler32Ours(benchmark::State& state)
+{
+    runOurs(state, false);
+}
+void Adler32OursPortable(benchmark::State& state)
+{
+    runOurs(state, true);
+}
 
 void Adler32Zlib(benchmark::State& state)
 {

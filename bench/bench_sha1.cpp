@@ -30,8 +30,14 @@ void runOurs(benchmark::State& state, bool portable)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
-void Sha1Ours(benchmark::State& state) { runOurs(state, false); }
-void Sha1OursPortable(benchmark::State& state) { runOurs(state, true); }
+void Sha1Ours(benchmark::State& state)
+{
+    runOurs(state, false);
+}
+void Sha1OursPortable(benchmark::State& state)
+{
+    runOurs(state, true);
+}
 
 void Sha1OpenSsl(benchmark::State& state)
 {

@@ -94,7 +94,7 @@ void XMLCALL expatStart(void* data, const XML_Char*, const XML_Char** attributes
         counts->bytes += std::strlen(attributes[i + 1]);
 }
 
-void XMLCALL expatEnd(void*, const XML_Char*) {}
+void XMLCALL expatEnd(void*, const XML_Char*) { }
 
 void XMLCALL expatText(void* data, const XML_Char*, int length)
 {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/files/AttributeStore.h"
 #include "FuzzDeviceRoot.h"
+#include "platform/os/internal/AttributeStore.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,10 @@ namespace {
 
 fs::path g_root;
 
-fs::path storeFile() { return platform::deviceStateFolder() / "attributes"; }
+fs::path storeFile()
+{
+    return platform::deviceStateFolder() / "attributes";
+}
 
 std::string readStore()
 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/WinError.h"
 #include "FuzzDeviceRoot.h"
+#include "platform/base/WinError.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Nudge the fuzzer towards the fixture's names: a leading 0x01 unit reads as "\Windows\".
     if (!path.empty() && path[0] == 1)
         path.replace(0, 1, u"\\Windows\\");
-    path.resize(std::char_traits<char16_t>::length(path.c_str()));   // the device reads up to the zero
+    path.resize(std::char_traits<char16_t>::length(path.c_str()));  // the device reads up to the zero
 
     fs::path host;
     SetLastError(0);

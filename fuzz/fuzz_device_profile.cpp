@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/CodePage.h"
-#include "platform/os/device/DeviceProfile.h"
 #include "FuzzDeviceRoot.h"
+#include "platform/base/CodePage.h"
+#include "platform/os/internal/DeviceProfile.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FuzzDeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/ini/IniFile.h"
-#include "FuzzDeviceRoot.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::ofstream(g_root / "in.ini", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     IniSectionMap map;
     TextFileFormat format = TEXT_FILE_OTHER;
     if (!loadIniFile(u"\\in.ini", map, &format))

@@ -38,7 +38,10 @@ std::optional<std::string> encode(const WCHAR* units, int length)
     return std::string(out.data(), static_cast<size_t>(n));
 }
 
-std::u16string upToNul(const std::u16string& text) { return text.substr(0, text.find(u'\0')); }
+std::u16string upToNul(const std::u16string& text)
+{
+    return text.substr(0, text.find(u'\0'));
+}
 
 }  // namespace
 

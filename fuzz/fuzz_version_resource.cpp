@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/system/VersionApi.h"
 #include "FuzzDeviceRoot.h"
+#include "platform/os/system/VersionApi.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::ofstream(g_root / "app.exe", std::ios::binary | std::ios::trunc)
-        << std::string_view(reinterpret_cast<const char*>(data), size);
+            << std::string_view(reinterpret_cast<const char*>(data), size);
     const DWORD infoSize = GetFileVersionInfoSizeW(u"\\app.exe", nullptr);
     if (infoSize == 0)
         return 0;

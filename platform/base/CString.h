@@ -12,11 +12,14 @@
 class CString {
 public:
     CString() = default;
-    CString(const WCHAR* text) : s_(text ? text : u"") {}
-    CString(const WCHAR* text, int length) : s_(text ? std::u16string(text, static_cast<size_t>(length > 0 ? length : 0)) : std::u16string()) {}
-    CString(std::u16string text) : s_(std::move(text)) {}
-    CString(std::u16string_view text) : s_(text) {}
-    CString(WCHAR ch, int repeat = 1) : s_(static_cast<size_t>(repeat > 0 ? repeat : 0), ch) {}
+    CString(const WCHAR* text) : s_(text ? text : u"") { }
+    CString(const WCHAR* text, int length)
+        : s_(text ? std::u16string(text, static_cast<size_t>(length > 0 ? length : 0)) : std::u16string())
+    {
+    }
+    CString(std::u16string text) : s_(std::move(text)) { }
+    CString(std::u16string_view text) : s_(text) { }
+    CString(WCHAR ch, int repeat = 1) : s_(static_cast<size_t>(repeat > 0 ? repeat : 0), ch) { }
     // Narrow text converts through the device's ANSI code page, as the framework does.
     explicit CString(const char* text);
 
@@ -28,20 +31,57 @@ public:
     const std::u16string& str() const { return s_; }
     std::u16string& str() { return s_; }
 
-    WCHAR GetAt(int index) const;             // throws std::out_of_range outside the text
-    void SetAt(int index, WCHAR ch);          // throws std::out_of_range outside the text
+    WCHAR GetAt(int index) const;     // throws std::out_of_range outside the text
+    void SetAt(int index, WCHAR ch);  // throws std::out_of_range outside the text
     WCHAR operator[](int index) const { return GetAt(index); }
 
-    CString& operator=(const WCHAR* text) { s_ = text ? text : u""; return *this; }
-    CString& operator+=(const CString& other) { s_ += other.s_; return *this; }
-    CString& operator+=(const WCHAR* text) { if (text) s_ += text; return *this; }
-    CString& operator+=(WCHAR ch) { s_ += ch; return *this; }
+    CString& operator=(const WCHAR* text)
+    {
+        s_ = text ? text : u"";
+        return *this;
+    }
+    CString& operator+=(const CString& other)
+    {
+        s_ += other.s_;
+        return *this;
+    }
+    CString& operator+=(const WCHAR* text)
+    {
+        if (text)
+            s_ += text;
+        return *this;
+    }
+    CString& operator+=(WCHAR ch)
+    {
+        s_ += ch;
+        return *this;
+    }
 
     friend CString operator+(const CString& a, const CString& b) { return CString(a.s_ + b.s_); }
-    friend CString operator+(const CString& a, const WCHAR* b) { CString r(a); r += b; return r; }
-    friend CString operator+(const WCHAR* a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, WCHAR b) { CString r(a); r += b; return r; }
-    friend CString operator+(WCHAR a, const CString& b) { CString r(a); r += b; return r; }
+    friend CString operator+(const CString& a, const WCHAR* b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const WCHAR* a, const CString& b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, WCHAR b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(WCHAR a, const CString& b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
     friend bool operator==(const CString& a, const WCHAR* b) { return a.s_ == (b ? b : u""); }
@@ -55,12 +95,12 @@ public:
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
 
-    int Find(WCHAR ch, int start = 0) const;       // -1 when not found
+    int Find(WCHAR ch, int start = 0) const;  // -1 when not found
     int Find(const WCHAR* sub, int start = 0) const;
     int ReverseFind(WCHAR ch) const;
     int FindOneOf(const WCHAR* chars) const;
 
-    int Replace(WCHAR from, WCHAR to);              // number of replacements
+    int Replace(WCHAR from, WCHAR to);  // number of replacements
     int Replace(const WCHAR* from, const WCHAR* to);
     int Remove(WCHAR ch);
     int Insert(int index, WCHAR ch);

@@ -23,4 +23,4 @@ namespace platform {
 // start-up; without one the pages are 1252 and 437.
 using CodePageSource = UINT (*)();
 void setCodePageSources(CodePageSource ansi, CodePageSource oem);
-}
+}  // namespace platform

@@ -53,13 +53,17 @@ bool decodeUtf8(std::string_view text, size_t& pos, char32_t& cp)
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         need = 2;
         cp = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        if (lead == 0xED)
+            hi = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need = 3;
         cp = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
+        if (lead == 0xF0)
+            lo = 0x90;
+        if (lead == 0xF4)
+            hi = 0x8F;
     }
     size_t next = pos + 1;
     int got = 0;
@@ -120,7 +124,10 @@ bool toUtf8(std::u16string_view text, std::string& out, bool lossy)
 
 }  // namespace
 
-bool utf16ToUtf8(std::u16string_view text, std::string& out) { return toUtf8(text, out, false); }
+bool utf16ToUtf8(std::u16string_view text, std::string& out)
+{
+    return toUtf8(text, out, false);
+}
 
 std::string utf16ToUtf8Lossy(std::u16string_view text)
 {

@@ -10,9 +10,18 @@ namespace platform {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-constexpr bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-constexpr bool isSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+constexpr bool isHighSurrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+constexpr bool isSurrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDFFF;
+}
 
 // One code point (U+0000 to U+10FFFF, not a surrogate) appended in the given form.
 void appendUtf8(char32_t cp, std::string& out);

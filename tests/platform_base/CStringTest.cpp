@@ -11,15 +11,29 @@
 
 namespace {
 
-TEST(CStringTest, SubstringsClampOutOfRangeIndexes) {
+TEST(CStringTest, SubstringsClampOutOfRangeIndexes)
+{
     const CString s(u"abcdef");
-    struct Case { CString actual; const char16_t* expected; } cases[] = {
-        {s.Left(3), u"abc"},      {s.Left(-1), u""},          {s.Left(99), u"abcdef"},
-        {s.Right(2), u"ef"},      {s.Right(-5), u""},         {s.Right(99), u"abcdef"},
-        {s.Mid(4), u"ef"},        {s.Mid(-2), u"abcdef"},     {s.Mid(6), u""},
-        {s.Mid(99), u""},         {s.Mid(1, 2), u"bc"},       {s.Mid(4, 99), u"ef"},
-        {s.Mid(-3, 2), u"ab"},    {s.Mid(2, -1), u""},        {s.Mid(3, INT_MAX), u"def"},
-        {s.Mid(INT_MAX, INT_MAX), u""},
+    struct Case {
+        CString actual;
+        const char16_t* expected;
+    } cases[] = {
+            {s.Left(3), u"abc"},
+            {s.Left(-1), u""},
+            {s.Left(99), u"abcdef"},
+            {s.Right(2), u"ef"},
+            {s.Right(-5), u""},
+            {s.Right(99), u"abcdef"},
+            {s.Mid(4), u"ef"},
+            {s.Mid(-2), u"abcdef"},
+            {s.Mid(6), u""},
+            {s.Mid(99), u""},
+            {s.Mid(1, 2), u"bc"},
+            {s.Mid(4, 99), u"ef"},
+            {s.Mid(-3, 2), u"ab"},
+            {s.Mid(2, -1), u""},
+            {s.Mid(3, INT_MAX), u"def"},
+            {s.Mid(INT_MAX, INT_MAX), u""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -27,15 +41,17 @@ TEST(CStringTest, SubstringsClampOutOfRangeIndexes) {
     }
 }
 
-TEST(CStringTest, FindAndItsStartPositions) {
+TEST(CStringTest, FindAndItsStartPositions)
+{
     const CString s(u"a.b.c");
-    struct Case { int actual; int expected; } cases[] = {
-        {s.Find(u'.'), 1},          {s.Find(u'.', 2), 3},        {s.Find(u'.', 4), -1},
-        {s.Find(u'.', -1), -1},     {s.Find(u'.', 99), -1},      {s.Find(u"b.c"), 2},
-        {s.Find(u"b.c", 3), -1},    {s.Find(u""), 0},            {s.Find(u"", 5), 5},
-        {s.Find(u"a", 6), -1},      {s.Find(nullptr), 0},        {s.ReverseFind(u'.'), 3},
-        {s.ReverseFind(u'x'), -1},  {s.FindOneOf(u"xc."), 1},    {s.FindOneOf(u""), -1},
-        {CString().Find(u'a'), -1},
+    struct Case {
+        int actual;
+        int expected;
+    } cases[] = {
+            {s.Find(u'.'), 1},         {s.Find(u'.', 2), 3},     {s.Find(u'.', 4), -1},   {s.Find(u'.', -1), -1},
+            {s.Find(u'.', 99), -1},    {s.Find(u"b.c"), 2},      {s.Find(u"b.c", 3), -1}, {s.Find(u""), 0},
+            {s.Find(u"", 5), 5},       {s.Find(u"a", 6), -1},    {s.Find(nullptr), 0},    {s.ReverseFind(u'.'), 3},
+            {s.ReverseFind(u'x'), -1}, {s.FindOneOf(u"xc."), 1}, {s.FindOneOf(u""), -1},  {CString().Find(u'a'), -1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -43,16 +59,19 @@ TEST(CStringTest, FindAndItsStartPositions) {
     }
 }
 
-TEST(CStringTest, ReplaceCountsAndNeverRescansItsOutput) {
-    struct Case { const char16_t* text; const char16_t* from; const char16_t* to; int count; const char16_t* result; } cases[] = {
-        {u"a.b.c", u".", u"\\", 2, u"a\\b\\c"},
-        {u"aaaa", u"aa", u"a", 2, u"aa"},
-        {u"aba", u"a", u"aa", 2, u"aabaa"},
-        {u"abcabc", u"bc", u"", 2, u"aa"},
-        {u"abc", u"", u"x", 0, u"abc"},
-        {u"abc", nullptr, u"x", 0, u"abc"},
-        {u"abc", u"b", nullptr, 1, u"ac"},
-        {u"abc", u"x", u"y", 0, u"abc"},
+TEST(CStringTest, ReplaceCountsAndNeverRescansItsOutput)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* from;
+        const char16_t* to;
+        int count;
+        const char16_t* result;
+    } cases[] = {
+            {u"a.b.c", u".", u"\\", 2, u"a\\b\\c"}, {u"aaaa", u"aa", u"a", 2, u"aa"},
+            {u"aba", u"a", u"aa", 2, u"aabaa"},     {u"abcabc", u"bc", u"", 2, u"aa"},
+            {u"abc", u"", u"x", 0, u"abc"},         {u"abc", nullptr, u"x", 0, u"abc"},
+            {u"abc", u"b", nullptr, 1, u"ac"},      {u"abc", u"x", u"y", 0, u"abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.count));
@@ -68,16 +87,53 @@ TEST(CStringTest, ReplaceCountsAndNeverRescansItsOutput) {
     EXPECT_EQ(s, u"xyz");
 }
 
-TEST(CStringTest, InsertAndDeleteClampPositions) {
-    struct Case { int result; CString text; const char16_t* expected; } cases[] = {
-        [] { CString s(u"abc"); int n = s.Insert(-3, u'x'); return Case{n, s, u"xabc"}; }(),
-        [] { CString s(u"abc"); int n = s.Insert(99, u"yz"); return Case{n, s, u"abcyz"}; }(),
-        [] { CString s(u"abc"); int n = s.Insert(1, nullptr); return Case{n, s, u"abc"}; }(),
-        [] { CString s(u"abc"); int n = s.Delete(-1, 2); return Case{n, s, u"c"}; }(),
-        [] { CString s(u"abc"); int n = s.Delete(1, 100); return Case{n, s, u"a"}; }(),
-        [] { CString s(u"abc"); int n = s.Delete(5); return Case{n, s, u"abc"}; }(),
-        [] { CString s(u"abc"); int n = s.Delete(1, -4); return Case{n, s, u"abc"}; }(),
-        [] { CString s(u"abc"); int n = s.Delete(1, INT_MAX); return Case{n, s, u"a"}; }(),
+TEST(CStringTest, InsertAndDeleteClampPositions)
+{
+    struct Case {
+        int result;
+        CString text;
+        const char16_t* expected;
+    } cases[] = {
+            [] {
+                CString s(u"abc");
+                int n = s.Insert(-3, u'x');
+                return Case {n, s, u"xabc"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Insert(99, u"yz");
+                return Case {n, s, u"abcyz"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Insert(1, nullptr);
+                return Case {n, s, u"abc"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Delete(-1, 2);
+                return Case {n, s, u"c"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Delete(1, 100);
+                return Case {n, s, u"a"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Delete(5);
+                return Case {n, s, u"abc"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Delete(1, -4);
+                return Case {n, s, u"abc"};
+            }(),
+            [] {
+                CString s(u"abc");
+                int n = s.Delete(1, INT_MAX);
+                return Case {n, s, u"a"};
+            }(),
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -86,7 +142,8 @@ TEST(CStringTest, InsertAndDeleteClampPositions) {
     }
 }
 
-std::vector<CString> tokens(const CString& s, const WCHAR* delimiters, int start = 0) {
+std::vector<CString> tokens(const CString& s, const WCHAR* delimiters, int start = 0)
+{
     std::vector<CString> out;
     for (int guard = 0; guard < 100; ++guard) {
         CString token = s.Tokenize(delimiters, start);
@@ -100,35 +157,40 @@ std::vector<CString> tokens(const CString& s, const WCHAR* delimiters, int start
     return out;
 }
 
-TEST(CStringTest, TokenizeSkipsRunsOfDelimitersAndEnds) {
+TEST(CStringTest, TokenizeSkipsRunsOfDelimitersAndEnds)
+{
     using V = std::vector<CString>;
-    EXPECT_EQ(tokens(u"  a, b,,c ;", u", ;"), (V{u"a", u"b", u"c"}));
-    EXPECT_EQ(tokens(u"one", u","), (V{u"one"}));
-    EXPECT_EQ(tokens(u",,,", u","), V{});
-    EXPECT_EQ(tokens(u"", u","), V{});
-    EXPECT_EQ(tokens(u"a,b", u","), (V{u"a", u"b"}));
-    EXPECT_EQ(tokens(u"a,b,c", u",", 2), (V{u"b", u"c"}));
-    EXPECT_EQ(tokens(u"a,b", u",", 99), V{});
-    EXPECT_EQ(tokens(u"a,b", u",", -4), V{});
-    EXPECT_EQ(tokens(u"a b", u""), (V{u"a b"}));  // no delimiters: the rest is one token, then the end
-    EXPECT_EQ(tokens(u"a b", nullptr, 1), (V{u" b"}));
+    EXPECT_EQ(tokens(u"  a, b,,c ;", u", ;"), (V {u"a", u"b", u"c"}));
+    EXPECT_EQ(tokens(u"one", u","), (V {u"one"}));
+    EXPECT_EQ(tokens(u",,,", u","), V {});
+    EXPECT_EQ(tokens(u"", u","), V {});
+    EXPECT_EQ(tokens(u"a,b", u","), (V {u"a", u"b"}));
+    EXPECT_EQ(tokens(u"a,b,c", u",", 2), (V {u"b", u"c"}));
+    EXPECT_EQ(tokens(u"a,b", u",", 99), V {});
+    EXPECT_EQ(tokens(u"a,b", u",", -4), V {});
+    EXPECT_EQ(tokens(u"a b", u""), (V {u"a b"}));  // no delimiters: the rest is one token, then the end
+    EXPECT_EQ(tokens(u"a b", nullptr, 1), (V {u" b"}));
 }
 
-TEST(CStringTest, TrimRemovesBlanksOrTheGivenSet) {
-    struct Case { CString actual; const char16_t* expected; } cases[] = {
-        {CString(u" \t\r\n a b \u3000\u00a0").Trim(), u"a b"},
-        {CString(u"  a ").TrimLeft(), u"a "},
-        {CString(u"  a ").TrimRight(), u"  a"},
-        {CString(u" \t ").Trim(), u""},
-        {CString(u"xxaxx").Trim(u'x'), u"a"},
-        {CString(u"xxaxx").TrimLeft(u'x'), u"axx"},
-        {CString(u"xxaxx").TrimRight(u'x'), u"xxa"},
-        {CString(u"xxxx").TrimRight(u'x'), u""},
-        {CString(u"xyaxy").TrimLeft(u"yx"), u"axy"},
-        {CString(u"xyaxy").TrimRight(u"yx"), u"xya"},
-        {CString(u"xyxy").TrimLeft(u"yx"), u""},
-        {CString(u"xa").TrimLeft(u""), u"xa"},
-        {CString(u"xa").TrimRight(static_cast<const WCHAR*>(nullptr)), u"xa"},
+TEST(CStringTest, TrimRemovesBlanksOrTheGivenSet)
+{
+    struct Case {
+        CString actual;
+        const char16_t* expected;
+    } cases[] = {
+            {CString(u" \t\r\n a b \u3000\u00a0").Trim(), u"a b"},
+            {CString(u"  a ").TrimLeft(), u"a "},
+            {CString(u"  a ").TrimRight(), u"  a"},
+            {CString(u" \t ").Trim(), u""},
+            {CString(u"xxaxx").Trim(u'x'), u"a"},
+            {CString(u"xxaxx").TrimLeft(u'x'), u"axx"},
+            {CString(u"xxaxx").TrimRight(u'x'), u"xxa"},
+            {CString(u"xxxx").TrimRight(u'x'), u""},
+            {CString(u"xyaxy").TrimLeft(u"yx"), u"axy"},
+            {CString(u"xyaxy").TrimRight(u"yx"), u"xya"},
+            {CString(u"xyxy").TrimLeft(u"yx"), u""},
+            {CString(u"xa").TrimLeft(u""), u"xa"},
+            {CString(u"xa").TrimRight(static_cast<const WCHAR*>(nullptr)), u"xa"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -136,7 +198,8 @@ TEST(CStringTest, TrimRemovesBlanksOrTheGivenSet) {
     }
 }
 
-TEST(CStringTest, BufferAccessKeepsLengthConsistent) {
+TEST(CStringTest, BufferAccessKeepsLengthConsistent)
+{
     CString s(u"old");
     WCHAR* p = s.GetBuffer(10);
     p[0] = u'a';
@@ -164,28 +227,35 @@ TEST(CStringTest, BufferAccessKeepsLengthConsistent) {
     EXPECT_THROW(s.SetAt(-1, u'y'), std::out_of_range);
 }
 
-TEST(CStringTest, CaseMappingCoversEuropeanScripts) {
-    struct Case { const char16_t* lower; const char16_t* upper; } cases[] = {
-        {u"abc xyz @[`{", u"ABC XYZ @[`{"},
-        {u"\u00e0\u00e9\u00ee\u00f5\u00fc\u00fe\u00f7", u"\u00c0\u00c9\u00ce\u00d5\u00dc\u00de\u00f7"},
-        {u"\u0101\u0107\u010d\u0111\u0142\u0144\u0151\u0159\u015b\u0161\u017a\u017e", u"\u0100\u0106\u010c\u0110\u0141\u0143\u0150\u0158\u015a\u0160\u0179\u017d"},
-        {u"\u03b1\u03b2\u03b3\u03c9\u03ac\u03cc\u03ce", u"\u0391\u0392\u0393\u03a9\u0386\u038c\u038f"},
-        {u"\u0430\u0431\u044f\u0451\u0457\u045e\u04d9", u"\u0410\u0411\u042f\u0401\u0407\u040e\u04d8"},
+TEST(CStringTest, CaseMappingCoversEuropeanScripts)
+{
+    struct Case {
+        const char16_t* lower;
+        const char16_t* upper;
+    } cases[] = {
+            {u"abc xyz @[`{", u"ABC XYZ @[`{"},
+            {u"\u00e0\u00e9\u00ee\u00f5\u00fc\u00fe\u00f7", u"\u00c0\u00c9\u00ce\u00d5\u00dc\u00de\u00f7"},
+            {u"\u0101\u0107\u010d\u0111\u0142\u0144\u0151\u0159\u015b\u0161\u017a\u017e",
+             u"\u0100\u0106\u010c\u0110\u0141\u0143\u0150\u0158\u015a\u0160\u0179\u017d"},
+            {u"\u03b1\u03b2\u03b3\u03c9\u03ac\u03cc\u03ce", u"\u0391\u0392\u0393\u03a9\u0386\u038c\u038f"},
+            {u"\u0430\u0431\u044f\u0451\u0457\u045e\u04d9", u"\u0410\u0411\u042f\u0401\u0407\u040e\u04d8"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CString(c.lower).MakeUpper(), c.upper);
         EXPECT_EQ(CString(c.upper).MakeLower(), c.lower);
     }
     // One-way and absent mappings: the device maps single units only.
-    struct Unit { WCHAR ch; WCHAR lower; WCHAR upper; } units[] = {
-        {u'\u00df', u'\u00df', u'\u00df'},  // sharp s has no single-unit capital
-        {u'\u00ff', u'\u00ff', u'\u0178'},
-        {u'\u00b5', u'\u00b5', u'\u039c'},
-        {u'\u03c2', u'\u03c2', u'\u03a3'},  // final sigma
-        {u'\u0130', u'i', u'\u0130'},
-        {u'\u0131', u'\u0131', u'I'},
-        {0xD83D, 0xD83D, 0xD83D},  // half of a surrogate pair
-        {u'\u00d7', u'\u00d7', u'\u00d7'},
+    struct Unit {
+        WCHAR ch;
+        WCHAR lower;
+        WCHAR upper;
+    } units[] = {
+            {u'\u00df', u'\u00df', u'\u00df'},  // sharp s has no single-unit capital
+            {u'\u00ff', u'\u00ff', u'\u0178'}, {u'\u00b5', u'\u00b5', u'\u039c'},
+            {u'\u03c2', u'\u03c2', u'\u03a3'},  // final sigma
+            {u'\u0130', u'i', u'\u0130'},      {u'\u0131', u'\u0131', u'I'},
+            {0xD83D, 0xD83D, 0xD83D},  // half of a surrogate pair
+            {u'\u00d7', u'\u00d7', u'\u00d7'},
     };
     for (const Unit& u : units) {
         SCOPED_TRACE(static_cast<int>(u.ch));
@@ -194,19 +264,24 @@ TEST(CStringTest, CaseMappingCoversEuropeanScripts) {
     }
 }
 
-TEST(CStringTest, CompareNoCaseFoldsNonAsciiLetters) {
-    struct Case { const char16_t* a; const char16_t* b; int expected; } cases[] = {
-        {u"\u00c4\u00d6\u00dc", u"\u00e4\u00f6\u00fc", 0},
-        {u"\u0141\u00f3d\u017a", u"\u0141\u00d3D\u0179", 0},
-        {u"\u0414\u041e\u0411\u0420\u042b\u0419", u"\u0434\u043e\u0431\u0440\u044b\u0439", 0},
-        {u"\u0395\u039b\u039b\u0391\u0394\u0391", u"\u03b5\u03bb\u03bb\u03b1\u03b4\u03b1", 0},
-        {u"\u0178es", u"\u00ffES", 0},
-        {u"stra\u00dfe", u"STRASSE", 1},
-        {u"a", u"B", -1},
-        {u"_", u"A", -1},  // letters fold to lower case, which sorts after '_'
-        {u"abc", u"ABCD", -1},
-        {u"abcd", u"ABC", 1},
-        {u"", nullptr, 0},
+TEST(CStringTest, CompareNoCaseFoldsNonAsciiLetters)
+{
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int expected;
+    } cases[] = {
+            {u"\u00c4\u00d6\u00dc", u"\u00e4\u00f6\u00fc", 0},
+            {u"\u0141\u00f3d\u017a", u"\u0141\u00d3D\u0179", 0},
+            {u"\u0414\u041e\u0411\u0420\u042b\u0419", u"\u0434\u043e\u0431\u0440\u044b\u0439", 0},
+            {u"\u0395\u039b\u039b\u0391\u0394\u0391", u"\u03b5\u03bb\u03bb\u03b1\u03b4\u03b1", 0},
+            {u"\u0178es", u"\u00ffES", 0},
+            {u"stra\u00dfe", u"STRASSE", 1},
+            {u"a", u"B", -1},
+            {u"_", u"A", -1},  // letters fold to lower case, which sorts after '_'
+            {u"abc", u"ABCD", -1},
+            {u"abcd", u"ABC", 1},
+            {u"", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << CString(c.a).GetLength() << " " << c.expected);
@@ -217,7 +292,8 @@ TEST(CStringTest, CompareNoCaseFoldsNonAsciiLetters) {
     EXPECT_EQ(CString(u"A").Compare(u"a"), -1);
 }
 
-TEST(CStringTest, NarrowTextGoesThroughTheAnsiPage) {
+TEST(CStringTest, NarrowTextGoesThroughTheAnsiPage)
+{
     SetLastError(ERROR_ACCESS_DENIED);
     EXPECT_EQ(CString("caf\xe9"), u"caf\u00e9");
     EXPECT_EQ(CString(static_cast<const char*>(nullptr)), u"");
@@ -227,7 +303,8 @@ TEST(CStringTest, NarrowTextGoesThroughTheAnsiPage) {
     platform::setCodePageSources(nullptr, nullptr);
 }
 
-TEST(CStringTest, FormatAndAppendFormat) {
+TEST(CStringTest, FormatAndAppendFormat)
+{
     CString s;
     s.Format(u"%s=%d", u"x", 1);
     s.AppendFormat(u", %S=%I64u", "y", 2ull);

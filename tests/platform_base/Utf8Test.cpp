@@ -8,18 +8,26 @@
 // it and reads on at the next byte that can start a character.
 TEST(Utf8, DecodingStepsOverMaximalIllFormedParts)
 {
-    struct Case { const char* what; std::string bytes; bool ok; size_t next; } cases[] = {
-        {"ASCII", "A", true, 1},
-        {"two bytes", "\xC3\xA9", true, 2},
-        {"four bytes", "\xF0\x9F\x98\x80", true, 4},
-        {"overlong lead", "\xC0\x80", false, 1},
-        {"bad lead", "\xFF", false, 1},
-        {"stray continuation", "\x80", false, 1},
-        {"cut short", "\xE2\x82", false, 2},
-        {"cut by ASCII", "\xE2\x82" "A", false, 2},
-        {"encoded surrogate", "\xED\xA0\x80", false, 1},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", false, 1},
-        {"overlong three bytes", "\xE0\x80\x80", false, 1},
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+        size_t next;
+    } cases[] = {
+            {"ASCII", "A", true, 1},
+            {"two bytes", "\xC3\xA9", true, 2},
+            {"four bytes", "\xF0\x9F\x98\x80", true, 4},
+            {"overlong lead", "\xC0\x80", false, 1},
+            {"bad lead", "\xFF", false, 1},
+            {"stray continuation", "\x80", false, 1},
+            {"cut short", "\xE2\x82", false, 2},
+            {"cut by ASCII",
+             "\xE2\x82"
+             "A",
+             false, 2},
+            {"encoded surrogate", "\xED\xA0\x80", false, 1},
+            {"past U+10FFFF", "\xF4\x90\x80\x80", false, 1},
+            {"overlong three bytes", "\xE0\x80\x80", false, 1},
     };
     for (const auto& c : cases) {
         size_t pos = 0;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/base/WinError.h"
-#include "platform/os/files/AttributeStore.h"
-#include "platform/os/device/DevicePathInternal.h"
-#include "platform/os/device/DeviceProfile.h"
-#include "platform/os/device/OsText.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/internal/OsText.h"
 
 namespace fs = std::filesystem;
 
@@ -163,7 +163,13 @@ bool isForbiddenNameUnit(char16_t unit)
     if (unit < 32)
         return true;
     switch (unit) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|':
+    case u'?':
+    case u'*':
         return true;
     default:
         return false;

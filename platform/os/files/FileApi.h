@@ -5,7 +5,7 @@
 
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
-#include "platform/os/process/HandleTable.h"  // CloseHandle
+#include "platform/os/process/HandleApi.h"
 
 // Access rights.
 constexpr DWORD GENERIC_READ = 0x80000000u;

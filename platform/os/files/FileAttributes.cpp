@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/os/files/AttributeStore.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/files/FileInfo.h"
-#include "platform/os/device/PosixError.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/PosixError.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes)
     attributes &= ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
     if (!info.directory) {
         // A file's read-only bit lives in its permissions so that host tools see it too.
-        struct stat st {};
+        struct stat st { };
         if (::stat(host.c_str(), &st) != 0) {
             SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
             return FALSE;
@@ -64,7 +64,7 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID inf
     platform::FileInfo info;
     if (!platform::queryDevicePath(path, host, info))
         return FALSE;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
+    WIN32_FILE_ATTRIBUTE_DATA data {};
     platform::fillFileData(data, info);
     std::memcpy(information, &data, sizeof data);
     return TRUE;

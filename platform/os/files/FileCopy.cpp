@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/os/files/AttributeStore.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/files/FileInfo.h"
-#include "platform/os/files/OpenFiles.h"
-#include "platform/os/device/PosixError.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/OpenFiles.h"
+#include "platform/os/internal/PosixError.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +21,7 @@ namespace {
 // RAII for a descriptor.
 struct Descriptor {
     int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
+    explicit Descriptor(int value) : fd(value) { }
     ~Descriptor()
     {
         if (fd >= 0)
@@ -114,7 +114,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
     bool created = false;
     Descriptor out(-1);
     {
-        struct stat st {};
+        struct stat st { };
         created = ::stat(to.c_str(), &st) != 0;
         out.fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC | createFlags, 0666);
     }
@@ -132,10 +132,11 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
     }
     // The copy keeps the source's last-write time and attributes.
     const LONGLONG ns = platform::unixNanosecondsFromFileTime(source.lastWriteTime);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)}};
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)}};
     ::futimens(out.fd, times);
     if (source.attributes & FILE_ATTRIBUTE_READONLY) {
-        struct stat st {};
+        struct stat st { };
         if (::fstat(out.fd, &st) == 0)
             ::fchmod(out.fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
     }

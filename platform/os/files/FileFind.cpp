@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/device/DevicePathInternal.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/device/PosixError.h"
-#include "platform/os/files/FileInfo.h"
-#include "platform/os/process/HandleTable.h"
-#include "platform/os/device/OsText.h"
+#include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/HandleTable.h"
+#include "platform/os/internal/OsText.h"
+#include "platform/os/internal/PosixError.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +32,8 @@ bool wildcardMatch(std::u16string_view pattern, std::u16string_view name)
 {
     size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || platform::equalNoCase(pattern.substr(p, 1), name.substr(n, 1)))) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || platform::equalNoCase(pattern.substr(p, 1), name.substr(n, 1)))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -104,7 +105,7 @@ bool fillNext(FindObject& search, WIN32_FIND_DATAW& data)
 // The entries of the folder that match the pattern, sorted; a folder that cannot be read at all
 // leaves its error in `ec`, so that it is never taken for an empty one.
 std::vector<std::pair<std::string, std::u16string>> listMatches(const fs::path& folder, std::u16string_view pattern,
-                                                                 std::error_code& ec)
+                                                                std::error_code& ec)
 {
     std::vector<std::pair<std::string, std::u16string>> entries;
     fs::directory_iterator it(folder, ec);
@@ -114,7 +115,8 @@ std::vector<std::pair<std::string, std::u16string>> listMatches(const fs::path& 
         if (!platform::utf8ToUtf16(hostName, wideName) || !nameMatches(pattern, wideName))
             continue;
         std::error_code linkEc;
-        if (it->is_symlink(linkEc) ? !platform::hostPathStaysInside(it->path()) : platform::isDeviceStatePath(it->path()))
+        if (it->is_symlink(linkEc) ? !platform::hostPathStaysInside(it->path())
+                                   : platform::isDeviceStatePath(it->path()))
             continue;
         entries.emplace_back(std::move(hostName), std::move(wideName));
     }

@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <system_error>
 
-#include "platform/os/files/AttributeStore.h"
-#include "platform/os/device/DevicePathInternal.h"
-#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/files/FileInfo.h"
-#include "platform/os/files/OpenFiles.h"
-#include "platform/os/device/OsText.h"
-#include "platform/os/device/PosixError.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/OpenFiles.h"
+#include "platform/os/internal/OsText.h"
+#include "platform/os/internal/PosixError.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +92,7 @@ BOOL RemoveDirectoryW(LPCWSTR path)
     const bool link = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if ((link ? ::unlink(host.c_str()) : ::rmdir(host.c_str())) != 0) {
         const int error = errno;
-        SetLastError(error == ENOTDIR ? ERROR_DIRECTORY
+        SetLastError(error == ENOTDIR  ? ERROR_DIRECTORY
                      : error == EEXIST ? ERROR_DIR_NOT_EMPTY
                                        : platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
         return FALSE;
@@ -297,7 +297,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeBytesAvailable, PULAR
     if (platform::hostToDevicePath(host, devicePath) && profileDiskSpace(devicePath, freeValue, totalValue)) {
         availableValue = freeValue;
     } else {
-        struct statvfs st {};
+        struct statvfs st { };
         if (::statvfs(host.c_str(), &st) != 0) {
             SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
             return FALSE;

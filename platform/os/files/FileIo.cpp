@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "platform/os/files/FileApi.h"
-#include "platform/os/files/FileInfo.h"
-#include "platform/os/files/FileObject.h"
-#include "platform/os/device/PosixError.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/FileObject.h"
+#include "platform/os/internal/PosixError.h"
 #include "platform/os/system/SystemApi.h"
 
 using platform::FileObject;
@@ -34,7 +34,7 @@ bool seek(const FileObject& file, LONGLONG distance, DWORD method, LONGLONG& pos
     if (method == FILE_CURRENT) {
         base = ::lseek(file.fd(), 0, SEEK_CUR);
     } else if (method == FILE_END) {
-        struct stat st {};
+        struct stat st { };
         base = ::fstat(file.fd(), &st) == 0 ? st.st_size : -1;
     } else if (method != FILE_BEGIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -149,7 +149,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD mov
         } else if (moveMethod == FILE_CURRENT) {
             current = ::lseek(file->fd(), 0, SEEK_CUR);
         } else if (moveMethod == FILE_END) {
-            struct stat st {};
+            struct stat st { };
             current = ::fstat(file->fd(), &st) == 0 ? st.st_size : 0;
         }
         if (current + offset > static_cast<LONGLONG>(std::numeric_limits<DWORD>::max())) {
@@ -201,7 +201,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh)
     std::shared_ptr<FileObject> file = dataFile(handle);
     if (!file)
         return INVALID_FILE_SIZE;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(file->fd(), &st) != 0) {
         SetLastError(platform::errorFromErrno(errno, ERROR_INVALID_HANDLE));
         return INVALID_FILE_SIZE;
@@ -253,7 +253,7 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, con
     }
     // A null time or the value 0 leaves that time as it is.
     const auto toTimespec = [](const FILETIME* time) {
-        struct timespec ts {};
+        struct timespec ts { };
         if (!time || platform::fromFileTime(*time) == 0) {
             ts.tv_nsec = UTIME_OMIT;
             return ts;

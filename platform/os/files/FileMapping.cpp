@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/os/files/FileApi.h"
-#include "platform/os/files/FileObject.h"
-#include "platform/os/device/PosixError.h"
+#include "platform/os/internal/FileObject.h"
+#include "platform/os/internal/PosixError.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ bool readWhole(int fd, Content& content)
 
 }  // namespace
 
-HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow,
-                          LPCWSTR name)
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, LPCWSTR name)
 {
     if (name || file == INVALID_HANDLE_VALUE || (protect & 0xFF) != PAGE_READONLY) {
         SetLastError(ERROR_NOT_SUPPORTED);
@@ -68,7 +68,7 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(object->fd(), &st) != 0) {
         SetLastError(platform::errorFromErrno(errno, ERROR_READ_FAULT));
         return nullptr;

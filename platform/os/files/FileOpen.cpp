@@ -7,13 +7,13 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/os/files/AttributeStore.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/files/FileInfo.h"
-#include "platform/os/files/FileObject.h"
-#include "platform/os/files/OpenFiles.h"
-#include "platform/os/device/PosixError.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/FileObject.h"
+#include "platform/os/internal/OpenFiles.h"
+#include "platform/os/internal/PosixError.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +46,10 @@ int openFlags(DWORD access)
 
 HANDLE finish(int fd, const OpenRequest& r, bool directory, std::uint64_t openId, DWORD lastError)
 {
-    struct stat st {};
+    struct stat st { };
     ::fstat(fd, &st);
-    auto object = std::make_shared<platform::FileObject>(fd, r.host, r.access, directory,
-                                                         (r.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0, openId, st.st_dev,
-                                                         st.st_ino);
+    auto object = std::make_shared<platform::FileObject>(
+            fd, r.host, r.access, directory, (r.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0, openId, st.st_dev, st.st_ino);
     HANDLE handle = platform::insertHandle(std::move(object));
     if (!handle)
         return INVALID_HANDLE_VALUE;
@@ -109,7 +108,7 @@ HANDLE openExistingFile(const OpenRequest& r, const platform::FileInfo& info)
     if (r.disposition == CREATE_ALWAYS)
         platform::setStoredAttributes(r.host, r.flags & platform::kStoredAttributeMask);
     const DWORD lastError =
-        (r.disposition == OPEN_ALWAYS || r.disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+            (r.disposition == OPEN_ALWAYS || r.disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
     return finish(fd, r, false, openId, lastError);
 }
 
@@ -130,7 +129,7 @@ HANDLE createFile(const OpenRequest& r)
         SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
         return INVALID_HANDLE_VALUE;
     }
-    struct stat st {};
+    struct stat st { };
     ::fstat(fd, &st);
     if (r.flags & FILE_ATTRIBUTE_READONLY)
         ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -152,7 +151,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    OpenRequest request{{}, desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
+    OpenRequest request {{}, desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
     if (!platform::mapDevicePath(path, request.host))
         return INVALID_HANDLE_VALUE;
     // A path that ends in a separator names a folder: it never opens or creates a file.

@@ -18,13 +18,13 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kAltStackBytes = size_t{256} << 10;
+constexpr size_t kAltStackBytes = size_t {256} << 10;
 // A fault this far below the lowest usable stack address, or a page above it, is taken as the
 // thread running out of stack: frames larger than the guard skip past it.
-constexpr std::uintptr_t kGuardZoneBytes = std::uintptr_t{1} << 20;
+constexpr std::uintptr_t kGuardZoneBytes = std::uintptr_t {1} << 20;
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-std::atomic<CrashFilter> gFilter{nullptr};
+std::atomic<CrashFilter> gFilter {nullptr};
 
 // Read by the handler: plain thread-locals, constant-initialised, so no lazy set-up runs there.
 thread_local std::uintptr_t tStackLow = 0;
@@ -43,10 +43,10 @@ public:
         // A crash filter may end the process from the handler, which runs on this very stack:
         // the exit clean-up must not pull the stack from under it. The mapping then goes with
         // the process.
-        stack_t current{};
+        stack_t current {};
         if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_ONSTACK))
             return;
-        stack_t off{};
+        stack_t off {};
         off.ss_flags = SS_DISABLE;
         ::sigaltstack(&off, nullptr);
         ::munmap(mapping_, size_);
@@ -60,7 +60,7 @@ public:
         if (mapping == MAP_FAILED)
             return false;
         ::mprotect(mapping, page, PROT_NONE);  // a guard below, so an overflow here faults at once
-        stack_t stack{};
+        stack_t stack {};
         stack.ss_sp = static_cast<char*>(mapping) + page;
         stack.ss_size = kAltStackBytes;
         if (::sigaltstack(&stack, nullptr) != 0) {
@@ -116,7 +116,7 @@ void onCrashSignal(int signal, siginfo_t* info, void*)
         ::_exit(processStatusForExitCode(code));
     tInHandler = tInHandler + 1;
     if (CrashFilter filter = gFilter.load()) {
-        const CrashInfo crash{code, static_cast<DWORD>(::syscall(SYS_gettid)), address};
+        const CrashInfo crash {code, static_cast<DWORD>(::syscall(SYS_gettid)), address};
         filter(crash);
     }
     ::_exit(processStatusForExitCode(code));
@@ -129,7 +129,7 @@ bool installHandlers()
     std::lock_guard<std::mutex> lock(mutex);
     if (installed)
         return true;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = onCrashSignal;
     // SA_NODEFER: a crash inside the filter reaches the handler again instead of killing the
     // process with the signal.
@@ -186,7 +186,7 @@ bool ensureAltStackForThisThread()
     if (tStackLow == 0)
         recordStackBounds();
     // Keep a stack someone else gave this thread when it is large enough for the filter.
-    stack_t current{};
+    stack_t current {};
     if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes)
         return true;
     return tAltStack.install();

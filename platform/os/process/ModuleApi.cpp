@@ -11,9 +11,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/device/DeviceRoot.h"
-#include "platform/os/device/OsText.h"
+#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/internal/OsText.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +59,10 @@ Modules& modules()
     return m;
 }
 
-std::uintptr_t valueOf(HMODULE module) { return reinterpret_cast<std::uintptr_t>(module); }
+std::uintptr_t valueOf(HMODULE module)
+{
+    return reinterpret_cast<std::uintptr_t>(module);
+}
 
 bool isCoredllName(std::u16string_view name)
 {

@@ -17,6 +17,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/WaitableObject.h"
 #include "platform/os/process/ProcessExit.h"
 
 extern char** environ;
@@ -39,7 +40,7 @@ std::string toUtf8(std::u16string_view text)
 // The state of one started program, shared by its process and thread handles.
 class ChildProcess {
 public:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    explicit ChildProcess(pid_t pid) : pid_(pid) { }
 
     // A child nobody waited for is reaped in the background, so it never stays a zombie.
     ~ChildProcess()
@@ -49,8 +50,7 @@ public:
             const pid_t pid = pid_;
             std::thread([pid] {
                 int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
             }).detach();
         }
     }
@@ -77,8 +77,8 @@ public:
                 if (now >= deadline)
                     return WAIT_TIMEOUT;
                 pause = std::min<std::chrono::milliseconds>(
-                    pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                               std::chrono::milliseconds(1));
+                        pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                       std::chrono::milliseconds(1));
             }
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(10));
@@ -112,7 +112,7 @@ private:
             return;
         ended_ = true;
         if (result < 0)
-            code_ = 0;   // reaped elsewhere: the code is gone
+            code_ = 0;  // reaped elsewhere: the code is gone
         else if (WIFEXITED(status))
             code_ = static_cast<DWORD>(WEXITSTATUS(status));
         else if (WIFSIGNALED(status))
@@ -127,7 +127,7 @@ private:
 
 class ProcessObject : public platform::WaitableObject {
 public:
-    explicit ProcessObject(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) {}
+    explicit ProcessObject(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) { }
     DWORD waitFor(DWORD milliseconds) override { return child_->waitFor(milliseconds); }
     ChildProcess& child() { return *child_; }
 
@@ -138,7 +138,7 @@ private:
 // The primary thread of a started program: signalled when the program ends.
 class ThreadObject : public platform::WaitableObject {
 public:
-    explicit ThreadObject(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) {}
+    explicit ThreadObject(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) { }
     DWORD waitFor(DWORD milliseconds) override { return child_->waitFor(milliseconds); }
 
 private:
@@ -158,7 +158,7 @@ bool fail(DWORD error)
 // copied onto it get the owner's execute bit when they are started.
 bool checkProgram(const std::filesystem::path& host)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(host.c_str(), &info) != 0) {
         std::error_code ec;
         const bool parent = std::filesystem::is_directory(host.parent_path(), ec);
@@ -172,7 +172,10 @@ bool checkProgram(const std::filesystem::path& host)
     unsigned char magic[4] = {};
     const ssize_t got = ::read(fd, magic, sizeof magic);
     close(fd);
-    if (got != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0)
+    if (got != 4 || std::memcmp(magic,
+                                "\x7f"
+                                "ELF",
+                                4) != 0)
         return fail(ERROR_BAD_EXE_FORMAT);
     if ((info.st_mode & S_IXUSR) == 0 && chmod(host.c_str(), info.st_mode | S_IXUSR) != 0)
         return fail(ERROR_ACCESS_DENIED);
@@ -182,12 +185,16 @@ bool checkProgram(const std::filesystem::path& host)
 DWORD errorOfSpawn(int error)
 {
     switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
     case ENOEXEC:
-    case ELIBBAD: return ERROR_BAD_EXE_FORMAT;
+    case ELIBBAD:
+        return ERROR_BAD_EXE_FORMAT;
     case ENOMEM:
-    case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_ACCESS_DENIED;
+    case EAGAIN:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_ACCESS_DENIED;
     }
 }
 
@@ -246,7 +253,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     std::filesystem::path host;
     if (!platform::mapDevicePath(program.c_str(), host) || !checkProgram(host))
         return FALSE;
-    std::vector<std::string> argv{host.string()};
+    std::vector<std::string> argv {host.string()};
     for (const std::u16string& arg : args)
         argv.push_back(toUtf8(arg));
     pid_t pid = 0;

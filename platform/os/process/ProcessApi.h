@@ -18,7 +18,7 @@
 
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
-#include "platform/os/process/HandleTable.h"
+#include "platform/os/process/HandleApi.h"
 
 struct PROCESS_INFORMATION {
     HANDLE hProcess;
@@ -67,14 +67,6 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 HANDLE GetCurrentProcess();
 
 namespace platform {
-
-// A kernel object that WaitForSingleObject can wait for. Other kinds of handles (threads,
-// events) derive from it to become waitable.
-class WaitableObject : public KernelObject {
-public:
-    // WAIT_OBJECT_0 when signalled within the time, else WAIT_TIMEOUT; INFINITE waits on.
-    virtual DWORD waitFor(DWORD milliseconds) = 0;
-};
 
 // Splits a command line into arguments as the device's C runtime does: blanks and tabs separate
 // arguments outside quotes; a double quote starts or ends a quoted part; inside a quoted part two

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/os/device/DeviceRoot.h"
-#include "platform/os/registry/RegistryStore.h"
+#include "platform/os/internal/RegistryStore.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool lookupKey(HKEY key, KeyPath& path)
 {
     const auto value = reinterpret_cast<std::uintptr_t>(key);
     if (value >= kFirstRootHandle && value < kFirstRootHandle + platform::kRegistryRootCount) {
-        path = KeyPath{value - kFirstRootHandle, {}};
+        path = KeyPath {value - kFirstRootHandle, {}};
         return true;
     }
     if (value > kLastKeyHandle)
@@ -114,8 +114,7 @@ bool splitKeyPath(LPCWSTR subKey, std::vector<std::u16string>& names)
     return true;
 }
 
-template <class Roots>
-auto* resolve(Roots& roots, const KeyPath& path)
+template <class Roots> auto* resolve(Roots& roots, const KeyPath& path)
 {
     auto* node = &roots[path.root];
     for (const std::u16string& name : path.folded) {
@@ -126,7 +125,10 @@ auto* resolve(Roots& roots, const KeyPath& path)
     return node;
 }
 
-std::u16string_view valueNameOf(LPCWSTR name) { return name ? std::u16string_view(name) : std::u16string_view(); }
+std::u16string_view valueNameOf(LPCWSTR name)
+{
+    return name ? std::u16string_view(name) : std::u16string_view();
+}
 
 // Copies a name into a caller's buffer of `*length` units: ERROR_MORE_DATA with the size needed
 // (zero included) when it does not fit, else the name's length without the zero.
@@ -206,8 +208,7 @@ LONG openKey(HKEY key, LPCWSTR subKey, bool create, PHKEY result, LPDWORD dispos
 }
 
 // Runs a query over the handle's key: ERROR_INVALID_HANDLE or ERROR_KEY_DELETED before it.
-template <class Query>
-LONG readKey(HKEY key, Query query)
+template <class Query> LONG readKey(HKEY key, Query query)
 {
     KeyPath path;
     if (!lookupKey(key, path))
@@ -220,8 +221,7 @@ LONG readKey(HKEY key, Query query)
 }
 
 // Runs a change of the handle's key; the change sets `changed` when there is something to write.
-template <class Change>
-LONG changeKey(HKEY key, Change change)
+template <class Change> LONG changeKey(HKEY key, Change change)
 {
     KeyPath path;
     if (!lookupKey(key, path))
@@ -272,7 +272,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     const std::u16string_view name = valueNameOf(valueName);
-    if ((!data && size) || size > platform::kMaxRegistryValueBytes || name.size() > platform::kMaxRegistryValueNameUnits)
+    if ((!data && size) || size > platform::kMaxRegistryValueBytes ||
+        name.size() > platform::kMaxRegistryValueNameUnits)
         return failed(ERROR_INVALID_PARAMETER);
     std::vector<BYTE> bytes(data, data + (data ? size : 0));
     return changeKey(key, [&](RegistryNode& node, bool& changed) -> LONG {
@@ -322,13 +323,13 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWO
         if (classLength)
             *classLength = 0;
         if (lastWriteTime)
-            *lastWriteTime = FILETIME{0, 0};
+            *lastWriteTime = FILETIME {0, 0};
         return ERROR_SUCCESS;
     });
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD, LPDWORD type,
-                   LPBYTE data, LPDWORD dataSize)
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize)
 {
     if (!valueName || !valueNameLength || (data && !dataSize))
         return failed(ERROR_INVALID_PARAMETER);
@@ -341,9 +342,9 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLen
     });
 }
 
-LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD, LPDWORD subKeys,
-                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
-                      LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime)
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyLength,
+                      LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                      LPDWORD securityDescriptorSize, FILETIME* lastWriteTime)
 {
     return readKey(key, [&](const RegistryNode& node) -> LONG {
         size_t maxSubKey = 0, maxName = 0, maxData = 0;
@@ -356,16 +357,16 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD, L
         if (keyClass && classLength && *classLength > 0)
             keyClass[0] = u'\0';
         const std::pair<LPDWORD, size_t> outputs[] = {
-            {classLength, 0},        {subKeys, node.subKeyCount()}, {maxSubKeyLength, maxSubKey},
-            {maxClassLength, 0},     {values, node.valueCount()},   {maxValueNameLength, maxName},
-            {maxValueLength, maxData}, {securityDescriptorSize, 0},
+                {classLength, 0},          {subKeys, node.subKeyCount()}, {maxSubKeyLength, maxSubKey},
+                {maxClassLength, 0},       {values, node.valueCount()},   {maxValueNameLength, maxName},
+                {maxValueLength, maxData}, {securityDescriptorSize, 0},
         };
         for (const auto& [out, number] : outputs) {
             if (out)
                 *out = static_cast<DWORD>(number);
         }
         if (lastWriteTime)
-            *lastWriteTime = FILETIME{0, 0};
+            *lastWriteTime = FILETIME {0, 0};
         return ERROR_SUCCESS;
     });
 }

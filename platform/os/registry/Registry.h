@@ -1,5 +1,5 @@
 // The device's registry API: keys under four predefined roots, typed values, handles.
-// The tree lives in a store file of the device root (platform/os/registry/RegistryStore.h); every call
+// The tree lives in a store file of the device root (platform/os/internal/RegistryStore.h); every call
 // sees the store as it is on disk, also when another process changed it.
 //
 // Behaviour callers rely on:
@@ -65,8 +65,8 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 // disposition (optional): REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
 // Errors: ERROR_INVALID_HANDLE (bad parent), ERROR_INVALID_PARAMETER (no result pointer, name too
 // long), ERROR_KEY_DELETED (parent deleted), ERROR_CANTWRITE (the store could not be written).
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                     REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM desired,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
 
 // Opens an existing key: ERROR_FILE_NOT_FOUND when it (or a key on its path) does not exist.
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
@@ -97,22 +97,21 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // *nameLength set to the size needed including the zero. Past the end: ERROR_NO_MORE_ITEMS.
 // Keys have no class: a class buffer receives "" and *classLength 0. Write times are not kept:
 // a requested one is zero.
-LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
-                   LPWSTR keyClass, LPDWORD classLength, FILETIME* lastWriteTime);
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classLength, FILETIME* lastWriteTime);
 
 // The value at an index: name as for RegEnumKeyExW (ERROR_MORE_DATA with the size needed
 // including the zero); type and data optional, data with the size protocol of RegQueryValueExW
 // (the name and type are filled in also when only the data is too large).
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
-                   LPDWORD type, LPBYTE data, LPDWORD dataSize);
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataSize);
 
 // Counts and maxima of a key; every output is optional. Name lengths are in units without the
 // zero, the data length in bytes; the class is empty, the security descriptor size and the
 // write time 0.
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
-                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
-                      LPDWORD maxValueNameLength, LPDWORD maxValueLength, LPDWORD securityDescriptorSize,
-                      FILETIME* lastWriteTime);
+                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+                      LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime);
 
 // Every change is already on disk when its call returns; this only checks the handle.
 LONG RegFlushKey(HKEY key);

@@ -5,7 +5,7 @@
 
 #include "platform/base/Utf8.h"
 
-#include "platform/os/registry/RegistryFormat.h"
+#include "platform/os/internal/RegistryFormat.h"
 
 namespace platform {
 
@@ -40,7 +40,7 @@ bool equalsNoCaseAscii(std::string_view a, std::string_view b)
 
 // A position in one line, with the reason of the first failure.
 struct Cursor {
-    explicit Cursor(std::string_view line) : text(line) {}
+    explicit Cursor(std::string_view line) : text(line) { }
 
     std::string_view text;
     size_t pos = 0;

@@ -3,26 +3,38 @@
 #include <cstring>
 #include <string>
 
-#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/files/FileApi.h"
+#include "platform/os/internal/DeviceProfile.h"
 
 namespace {
 
 std::u16string defaultSpecialFolder(int folder)
 {
     switch (folder) {
-    case CSIDL_PROGRAMS: return u"\\Windows\\Start Menu\\Programs";
-    case CSIDL_PERSONAL: return u"\\My Documents";
-    case CSIDL_FAVORITES: return u"\\Windows\\Favorites";
-    case CSIDL_STARTUP: return u"\\Windows\\StartUp";
-    case CSIDL_RECENT: return u"\\Windows\\Recent";
-    case CSIDL_STARTMENU: return u"\\Windows\\Start Menu";
-    case CSIDL_DESKTOPDIRECTORY: return u"\\Windows\\Desktop";
-    case CSIDL_FONTS: return u"\\Windows\\Fonts";
-    case CSIDL_APPDATA: return u"\\Application Data";
-    case CSIDL_WINDOWS: return u"\\Windows";
-    case CSIDL_PROGRAM_FILES: return u"\\Program Files";
-    default: return std::u16string();
+    case CSIDL_PROGRAMS:
+        return u"\\Windows\\Start Menu\\Programs";
+    case CSIDL_PERSONAL:
+        return u"\\My Documents";
+    case CSIDL_FAVORITES:
+        return u"\\Windows\\Favorites";
+    case CSIDL_STARTUP:
+        return u"\\Windows\\StartUp";
+    case CSIDL_RECENT:
+        return u"\\Windows\\Recent";
+    case CSIDL_STARTMENU:
+        return u"\\Windows\\Start Menu";
+    case CSIDL_DESKTOPDIRECTORY:
+        return u"\\Windows\\Desktop";
+    case CSIDL_FONTS:
+        return u"\\Windows\\Fonts";
+    case CSIDL_APPDATA:
+        return u"\\Application Data";
+    case CSIDL_WINDOWS:
+        return u"\\Windows";
+    case CSIDL_PROGRAM_FILES:
+        return u"\\Program Files";
+    default:
+        return std::u16string();
     }
 }
 
@@ -53,9 +65,12 @@ bool createFolderChain(const std::u16string& folder)
 int GetSystemMetrics(int index)
 {
     switch (index) {
-    case SM_CXSCREEN: return static_cast<int>(platform::profileInt("Screen", "Width", 480));
-    case SM_CYSCREEN: return static_cast<int>(platform::profileInt("Screen", "Height", 640));
-    default: return 0;
+    case SM_CXSCREEN:
+        return static_cast<int>(platform::profileInt("Screen", "Width", 480));
+    case SM_CYSCREEN:
+        return static_cast<int>(platform::profileInt("Screen", "Height", 640));
+    default:
+        return 0;
     }
 }
 
@@ -82,7 +97,7 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create)
     if (!path)
         return fail(ERROR_INVALID_PARAMETER);
     const std::u16string folderPath =
-        platform::profileString("SpecialFolders", std::to_string(folder), defaultSpecialFolder(folder));
+            platform::profileString("SpecialFolders", std::to_string(folder), defaultSpecialFolder(folder));
     if (folderPath.empty())
         return fail(ERROR_INVALID_PARAMETER);
     std::u16string trimmed = folderPath;

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/os/device/DeviceProfile.h"
-#include "platform/os/device/OsText.h"
+#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/internal/OsText.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace {
@@ -28,7 +28,10 @@ DebugSink& debugSink()
     return s;
 }
 
-DWORD clamp32(unsigned long long value) { return static_cast<DWORD>(std::min<unsigned long long>(value, 0xFFFFFFFFull)); }
+DWORD clamp32(unsigned long long value)
+{
+    return static_cast<DWORD>(std::min<unsigned long long>(value, 0xFFFFFFFFull));
+}
 
 // "MemTotal:  16308268 kB" in bytes; 0 when the line is missing.
 unsigned long long meminfoBytes(const std::string& text, const std::string& key)
@@ -45,9 +48,15 @@ unsigned long long meminfoBytes(const std::string& text, const std::string& key)
 
 }  // namespace
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(::getpid());
+}
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+DWORD GetCurrentThreadId()
+{
+    return static_cast<DWORD>(::gettid());
+}
 
 void GlobalMemoryStatus(LPMEMORYSTATUS status)
 {
@@ -62,14 +71,16 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
         totalPhys = meminfoBytes(text, "MemTotal");
         availPhys = meminfoBytes(text, "MemAvailable");
     } else {
-        totalPhys = static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", "TotalPhys", 268435456LL)));
-        availPhys = static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", "AvailPhys", 134217728LL)));
+        totalPhys = static_cast<unsigned long long>(
+                std::max(0LL, platform::profileInt("Memory", "TotalPhys", 268435456LL)));
+        availPhys = static_cast<unsigned long long>(
+                std::max(0LL, platform::profileInt("Memory", "AvailPhys", 134217728LL)));
     }
     availPhys = std::min(availPhys, totalPhys);
     const auto number = [](const char* key, long long fallback) {
         return static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", key, fallback)));
     };
-    MEMORYSTATUS result{};
+    MEMORYSTATUS result {};
     result.dwLength = sizeof(MEMORYSTATUS);
     result.dwMemoryLoad = totalPhys ? static_cast<DWORD>(100 - availPhys * 100 / totalPhys) : 0;
     result.dwTotalPhys = clamp32(totalPhys);
@@ -128,7 +139,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW information)
     information->dwMajorVersion = static_cast<DWORD>(platform::profileInt("Version", "Major", 6));
     information->dwMinorVersion = static_cast<DWORD>(platform::profileInt("Version", "Minor", 0));
     information->dwBuildNumber = static_cast<DWORD>(platform::profileInt("Version", "Build", 3122));
-    information->dwPlatformId = static_cast<DWORD>(platform::profileInt("Version", "PlatformId", VER_PLATFORM_WIN32_CE));
+    information->dwPlatformId =
+            static_cast<DWORD>(platform::profileInt("Version", "PlatformId", VER_PLATFORM_WIN32_CE));
     const std::u16string csd = platform::profileString("Version", "CSDVersion", u"");
     const size_t units = std::min<size_t>(csd.size(), 127);
     std::fill(std::begin(information->szCSDVersion), std::end(information->szCSDVersion), u'\0');

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/device/DeviceProfile.h"
+#include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace {
@@ -42,7 +42,10 @@ void civilFromDays(LONGLONG z, LONGLONG& y, unsigned& m, unsigned& d)
     y += m <= 2;
 }
 
-bool isLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(unsigned y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned daysInMonth(unsigned y, unsigned m)
 {
@@ -52,7 +55,7 @@ unsigned daysInMonth(unsigned y, unsigned m)
 
 ULONGLONG nowAsFileTime()
 {
-    struct timespec ts {};
+    struct timespec ts { };
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return platform::fileTimeFromUnixNanoseconds(static_cast<LONGLONG>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
 }
@@ -66,7 +69,7 @@ SYSTEMTIME toSystemTime(ULONGLONG value)
     unsigned month = 0;
     unsigned day = 0;
     civilFromDays(days - kDaysFrom1601To1970, year, month, day);
-    SYSTEMTIME st{};
+    SYSTEMTIME st {};
     st.wYear = static_cast<WORD>(year);
     st.wMonth = static_cast<WORD>(month);
     st.wDay = static_cast<WORD>(day);
@@ -119,8 +122,8 @@ ULONGLONG fileTimeFromUnixNanoseconds(LONGLONG nanoseconds)
 
 LONGLONG unixNanosecondsFromFileTime(ULONGLONG fileTime)
 {
-    const LONGLONG ticks = static_cast<LONGLONG>(std::min(fileTime, kLargestFileTime)) -
-                           static_cast<LONGLONG>(kUnixEpochAsFileTime);
+    const LONGLONG ticks =
+            static_cast<LONGLONG>(std::min(fileTime, kLargestFileTime)) - static_cast<LONGLONG>(kUnixEpochAsFileTime);
     // Beyond what nanoseconds since 1970 can hold (year 2262) the time is held at that limit.
     constexpr LONGLONG kLimit = 0x7FFFFFFFFFFFFFFFLL / 100;
     return std::clamp(ticks, -kLimit, kLimit) * 100;
@@ -128,11 +131,14 @@ LONGLONG unixNanosecondsFromFileTime(ULONGLONG fileTime)
 
 }  // namespace platform
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64() & 0xFFFFFFFFu); }
+DWORD GetTickCount()
+{
+    return static_cast<DWORD>(GetTickCount64() & 0xFFFFFFFFu);
+}
 
 ULONGLONG GetTickCount64()
 {
-    struct timespec ts {};
+    struct timespec ts { };
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<ULONGLONG>(ts.tv_sec) * 1000ULL + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000ULL;
 }
@@ -221,7 +227,7 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION information)
         SetLastError(ERROR_INVALID_PARAMETER);
         return TIME_ZONE_ID_INVALID;
     }
-    *information = TIME_ZONE_INFORMATION{};
+    *information = TIME_ZONE_INFORMATION {};
     information->Bias = static_cast<LONG>(platform::profileInt("TimeZone", "Bias", 0));
     information->StandardBias = static_cast<LONG>(platform::profileInt("TimeZone", "StandardBias", 0));
     information->DaylightBias = static_cast<LONG>(platform::profileInt("TimeZone", "DaylightBias", 0));

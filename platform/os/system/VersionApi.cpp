@@ -1,13 +1,13 @@
 #include "platform/os/system/VersionApi.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/files/FileApi.h"
-#include "platform/os/process/HandleTable.h"
+#include "platform/os/internal/HandleTable.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::uint32_t kBlockHeaderBytes = 6;
 // Little-endian reads that never leave the image: nothing when out of range.
 class Image {
 public:
-    explicit Image(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit Image(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) { }
 
     std::optional<std::uint32_t> u32(std::uint64_t offset) const
     {
@@ -51,7 +51,7 @@ struct Section {
 
 struct Resources {
     std::vector<Section> sections;
-    std::uint64_t rootOffset = 0;   // file offset of the resource directory
+    std::uint64_t rootOffset = 0;  // file offset of the resource directory
 };
 
 std::optional<std::vector<std::uint8_t>> readImage(LPCWSTR path)
@@ -86,10 +86,10 @@ std::optional<std::uint64_t> rvaToOffset(const Resources& r, std::uint32_t rva)
 
 std::optional<Resources> resourceDirectory(const Image& image)
 {
-    if (image.u16(0) != 0x5A4D)   // "MZ"
+    if (image.u16(0) != 0x5A4D)  // "MZ"
         return std::nullopt;
     const auto pe = image.u32(0x3C);
-    if (!pe || image.u32(*pe) != 0x00004550)   // "PE\0\0"
+    if (!pe || image.u32(*pe) != 0x00004550)  // "PE\0\0"
         return std::nullopt;
     const std::uint64_t coff = *pe + 4ull;
     const auto sectionCount = image.u16(coff + 2);
@@ -112,7 +112,7 @@ std::optional<Resources> resourceDirectory(const Image& image)
         const auto va = image.u32(at + 12), vs = image.u32(at + 8), rs = image.u32(at + 16), ro = image.u32(at + 20);
         if (!va || !vs || !rs || !ro)
             return std::nullopt;
-        r.sections.push_back(Section{*va, *vs, *rs, *ro});
+        r.sections.push_back(Section {*va, *vs, *rs, *ro});
     }
     const auto root = rvaToOffset(r, *resourceRva);
     if (!root)
@@ -225,8 +225,8 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
     std::uint16_t total = 0;
     std::memcpy(&total, bytes, 2);
     static constexpr char16_t key[] = u"VS_VERSION_INFO";
-    const size_t keyBytes = sizeof key;   // with its zero
-    const size_t fixedAt = (kBlockHeaderBytes + keyBytes + 3) & ~size_t{3};
+    const size_t keyBytes = sizeof key;  // with its zero
+    const size_t fixedAt = (kBlockHeaderBytes + keyBytes + 3) & ~size_t {3};
     if (total < fixedAt + sizeof(VS_FIXEDFILEINFO)) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return FALSE;

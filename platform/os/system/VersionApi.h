@@ -9,7 +9,7 @@ constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 struct VS_FIXEDFILEINFO {
-    DWORD dwSignature;   // 0xFEEF04BD
+    DWORD dwSignature;  // 0xFEEF04BD
     DWORD dwStrucVersion;
     DWORD dwFileVersionMS;
     DWORD dwFileVersionLS;

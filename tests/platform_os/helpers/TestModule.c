@@ -1,2 +1,5 @@
 /* A tiny shared library that tests load as a device module. */
-int kxTestAdd(int a, int b) { return a + b; }
+int kxTestAdd(int a, int b)
+{
+    return a + b;
+}

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/zelutils/digest/DigestPeer.h"
 #include "zellibs/zelutils/digest/DigestKernels.h"
+#include "zelutils/digest/DigestPeer.h"
 
 namespace {
 
@@ -22,7 +22,10 @@ DWORD checkOf(const std::vector<unsigned char>& bytes, size_t piece = 0)
     return adler.final();
 }
 
-DWORD swapHalves(unsigned long standard) { return static_cast<DWORD>((standard & 0xFFFF) << 16 | standard >> 16); }
+DWORD swapHalves(unsigned long standard)
+{
+    return static_cast<DWORD>((standard & 0xFFFF) << 16 | standard >> 16);
+}
 
 TEST(Adler32, HalvesSwappedAgainstTheStandardOrder)
 {
@@ -36,20 +39,20 @@ TEST(Adler32, AgreesWithPythonZlib)
         std::vector<unsigned char> bytes;
         size_t piece;
     } cases[] = {
-        {{}, 0},
-        {{'a', 'b', 'c'}, 0},
-        {std::vector<unsigned char>(100000, 0xFF), 0},
-        {std::vector<unsigned char>(100000, 0xFF), 7},
-        {std::vector<unsigned char>(5 << 20, 0xFF), 0},  // sums near their limits for long runs
-        {randomBytes(31, 1), 0},
-        {randomBytes(33, 2), 0},
-        {randomBytes(5553, 3), 0},
-        {randomBytes(1 << 20, 4), 0},
-        {randomBytes(1 << 20, 5), 4097},
+            {{}, 0},
+            {{'a', 'b', 'c'}, 0},
+            {std::vector<unsigned char>(100000, 0xFF), 0},
+            {std::vector<unsigned char>(100000, 0xFF), 7},
+            {std::vector<unsigned char>(5 << 20, 0xFF), 0},  // sums near their limits for long runs
+            {randomBytes(31, 1), 0},
+            {randomBytes(33, 2), 0},
+            {randomBytes(5553, 3), 0},
+            {randomBytes(1 << 20, 4), 0},
+            {randomBytes(1 << 20, 5), 4097},
     };
     DigestPeerFolder folder;
     std::string command =
-        "python3 -c 'import sys, zlib\nfor p in sys.argv[1:]: print(zlib.adler32(open(p, \"rb\").read()))'";
+            "python3 -c 'import sys, zlib\nfor p in sys.argv[1:]: print(zlib.adler32(open(p, \"rb\").read()))'";
     for (const Case& c : cases)
         command += " " + folder.add(c.bytes);
     std::vector<std::string> lines = folder.run(command);

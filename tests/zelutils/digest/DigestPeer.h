@@ -12,7 +12,7 @@
 class DigestPeerFolder {
 public:
     DigestPeerFolder()
-        : dir_(std::filesystem::temp_directory_path() / ("kx_digest_peer_" + std::to_string(std::random_device{}())))
+        : dir_(std::filesystem::temp_directory_path() / ("kx_digest_peer_" + std::to_string(std::random_device {}())))
     {
         std::filesystem::create_directories(dir_);
     }
@@ -25,7 +25,7 @@ public:
     {
         std::filesystem::path path = dir_ / ("input" + std::to_string(count_++));
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return "'" + path.string() + "'";
     }
 

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/zelutils/digest/DigestPeer.h"
 #include "zellibs/zelutils/digest/DigestKernels.h"
+#include "zelutils/digest/DigestPeer.h"
 
 namespace {
 
-std::string narrow(const CString& text) { return std::string(text.str().begin(), text.str().end()); }
+std::string narrow(const CString& text)
+{
+    return std::string(text.str().begin(), text.str().end());
+}
 
 std::string digestOf(const std::vector<unsigned char>& bytes, size_t piece = 0)
 {
@@ -27,7 +30,10 @@ std::string digestOf(const std::vector<unsigned char>& bytes, size_t piece = 0)
     return narrow(sha.hexDigest(20));
 }
 
-std::vector<unsigned char> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 TEST(Sha1, StandardVectors)
 {
@@ -35,9 +41,9 @@ TEST(Sha1, StandardVectors)
         std::string input;
         const char* digest;
     } cases[] = {
-        {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
-        {std::string(1000000, 'a'), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
+            {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+            {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
+            {std::string(1000000, 'a'), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(digestOf(bytesOf(c.input)), c.digest);
@@ -49,8 +55,17 @@ TEST(Sha1, AgreesWithSha1sumWholeAndInPieces)
         size_t size;
         size_t piece;  // 0: one call
     } cases[] = {
-        {0, 0}, {55, 0}, {56, 0}, {63, 0}, {64, 0}, {65, 0}, {119, 7}, {1 << 20, 0}, {1 << 20, 4099},
-        {1 << 20, 1}, {(1 << 20) + 13, 65},
+            {0, 0},
+            {55, 0},
+            {56, 0},
+            {63, 0},
+            {64, 0},
+            {65, 0},
+            {119, 7},
+            {1 << 20, 0},
+            {1 << 20, 4099},
+            {1 << 20, 1},
+            {(1 << 20) + 13, 65},
     };
     DigestPeerFolder folder;
     std::string command = "sha1sum";
@@ -64,7 +79,8 @@ TEST(Sha1, AgreesWithSha1sumWholeAndInPieces)
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string expected = lines[i].substr(0, 40);
         std::transform(expected.begin(), expected.end(), expected.begin(), ::toupper);
-        EXPECT_EQ(digestOf(inputs[i], cases[i].piece), expected) << "size " << cases[i].size << " piece " << cases[i].piece;
+        EXPECT_EQ(digestOf(inputs[i], cases[i].piece), expected)
+                << "size " << cases[i].size << " piece " << cases[i].piece;
     }
 }
 

@@ -4,12 +4,16 @@
 
 TEST(AppFoldersTest, FoldersComeFromTheProgramPath)
 {
-    struct Case { const char16_t* program; const char16_t* folder; const char16_t* path; } cases[] = {
-        {u"\\Program Files\\Setup\\setup.exe", u"\\Program Files\\Setup", u"\\Program Files\\Setup/setup.exe"},
-        {u"/Storage Card/setup.exe", u"/Storage Card", u"/Storage Card/setup.exe"},
-        {u"\\setup.exe", u"", u"/setup.exe"},
-        {u"setup.exe", u"", u""},
-        {u"", u"", u""},
+    struct Case {
+        const char16_t* program;
+        const char16_t* folder;
+        const char16_t* path;
+    } cases[] = {
+            {u"\\Program Files\\Setup\\setup.exe", u"\\Program Files\\Setup", u"\\Program Files\\Setup/setup.exe"},
+            {u"/Storage Card/setup.exe", u"/Storage Card", u"/Storage Card/setup.exe"},
+            {u"\\setup.exe", u"", u"/setup.exe"},
+            {u"setup.exe", u"", u""},
+            {u"", u"", u""},
     };
     for (const Case& c : cases) {
         AppFolders folders(c.program);

@@ -8,13 +8,13 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/DirectoryIterator.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/MappedFile.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
+#include "zelutils/fs/TestDevice.h"
 
 namespace {
 
@@ -43,62 +43,68 @@ TEST(BadInput, FailsWithTheDeviceErrorAndALogLine)
 
     struct Case {
         const char* what;
-        std::function<bool()> fails;   // true when the call reported its failure
+        std::function<bool()> fails;  // true when the call reported its failure
         DWORD error;
         std::string logLine;
     } cases[] = {
-        {"malformed UTF-8", [] { return utf8ToCString("ab\xC3(").IsEmpty(); }, ERROR_NO_UNICODE_TRANSLATION,
-         "Text conversion from UTF-8 failed (error 1113)"},
-        {"UTF-8 cut in a character",
-         [] {
-             WCHAR out[8];
-             return multiByteToWide(out, 8, "\xE6\x97", 2, CP_UTF8) == -1;
-         },
-         ERROR_NO_UNICODE_TRANSLATION, "Text conversion from UTF-8 failed (error 1113)"},
-        {"lone surrogate to UTF-8", [] { return toUtf8(CString(std::u16string{u'a', 0xD800})).empty(); },
-         ERROR_NO_UNICODE_TRANSLATION, "Text conversion to UTF-8 failed (error 1113)"},
-        {"over-long path",
-         [&] {
-             int errorClass = 0;
-             HANDLE file = openPlatformFile(longPath, PF_OPEN_EXISTING | PF_READ, nullptr, &errorClass);
-             return file == INVALID_HANDLE_VALUE && errorClass == PF_ERROR_OTHER;
-         },
-         ERROR_FILENAME_EXCED_RANGE, "(flags 0x21, error 206)"},
-        {"path that leaves the root",
-         [] {
-             int errorClass = 0;
-             HANDLE file = openPlatformFile(u"\\..\\outside.txt", PF_CREATE_ALWAYS | PF_WRITE, nullptr, &errorClass);
-             return file == INVALID_HANDLE_VALUE && errorClass == PF_ERROR_ACCESS_DENIED;
-         },
-         ERROR_ACCESS_DENIED, "Could not open \\..\\outside.txt (flags 0x48, error 5)"},
-        {"forbidden character",
-         [] { return openPlatformFile(u"\\data\\a<b.txt", PF_CREATE_ALWAYS | PF_WRITE, nullptr, nullptr) ==
-                     INVALID_HANDLE_VALUE; },
-         ERROR_INVALID_NAME, "Could not open \\data\\a<b.txt (flags 0x48, error 123)"},
-        {"missing folder walked",
-         [] {
-             DirectoryIterator walk(u"\\data\\missing", true, DirectoryIterator::RETURN_FILES);
-             return walk.next().IsEmpty() && walk.unreadableFolders().size() == 1;
-         },
-         ERROR_PATH_NOT_FOUND, "Could not list folder \\data\\missing (error 3)"},
-        {"folder that cannot be made under a file",
-         [&] {
-             device.write(u"\\data\\file", "x");
-             return !createDirectories(u"\\data\\file\\sub");
-         },
-         ERROR_PATH_NOT_FOUND, "Could not create folder \\data\\file\\sub (error 3)"},
-        {"empty file mapped",
-         [] {
-             MappedFile mapped;
-             return !mapped.open(u"\\data\\empty.bin", false, false, 0, 0) && !mapped.isValid();
-         },
-         ERROR_INVALID_PARAMETER, "Could not map \\data\\empty.bin (error 87)"},
-        {"long path mapped",
-         [&] {
-             MappedFile mapped;
-             return !mapped.open(longPath, false, false, 0, 0);
-         },
-         ERROR_FILENAME_EXCED_RANGE, "to map it (error 206)"},
+            {"malformed UTF-8", [] { return utf8ToCString("ab\xC3(").IsEmpty(); }, ERROR_NO_UNICODE_TRANSLATION,
+             "Text conversion from UTF-8 failed (error 1113)"},
+            {"UTF-8 cut in a character",
+             [] {
+                 WCHAR out[8];
+                 return multiByteToWide(out, 8, "\xE6\x97", 2, CP_UTF8) == -1;
+             },
+             ERROR_NO_UNICODE_TRANSLATION, "Text conversion from UTF-8 failed (error 1113)"},
+            {"lone surrogate to UTF-8",
+             [] {
+                 return toUtf8(CString(std::u16string {u'a', 0xD800})).empty();
+             },
+             ERROR_NO_UNICODE_TRANSLATION, "Text conversion to UTF-8 failed (error 1113)"},
+            {"over-long path",
+             [&] {
+                 int errorClass = 0;
+                 HANDLE file = openPlatformFile(longPath, PF_OPEN_EXISTING | PF_READ, nullptr, &errorClass);
+                 return file == INVALID_HANDLE_VALUE && errorClass == PF_ERROR_OTHER;
+             },
+             ERROR_FILENAME_EXCED_RANGE, "(flags 0x21, error 206)"},
+            {"path that leaves the root",
+             [] {
+                 int errorClass = 0;
+                 HANDLE file =
+                         openPlatformFile(u"\\..\\outside.txt", PF_CREATE_ALWAYS | PF_WRITE, nullptr, &errorClass);
+                 return file == INVALID_HANDLE_VALUE && errorClass == PF_ERROR_ACCESS_DENIED;
+             },
+             ERROR_ACCESS_DENIED, "Could not open \\..\\outside.txt (flags 0x48, error 5)"},
+            {"forbidden character",
+             [] {
+                 return openPlatformFile(u"\\data\\a<b.txt", PF_CREATE_ALWAYS | PF_WRITE, nullptr, nullptr) ==
+                        INVALID_HANDLE_VALUE;
+             },
+             ERROR_INVALID_NAME, "Could not open \\data\\a<b.txt (flags 0x48, error 123)"},
+            {"missing folder walked",
+             [] {
+                 DirectoryIterator walk(u"\\data\\missing", true, DirectoryIterator::RETURN_FILES);
+                 return walk.next().IsEmpty() && walk.unreadableFolders().size() == 1;
+             },
+             ERROR_PATH_NOT_FOUND, "Could not list folder \\data\\missing (error 3)"},
+            {"folder that cannot be made under a file",
+             [&] {
+                 device.write(u"\\data\\file", "x");
+                 return !createDirectories(u"\\data\\file\\sub");
+             },
+             ERROR_PATH_NOT_FOUND, "Could not create folder \\data\\file\\sub (error 3)"},
+            {"empty file mapped",
+             [] {
+                 MappedFile mapped;
+                 return !mapped.open(u"\\data\\empty.bin", false, false, 0, 0) && !mapped.isValid();
+             },
+             ERROR_INVALID_PARAMETER, "Could not map \\data\\empty.bin (error 87)"},
+            {"long path mapped",
+             [&] {
+                 MappedFile mapped;
+                 return !mapped.open(longPath, false, false, 0, 0);
+             },
+             ERROR_FILENAME_EXCED_RANGE, "to map it (error 206)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

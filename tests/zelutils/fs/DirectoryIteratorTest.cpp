@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/DirectoryIterator.h"
+#include "zelutils/fs/TestDevice.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::vector<std::u16string> walk(const char16_t* root, bool recursive, unsigned 
     for (CString name = iterator.next(); !name.IsEmpty(); name = iterator.next()) {
         found.push_back((iterator.currentFolder() + u"|" + name).str());
         if (found.size() > 100)
-            break;   // a walk that does not end
+            break;  // a walk that does not end
     }
     EXPECT_TRUE(iterator.next().IsEmpty()) << "an ended walk stays ended";
     std::sort(found.begin(), found.end());
@@ -36,15 +36,20 @@ TEST(DirectoryIteratorTest, OptionsChooseFilesFoldersAndDepth)
     device.write(u"\\root\\sub\\deeper\\c.txt", "c");
     device.makeFolder(u"\\root\\empty");
     using V = std::vector<std::u16string>;
-    struct Case { bool recursive; unsigned options; V expected; } cases[] = {
-        {false, 3, V{u"\\root|a.txt", u"\\root|empty", u"\\root|sub"}},
-        {false, 1, V{u"\\root|a.txt"}},
-        {false, 2, V{u"\\root|empty", u"\\root|sub"}},
-        {true, 1, V{u"\\root\\sub\\deeper|c.txt", u"\\root\\sub|b.txt", u"\\root|a.txt"}},
-        {true, 2, V{u"\\root\\sub|deeper", u"\\root|empty", u"\\root|sub"}},
-        {true, 7, V{u"\\root\\sub\\deeper|c.txt", u"\\root\\sub|b.txt", u"\\root\\sub|deeper", u"\\root|a.txt",
-                    u"\\root|empty", u"\\root|sub"}},
-        {false, 0, V{}},
+    struct Case {
+        bool recursive;
+        unsigned options;
+        V expected;
+    } cases[] = {
+            {false, 3, V {u"\\root|a.txt", u"\\root|empty", u"\\root|sub"}},
+            {false, 1, V {u"\\root|a.txt"}},
+            {false, 2, V {u"\\root|empty", u"\\root|sub"}},
+            {true, 1, V {u"\\root\\sub\\deeper|c.txt", u"\\root\\sub|b.txt", u"\\root|a.txt"}},
+            {true, 2, V {u"\\root\\sub|deeper", u"\\root|empty", u"\\root|sub"}},
+            {true, 7,
+             V {u"\\root\\sub\\deeper|c.txt", u"\\root\\sub|b.txt", u"\\root\\sub|deeper", u"\\root|a.txt",
+                u"\\root|empty", u"\\root|sub"}},
+            {false, 0, V {}},
     };
     for (const Case& c : cases) {
         V expected = c.expected;
@@ -66,7 +71,7 @@ TEST(DirectoryIteratorTest, FindDataDescribesTheCurrentEntry)
     TestDevice device;
     device.write(u"\\root\\only.bin", std::string(77, 'x'));
     DirectoryIterator iterator(u"\\root", false, 1);
-    WIN32_FIND_DATAW entry{};
+    WIN32_FIND_DATAW entry {};
     EXPECT_FALSE(iterator.getFindData(&entry)) << "no search before the first entry";
     ASSERT_EQ(iterator.next(), CString(u"only.bin"));
     ASSERT_TRUE(iterator.getFindData(&entry));

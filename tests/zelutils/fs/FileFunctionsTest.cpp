@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/files/FileApi.h"
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/fs/TextMeasurer.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zelutils/fs/TestDevice.h"
 
 namespace {
 
@@ -46,19 +46,19 @@ TEST(FilePathPieces, PiecesOfPaths)
         const char16_t* title;
         const char16_t* withoutExtension;
     } cases[] = {
-        {u"\\dir\\file.txt", 4, u"file.txt", u"\\dir", u"\\dir\\", u"txt", u"file", u"\\dir\\file"},
-        {u"job.TJF.ZIP", -1, u"job.TJF.ZIP", u"", u"", u"TJF.ZIP", u"job", u"job"},
-        {u"\\dir\\file.tjf.zip", 4, u"file.tjf.zip", u"\\dir", u"\\dir\\", u"tjf.zip", u"file", u"\\dir\\file"},
-        {u"a/map.shp.zip", 1, u"map.shp.zip", u"a", u"a/", u"shp.zip", u"map", u"a/map"},
-        {u"d.ICM.dgn", -1, u"d.ICM.dgn", u"", u"", u"ICM.dgn", u"d", u"d"},
-        {u".tjf.zip", -1, u".tjf.zip", u"", u"", u"zip", u".tjf", u".tjf"},
-        {u"a.b\\c", 3, u"c", u"a.b", u"a.b\\", u"", u"c", u"a.b\\c"},
-        {u"\\x\\.profile", 2, u".profile", u"\\x", u"\\x\\", u"", u".profile", u"\\x\\.profile"},
-        {u"file.", -1, u"file.", u"", u"", u"", u"file", u"file"},
-        {u"file.txt", -1, u"file.txt", u"", u"", u"txt", u"file", u"file"},
-        {u"\\a\\b.txt", 2, u"b.txt", u"\\a", u"\\a\\", u"txt", u"b", u"\\a\\b"},
-        {u"a/b\\c/", 5, u"", u"a/b\\c", u"a/b\\c/", u"", u"", u"a/b\\c/"},
-        {u"", -1, u"", u"", u"", u"", u"", u""},
+            {u"\\dir\\file.txt", 4, u"file.txt", u"\\dir", u"\\dir\\", u"txt", u"file", u"\\dir\\file"},
+            {u"job.TJF.ZIP", -1, u"job.TJF.ZIP", u"", u"", u"TJF.ZIP", u"job", u"job"},
+            {u"\\dir\\file.tjf.zip", 4, u"file.tjf.zip", u"\\dir", u"\\dir\\", u"tjf.zip", u"file", u"\\dir\\file"},
+            {u"a/map.shp.zip", 1, u"map.shp.zip", u"a", u"a/", u"shp.zip", u"map", u"a/map"},
+            {u"d.ICM.dgn", -1, u"d.ICM.dgn", u"", u"", u"ICM.dgn", u"d", u"d"},
+            {u".tjf.zip", -1, u".tjf.zip", u"", u"", u"zip", u".tjf", u".tjf"},
+            {u"a.b\\c", 3, u"c", u"a.b", u"a.b\\", u"", u"c", u"a.b\\c"},
+            {u"\\x\\.profile", 2, u".profile", u"\\x", u"\\x\\", u"", u".profile", u"\\x\\.profile"},
+            {u"file.", -1, u"file.", u"", u"", u"", u"file", u"file"},
+            {u"file.txt", -1, u"file.txt", u"", u"", u"txt", u"file", u"file"},
+            {u"\\a\\b.txt", 2, u"b.txt", u"\\a", u"\\a\\", u"txt", u"b", u"\\a\\b"},
+            {u"a/b\\c/", 5, u"", u"a/b\\c", u"a/b\\c/", u"", u"", u"a/b\\c/"},
+            {u"", -1, u"", u"", u"", u"", u"", u""},
     };
     for (const Case& c : cases) {
         const CString path(c.path);
@@ -74,13 +74,17 @@ TEST(FilePathPieces, PiecesOfPaths)
 
 TEST(FilePathPieces, TrailingSlashesAndBackslashes)
 {
-    struct Case { const char16_t* path; const char16_t* added; const char16_t* removed; } cases[] = {
-        {u"", u"", u""},
-        {u"\\", u"\\", u"\\"},
-        {u"a", u"a\\", u"a"},
-        {u"\\dir", u"\\dir\\", u"\\dir"},
-        {u"\\dir\\", u"\\dir\\", u"\\dir"},
-        {u"dir/", u"dir/", u"dir"},
+    struct Case {
+        const char16_t* path;
+        const char16_t* added;
+        const char16_t* removed;
+    } cases[] = {
+            {u"", u"", u""},
+            {u"\\", u"\\", u"\\"},
+            {u"a", u"a\\", u"a"},
+            {u"\\dir", u"\\dir\\", u"\\dir"},
+            {u"\\dir\\", u"\\dir\\", u"\\dir"},
+            {u"dir/", u"dir/", u"dir"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(addTrailingSlash(c.path), CString(c.added));
@@ -93,9 +97,13 @@ TEST(FileTests, ExistsAndDirectory)
 {
     TestDevice device;
     device.write(u"\\dir\\file.txt", "x");
-    struct Case { const char16_t* path; bool exists; bool directory; } cases[] = {
-        {u"\\dir\\file.txt", true, false}, {u"\\dir", true, true}, {u"/dir", true, true},
-        {u"\\DIR\\FILE.TXT", true, false}, {u"\\missing", false, false}, {u"", false, false},
+    struct Case {
+        const char16_t* path;
+        bool exists;
+        bool directory;
+    } cases[] = {
+            {u"\\dir\\file.txt", true, false}, {u"\\dir", true, true},       {u"/dir", true, true},
+            {u"\\DIR\\FILE.TXT", true, false}, {u"\\missing", false, false}, {u"", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pathExists(c.path), c.exists);
@@ -184,7 +192,7 @@ TEST(FileCopies, CopySingleFileCreatesParentsAndHonoursOverwrite)
     ASSERT_TRUE(SetFileAttributesW(u"\\ro.txt", FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(copySingleFile(u"\\src.txt", u"\\ro.txt", true)) << "a read-only target is replaced";
     EXPECT_EQ(device.read(u"\\ro.txt"), "new");
-    EXPECT_EQ(hostNames(device.root()), (std::set<std::string>{"deep", "dst.txt", "ro.txt", "src.txt"}));
+    EXPECT_EQ(hostNames(device.root()), (std::set<std::string> {"deep", "dst.txt", "ro.txt", "src.txt"}));
 
     EXPECT_TRUE(copyFileIfMissing(u"\\missing-source", u"\\dst.txt", false)) << "present: nothing to do";
     EXPECT_TRUE(copyFileIfMissing(u"\\src.txt", u"\\fresh.txt", false));
@@ -200,7 +208,7 @@ TEST(FileCopies, FailedOverwriteKeepsTheOldFile)
         EXPECT_FALSE(copySingleFile(source, u"\\dst.txt", true));
         EXPECT_EQ(device.read(u"\\dst.txt"), "old");
     }
-    EXPECT_EQ(hostNames(device.root()), (std::set<std::string>{"dst.txt", "folder"})) << "no leftovers";
+    EXPECT_EQ(hostNames(device.root()), (std::set<std::string> {"dst.txt", "folder"})) << "no leftovers";
 }
 
 TEST(FileCopies, RelativePathsCountFromTheProgramFolder)
@@ -277,7 +285,7 @@ TEST(FileCopies, CopyTreeFailsWhenAFolderCannotBeRead)
     // A source deep enough that one of its sub-folders is found but cannot be listed by the
     // device, while the same folders under the short target can be made: the file inside that
     // sub-folder is missed, and the copy must say so.
-    const std::string source(150, 's'), middle(100, 'm'), inner(6, 'i');   // 259 units in all
+    const std::string source(150, 's'), middle(100, 'm'), inner(6, 'i');  // 259 units in all
     device.write(source + "/a.txt", "a");
     device.write(source + "/" + middle + "/" + inner + "/x.txt", "x");
     const std::u16string sourcePath = u"\\" + std::u16string(150, u's');
@@ -329,20 +337,21 @@ TEST(CompactPath, ElidesFromTheFrontAndKeepsTheLastComponent)
 {
     struct Case {
         const char16_t* path;
-        int width;           // window width; 10 units per character, 90 % usable
+        int width;  // window width; 10 units per character, 90 % usable
         bool keepFileName;
         const char16_t* expected;
     } cases[] = {
-        {u"\\Program Files\\Company\\Product\\setup.exe", 1000, true,
-         u"\\Program Files\\Company\\Product\\setup.exe"},
-        {u"\\Program Files\\Company\\Product\\setup.exe", 300, true, u"\\...\\Product\\setup.exe"},
-        {u"\\Program Files\\Company\\Product\\setup.exe", 200, true, u"\\...\\setup.exe"},
-        {u"\\Program Files\\Company\\Product\\setup.exe", 20, true, u"\\...\\setup.exe"},
-        {u"\\ab\\Program Files\\Company\\setup.exe", 250, true, u"\\ab\\...\\setup.exe"},
-        {u"/Program Files/Company/Product/setup.exe", 300, false, u"\\...\\Company\\Product"},
-        {u"\\Program Files\\Company\\", 150, true, u"\\...\\Company\\"},
-        {u"\\a\\...\\much too long a name for the window", 10, true, u"\\a\\...\\much too long a name for the window"},
-        {u"", 10, true, u""},
+            {u"\\Program Files\\Company\\Product\\setup.exe", 1000, true,
+             u"\\Program Files\\Company\\Product\\setup.exe"},
+            {u"\\Program Files\\Company\\Product\\setup.exe", 300, true, u"\\...\\Product\\setup.exe"},
+            {u"\\Program Files\\Company\\Product\\setup.exe", 200, true, u"\\...\\setup.exe"},
+            {u"\\Program Files\\Company\\Product\\setup.exe", 20, true, u"\\...\\setup.exe"},
+            {u"\\ab\\Program Files\\Company\\setup.exe", 250, true, u"\\ab\\...\\setup.exe"},
+            {u"/Program Files/Company/Product/setup.exe", 300, false, u"\\...\\Company\\Product"},
+            {u"\\Program Files\\Company\\", 150, true, u"\\...\\Company\\"},
+            {u"\\a\\...\\much too long a name for the window", 10, true,
+             u"\\a\\...\\much too long a name for the window"},
+            {u"", 10, true, u""},
     };
     for (const Case& c : cases) {
         FixedAdvanceMeasurer window(c.width, 10);

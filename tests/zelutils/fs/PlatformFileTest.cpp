@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/files/FileApi.h"
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/MappedFile.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zelutils/fs/TestDevice.h"
 
 TEST(OpenPlatformFile, FlagWordsGiveHandlesCreatedFlagsAndErrorClasses)
 {
@@ -20,18 +20,18 @@ TEST(OpenPlatformFile, FlagWordsGiveHandlesCreatedFlagsAndErrorClasses)
         bool created;
         int errorClass;
     } cases[] = {
-        {"create always over a file", PF_CREATE_ALWAYS | PF_WRITE, true, true, true, PF_ERROR_NONE},
-        {"create always, new", PF_CREATE_ALWAYS | PF_WRITE, false, true, true, PF_ERROR_NONE},
-        {"open existing, missing", PF_OPEN_EXISTING | PF_READ, false, false, false, PF_ERROR_NOT_FOUND},
-        {"open existing", PF_OPEN_EXISTING | PF_READ, true, true, false, PF_ERROR_NONE},
-        {"create new over a file", PF_CREATE_NEW | PF_WRITE, true, false, false, PF_ERROR_EXISTS},
-        {"create new", PF_CREATE_NEW | PF_WRITE, false, true, true, PF_ERROR_NONE},
-        {"open always, missing", PF_OPEN_ALWAYS | PF_WRITE, false, true, true, PF_ERROR_NONE},
-        {"open always, existing", PF_OPEN_ALWAYS | PF_WRITE, true, true, false, PF_ERROR_NONE},
-        {"truncate", PF_TRUNCATE_EXISTING | PF_WRITE, true, true, false, PF_ERROR_NONE},
-        {"no disposition", PF_READ | PF_WRITE, true, false, false, PF_ERROR_OTHER},
-        {"two dispositions: the later wins", PF_OPEN_EXISTING | PF_CREATE_NEW | PF_WRITE, true, false, false,
-         PF_ERROR_EXISTS},
+            {"create always over a file", PF_CREATE_ALWAYS | PF_WRITE, true, true, true, PF_ERROR_NONE},
+            {"create always, new", PF_CREATE_ALWAYS | PF_WRITE, false, true, true, PF_ERROR_NONE},
+            {"open existing, missing", PF_OPEN_EXISTING | PF_READ, false, false, false, PF_ERROR_NOT_FOUND},
+            {"open existing", PF_OPEN_EXISTING | PF_READ, true, true, false, PF_ERROR_NONE},
+            {"create new over a file", PF_CREATE_NEW | PF_WRITE, true, false, false, PF_ERROR_EXISTS},
+            {"create new", PF_CREATE_NEW | PF_WRITE, false, true, true, PF_ERROR_NONE},
+            {"open always, missing", PF_OPEN_ALWAYS | PF_WRITE, false, true, true, PF_ERROR_NONE},
+            {"open always, existing", PF_OPEN_ALWAYS | PF_WRITE, true, true, false, PF_ERROR_NONE},
+            {"truncate", PF_TRUNCATE_EXISTING | PF_WRITE, true, true, false, PF_ERROR_NONE},
+            {"no disposition", PF_READ | PF_WRITE, true, false, false, PF_ERROR_OTHER},
+            {"two dispositions: the later wins", PF_OPEN_EXISTING | PF_CREATE_NEW | PF_WRITE, true, false, false,
+             PF_ERROR_EXISTS},
     };
     for (const Case& c : cases) {
         TestDevice device;
@@ -148,12 +148,15 @@ TEST(PlatformFileStatus, SizeFolderFlagAndTimesInSecondsSince1970)
 
 TEST(FileTimes, ConvertBetweenDeviceTimeAndSecondsSince1970)
 {
-    struct Case { int64_t fileTime; int64_t seconds; } cases[] = {
-        {116444736000000000LL, 0},
-        {116444736000000000LL + 10000000LL, 1},
-        {116444736000000000LL + 12345678, 1},          // whole seconds, cut
-        {116444736000000000LL - 10000000LL, -1},
-        {0, -11644473600LL},
+    struct Case {
+        int64_t fileTime;
+        int64_t seconds;
+    } cases[] = {
+            {116444736000000000LL, 0},
+            {116444736000000000LL + 10000000LL, 1},
+            {116444736000000000LL + 12345678, 1},  // whole seconds, cut
+            {116444736000000000LL - 10000000LL, -1},
+            {0, -11644473600LL},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fileTimeToUnixTime(c.fileTime), c.seconds) << c.fileTime;
@@ -163,15 +166,20 @@ TEST(FileTimes, ConvertBetweenDeviceTimeAndSecondsSince1970)
 
 TEST(PathSplitting, SplitsIntoDriveFolderNameAndExtension)
 {
-    struct Case { const char16_t* path; const char16_t* drive; const char16_t* folder; const char16_t* name;
-                  const char16_t* extension; } cases[] = {
-        {u"C:\\dir.x\\file", u"C:", u"/dir.x/", u"file", u""},
-        {u"\\Program Files\\app\\setup.exe", u"", u"/Program Files/app/", u"setup", u".exe"},
-        {u"file.tar.gz", u"", u"", u"file.tar", u".gz"},
-        {u"name", u"", u"", u"name", u""},
-        {u"\\a/b\\", u"", u"/a/b/", u"", u""},
-        {u"\\x\\.profile", u"", u"/x/", u"", u".profile"},
-        {u"", u"", u"", u"", u""},
+    struct Case {
+        const char16_t* path;
+        const char16_t* drive;
+        const char16_t* folder;
+        const char16_t* name;
+        const char16_t* extension;
+    } cases[] = {
+            {u"C:\\dir.x\\file", u"C:", u"/dir.x/", u"file", u""},
+            {u"\\Program Files\\app\\setup.exe", u"", u"/Program Files/app/", u"setup", u".exe"},
+            {u"file.tar.gz", u"", u"", u"file.tar", u".gz"},
+            {u"name", u"", u"", u"name", u""},
+            {u"\\a/b\\", u"", u"/a/b/", u"", u""},
+            {u"\\x\\.profile", u"", u"/x/", u"", u".profile"},
+            {u"", u"", u"", u"", u""},
     };
     for (const Case& c : cases) {
         CString drive, folder, name, extension;
@@ -181,20 +189,25 @@ TEST(PathSplitting, SplitsIntoDriveFolderNameAndExtension)
         EXPECT_EQ(name, CString(c.name));
         EXPECT_EQ(extension, CString(c.extension));
     }
-    splitPath(u"\\a\\b.c", nullptr, nullptr, nullptr, nullptr);   // every output may be left out
+    splitPath(u"\\a\\b.c", nullptr, nullptr, nullptr, nullptr);  // every output may be left out
 }
 
 TEST(PathSplitting, MakePathJoinsWithSingleBackslashes)
 {
-    struct Case { const char16_t* drive; const char16_t* folder; const char16_t* name; const char16_t* extension;
-                  const char16_t* expected; } cases[] = {
-        {nullptr, u"a/", u"/b", nullptr, u"a\\b"},
-        {nullptr, u"/a/", u"b", nullptr, u"\\a\\b"},
-        {u"C:", u"/dir/", u"file", u"txt", u"C:\\dir\\file.txt"},
-        {nullptr, u"/dir/", u"file", u".txt", u"\\dir\\file.txt"},
-        {nullptr, nullptr, u"file", u"", u"file"},
-        {nullptr, u"\\\\\\x\\\\", u"y", nullptr, u"\\x\\y"},
-        {nullptr, nullptr, nullptr, nullptr, u""},
+    struct Case {
+        const char16_t* drive;
+        const char16_t* folder;
+        const char16_t* name;
+        const char16_t* extension;
+        const char16_t* expected;
+    } cases[] = {
+            {nullptr, u"a/", u"/b", nullptr, u"a\\b"},
+            {nullptr, u"/a/", u"b", nullptr, u"\\a\\b"},
+            {u"C:", u"/dir/", u"file", u"txt", u"C:\\dir\\file.txt"},
+            {nullptr, u"/dir/", u"file", u".txt", u"\\dir\\file.txt"},
+            {nullptr, nullptr, u"file", u"", u"file"},
+            {nullptr, u"\\\\\\x\\\\", u"y", nullptr, u"\\x\\y"},
+            {nullptr, nullptr, nullptr, nullptr, u""},
     };
     for (const Case& c : cases) {
         CString out = u"old";
@@ -205,8 +218,8 @@ TEST(PathSplitting, MakePathJoinsWithSingleBackslashes)
 
 TEST(PathSplitting, MakePathUndoesSplitPath)
 {
-    for (const char16_t* path : {u"\\a\\b", u"\\Program Files\\Setup\\setup.exe", u"C:\\dir.x\\file",
-                                 u"\\x\\.profile", u"file.txt", u"\\a\\b\\c.tar.gz"}) {
+    for (const char16_t* path : {u"\\a\\b", u"\\Program Files\\Setup\\setup.exe", u"C:\\dir.x\\file", u"\\x\\.profile",
+                                 u"file.txt", u"\\a\\b\\c.tar.gz"}) {
         CString drive, folder, name, extension, joined;
         splitPath(path, &drive, &folder, &name, &extension);
         makePath(joined, drive, folder, name, extension);

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/LoadedModule.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zelutils/fs/TestDevice.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ size_t countOf(const std::string& text, const std::string& piece)
 int raceFirstUse()
 {
     AppFolders::instance().setLogFolder(u"\\logs", 0);
-    std::atomic<int> waiting{kThreads};
+    std::atomic<int> waiting {kThreads};
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&waiting, i] {

@@ -6,8 +6,8 @@
 
 TEST(FormatString, TextsOfEverySizeUpToTheLimitComeOutWhole)
 {
-    for (size_t size : {size_t(0), size_t(10), size_t(2047), size_t(2048), size_t(3000), size_t(8191),
-                        size_t(20000), size_t(131071)}) {
+    for (size_t size : {size_t(0), size_t(10), size_t(2047), size_t(2048), size_t(3000), size_t(8191), size_t(20000),
+                        size_t(131071)}) {
         const std::string text(size, 'a');
         std::string out = "old";
         formatStringA(out, "%s", text.c_str());

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/process/ModuleApi.h"
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/LoadedModule.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/log/MessageReporter.h"
 #include "zellibs/zelutils/log/ModuleFunction.h"
 #include "zellibs/zelutils/log/TextTranslator.h"
+#include "zelutils/fs/TestDevice.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ public:
 
 class LoadedModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setMessageReporter(&reporter);
-    }
+    void SetUp() override { setMessageReporter(&reporter); }
     void TearDown() override
     {
         setMessageReporter(nullptr);
@@ -72,7 +69,7 @@ TEST_F(LoadedModuleTest, CachedNameGainsAReferenceWithoutLoadingAgain)
     releaseModule(first);
     releaseModule(first);
     EXPECT_EQ(moduleReferenceCount(u"coredll.dll"), 0);
-    releaseModule(first);   // no longer cached: left alone
+    releaseModule(first);  // no longer cached: left alone
     EXPECT_TRUE(reporter.warnings.empty());
 }
 
@@ -94,13 +91,16 @@ TEST_F(LoadedModuleTest, MissingModuleIsLoggedAndShownThroughTheTranslator)
 
 TEST_F(LoadedModuleTest, OtherLoadErrorsAskTheUserToRestart)
 {
-    device.write(u"\\Windows\\broken.dll", std::string("\x7f" "ELF", 4) + std::string(60, '\0'));
+    device.write(u"\\Windows\\broken.dll", std::string("\x7f"
+                                                       "ELF",
+                                                       4) +
+                                                   std::string(60, '\0'));
     EXPECT_EQ(loadModule(u"\\Windows\\broken.dll", false), nullptr);
     ASSERT_EQ(reporter.warnings.size(), 1u);
     EXPECT_GE(reporter.warnings[0].Find(u"Save your work and quit application. Restarting device may be needed "
                                         u"as well. If the problem"),
               0)
-        << "error " << GetLastError();
+            << "error " << GetLastError();
 }
 
 TEST_F(LoadedModuleTest, QuietFailureShowsNothing)
@@ -136,7 +136,7 @@ TEST(MessageHooks, DefaultsAnswerUntilAnObjectIsInstalled)
     RecordingReporter recording;
     setMessageReporter(&recording);
     EXPECT_EQ(getMessageReporter(), &recording);
-    recording.showError(u"error text");   // the default forwards errors to showWarning
+    recording.showError(u"error text");  // the default forwards errors to showWarning
     ASSERT_EQ(recording.warnings.size(), 1u);
     EXPECT_EQ(recording.warnings[0], CString(u"error text"));
     setMessageReporter(nullptr);

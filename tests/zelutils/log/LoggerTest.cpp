@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/system/SystemApi.h"
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/log/Logger.h"
+#include "zelutils/fs/TestDevice.h"
 
 namespace {
 
@@ -55,11 +55,11 @@ std::string readLog(const TestDevice& device, const Logger& logger)
 TEST(LogRotation, SequenceFileChoosesTheNextOfTenFiles)
 {
     struct Case {
-        const char* stored;     // nullptr: no sequence file
+        const char* stored;  // nullptr: no sequence file
         unsigned expected;
     } cases[] = {
-        {nullptr, 1}, {"1", 2}, {"9", 10}, {"10", 1}, {"11", 1}, {"4294967295", 1},
-        {"99999999999999", 1}, {"garbage", 1}, {"", 1}, {"-3", 1}, {" 7", 8}, {"5\r\n", 6},
+            {nullptr, 1},          {"1", 2},       {"9", 10}, {"10", 1}, {"11", 1}, {"4294967295", 1},
+            {"99999999999999", 1}, {"garbage", 1}, {"", 1},   {"-3", 1}, {" 7", 8}, {"5\r\n", 6},
     };
     for (const Case& c : cases) {
         TestDevice device;
@@ -111,16 +111,19 @@ TEST(LogFile, LinesCarryPrefixAndUtf8TextAndEndWithLoggingFinished)
         path = logger->filePath();
         const std::u16string text = u"Gr\u00FC\u00DFe \u20AC \U0001D11E";
         logger->log(LOG_CHANNELS_ALL, static_cast<int>(text.size()), text.c_str());
-        const char16_t broken[] = {u'a', 0xD800, u'b'};   // a pair cut in half
+        const char16_t broken[] = {u'a', 0xD800, u'b'};  // a pair cut in half
         logger->log(LOG_CHANNELS_ALL, 3, broken);
-        logger->log(LOG_CHANNELS_ALL, 3, u"abcdef");      // exactly `length` units
+        logger->log(LOG_CHANNELS_ALL, 3, u"abcdef");  // exactly `length` units
     }
     std::vector<std::string> texts = lineTexts(device.read(path.GetString()));
     ASSERT_EQ(texts.size(), 5u);
-    EXPECT_TRUE(std::regex_match(texts[0], std::regex(R"(Program .* started on \d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d\d\d UTC)")))
-        << texts[0];
-    EXPECT_EQ(texts[1], "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E");
-    EXPECT_EQ(texts[2], "a\xEF\xBF\xBD" "b");
+    EXPECT_TRUE(std::regex_match(texts[0],
+                                 std::regex(R"(Program .* started on \d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d\d\d UTC)")))
+            << texts[0];
+    EXPECT_EQ(texts[1], "Gr\xC3\xBC\xC3\x9F"
+                        "e \xE2\x82\xAC \xF0\x9D\x84\x9E");
+    EXPECT_EQ(texts[2], "a\xEF\xBF\xBD"
+                        "b");
     EXPECT_EQ(texts[3], "abc");
     EXPECT_EQ(texts[4], "Logging finished");
 }
@@ -135,8 +138,8 @@ TEST(LogFile, EmptyTextsAndOtherChannelsWriteNothing)
     logger->log(LOG_CHANNELS_ALL, 0, u"text");
     logger->log(LOG_CHANNELS_ALL, -1, u"text");
     logger->log(LOG_CHANNELS_ALL, 4, nullptr);
-    logger->log(LOG_CHANNELS_ALL, 4, u"");    // an empty text, whatever length comes with it
-    logger->log(0x2, 4, u"text");   // no bit in common with the file channel
+    logger->log(LOG_CHANNELS_ALL, 4, u"");  // an empty text, whatever length comes with it
+    logger->log(0x2, 4, u"text");           // no bit in common with the file channel
     logger->flush();
     EXPECT_EQ(readLog(device, *logger), before);
 }
@@ -152,7 +155,7 @@ TEST(LogFile, LinesStayBufferedUntilFullFlushedOrAfterAPause)
     logger->log(LOG_CHANNELS_ALL, 5, u"early");
     EXPECT_EQ(std::filesystem::file_size(file), 0u) << "a burst stays in memory";
 
-    tick += 5001;   // a pause of more than five seconds: this line goes out with all before it
+    tick += 5001;  // a pause of more than five seconds: this line goes out with all before it
     logger->log(LOG_CHANNELS_ALL, 5, u"after");
     std::vector<std::string> texts = lineTexts(TestDevice::readHost(file));
     ASSERT_EQ(texts.size(), 3u);
@@ -173,7 +176,7 @@ TEST(LogFile, LinesStayBufferedUntilFullFlushedOrAfterAPause)
     tick = 0xFFFFF000u;
     logger->log(LOG_CHANNELS_ALL, 1, u"w");
     EXPECT_EQ(lineTexts(TestDevice::readHost(file)).size(), 7u);
-    tick = 0x1000u;   // 8192 ms later, across the wrap of the tick count
+    tick = 0x1000u;  // 8192 ms later, across the wrap of the tick count
     logger->log(LOG_CHANNELS_ALL, 1, u"v");
     EXPECT_EQ(lineTexts(TestDevice::readHost(file)).size(), 8u);
     tick = 0x1010u;
@@ -208,7 +211,7 @@ TEST(LogFile, DebuggerGetsTheWholeLineInPiecesWithNulsShownAsDots)
     std::u16string text(600, u'd');
     text[300] = u'\0';
     logger->log(LOG_CHANNELS_ALL, static_cast<int>(text.size()), text.c_str());
-    logger->log(LOG_CHANNEL_FILE, 4, u"file");   // file only: nothing to the debugger
+    logger->log(LOG_CHANNEL_FILE, 4, u"file");  // file only: nothing to the debugger
     platform::setDebugOutputSink({});
     ASSERT_EQ(pieces.size(), 3u);
     std::u16string joined;
@@ -228,7 +231,7 @@ TEST(LogFile, UnwritableFolderLeavesTheLoggerClosed)
     auto logger = Logger::create(u"\\missing\\folder", u"app");
     EXPECT_FALSE(logger->isOpen());
     EXPECT_TRUE(logger->filePath().IsEmpty());
-    logger->log(LOG_CHANNELS_ALL, 4, u"text");   // dropped without harm
+    logger->log(LOG_CHANNELS_ALL, 4, u"text");  // dropped without harm
     logger->flush();
 }
 
@@ -251,20 +254,20 @@ TEST(ProcessLog, WritersDbgchkAndTheLastLineAtExit)
         setenv("KX_TEST_PROCESS_LOG_ROOT", root.c_str(), 1);
     }
     EXPECT_EXIT(
-        {
-            AppFolders::instance().setLogFolder(u"\\logs", 0);
-            // Writing, even the first line that makes the log file, keeps the caller's last error.
-            SetLastError(ERROR_SHARING_VIOLATION);
-            LogPrintf(u"wide %s %d %hs", u"text", 42, "narrow");
-            LogPrintf(u"");
-            std::string narrow(3000, 'n');
-            LogPrintfA("narrow %s end", narrow.c_str());
-            DBGCHK("");
-            DBGCHK("message");
-            const bool kept = GetLastError() == ERROR_SHARING_VIOLATION;
-            std::exit(getLogFilePath().IsEmpty() ? 1 : kept ? 0 : 2);
-        },
-        ::testing::ExitedWithCode(0), "");
+            {
+                AppFolders::instance().setLogFolder(u"\\logs", 0);
+                // Writing, even the first line that makes the log file, keeps the caller's last error.
+                SetLastError(ERROR_SHARING_VIOLATION);
+                LogPrintf(u"wide %s %d %hs", u"text", 42, "narrow");
+                LogPrintf(u"");
+                std::string narrow(3000, 'n');
+                LogPrintfA("narrow %s end", narrow.c_str());
+                DBGCHK("");
+                DBGCHK("message");
+                const bool kept = GetLastError() == ERROR_SHARING_VIOLATION;
+                std::exit(getLogFilePath().IsEmpty() ? 1 : kept ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "");
     unsetenv("KX_TEST_PROCESS_LOG_ROOT");
     if (!device)
         return;
@@ -272,7 +275,8 @@ TEST(ProcessLog, WritersDbgchkAndTheLastLineAtExit)
     const std::string file = TestDevice::readHost(device->root() / "logs" / (base + "1.log.txt"));
     std::vector<std::string> texts = lineTexts(file);
     ASSERT_EQ(texts.size(), 6u) << file;
-    EXPECT_TRUE(std::regex_match(texts[0], std::regex(R"(Program \\Host/zelutils_tests started on .* UTC)"))) << texts[0];
+    EXPECT_TRUE(std::regex_match(texts[0], std::regex(R"(Program \\Host/zelutils_tests started on .* UTC)")))
+            << texts[0];
     EXPECT_EQ(texts[1], "wide text 42 narrow");
     EXPECT_EQ(texts[2], "narrow " + std::string(3000, 'n') + " end");
     EXPECT_TRUE(std::regex_match(texts[3], std::regex(R"(DBGCHK  .*LoggerTest\.cpp:\d+)"))) << texts[3];

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "common/TempDeviceRoot.h"
-#include "zelutils/text/CStringPrinter.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
 #include "zellibs/zelutils/text/Timestamp.h"
+#include "zelutils/text/CStringPrinter.h"
 
 namespace {
 
-std::string show(const CString& text) { return toUtf8(text); }
+std::string show(const CString& text)
+{
+    return toUtf8(text);
+}
 
 }  // namespace
 
@@ -25,22 +28,22 @@ TEST(FormatIndexedArgs, SubstitutesNumberedTexts)
         const char16_t* pattern;
         const char16_t* expected;
     } cases[] = {
-        {u"{2} of {1}", u"b of a"},
-        {u"{1}{1}{2}", u"aab"},
-        {u"no braces", u"no braces"},
-        {u"{{1}", u"{1}"},
-        {u"{x{2}", u"{2}"},  // a second "{" drops what was collected
-        {u"a}b", u"a}b"},
-        {u"{ 1}", u"a"},     // the index is read like atoi: blanks, a sign, digits, the rest ignored
-        {u"{+2}", u"b"},
-        {u"{1x}", u"a"},
-        {u"x{1", u"x"},      // a brace still open at the end is dropped
-        {u"{0}", u""},
-        {u"{}", u""},
-        {u"{x}", u""},
-        {u"{3}", u""},
-        {u"{-1}", u""},
-        {u"ok {1} {99999999999999999999}", u""},
+            {u"{2} of {1}", u"b of a"},
+            {u"{1}{1}{2}", u"aab"},
+            {u"no braces", u"no braces"},
+            {u"{{1}", u"{1}"},
+            {u"{x{2}", u"{2}"},  // a second "{" drops what was collected
+            {u"a}b", u"a}b"},
+            {u"{ 1}", u"a"},  // the index is read like atoi: blanks, a sign, digits, the rest ignored
+            {u"{+2}", u"b"},
+            {u"{1x}", u"a"},
+            {u"x{1", u"x"},  // a brace still open at the end is dropped
+            {u"{0}", u""},
+            {u"{}", u""},
+            {u"{x}", u""},
+            {u"{3}", u""},
+            {u"{-1}", u""},
+            {u"ok {1} {99999999999999999999}", u""},
     };
     for (const auto& c : cases) {
         CString out(u"stale");
@@ -78,19 +81,19 @@ TEST(ParseNumbers, IntegersReadALeadingNumber)
         bool ok;
         long long value;
     } intCases[] = {
-        {u"12abc", true, 12},
-        {u" \t-42", true, -42},
-        {u"+7", true, 7},
-        {u"0x10", true, 0},
-        {u"2147483647", true, INT_MAX},
-        {u"-2147483648", true, INT_MIN},
-        {u"2147483648", false, 0},
-        {u"-2147483649", false, 0},
-        {u"", false, 0},
-        {u"abc", false, 0},
-        {u"-", false, 0},
-        {u"- 5", false, 0},
-        {nullptr, false, 0},
+            {u"12abc", true, 12},
+            {u" \t-42", true, -42},
+            {u"+7", true, 7},
+            {u"0x10", true, 0},
+            {u"2147483647", true, INT_MAX},
+            {u"-2147483648", true, INT_MIN},
+            {u"2147483648", false, 0},
+            {u"-2147483649", false, 0},
+            {u"", false, 0},
+            {u"abc", false, 0},
+            {u"-", false, 0},
+            {u"- 5", false, 0},
+            {nullptr, false, 0},
     };
     for (const auto& c : intCases) {
         int value = 99;
@@ -103,11 +106,11 @@ TEST(ParseNumbers, IntegersReadALeadingNumber)
         bool ok;
         unsigned value;
     } uintCases[] = {
-        {u"4294967295", true, 4294967295u},
-        {u"4294967296", false, 0},
-        {u"-1", true, 4294967295u},
-        {u" 12 ", true, 12},
-        {u"x", false, 0},
+            {u"4294967295", true, 4294967295u},
+            {u"4294967296", false, 0},
+            {u"-1", true, 4294967295u},
+            {u" 12 ", true, 12},
+            {u"x", false, 0},
     };
     for (const auto& c : uintCases) {
         unsigned value = 99;
@@ -120,11 +123,11 @@ TEST(ParseNumbers, IntegersReadALeadingNumber)
         bool ok;
         std::int64_t value;
     } int64Cases[] = {
-        {u"9223372036854775807", true, INT64_MAX},
-        {u"-9223372036854775808", true, INT64_MIN},
-        {u"9223372036854775808", false, 0},
-        {u"123456789012345678901234567890", false, 0},
-        {u"  -5000000000 bytes", true, -5000000000LL},
+            {u"9223372036854775807", true, INT64_MAX},
+            {u"-9223372036854775808", true, INT64_MIN},
+            {u"9223372036854775808", false, 0},
+            {u"123456789012345678901234567890", false, 0},
+            {u"  -5000000000 bytes", true, -5000000000LL},
     };
     for (const auto& c : int64Cases) {
         std::int64_t value = 99;
@@ -140,26 +143,13 @@ TEST(ParseNumbers, DoublesMustBeWholeDecimalNumbers)
         bool ok;
         double value;
     } cases[] = {
-        {u"3,5 ", true, 3.5},
-        {u"3,5,1", false, 0},
-        {u"1e3", true, 1000},
-        {u" 2.25\t\r\n", true, 2.25},
-        {u"-0.5", true, -0.5},
-        {u"+.5", true, 0.5},
-        {u"1.", true, 1},
-        {u"1.5x", false, 0},
-        {u"1 2", false, 0},
-        {u".", false, 0},
-        {u"-", false, 0},
-        {u"", false, 0},
-        {u"   ", false, 0},
-        {u"abc", false, 0},
-        {u"inf", false, 0},
-        {u"nan", false, 0},
-        {u"0x1p3", false, 0},
-        {u"1e400", false, 0},
-        {u"\uff11", false, 0},  // a full-width digit is not a digit here
-        {nullptr, false, 0},
+            {u"3,5 ", true, 3.5},  {u"3,5,1", false, 0}, {u"1e3", true, 1000},  {u" 2.25\t\r\n", true, 2.25},
+            {u"-0.5", true, -0.5}, {u"+.5", true, 0.5},  {u"1.", true, 1},      {u"1.5x", false, 0},
+            {u"1 2", false, 0},    {u".", false, 0},     {u"-", false, 0},      {u"", false, 0},
+            {u"   ", false, 0},    {u"abc", false, 0},   {u"inf", false, 0},    {u"nan", false, 0},
+            {u"0x1p3", false, 0},  {u"1e400", false, 0}, {u"\uff11", false, 0},  // a full-width digit is not a digit
+                                                                                 // here
+            {nullptr, false, 0},
     };
     for (const auto& c : cases) {
         double value = 99;
@@ -184,20 +174,20 @@ TEST(NumberText, DoubleTextDropsTrailingZeros)
         double value;
         const char16_t* expected;
     } cases[] = {
-        {2.5, u"2.5"},
-        {3, u"3"},
-        {100, u"100"},
-        {1e20, u"100000000000000000000"},
-        {0.1, u"0.1"},
-        {-1.5, u"-1.5"},
-        {1.0 / 3, u"0.333333333333"},
-        {2.0 / 3, u"0.666666666667"},
-        {123456789.125, u"123456789.125"},
-        {1e-12, u"0.000000000001"},
-        {6e-13, u"0.000000000001"},
-        {4e-13, u"0"},
-        {-0.0, u"-0"},
-        {DBL_MAX, u""},
+            {2.5, u"2.5"},
+            {3, u"3"},
+            {100, u"100"},
+            {1e20, u"100000000000000000000"},
+            {0.1, u"0.1"},
+            {-1.5, u"-1.5"},
+            {1.0 / 3, u"0.333333333333"},
+            {2.0 / 3, u"0.666666666667"},
+            {123456789.125, u"123456789.125"},
+            {1e-12, u"0.000000000001"},
+            {6e-13, u"0.000000000001"},
+            {4e-13, u"0"},
+            {-0.0, u"-0"},
+            {DBL_MAX, u""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CString(c.expected), doubleToString(c.value)) << c.value;
@@ -223,34 +213,35 @@ TEST(InvalidChars, FieldKindsRefuseTheirCharacters)
         int kind;
         bool valid;
     } cases[] = {
-        {longPath.c_str(), 260, 18, false},
-        {longPath.c_str() + 1, 260, 18, true},
-        {u"a:b", 50, 17, false},
-        {u"a:b", 50, 18, true},
-        {u"\\Program Files\\App", 50, 18, true},
-        {u"\\Program Files\\App", 50, 17, false},
-        {u"a?b", 50, 18, false},
-        {u"Z\u00fcrich", 50, 1, true},
-        {u"a,b", 50, 1, false},
-        {u"a(b", 50, 1, false},
-        {u"a(b", 50, 13, true},
-        {u"a!b", 50, 1, true},
-        {u"a!b", 50, 13, false},
-        {u"a#b", 50, 20, false},
-        {u"a+b", 50, 1, true},
-        {u"a+b", 50, 13, false},
-        {u"a=b", 50, 1, false},
-        {u"a;b", 50, 5, true},
-        {u"a,b", 50, 5, false},
-        {u"a{b", 50, 19, false},
-        {u"a!b", 50, 21, false},  // an unknown kind gets the strictest set
-        {u"a(b", 50, 0, true},
-        {u"", 50, 2, false},
-        {u"abc", 2, 2, false},
-        {nullptr, 50, 2, false},
+            {longPath.c_str(), 260, 18, false},
+            {longPath.c_str() + 1, 260, 18, true},
+            {u"a:b", 50, 17, false},
+            {u"a:b", 50, 18, true},
+            {u"\\Program Files\\App", 50, 18, true},
+            {u"\\Program Files\\App", 50, 17, false},
+            {u"a?b", 50, 18, false},
+            {u"Z\u00fcrich", 50, 1, true},
+            {u"a,b", 50, 1, false},
+            {u"a(b", 50, 1, false},
+            {u"a(b", 50, 13, true},
+            {u"a!b", 50, 1, true},
+            {u"a!b", 50, 13, false},
+            {u"a#b", 50, 20, false},
+            {u"a+b", 50, 1, true},
+            {u"a+b", 50, 13, false},
+            {u"a=b", 50, 1, false},
+            {u"a;b", 50, 5, true},
+            {u"a,b", 50, 5, false},
+            {u"a{b", 50, 19, false},
+            {u"a!b", 50, 21, false},  // an unknown kind gets the strictest set
+            {u"a(b", 50, 0, true},
+            {u"", 50, 2, false},
+            {u"abc", 2, 2, false},
+            {nullptr, 50, 2, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.valid, isValidText(c.text, c.maxLength, c.kind)) << (c.text ? show(CString(c.text)) : "null") << " kind " << c.kind;
+        EXPECT_EQ(c.valid, isValidText(c.text, c.maxLength, c.kind))
+                << (c.text ? show(CString(c.text)) : "null") << " kind " << c.kind;
 
     for (int kind = 1; kind <= 20; ++kind) {
         for (const char16_t* text : {u"a\tb", u"a\rb", u"a\nb", u"a|b"})
@@ -283,10 +274,10 @@ TEST(TimeZoneBias, BiasFollowsTheZoneState)
         DWORD expectedState;
         LONG expectedBias;
     } cases[] = {
-        {"0", 0, -60},
-        {"1", 1, -60},
-        {"2", 2, -120},
-        {"0xFFFFFFFF", 0xFFFFFFFFu, 0},
+            {"0", 0, -60},
+            {"1", 1, -60},
+            {"2", 2, -120},
+            {"0xFFFFFFFF", 0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases) {
         TempDeviceRoot device("kx-tz");

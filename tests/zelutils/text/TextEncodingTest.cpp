@@ -51,14 +51,13 @@ std::u16string unitsFromUtf16LeHex(const std::string& hex)
 // One output line per input: the hex of the result, or "ERR" when python refuses the input.
 std::vector<std::string> pythonConvert(const char* from, const char* to, const std::vector<std::string>& inputs)
 {
-    static const char script[] =
-        "import sys\n"
-        "src, dst = sys.argv[1], sys.argv[2]\n"
-        "for arg in sys.argv[3:]:\n"
-        "    try:\n"
-        "        print(bytes.fromhex(arg[1:]).decode(src).encode(dst).hex())\n"
-        "    except UnicodeError:\n"
-        "        print('ERR')\n";
+    static const char script[] = "import sys\n"
+                                 "src, dst = sys.argv[1], sys.argv[2]\n"
+                                 "for arg in sys.argv[3:]:\n"
+                                 "    try:\n"
+                                 "        print(bytes.fromhex(arg[1:]).decode(src).encode(dst).hex())\n"
+                                 "    except UnicodeError:\n"
+                                 "        print('ERR')\n";
     char path[] = "/tmp/kx_codec_peer_XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0)
@@ -95,18 +94,18 @@ std::string toUtf8Bytes(const std::u16string& units)
 
 // Wide texts, valid and invalid, that cover every UTF-8 length and the surrogate rules.
 const std::vector<std::u16string> kWideTexts = {
-    u"",
-    u"Hello, World",
-    u"caf\u00e9 \u00fc\u00df\u00ff",
-    u"\u007f\u0080\u07ff\u0800\ud7ff\ue000\uffff",
-    u"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8",
-    u"\U00010000",
-    u"a\U0001F600b\U0010FFFF",
-    std::u16string{0xD800},
-    std::u16string{0xDC00, u'a'},
-    std::u16string{0xD800, u'A'},
-    std::u16string{0xD800, 0xD800, 0xDC00},
-    std::u16string{u'x', 0xDBFF},
+        u"",
+        u"Hello, World",
+        u"caf\u00e9 \u00fc\u00df\u00ff",
+        u"\u007f\u0080\u07ff\u0800\ud7ff\ue000\uffff",
+        u"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8",
+        u"\U00010000",
+        u"a\U0001F600b\U0010FFFF",
+        std::u16string {0xD800},
+        std::u16string {0xDC00, u'a'},
+        std::u16string {0xD800, u'A'},
+        std::u16string {0xD800, 0xD800, 0xDC00},
+        std::u16string {u'x', 0xDBFF},
 };
 
 }  // namespace
@@ -135,32 +134,34 @@ TEST(Utf8Codec, Utf8ToWideMatchesPythonExceptThatOverlongFormsAreAccepted)
 {
     struct Case {
         std::string bytes;
-        bool overlong;          // python refuses it; the codec reads it as `overlongValue`
+        bool overlong;  // python refuses it; the codec reads it as `overlongValue`
         std::u16string overlongValue;
     };
     const std::vector<Case> cases = {
-        {"plain ASCII", false, u""},
-        {"\xc3\xa9t\xc3\xa9", false, u""},
-        {"\xe6\x97\xa5\xe6\x9c\xac", false, u""},
-        {"\xf0\x90\x80\x80", false, u""},          // U+10000 -> D800 DC00
-        {"\xf4\x8f\xbf\xbf", false, u""},          // U+10FFFF, the last code point
-        {"\xef\xbb\xbfx", false, u""},              // a mark inside the text is a character
-        {"\xc0\x80", true, std::u16string(1, u'\0')},
-        {"\xc1\xbf", true, u"\u007f"},
-        {"\xe0\x80\x80", true, std::u16string(1, u'\0')},
-        {"\xe0\x9f\xbf", true, u"\u07ff"},
-        {"\xf0\x8f\xbf\xbf", true, u"\uffff"},
-        {"\xed\xa0\x80", false, u""},              // a surrogate
-        {"\xed\xbf\xbf", false, u""},
-        {"\xf4\x90\x80\x80", false, u""},          // past U+10FFFF
-        {"\xf7\xbf\xbf\xbf", false, u""},
-        {"\xf8\x88\x80\x80\x80", false, u""},
-        {"\xff", false, u""},
-        {"\x80", false, u""},                      // continuation without a lead
-        {"a\xc3", false, u""},                     // cut short
-        {"\xe6\x97", false, u""},
-        {"\xc3" "A", false, u""},                  // lead byte, then ASCII
-        {"\xc3\xc3\xa9", false, u""},              // lead byte, then another lead
+            {"plain ASCII", false, u""},
+            {"\xc3\xa9t\xc3\xa9", false, u""},
+            {"\xe6\x97\xa5\xe6\x9c\xac", false, u""},
+            {"\xf0\x90\x80\x80", false, u""},  // U+10000 -> D800 DC00
+            {"\xf4\x8f\xbf\xbf", false, u""},  // U+10FFFF, the last code point
+            {"\xef\xbb\xbfx", false, u""},     // a mark inside the text is a character
+            {"\xc0\x80", true, std::u16string(1, u'\0')},
+            {"\xc1\xbf", true, u"\u007f"},
+            {"\xe0\x80\x80", true, std::u16string(1, u'\0')},
+            {"\xe0\x9f\xbf", true, u"\u07ff"},
+            {"\xf0\x8f\xbf\xbf", true, u"\uffff"},
+            {"\xed\xa0\x80", false, u""},  // a surrogate
+            {"\xed\xbf\xbf", false, u""},
+            {"\xf4\x90\x80\x80", false, u""},  // past U+10FFFF
+            {"\xf7\xbf\xbf\xbf", false, u""},
+            {"\xf8\x88\x80\x80\x80", false, u""},
+            {"\xff", false, u""},
+            {"\x80", false, u""},   // continuation without a lead
+            {"a\xc3", false, u""},  // cut short
+            {"\xe6\x97", false, u""},
+            {"\xc3"
+             "A",
+             false, u""},                  // lead byte, then ASCII
+            {"\xc3\xc3\xa9", false, u""},  // lead byte, then another lead
     };
     std::vector<std::string> inputs;
     for (const auto& c : cases)
@@ -202,7 +203,7 @@ TEST(Utf8Codec, ConvertingReportsTheSameErrorsAsCounting)
         EXPECT_EQ(-1, utf8ToUtf16(bytes.data(), static_cast<int>(bytes.size()), wide, 16)) << bytes;
         EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError()) << bytes;
     }
-    const std::u16string badWide[] = {std::u16string{u'a', 0xD800}, std::u16string{0xDC00}};
+    const std::u16string badWide[] = {std::u16string {u'a', 0xD800}, std::u16string {0xDC00}};
     for (const auto& units : badWide) {
         SetLastError(0);
         EXPECT_EQ(-1, utf16ToUtf8(units.data(), static_cast<int>(units.size()), narrow, 16));
@@ -253,7 +254,8 @@ TEST(Utf8Codec, TooSmallOutputIsCutAfterTheLastWholeCharacter)
         int n = utf16ToUtf8(text.data(), static_cast<int>(text.size()), out.data(), c.size);
         EXPECT_EQ(c.written, n) << "size " << c.size;
         EXPECT_EQ(c.size < 8 ? ERROR_INSUFFICIENT_BUFFER : DWORD(0), GetLastError()) << "size " << c.size;
-        EXPECT_EQ(toUtf8Bytes(text).substr(0, static_cast<size_t>(c.written)), std::string(out.data(), static_cast<size_t>(n)));
+        EXPECT_EQ(toUtf8Bytes(text).substr(0, static_cast<size_t>(c.written)),
+                  std::string(out.data(), static_cast<size_t>(n)));
         if (c.size == 0) {
             EXPECT_EQ('#', out[0]);
         }
@@ -267,7 +269,8 @@ TEST(Utf8Codec, TooSmallOutputIsCutAfterTheLastWholeCharacter)
     } wideCases[] = {{1, 1}, {2, 1}, {3, 3}};
     for (const auto& c : wideCases) {
         std::vector<WCHAR> out(static_cast<size_t>(c.size));
-        EXPECT_EQ(c.written, utf8ToUtf16(utf8.data(), static_cast<int>(utf8.size()), out.data(), c.size)) << "size " << c.size;
+        EXPECT_EQ(c.written, utf8ToUtf16(utf8.data(), static_cast<int>(utf8.size()), out.data(), c.size))
+                << "size " << c.size;
         EXPECT_EQ(u'a', out[0]);
     }
 }
@@ -279,30 +282,34 @@ TEST(ByteOrderMark, DetectsTheFirstMatchingMark)
         TextEncoding encoding;
         size_t bomLength;
     } cases[] = {
-        {std::string("\xff\xfe\x00\x00", 4), TEXT_ENCODING_UTF32_LE, 4},
-        {std::string("\xff\xfe" "A\x00", 4), TEXT_ENCODING_UTF16_LE, 2},
-        {std::string("\xff\xfe\x00", 3), TEXT_ENCODING_UTF16_LE, 2},
-        {"\xef\xbb\xbf", TEXT_ENCODING_UTF8, 3},
-        {"\xef\xbb", TEXT_ENCODING_NONE, 0},
-        {"+/v8", TEXT_ENCODING_UTF7, 3},
-        {"+/v9", TEXT_ENCODING_UTF7, 3},
-        {"+/v+", TEXT_ENCODING_UTF7, 3},
-        {"+/v/", TEXT_ENCODING_UTF7, 3},
-        {"+/vA", TEXT_ENCODING_NONE, 0},
-        {"+/v", TEXT_ENCODING_NONE, 0},
-        {"\xfe\xff", TEXT_ENCODING_UTF16_BE, 2},
-        {std::string("\x00\x00\xfe\xff", 4), TEXT_ENCODING_UTF32_BE, 4},
-        {std::string("\x00\x00\xfe", 3), TEXT_ENCODING_NONE, 0},
-        {"\xfb\xee\x28", TEXT_ENCODING_BOCU1, 3},
-        {"\x0e\xfe\xff", TEXT_ENCODING_SCSU, 3},
-        {"\xdd\x73\x66\x73", TEXT_ENCODING_UTF_EBCDIC, 4},
-        {"\xdd\x73\x66", TEXT_ENCODING_NONE, 0},
-        {"plain", TEXT_ENCODING_NONE, 0},
-        {"", TEXT_ENCODING_NONE, 0},
+            {std::string("\xff\xfe\x00\x00", 4), TEXT_ENCODING_UTF32_LE, 4},
+            {std::string("\xff\xfe"
+                         "A\x00",
+                         4),
+             TEXT_ENCODING_UTF16_LE, 2},
+            {std::string("\xff\xfe\x00", 3), TEXT_ENCODING_UTF16_LE, 2},
+            {"\xef\xbb\xbf", TEXT_ENCODING_UTF8, 3},
+            {"\xef\xbb", TEXT_ENCODING_NONE, 0},
+            {"+/v8", TEXT_ENCODING_UTF7, 3},
+            {"+/v9", TEXT_ENCODING_UTF7, 3},
+            {"+/v+", TEXT_ENCODING_UTF7, 3},
+            {"+/v/", TEXT_ENCODING_UTF7, 3},
+            {"+/vA", TEXT_ENCODING_NONE, 0},
+            {"+/v", TEXT_ENCODING_NONE, 0},
+            {"\xfe\xff", TEXT_ENCODING_UTF16_BE, 2},
+            {std::string("\x00\x00\xfe\xff", 4), TEXT_ENCODING_UTF32_BE, 4},
+            {std::string("\x00\x00\xfe", 3), TEXT_ENCODING_NONE, 0},
+            {"\xfb\xee\x28", TEXT_ENCODING_BOCU1, 3},
+            {"\x0e\xfe\xff", TEXT_ENCODING_SCSU, 3},
+            {"\xdd\x73\x66\x73", TEXT_ENCODING_UTF_EBCDIC, 4},
+            {"\xdd\x73\x66", TEXT_ENCODING_NONE, 0},
+            {"plain", TEXT_ENCODING_NONE, 0},
+            {"", TEXT_ENCODING_NONE, 0},
     };
     for (const auto& c : cases) {
         size_t bomLength = 99;
-        EXPECT_EQ(c.encoding, DetectTextEncoding(c.bytes.data(), c.bytes.size(), &bomLength)) << toHex(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(c.encoding, DetectTextEncoding(c.bytes.data(), c.bytes.size(), &bomLength))
+                << toHex(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(c.bomLength, bomLength) << toHex(c.bytes.data(), c.bytes.size());
     }
     size_t bomLength = 99;
@@ -334,24 +341,36 @@ TEST(ByteOrderMark, ClassifiesFileContent)
         TextFileFormat format;
         size_t bomLength;
     } cases[] = {
-        {"", TEXT_FILE_OTHER, 0},
-        {"\xef", TEXT_FILE_OTHER, 0},
-        {"ab", TEXT_FILE_ANSI, 0},
-        {"hello world", TEXT_FILE_ANSI, 0},
-        {"\xef\xbb\xbf" "a", TEXT_FILE_UTF8, 3},
-        {std::string("\xff\xfe" "a\x00", 4), TEXT_FILE_UTF16LE, 2},
-        {std::string("\xff\xfe\x00\x00" "a\x00\x00\x00", 8), TEXT_FILE_OTHER, 4},
-        {std::string("\xfe\xff\x00" "a", 4), TEXT_FILE_OTHER, 2},
-        {"+/v8abc", TEXT_FILE_OTHER, 3},
-        {std::string("a\0b\0c\0d\0e", 9), TEXT_FILE_UTF16LE, 0},
-        {std::string("a\0b\0c\0d\0", 8), TEXT_FILE_ANSI, 0},
-        {std::string("\0\0\0\0\0\0\0\0a", 9), TEXT_FILE_ANSI, 0},
-        {std::string("\0\0\0\0\0\0x\0", 9), TEXT_FILE_UTF16LE, 0},
-        {std::string("a\0b\0cXd\0e", 9), TEXT_FILE_ANSI, 0},
+            {"", TEXT_FILE_OTHER, 0},
+            {"\xef", TEXT_FILE_OTHER, 0},
+            {"ab", TEXT_FILE_ANSI, 0},
+            {"hello world", TEXT_FILE_ANSI, 0},
+            {"\xef\xbb\xbf"
+             "a",
+             TEXT_FILE_UTF8, 3},
+            {std::string("\xff\xfe"
+                         "a\x00",
+                         4),
+             TEXT_FILE_UTF16LE, 2},
+            {std::string("\xff\xfe\x00\x00"
+                         "a\x00\x00\x00",
+                         8),
+             TEXT_FILE_OTHER, 4},
+            {std::string("\xfe\xff\x00"
+                         "a",
+                         4),
+             TEXT_FILE_OTHER, 2},
+            {"+/v8abc", TEXT_FILE_OTHER, 3},
+            {std::string("a\0b\0c\0d\0e", 9), TEXT_FILE_UTF16LE, 0},
+            {std::string("a\0b\0c\0d\0", 8), TEXT_FILE_ANSI, 0},
+            {std::string("\0\0\0\0\0\0\0\0a", 9), TEXT_FILE_ANSI, 0},
+            {std::string("\0\0\0\0\0\0x\0", 9), TEXT_FILE_UTF16LE, 0},
+            {std::string("a\0b\0cXd\0e", 9), TEXT_FILE_ANSI, 0},
     };
     for (const auto& c : cases) {
         size_t bomLength = 99;
-        EXPECT_EQ(c.format, classifyTextEncoding(c.bytes.data(), c.bytes.size(), &bomLength)) << toHex(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(c.format, classifyTextEncoding(c.bytes.data(), c.bytes.size(), &bomLength))
+                << toHex(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(c.bomLength, bomLength) << toHex(c.bytes.data(), c.bytes.size());
     }
     EXPECT_EQ(TEXT_FILE_OTHER, classifyTextEncoding(nullptr, 10, nullptr));
@@ -414,5 +433,5 @@ TEST(StringConversion, FailuresLeaveTheDocumentedTarget)
     EXPECT_EQ(CString(u"\u00e9t\u00e9"), utf8ToCString("\xc3\xa9t\xc3\xa9"));
     EXPECT_TRUE(utf8ToCString("bad \xff").IsEmpty());
     EXPECT_EQ("\xc3\xa9t\xc3\xa9", toUtf8(CString(u"\u00e9t\u00e9")));
-    EXPECT_EQ("", toUtf8(CString(std::u16string{u'x', 0xDC00})));
+    EXPECT_EQ("", toUtf8(CString(std::u16string {u'x', 0xDC00})));
 }

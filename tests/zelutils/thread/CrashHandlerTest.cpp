@@ -6,12 +6,12 @@
 
 #include "platform/os/process/ModuleApi.h"
 #include "platform/os/registry/Registry.h"
-#include "zelutils/text/CStringPrinter.h"
-#include "zelutils/thread/CrashTestSupport.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/ini/IniFile.h"
 #include "zellibs/zelutils/thread/CrashGuard.h"
 #include "zellibs/zelutils/thread/CrashHandler.h"
+#include "zelutils/text/CStringPrinter.h"
+#include "zelutils/thread/CrashTestSupport.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ int lastDumpIndex()
 void setRegistryString(const char16_t* subKey, const char16_t* name, DWORD type, std::u16string_view value)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     std::u16string data(value);
     data.push_back(u'\0');
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
@@ -42,11 +43,11 @@ TEST(CrashGuard, CrashInsideTheGuardIsLoggedAndItsDataCollected)
 {
     CrashTestDevice device;
     EXPECT_EXIT(
-        {
-            CrashGuard guard(__FILE__, 4242, 0);
-            crashNow();
-        },
-        ::testing::ExitedWithCode(5), "");   // 0xC0000005 leaves as its low byte
+            {
+                CrashGuard guard(__FILE__, 4242, 0);
+                crashNow();
+            },
+            ::testing::ExitedWithCode(5), "");  // 0xC0000005 leaves as its low byte
 
     std::string log = device.logText();
     EXPECT_NE(std::string::npos, log.find("EXCEPTION C0000005 - free Mem: ")) << log;
@@ -83,24 +84,24 @@ TEST(CrashExceptionFilter, AnswersByCodeAndMode)
 {
     CrashTestDevice device;
     struct Case {
-        DWORD code;   // 0: no crash information
+        DWORD code;  // 0: no crash information
         int mode;
         int result;
         bool stackOverflow;
     } cases[] = {
-        {0, 0, CRASH_CONTINUE_SEARCH, false},
-        {platform::EXCEPTION_ACCESS_VIOLATION, 0, CRASH_EXECUTE_HANDLER, false},
-        {platform::EXCEPTION_ACCESS_VIOLATION, 1, CRASH_CONTINUE_SEARCH, false},
-        {platform::EXCEPTION_ACCESS_VIOLATION, 2, CRASH_EXECUTE_HANDLER, false},
-        {platform::EXCEPTION_STACK_OVERFLOW, 0, CRASH_EXECUTE_HANDLER, true},
-        {platform::EXCEPTION_FLT_STACK_CHECK, 0, CRASH_CONTINUE_SEARCH, true},
+            {0, 0, CRASH_CONTINUE_SEARCH, false},
+            {platform::EXCEPTION_ACCESS_VIOLATION, 0, CRASH_EXECUTE_HANDLER, false},
+            {platform::EXCEPTION_ACCESS_VIOLATION, 1, CRASH_CONTINUE_SEARCH, false},
+            {platform::EXCEPTION_ACCESS_VIOLATION, 2, CRASH_EXECUTE_HANDLER, false},
+            {platform::EXCEPTION_STACK_OVERFLOW, 0, CRASH_EXECUTE_HANDLER, true},
+            {platform::EXCEPTION_FLT_STACK_CHECK, 0, CRASH_CONTINUE_SEARCH, true},
     };
     int collected = 0;
     for (const auto& c : cases) {
-        platform::CrashInfo crash{c.code, 1, nullptr};
+        platform::CrashInfo crash {c.code, 1, nullptr};
         const std::string place = "place.cpp@" + std::to_string(100 + collected);
         EXPECT_EQ(c.result, CrashExceptionFilter(c.code ? &crash : nullptr, "place.cpp", 100 + collected, c.mode))
-            << std::hex << c.code << " mode " << c.mode;
+                << std::hex << c.code << " mode " << c.mode;
         std::string log = device.logText();
         EXPECT_EQ(c.stackOverflow, log.find("STACKOVERFLOW at " + place) != std::string::npos) << std::hex << c.code;
         if (c.code == 0) {
@@ -119,16 +120,16 @@ TEST(CaptureCrashDump, RotatesOverTenDumpFolders)
     CrashTestDevice device;
     struct Case {
         const char* name;
-        std::string dumpsIni;   // empty: no file
+        std::string dumpsIni;  // empty: no file
         int index;
     } cases[] = {
-        {"no dumps.ini", "", 0},
-        {"after 3", "[Settings]\r\nLastDumpIndex=3\r\n", 4},
-        {"after 9", "[Settings]\r\nLastDumpIndex=9\r\n", 0},
-        {"index out of range", "[Settings]\r\nLastDumpIndex=-5\r\n", 0},
-        {"index far out of range", "[Settings]\r\nLastDumpIndex=2000000\r\n", 0},
-        {"no number", "[Settings]\r\nLastDumpIndex=x\r\n", 0},
-        {"damaged file", "!!!\r\n", 0},
+            {"no dumps.ini", "", 0},
+            {"after 3", "[Settings]\r\nLastDumpIndex=3\r\n", 4},
+            {"after 9", "[Settings]\r\nLastDumpIndex=9\r\n", 0},
+            {"index out of range", "[Settings]\r\nLastDumpIndex=-5\r\n", 0},
+            {"index far out of range", "[Settings]\r\nLastDumpIndex=2000000\r\n", 0},
+            {"no number", "[Settings]\r\nLastDumpIndex=x\r\n", 0},
+            {"damaged file", "!!!\r\n", 0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(device.host(kDumps));
@@ -204,15 +205,15 @@ TEST(RegReadString, ReadsOnlyStringValues)
         bool found;
         const char16_t* value;
     } cases[] = {
-        {u"Software\\Test", u"Plain", true, u"text \u00e9"},
-        {u"software\\test", u"plain", true, u"text \u00e9"},
-        {u"Software\\Test", u"Expand", true, u"%TEMP%\\x"},
-        {u"Software\\Test", u"Empty", true, u""},
-        {u"Software\\Test", u"Binary", false, u""},
-        {u"Software\\Test", u"Missing", false, u""},
-        {u"Software\\Missing", u"Plain", false, u""},
-        {u"", u"Plain", false, u""},
-        {nullptr, u"Plain", false, u""},
+            {u"Software\\Test", u"Plain", true, u"text \u00e9"},
+            {u"software\\test", u"plain", true, u"text \u00e9"},
+            {u"Software\\Test", u"Expand", true, u"%TEMP%\\x"},
+            {u"Software\\Test", u"Empty", true, u""},
+            {u"Software\\Test", u"Binary", false, u""},
+            {u"Software\\Test", u"Missing", false, u""},
+            {u"Software\\Missing", u"Plain", false, u""},
+            {u"", u"Plain", false, u""},
+            {nullptr, u"Plain", false, u""},
     };
     for (const auto& c : cases) {
         CString value = u"before";

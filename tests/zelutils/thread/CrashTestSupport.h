@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "zelutils/fs/TestDevice.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zelutils/fs/TestDevice.h"
 
 class CrashTestDevice : public TestDevice {
 public:
@@ -38,6 +38,6 @@ public:
 // A write to an address no program owns: a real access violation.
 [[maybe_unused]] static void crashNow()
 {
-    static volatile std::uintptr_t address = 16;   // not a constant the compiler could reason about
+    static volatile std::uintptr_t address = 16;  // not a constant the compiler could reason about
     *reinterpret_cast<volatile int*>(address) = 1;
 }

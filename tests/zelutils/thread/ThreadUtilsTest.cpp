@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "zelutils/thread/CrashTestSupport.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
+#include "zelutils/thread/CrashTestSupport.h"
 
 using namespace std::chrono_literals;
 
 TEST(WorkerThreadStartGuard, BodyThatEndsNormallyLeavesTheProcessRunning)
 {
-    std::atomic<int> runs{0};
+    std::atomic<int> runs {0};
     std::thread worker = startWorkerThread([&] { ++runs; });
     worker.join();
     EXPECT_EQ(1, runs.load());
@@ -24,11 +24,11 @@ TEST(WorkerThreadStartGuard, EscapingExceptionEndsTheProcessThroughTheNormalExit
 {
     CrashTestDevice device;
     EXPECT_EXIT(
-        {
-            LogPrintfA("worker starts");
-            startWorkerThread([] { throw std::runtime_error("lost"); }).join();
-        },
-        ::testing::ExitedWithCode(0xFF), "");   // 0xBADE0000 never leaves as success
+            {
+                LogPrintfA("worker starts");
+                startWorkerThread([] { throw std::runtime_error("lost"); }).join();
+            },
+            ::testing::ExitedWithCode(0xFF), "");  // 0xBADE0000 never leaves as success
     std::string log = device.logText();
     EXPECT_NE(std::string::npos, log.find("Logging finished")) << "the exit-time clean-up ran\n" << log;
 }
@@ -37,11 +37,11 @@ TEST(WorkerThreadStartGuard, CrashEndsTheProcessThroughTheNormalExit)
 {
     CrashTestDevice device;
     EXPECT_EXIT(
-        {
-            LogPrintfA("worker starts");
-            startWorkerThread([] { crashNow(); }).join();
-        },
-        ::testing::ExitedWithCode(0xFF), "");
+            {
+                LogPrintfA("worker starts");
+                startWorkerThread([] { crashNow(); }).join();
+            },
+            ::testing::ExitedWithCode(0xFF), "");
     std::string log = device.logText();
     EXPECT_NE(std::string::npos, log.find("Logging finished")) << log;
     EXPECT_EQ(std::string::npos, log.find("APPCRASH")) << "a worker's crash is not reported as a dialog's";
@@ -53,8 +53,7 @@ TEST(JoinThreadWithTimeout, JoinsAThreadThatEnds)
         int64_t limitMs;
         std::chrono::milliseconds runs;
     } cases[] = {
-        {10000, 50ms},
-        {1000, 1500ms},   // a limit below 5000 ms is raised to 5000 ms
+            {10000, 50ms}, {1000, 1500ms},  // a limit below 5000 ms is raised to 5000 ms
     };
     for (const auto& c : cases) {
         std::thread thread([&] { std::this_thread::sleep_for(c.runs); });
@@ -87,11 +86,11 @@ TEST(JoinThreadWithTimeout, ThreadThatDoesNotEndEndsTheProcessWithCode1)
 {
     CrashTestDevice device;
     EXPECT_EXIT(
-        {
-            std::thread stuck([] { std::this_thread::sleep_for(1h); });
-            joinThreadWithTimeout(stuck, 1000, "Terminating the stuck thread");
-        },
-        ::testing::ExitedWithCode(1), "");
+            {
+                std::thread stuck([] { std::this_thread::sleep_for(1h); });
+                joinThreadWithTimeout(stuck, 1000, "Terminating the stuck thread");
+            },
+            ::testing::ExitedWithCode(1), "");
     std::string log = device.logText();
     EXPECT_NE(std::string::npos, log.find("DBGCHK Terminating the stuck thread ")) << log;
 }

@@ -8,25 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/Xlate.h"
 #include "zelutils/fs/TestDevice.h"
 #include "zelutils/text/CStringPrinter.h"
 #include "zelutils/text/Utf16LeBytes.h"
-#include "zellibs/zelutils/log/Log.h"
-#include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
 
 // A language file with a mark, line breaks and text between and around the fields.
-const std::u16string kLanguage =
-    u"\uFEFF; German\r\n"
-    u"[Open][\u00d6ffnen]\r\n"
-    u"[a[b]c] -> [x]\r\n"
-    u"[Next][]\r\n"
-    u"[Ab][1]\r\n"
-    u"[Abc][2]\r\n"
-    u"[First line\\nSecond\\r][Erste Zeile\\nZweite\\r]\r\n"
-    u"[Path \\x][Pfad \\x]\r\n"
-    u"[][orphan]\r\n";
+const std::u16string kLanguage = u"\uFEFF; German\r\n"
+                                 u"[Open][\u00d6ffnen]\r\n"
+                                 u"[a[b]c] -> [x]\r\n"
+                                 u"[Next][]\r\n"
+                                 u"[Ab][1]\r\n"
+                                 u"[Abc][2]\r\n"
+                                 u"[First line\\nSecond\\r][Erste Zeile\\nZweite\\r]\r\n"
+                                 u"[Path \\x][Pfad \\x]\r\n"
+                                 u"[][orphan]\r\n";
 
 // What the process log (kept below the device's "\\logs") holds so far.
 std::string logText(const TestDevice& device)
@@ -45,29 +44,29 @@ std::string logText(const TestDevice& device)
 TEST(XlateTable, TranslatesFromALanguageFile)
 {
     TestDevice device;
-    device.write(u"\\de.lng", utf16le(kLanguage) + "!");   // a final odd byte is ignored
+    device.write(u"\\de.lng", utf16le(kLanguage) + "!");  // a final odd byte is ignored
     XlateTable table(u"\\de.lng");
     ASSERT_TRUE(table.isLoaded());
     struct Case {
         const char16_t* source;
         const char16_t* shown;
     } cases[] = {
-        {u"Open", u"\u00d6ffnen"},
-        {u"open", u"\u00d6ffnen"},            // found by the pass without regard to case
-        {u"OPEN", u"\u00d6ffnen"},
-        {u"Open file", u"Open file"},         // no prefix matches
-        {u"Ope", u"Ope"},
-        {u"a[b]c", u"x"},                     // brackets nest inside a field
-        {u"Next", u"Next"},                   // an empty translation drops the entry
-        {u"Ab", u"1"},
-        {u"Abc", u"2"},
-        {u"First line\nSecond\r", u"Erste Zeile\nZweite\r"},
-        {u"Path \\x", u"Pfad \\x"},           // other backslashes stay as they are
-        {u"Close@@menu", u"Close"},
-        {u"a@b", u"a@b"},
-        {u"x@@@y", u"x@"},
-        {u"@@", u""},
-        {u"", u""},
+            {u"Open", u"\u00d6ffnen"},
+            {u"open", u"\u00d6ffnen"},  // found by the pass without regard to case
+            {u"OPEN", u"\u00d6ffnen"},
+            {u"Open file", u"Open file"},  // no prefix matches
+            {u"Ope", u"Ope"},
+            {u"a[b]c", u"x"},    // brackets nest inside a field
+            {u"Next", u"Next"},  // an empty translation drops the entry
+            {u"Ab", u"1"},
+            {u"Abc", u"2"},
+            {u"First line\nSecond\r", u"Erste Zeile\nZweite\r"},
+            {u"Path \\x", u"Pfad \\x"},  // other backslashes stay as they are
+            {u"Close@@menu", u"Close"},
+            {u"a@b", u"a@b"},
+            {u"x@@@y", u"x@"},
+            {u"@@", u""},
+            {u"", u""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CString(c.shown), table.translate(c.source)) << toUtf8(CString(c.source));
@@ -77,7 +76,7 @@ TEST(XlateTable, TranslatesFromALanguageFile)
     std::vector<std::u16string> order;
     for (const auto& entry : table.entries())
         order.emplace_back(entry.source);
-    EXPECT_EQ((std::vector<std::u16string>{u"Abc", u"Ab", u"First line\\nSecond\\r", u"Open", u"Path \\x", u"a[b]c"}),
+    EXPECT_EQ((std::vector<std::u16string> {u"Abc", u"Ab", u"First line\\nSecond\\r", u"Open", u"Path \\x", u"a[b]c"}),
               order);
 }
 
@@ -89,8 +88,8 @@ TEST(XlateTable, EntryOrder)
         int exact;
         int noCase;
     } cases[] = {
-        {u"Ab", u"Ab", 0, 0},   {u"Abc", u"Ab", -1, -1}, {u"Ab", u"Abc", 1, 1}, {u"Ab", u"Ac", -1, -1},
-        {u"ab", u"AB", 1, 0},   {u"", u"a", 1, 1},       {u"\u00e4", u"\u00c4", 1, 0},
+            {u"Ab", u"Ab", 0, 0}, {u"Abc", u"Ab", -1, -1}, {u"Ab", u"Abc", 1, 1},        {u"Ab", u"Ac", -1, -1},
+            {u"ab", u"AB", 1, 0}, {u"", u"a", 1, 1},       {u"\u00e4", u"\u00c4", 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.exact, XlateTable::compareEntries(c.a, c.b)) << toUtf8(CString(c.a)) << " " << toUtf8(CString(c.b));
@@ -150,7 +149,7 @@ TEST(CurrentXlateTable, NarrowTextIsWidenedWithTheAnsiCodePage)
     TestDevice device;
     device.write(u"\\de.lng", utf16le(u"[\u00c4pfel][Apples]"));
     ASSERT_TRUE(loadXlateTable(u"\\de.lng"));
-    EXPECT_EQ(CString(u"Apples"), xlateTextA("\xC4pfel"));   // code page 1252
+    EXPECT_EQ(CString(u"Apples"), xlateTextA("\xC4pfel"));  // code page 1252
     unloadXlateTable();
 }
 
@@ -203,8 +202,8 @@ TEST(CurrentXlateTable, TranslatingWhileTheTableIsReplaced)
     TestDevice device;
     device.write(u"\\a.lng", utf16le(u"[Open][A-Open][Close][A-Close]"));
     device.write(u"\\b.lng", utf16le(u"[Open][B-Open][Close][B-Close]"));
-    std::atomic<bool> stop{false};
-    std::atomic<int> wrong{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> wrong {0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&] {

@@ -28,8 +28,7 @@ public:
     std::vector<std::string> events;
     int failStartAt = -1;  // index of the startElement call that returns false
 
-    bool startElement(std::string_view name, std::span<const XmlAttribute> attributes,
-                      const CString& text) override
+    bool startElement(std::string_view name, std::span<const XmlAttribute> attributes, const CString& text) override
     {
         std::string line = "start " + std::string(name);
         for (const XmlAttribute& a : attributes)

@@ -137,8 +137,7 @@ class TreeBuilder : public XmlHandler {
 public:
     std::vector<Node> roots;
 
-    bool startElement(std::string_view name, std::span<const XmlAttribute> attributes,
-                      const CString& text) override
+    bool startElement(std::string_view name, std::span<const XmlAttribute> attributes, const CString& text) override
     {
         Node node;
         node.name = std::string(name);
@@ -164,10 +163,30 @@ private:
 std::u16string randomWide(std::mt19937& rng, bool leafText)
 {
     static const std::u16string pool[] = {
-        u"a", u"Z", u"5", u" ", u".", u"<", u">", u"&", u"\"", u"'", u"\u00E9", u"\u00DF", u"\u4E2D",
-        u"\u03A9", u"\uFFFD", u"\U0001F600", u"\U0010FFFD", u"\u0800", u"\u07FF",
-        // Units that are no character: the document must stay well-formed all the same.
-        u"\xD83D", u"\xDE00", u"\uFFFE", u"\uFFFF",
+            u"a",
+            u"Z",
+            u"5",
+            u" ",
+            u".",
+            u"<",
+            u">",
+            u"&",
+            u"\"",
+            u"'",
+            u"\u00E9",
+            u"\u00DF",
+            u"\u4E2D",
+            u"\u03A9",
+            u"\uFFFD",
+            u"\U0001F600",
+            u"\U0010FFFD",
+            u"\u0800",
+            u"\u07FF",
+            // Units that are no character: the document must stay well-formed all the same.
+            u"\xD83D",
+            u"\xDE00",
+            u"\uFFFE",
+            u"\uFFFF",
     };
     std::u16string out;
     int length = static_cast<int>(rng() % 13);
@@ -239,7 +258,7 @@ class XmlPeer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("kx_xml_peer_" + std::to_string(std::random_device{}()));
+        dir_ = fs::temp_directory_path() / ("kx_xml_peer_" + std::to_string(std::random_device {}()));
         fs::create_directories(dir_);
         std::ofstream(dir_ / "peer.py") << kPeerScript;
     }
@@ -274,8 +293,8 @@ TEST_F(XmlPeer, WriterDocumentsAreWellFormedAndMeanWhatWasWritten)
             write(writer, roots.back());
         }
         std::string doc = (dir_ / ("writer" + std::to_string(seed) + ".xml")).string();
-        std::ofstream(doc, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(doc, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         lint += " '" + doc + "'";
         dumpArgs += " '" + doc + "' '" + doc + ".dump'";
 

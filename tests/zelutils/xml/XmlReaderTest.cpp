@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/zelutils/xml/XmlEventRecorder.h"
+#include "zelutils/xml/XmlEventRecorder.h"
 
 namespace {
 
@@ -32,43 +32,39 @@ TEST(XmlReader, ReportsElementsAttributesAndLeadingText)
         std::string document;
         Events events;
     } cases[] = {
-        {"mark, declaration and processing instructions make no events",
-         "\xEF\xBB\xBF\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?pi x?><a/><?pi?>\n",
-         {"start a text=[]", "end a"}},
-        {"two attributes in document order and the text",
-         "<e first=\"1\" second=\"two\">t</e>",
-         {"start e [first]=[1] [second]=[two] text=[t]", "end e"}},
-        {"text is what follows the start tag up to the first child; later text is skipped",
-         "<root>\n <child/>\n after\n</root>\n",
-         {"start root text=[\\u000A ]", "start child text=[]", "end child", "end root"}},
-        {"a blank before > and no attributes",
-         "<a >x</a>",
-         {"start a text=[x]", "end a"}},
-        {"a blank before = belongs to the name; duplicates stay",
-         "<a n =\"1\" n=\"2\" n=\"3\"/>",
-         {"start a [n ]=[1] [n]=[2] [n]=[3] text=[]", "end a"}},
-        {"an attribute without = runs into the next one",
-         "<a flag x=\"1\"/>",
-         {"start a [flag x]=[1] text=[]", "end a"}},
-        {"anything between = and the opening quote is skipped",
-         "<a x= junk\"v\"/>",
-         {"start a [x]=[v] text=[]", "end a"}},
-        {"the five entities; others and character references stay as written",
-         "<a v=\"&lt;&gt;&amp;&apos;&quot;\">&#65;&nbsp;&amp&lt;</a>",
-         {"start a [v]=[<>&'\"] text=[&#65;&nbsp;&amp<]", "end a"}},
-        {"four-byte sequences become surrogate pairs",
-         "<a v=\"\xF0\x9F\x98\x80\">\xC3\xA9\xE2\x82\xAC</a>",
-         {"start a [v]=[\\uD83D\\uDE00] text=[\\u00E9\\u20AC]", "end a"}},
-        {"a stray continuation byte stands for itself",
-         "<a>\x80\xBF</a>",
-         {"start a text=[\\u0080\\u00BF]", "end a"}},
-        {"two root elements both report",
-         "<a/><b></b>",
-         {"start a text=[]", "end a", "start b text=[]", "end b"}},
-        {"nesting closes innermost first",
-         "<a><b><c/></b></a>",
-         {"start a text=[]", "start b text=[]", "start c text=[]", "end c", "end b", "end a"}},
-        {"an empty document has no events", "", {}},
+            {"mark, declaration and processing instructions make no events",
+             "\xEF\xBB\xBF\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?pi x?><a/><?pi?>\n",
+             {"start a text=[]", "end a"}},
+            {"two attributes in document order and the text",
+             "<e first=\"1\" second=\"two\">t</e>",
+             {"start e [first]=[1] [second]=[two] text=[t]", "end e"}},
+            {"text is what follows the start tag up to the first child; later text is skipped",
+             "<root>\n <child/>\n after\n</root>\n",
+             {"start root text=[\\u000A ]", "start child text=[]", "end child", "end root"}},
+            {"a blank before > and no attributes", "<a >x</a>", {"start a text=[x]", "end a"}},
+            {"a blank before = belongs to the name; duplicates stay",
+             "<a n =\"1\" n=\"2\" n=\"3\"/>",
+             {"start a [n ]=[1] [n]=[2] [n]=[3] text=[]", "end a"}},
+            {"an attribute without = runs into the next one",
+             "<a flag x=\"1\"/>",
+             {"start a [flag x]=[1] text=[]", "end a"}},
+            {"anything between = and the opening quote is skipped",
+             "<a x= junk\"v\"/>",
+             {"start a [x]=[v] text=[]", "end a"}},
+            {"the five entities; others and character references stay as written",
+             "<a v=\"&lt;&gt;&amp;&apos;&quot;\">&#65;&nbsp;&amp&lt;</a>",
+             {"start a [v]=[<>&'\"] text=[&#65;&nbsp;&amp<]", "end a"}},
+            {"four-byte sequences become surrogate pairs",
+             "<a v=\"\xF0\x9F\x98\x80\">\xC3\xA9\xE2\x82\xAC</a>",
+             {"start a [v]=[\\uD83D\\uDE00] text=[\\u00E9\\u20AC]", "end a"}},
+            {"a stray continuation byte stands for itself",
+             "<a>\x80\xBF</a>",
+             {"start a text=[\\u0080\\u00BF]", "end a"}},
+            {"two root elements both report", "<a/><b></b>", {"start a text=[]", "end a", "start b text=[]", "end b"}},
+            {"nesting closes innermost first",
+             "<a><b><c/></b></a>",
+             {"start a text=[]", "start b text=[]", "start c text=[]", "end c", "end b", "end a"}},
+            {"an empty document has no events", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,25 +80,25 @@ TEST(XmlReader, FailsOnMalformedDocuments)
         const char* what;
         std::string document;
     } cases[] = {
-        {"end tag of another element", "<a></b>"},
-        {"end tag with nothing open", "</a>"},
-        {"end tag after the root closed", "<a/></a>"},
-        {"element still open at the end", "<a><b/>"},
-        {"blank inside an end tag", "<a></a >"},
-        {"start tag without >", "<a x=\"1\""},
-        {"< as the last byte", "<a/><"},
-        {"empty element name", "<>"},
-        {"name starting with a blank", "< a/>"},
-        {"single-quoted value", "<a x='1'/>"},
-        {"value without quotes", "<a x=1/>"},
-        {"attribute without = and value", "<a x/>"},
-        {"> inside a value ends the tag early", "<a x=\"1>2\"/>"},
-        {"processing instruction without ?>", "<?xml version=\"1.0\""},
-        {"element without anything after its start tag", "<a>text"},
-        {"comment", "<a><!-- note --></a>"},
-        {"document type", "<!DOCTYPE a><a/>"},
-        {"two-byte lead as the last byte of a value", "<a x=\"\xC3\"/>"},
-        {"four-byte sequence cut by the end of the text", "<a>\xF0\x9F\x98</a>"},
+            {"end tag of another element", "<a></b>"},
+            {"end tag with nothing open", "</a>"},
+            {"end tag after the root closed", "<a/></a>"},
+            {"element still open at the end", "<a><b/>"},
+            {"blank inside an end tag", "<a></a >"},
+            {"start tag without >", "<a x=\"1\""},
+            {"< as the last byte", "<a/><"},
+            {"empty element name", "<>"},
+            {"name starting with a blank", "< a/>"},
+            {"single-quoted value", "<a x='1'/>"},
+            {"value without quotes", "<a x=1/>"},
+            {"attribute without = and value", "<a x/>"},
+            {"> inside a value ends the tag early", "<a x=\"1>2\"/>"},
+            {"processing instruction without ?>", "<?xml version=\"1.0\""},
+            {"element without anything after its start tag", "<a>text"},
+            {"comment", "<a><!-- note --></a>"},
+            {"document type", "<!DOCTYPE a><a/>"},
+            {"two-byte lead as the last byte of a value", "<a x=\"\xC3\"/>"},
+            {"four-byte sequence cut by the end of the text", "<a>\xF0\x9F\x98</a>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +114,7 @@ TEST(XmlReader, HandlerRefusalStopsTheParse)
     recorder.failStartAt = 0;
     ASSERT_TRUE(reader.setBuffer(document.data(), document.size()));
     EXPECT_FALSE(reader.parse(recorder));
-    EXPECT_EQ(recorder.events, Events{"start a text=[]"});
+    EXPECT_EQ(recorder.events, Events {"start a text=[]"});
 }
 
 TEST(XmlReader, RefusesMissingBuffer)
@@ -134,7 +130,7 @@ TEST(XmlReader, NeverLooksPastTheBuffer)
     // The document is copied into a buffer of exactly its size, so that the address sanitizer
     // sees any read past the end; every prefix of a valid document is tried.
     const std::string document =
-        "<?xml version=\"1.0\"?>\n<r a=\"&amp;\xC3\xA9\" b=\"\xF0\x9F\x98\x80\">\n <c>x&lt;</c>\n</r>\n";
+            "<?xml version=\"1.0\"?>\n<r a=\"&amp;\xC3\xA9\" b=\"\xF0\x9F\x98\x80\">\n <c>x&lt;</c>\n</r>\n";
     for (size_t length = 0; length <= document.size(); ++length) {
         std::vector<char> exact(document.begin(), document.begin() + static_cast<long>(length));
         XmlReader reader;
@@ -186,10 +182,10 @@ TEST(XmlReader, DeepNestingAndManyAttributes)
         bool ok;
         size_t starts, ends, attributes;
     } cases[] = {
-        // The innermost start tag has no "<" after it, so it is never reported.
-        {"deep and never closed", open, false, kDepth - 1, 0, 0},
-        {"deep and closed", closed, true, kDepth, kDepth, 0},
-        {"many attributes on one tag", wide, true, 1, 1, 100000},
+            // The innermost start tag has no "<" after it, so it is never reported.
+            {"deep and never closed", open, false, kDepth - 1, 0, 0},
+            {"deep and closed", closed, true, kDepth, kDepth, 0},
+            {"many attributes on one tag", wide, true, 1, 1, 100000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,7 +11,10 @@ namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-std::string asText(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string asText(const std::vector<BYTE>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A stream that keeps each write separately and can refuse or cut short a given write.
 class RecordingStream : public ByteStream {
@@ -37,7 +40,7 @@ public:
         *out = 0;
         return true;
     }
-    void rewind() override {}
+    void rewind() override { }
     std::string all() const
     {
         std::string s;
@@ -82,13 +85,13 @@ TEST(XmlWriter, WritesOneElementPerLineIndentedByDepth)
         writer.endElement("root");
     }
     EXPECT_EQ(asText(bytes), "\xEF\xBB\xBF" + kDeclaration +
-                                 "<root version=\"2\">\n"
-                                 " <child name=\"x\"/>\n"
-                                 " <group>\n"
-                                 "  <item>text</item>\n"
-                                 "  <empty></empty>\n"
-                                 " </group>\n"
-                                 "</root>\n");
+                                     "<root version=\"2\">\n"
+                                     " <child name=\"x\"/>\n"
+                                     " <group>\n"
+                                     "  <item>text</item>\n"
+                                     "  <empty></empty>\n"
+                                     " </group>\n"
+                                     "</root>\n");
 }
 
 TEST(XmlWriter, EscapesAndEncodesValuesAndTexts)
@@ -98,15 +101,19 @@ TEST(XmlWriter, EscapesAndEncodesValuesAndTexts)
         std::u16string wide;
         std::string expected;
     } cases[] = {
-        {"markup characters", u"<a & \"b\" 'c'>", "&lt;a &amp; &quot;b&quot; &apos;c&apos;&gt;"},
-        {"control characters stay", u"a\tb\nc", "a\tb\nc"},
-        {"two and three bytes", u"\u00E9\u07FF\u0800\uFFFD", "\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBD"},
-        {"a surrogate pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {"a high surrogate at the end", u"a\xD83D", "a\xEF\xBF\xBD"},
-        {"a high surrogate before an ordinary unit keeps that unit", u"\xD83D" u"A", "\xEF\xBF\xBD" "A"},
-        {"two high surrogates then a low one", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
-        {"a lone low surrogate", u"\xDE00x", "\xEF\xBF\xBDx"},
-        {"the two noncharacters no document may hold", u"\uFFFE\uFFFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+            {"markup characters", u"<a & \"b\" 'c'>", "&lt;a &amp; &quot;b&quot; &apos;c&apos;&gt;"},
+            {"control characters stay", u"a\tb\nc", "a\tb\nc"},
+            {"two and three bytes", u"\u00E9\u07FF\u0800\uFFFD", "\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBD"},
+            {"a surrogate pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+            {"a high surrogate at the end", u"a\xD83D", "a\xEF\xBF\xBD"},
+            {"a high surrogate before an ordinary unit keeps that unit",
+             u"\xD83D"
+             u"A",
+             "\xEF\xBF\xBD"
+             "A"},
+            {"two high surrogates then a low one", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+            {"a lone low surrogate", u"\xDE00x", "\xEF\xBF\xBDx"},
+            {"the two noncharacters no document may hold", u"\uFFFE\uFFFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +202,7 @@ TEST(XmlWriter, StopsWritingAfterAFailedOrShortWrite)
 
 TEST(MemoryStream, WriteOverwritesThenExtends)
 {
-    std::vector<BYTE> data{1, 2, 3};
+    std::vector<BYTE> data {1, 2, 3};
     MemoryStream stream(data, false);
     BYTE skip[2];
     DWORD counter = 5;
@@ -204,7 +211,7 @@ TEST(MemoryStream, WriteOverwritesThenExtends)
     const BYTE more[] = {7, 8};
     ASSERT_TRUE(stream.write(more, 2, &counter));
     EXPECT_EQ(counter, 9u);
-    EXPECT_EQ(data, (std::vector<BYTE>{1, 2, 7, 8}));
+    EXPECT_EQ(data, (std::vector<BYTE> {1, 2, 7, 8}));
     DWORD size = 0;
     ASSERT_TRUE(stream.size(&size));
     EXPECT_EQ(size, 4u);
@@ -216,7 +223,7 @@ TEST(MemoryStream, WriteOverwritesThenExtends)
 
 TEST(MemoryStream, ReadsWhatIsLeftAndRewinds)
 {
-    std::vector<BYTE> data{1, 2, 3};
+    std::vector<BYTE> data {1, 2, 3};
     MemoryStream stream(data, true);
     BYTE out[8] = {};
     DWORD counter = 0;
@@ -230,19 +237,19 @@ TEST(MemoryStream, ReadsWhatIsLeftAndRewinds)
 
 TEST(MemoryStream, ReadOnlyStreamRefusesWrites)
 {
-    std::vector<BYTE> data{1};
+    std::vector<BYTE> data {1};
     MemoryStream stream(data, true);
     const BYTE b = 9;
     DWORD counter = 0;
     EXPECT_FALSE(stream.write(&b, 1, &counter));
     EXPECT_EQ(counter, 0u);
-    EXPECT_EQ(data, std::vector<BYTE>{1});
+    EXPECT_EQ(data, std::vector<BYTE> {1});
 }
 
 std::vector<BYTE> countedText(std::uint32_t count, const std::u16string& units)
 {
-    std::vector<BYTE> bytes{static_cast<BYTE>(count), static_cast<BYTE>(count >> 8),
-                            static_cast<BYTE>(count >> 16), static_cast<BYTE>(count >> 24)};
+    std::vector<BYTE> bytes {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8), static_cast<BYTE>(count >> 16),
+                             static_cast<BYTE>(count >> 24)};
     for (char16_t u : units) {
         bytes.push_back(static_cast<BYTE>(u));
         bytes.push_back(static_cast<BYTE>(u >> 8));
@@ -258,16 +265,21 @@ TEST(ReadCountedText, ReadsCountAndUnits)
         bool ok;
         std::u16string text;
     } cases[] = {
-        {"empty text", countedText(0, u""), true, u""},
-        {"plain text", countedText(3, u"abc"), true, u"abc"},
-        {"ends at a zero unit", countedText(3, std::u16string(u"a\0c", 3)), true, u"a"},
-        {"non-ASCII units", countedText(2, u"\u00E9\xD83D"), true, u"\u00E9\xD83D"},
-        {"count larger than the data", countedText(0xFFFFFFFFu, u"ab"), true, u"ab"},
-        {"odd byte at the end is a low half", [] { auto b = countedText(4, u"a"); b.push_back('z'); return b; }(),
-         true, u"az"},
-        {"no text bytes at all", countedText(2, u""), false, u""},
-        {"count cut short", std::vector<BYTE>{3, 0}, false, u""},
-        {"nothing", std::vector<BYTE>{}, false, u""},
+            {"empty text", countedText(0, u""), true, u""},
+            {"plain text", countedText(3, u"abc"), true, u"abc"},
+            {"ends at a zero unit", countedText(3, std::u16string(u"a\0c", 3)), true, u"a"},
+            {"non-ASCII units", countedText(2, u"\u00E9\xD83D"), true, u"\u00E9\xD83D"},
+            {"count larger than the data", countedText(0xFFFFFFFFu, u"ab"), true, u"ab"},
+            {"odd byte at the end is a low half",
+             [] {
+                 auto b = countedText(4, u"a");
+                 b.push_back('z');
+                 return b;
+             }(),
+             true, u"az"},
+            {"no text bytes at all", countedText(2, u""), false, u""},
+            {"count cut short", std::vector<BYTE> {3, 0}, false, u""},
+            {"nothing", std::vector<BYTE> {}, false, u""},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,14 +22,22 @@ void adler32Portable(std::uint32_t* first, std::uint32_t* second, const std::uin
         size_t run = length < kMaxRun ? length : kMaxRun;
         length -= run;
         for (; run >= 8; run -= 8, data += 8) {
-            a += data[0]; b += a;
-            a += data[1]; b += a;
-            a += data[2]; b += a;
-            a += data[3]; b += a;
-            a += data[4]; b += a;
-            a += data[5]; b += a;
-            a += data[6]; b += a;
-            a += data[7]; b += a;
+            a += data[0];
+            b += a;
+            a += data[1];
+            b += a;
+            a += data[2];
+            b += a;
+            a += data[3];
+            b += a;
+            a += data[4];
+            b += a;
+            a += data[5];
+            b += a;
+            a += data[6];
+            b += a;
+            a += data[7];
+            b += a;
         }
         for (; run > 0; --run, ++data) {
             a += *data;
@@ -64,12 +72,12 @@ __attribute__((target("avx2"))) inline std::uint64_t sumLanes(__m256i v)
 // the n - j - 1 steps that follow: the first part comes from a multiply by the weights 32..1, the
 // second from summing the first-sum vector before every step. A run of 1024 steps keeps every
 // 32-bit lane below 2^32.
-__attribute__((target("avx2"))) void adler32Avx2(std::uint32_t* first, std::uint32_t* second,
-                                                  const std::uint8_t* data, size_t length)
+__attribute__((target("avx2"))) void adler32Avx2(std::uint32_t* first, std::uint32_t* second, const std::uint8_t* data,
+                                                 size_t length)
 {
     constexpr size_t kStepsPerRun = 1024;
-    const __m256i weights = _mm256_set_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                            19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
+    const __m256i weights = _mm256_set_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                            22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i zero = _mm256_setzero_si256();
     std::uint64_t a = *first;

@@ -9,7 +9,7 @@
 namespace digest_kernels {
 namespace {
 
-std::atomic<bool> g_forcePortable{false};
+std::atomic<bool> g_forcePortable {false};
 
 struct CpuFeatures {
     bool sha = false;
@@ -42,7 +42,10 @@ CpuFeatures detect()
     return f;
 }
 #else
-CpuFeatures detect() { return {}; }
+CpuFeatures detect()
+{
+    return {};
+}
 #endif
 
 const CpuFeatures& features()
@@ -53,8 +56,14 @@ const CpuFeatures& features()
 
 }  // namespace
 
-bool cpuHasShaExtensions() { return features().sha; }
-bool cpuHasAvx2() { return features().avx2; }
+bool cpuHasShaExtensions()
+{
+    return features().sha;
+}
+bool cpuHasAvx2()
+{
+    return features().avx2;
+}
 
 Sha1BlocksFn sha1Blocks()
 {
@@ -70,6 +79,9 @@ Adler32Fn adler32Update()
     return adler32Portable;
 }
 
-void forcePortableKernels(bool force) { g_forcePortable.store(force, std::memory_order_relaxed); }
+void forcePortableKernels(bool force)
+{
+    g_forcePortable.store(force, std::memory_order_relaxed);
+}
 
 }  // namespace digest_kernels

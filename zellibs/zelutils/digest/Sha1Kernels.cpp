@@ -9,7 +9,10 @@
 namespace digest_kernels {
 namespace {
 
-inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline std::uint32_t rotl(std::uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 inline std::uint32_t loadBigEndian(const std::uint8_t* p)
 {
@@ -71,19 +74,17 @@ void sha1BlocksPortable(std::uint32_t* state, const std::uint8_t* data, size_t b
 
 // Four rounds per instruction; the message words of group g are computed in the slot that held
 // those of group g - 4.
-#define KX_SHA1_GROUP(msg, func)                          \
-    x = _mm_sha1nexte_epu32(eSave, msg);                 \
-    eSave = abcd;                                        \
+#define KX_SHA1_GROUP(msg, func)                                                                                       \
+    x = _mm_sha1nexte_epu32(eSave, msg);                                                                               \
+    eSave = abcd;                                                                                                      \
     abcd = _mm_sha1rnds4_epu32(abcd, x, func)
-#define KX_SHA1_NEXT(w0, w1, w2, w3) \
-    w0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w0, w1), w2), w3)
-#define KX_SHA1_NEXT_GROUP(w0, w1, w2, w3, func) \
-    KX_SHA1_NEXT(w0, w1, w2, w3);                \
+#define KX_SHA1_NEXT(w0, w1, w2, w3) w0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w0, w1), w2), w3)
+#define KX_SHA1_NEXT_GROUP(w0, w1, w2, w3, func)                                                                       \
+    KX_SHA1_NEXT(w0, w1, w2, w3);                                                                                      \
     KX_SHA1_GROUP(w0, func)
 
-__attribute__((target("sha,sse4.1"))) void sha1BlocksShaExtensions(std::uint32_t* state,
-                                                                    const std::uint8_t* data,
-                                                                    size_t blocks)
+__attribute__((target("sha,sse4.1"))) void sha1BlocksShaExtensions(std::uint32_t* state, const std::uint8_t* data,
+                                                                   size_t blocks)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);

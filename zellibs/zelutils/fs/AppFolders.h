@@ -24,8 +24,8 @@ public:
     virtual void setModuleFolder(const CString& path, int which);
     virtual void resetFilesFolder();
 
-    CString getModulePath() const;     // folder, "/", file name
-    CString getModuleFolder() const;   // without trailing separator
+    CString getModulePath() const;    // folder, "/", file name
+    CString getModuleFolder() const;  // without trailing separator
     CString getLogFolder() const;
     CString getFilesFolder() const;
 

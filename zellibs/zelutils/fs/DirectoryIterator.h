@@ -12,7 +12,7 @@ public:
     enum Option : unsigned {
         RETURN_FILES = 0x1,
         RETURN_FOLDERS = 0x2,
-        RETURN_PARENT = 0x4,   // also return ".." where the device lists it
+        RETURN_PARENT = 0x4,  // also return ".." where the device lists it
     };
 
     DirectoryIterator(const CString& root, bool recursive, unsigned options);
@@ -29,6 +29,6 @@ private:
     bool recursive_;
     unsigned options_;
     CString folder_;
-    std::vector<CString> pending_;   // folders still to visit; the last pushed is visited first
+    std::vector<CString> pending_;  // folders still to visit; the last pushed is visited first
     std::vector<CString> unreadable_;
 };

@@ -23,12 +23,12 @@ public:
     bool isOpen() const { return search_ != INVALID_HANDLE_VALUE; }
 
 protected:
-    bool openSearch(const CString& pattern);   // false when nothing matches or the search fails
-    bool advance();                            // false at the end; the search is then closed
+    bool openSearch(const CString& pattern);  // false when nothing matches or the search fails
+    bool advance();                           // false at the end; the search is then closed
     void closeSearch();
     const WIN32_FIND_DATAW& entry() const { return entry_; }
 
 private:
     HANDLE search_ = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAW entry_{};
+    WIN32_FIND_DATAW entry_ {};
 };

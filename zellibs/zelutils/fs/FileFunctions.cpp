@@ -33,7 +33,7 @@ std::vector<std::pair<CString, DWORD>> listFolder(const CString& folder)
 {
     std::vector<std::pair<CString, DWORD>> entries;
     DirectoryIterator walk(folder, false, DirectoryIterator::RETURN_FILES | DirectoryIterator::RETURN_FOLDERS);
-    WIN32_FIND_DATAW entry{};
+    WIN32_FIND_DATAW entry {};
     for (CString name = walk.next(); !name.IsEmpty(); name = walk.next()) {
         if (walk.getFindData(&entry))
             entries.emplace_back(name, entry.dwFileAttributes);
@@ -74,7 +74,7 @@ bool pathExists(const CString& path)
 {
     if (path.IsEmpty())
         return false;
-    WIN32_FIND_DATAW entry{};
+    WIN32_FIND_DATAW entry {};
     HANDLE search = FindFirstFileW(path.GetString(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return false;
@@ -161,7 +161,7 @@ bool removeFolderContents(const CString& path)
         return false;
     }
     if (!isFolderAttributes(attributesOf(path)))
-        return true;   // nothing to empty
+        return true;  // nothing to empty
     bool removed = true;
     for (const auto& [name, attributes] : listFolder(path)) {
         if (!removeTree(path + u"\\" + name, attributes))
@@ -330,7 +330,7 @@ bool readFileTimes(const CString& path, int64_t* creation, int64_t* lastAccess, 
         if (!outputs[i])
             continue;
         const int64_t value =
-            static_cast<int64_t>((static_cast<uint64_t>(times[i].dwHighDateTime) << 32) | times[i].dwLowDateTime);
+                static_cast<int64_t>((static_cast<uint64_t>(times[i].dwHighDateTime) << 32) | times[i].dwLowDateTime);
         *outputs[i] = value - value % kFileTimeUnitsPerSecond;
     }
     return true;
@@ -350,7 +350,7 @@ CString getTempFolder()
 
 DWORD getFreeMemory()
 {
-    MEMORYSTATUS status{};
+    MEMORYSTATUS status {};
     status.dwLength = sizeof status;
     GlobalMemoryStatus(&status);
     return status.dwAvailPhys;

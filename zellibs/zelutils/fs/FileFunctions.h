@@ -11,31 +11,31 @@ class TextMeasurer;
 
 // Path pieces (no access to the storage). Two-part extensions ".tjf.zip", ".shp.zip" and
 // ".icm.dgn" count as one extension.
-int findLastSeparator(const CString& path);            // -1 when there is none
-CString getFileName(const CString& path);              // after the last separator, else all
-CString getFolderPath(const CString& path);            // before the last separator, else empty
-CString getFolderPathWithSlash(const CString& path);   // up to and including it, else empty
+int findLastSeparator(const CString& path);           // -1 when there is none
+CString getFileName(const CString& path);             // after the last separator, else all
+CString getFolderPath(const CString& path);           // before the last separator, else empty
+CString getFolderPathWithSlash(const CString& path);  // up to and including it, else empty
 CString toBackslashes(const CString& path);
-CString addTrailingSlash(const CString& path);         // "\" unless empty or already ending in one
-CString removeTrailingSlash(const CString& path);      // a one-character path stays unchanged
-int findExtensionPos(const CString& path);             // the "." of the extension, else the length
-CString getExtension(const CString& path);             // without the "."
-CString getFileTitle(const CString& path);             // file name without folder and extension
+CString addTrailingSlash(const CString& path);     // "\" unless empty or already ending in one
+CString removeTrailingSlash(const CString& path);  // a one-character path stays unchanged
+int findExtensionPos(const CString& path);         // the "." of the extension, else the length
+CString getExtension(const CString& path);         // without the "."
+CString getFileTitle(const CString& path);         // file name without folder and extension
 CString removeExtension(const CString& path);
 
 // Tests.
-bool pathExists(const CString& path);       // a directory search finds a file or folder
+bool pathExists(const CString& path);  // a directory search finds a file or folder
 bool directoryExists(const CString& path);
 bool isDirectory(const CString& path);
 
 // Changes. All report failure by their result.
-bool createDirectories(const CString& path);         // true for an empty path or an existing folder
+bool createDirectories(const CString& path);  // true for an empty path or an existing folder
 // Removes the path and, for a folder, everything inside it, depth first. `attributes` are the
 // path's attributes (INVALID_FILE_ATTRIBUTES: missing, which counts as success).
 bool removeTree(const CString& path, DWORD attributes);
-bool removePathTree(const CString& path);            // false for an empty path
-bool removeFolderContents(const CString& path);      // keeps the folder; false for an empty path
-bool removeFile(const CString& path, bool clearReadOnly);   // regular files only
+bool removePathTree(const CString& path);                  // false for an empty path
+bool removeFolderContents(const CString& path);            // keeps the folder; false for an empty path
+bool removeFile(const CString& path, bool clearReadOnly);  // regular files only
 // Copies one file, relative paths counting from the program's folder. With `overwrite` an existing
 // target is replaced only once the copy is complete: a failed copy leaves the old file as it was.
 bool copySingleFile(const CString& source, const CString& target, bool overwrite);

@@ -125,7 +125,7 @@ CString compactPath(TextMeasurer* window, const CString& path, bool keepFileName
                 break;
             const int nextSeparator = text.Find(u'\\', separator + 1);
             if (nextSeparator < 0)
-                break;   // only the last component is left after this one
+                break;  // only the last component is left after this one
             if (elided) {
                 text = text.Left(separator) + text.Mid(nextSeparator);
                 continue;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/files/FileApi.h"
-#include "platform/os/process/HandleTable.h"
+#include "platform/os/process/HandleApi.h"
 #include "zellibs/zelutils/log/Log.h"
 
 bool MappedFile::open(const CString& path, bool create, bool writable, DWORD sizeLow, DWORD sizeHigh)

@@ -12,7 +12,7 @@ constexpr unsigned PF_OPEN_EXISTING = 0x1;
 constexpr unsigned PF_CREATE_NEW = 0x2;
 constexpr unsigned PF_OPEN_ALWAYS = 0x4;
 constexpr unsigned PF_CREATE_ALWAYS = 0x8;
-constexpr unsigned PF_TRUNCATE_EXISTING = 0x10;   // needs PF_WRITE
+constexpr unsigned PF_TRUNCATE_EXISTING = 0x10;  // needs PF_WRITE
 constexpr unsigned PF_READ = 0x20;
 constexpr unsigned PF_WRITE = 0x40;
 constexpr unsigned PF_DENY_READ = 0x100;
@@ -27,7 +27,7 @@ constexpr unsigned PF_FOLDER = 0x20000;
 
 // Error class of openPlatformFile.
 constexpr int PF_ERROR_NONE = 0;
-constexpr int PF_ERROR_OTHER = -1;          // also "path not found"
+constexpr int PF_ERROR_OTHER = -1;  // also "path not found"
 constexpr int PF_ERROR_SHARING = -2;
 constexpr int PF_ERROR_EXISTS = -3;
 constexpr int PF_ERROR_NOT_FOUND = -4;
@@ -53,8 +53,8 @@ bool closePlatformFile(HANDLE file);
 struct FileStatus {
     int64_t size = 0;
     uint8_t isFolder = 0;
-    uint8_t reserved = 0;          // always 0
-    int64_t lastWriteTime = 0;     // seconds since 1970-01-01 UTC
+    uint8_t reserved = 0;       // always 0
+    int64_t lastWriteTime = 0;  // seconds since 1970-01-01 UTC
     int64_t lastAccessTime = 0;
     int64_t creationTime = 0;
     void clear() { *this = FileStatus(); }
@@ -75,7 +75,6 @@ int64_t fileSizeByPath(const CString& path);
 // name (without extension) and extension (".x"). Any output may be null.
 void splitPath(const CString& path, CString* drive, CString* folder, CString* name, CString* extension);
 // Joins the pieces with "\" so that it undoes splitPath; any input may be null.
-void makePath(CString& out, const WCHAR* drive, const WCHAR* folder, const WCHAR* name,
-              const WCHAR* extension);
+void makePath(CString& out, const WCHAR* drive, const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
 // The drive and folder of `path` joined with `newName`; only the new name when the path is empty.
 void replaceFileName(const CString& path, const CString& newName, CString& out);

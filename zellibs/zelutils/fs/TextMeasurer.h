@@ -14,7 +14,7 @@ public:
 // Stands in for a window whose font advances every character by the same width.
 class FixedAdvanceMeasurer : public TextMeasurer {
 public:
-    FixedAdvanceMeasurer(int windowWidth, int advance) : width_(windowWidth), advance_(advance) {}
+    FixedAdvanceMeasurer(int windowWidth, int advance) : width_(windowWidth), advance_(advance) { }
     int windowWidth() override { return width_; }
     int textWidth(const CString& text) override { return text.GetLength() * advance_; }
 

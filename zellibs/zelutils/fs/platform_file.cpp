@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/os/files/FileApi.h"
-#include "platform/os/process/HandleTable.h"
+#include "platform/os/process/HandleApi.h"
 #include "zellibs/zelutils/fs/FileFind.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -25,8 +25,11 @@ DWORD dispositionOf(unsigned flags)
         unsigned bit;
         DWORD disposition;
     } kDispositions[] = {
-        {PF_OPEN_EXISTING, OPEN_EXISTING}, {PF_CREATE_NEW, CREATE_NEW},          {PF_OPEN_ALWAYS, OPEN_ALWAYS},
-        {PF_CREATE_ALWAYS, CREATE_ALWAYS}, {PF_TRUNCATE_EXISTING, TRUNCATE_EXISTING},
+            {PF_OPEN_EXISTING, OPEN_EXISTING},
+            {PF_CREATE_NEW, CREATE_NEW},
+            {PF_OPEN_ALWAYS, OPEN_ALWAYS},
+            {PF_CREATE_ALWAYS, CREATE_ALWAYS},
+            {PF_TRUNCATE_EXISTING, TRUNCATE_EXISTING},
     };
     DWORD disposition = 0;
     for (const auto& entry : kDispositions) {
@@ -44,11 +47,16 @@ DWORD dispositionOf(unsigned flags)
 int errorClassOf(DWORD error)
 {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND: return PF_ERROR_NOT_FOUND;
-    case ERROR_ACCESS_DENIED: return PF_ERROR_ACCESS_DENIED;
-    case ERROR_SHARING_VIOLATION: return PF_ERROR_SHARING;
-    case ERROR_FILE_EXISTS: return PF_ERROR_EXISTS;
-    default: return PF_ERROR_OTHER;
+    case ERROR_FILE_NOT_FOUND:
+        return PF_ERROR_NOT_FOUND;
+    case ERROR_ACCESS_DENIED:
+        return PF_ERROR_ACCESS_DENIED;
+    case ERROR_SHARING_VIOLATION:
+        return PF_ERROR_SHARING;
+    case ERROR_FILE_EXISTS:
+        return PF_ERROR_EXISTS;
+    default:
+        return PF_ERROR_OTHER;
     }
 }
 
@@ -60,7 +68,7 @@ int64_t joinFileTime(const FILETIME& time)
 FILETIME splitFileTime(int64_t value)
 {
     uint64_t bits = static_cast<uint64_t>(value);
-    return FILETIME{static_cast<DWORD>(bits & 0xFFFFFFFFu), static_cast<DWORD>(bits >> 32)};
+    return FILETIME {static_cast<DWORD>(bits & 0xFFFFFFFFu), static_cast<DWORD>(bits >> 32)};
 }
 
 }  // namespace
@@ -159,10 +167,18 @@ int64_t seekFile(HANDLE file, int origin, int64_t offset)
         return -1;
     DWORD method;
     switch (origin) {
-    case PF_SEEK_SET: method = FILE_BEGIN; break;
-    case PF_SEEK_CUR: method = FILE_CURRENT; break;
-    case PF_SEEK_END: method = FILE_END; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return -1;
+    case PF_SEEK_SET:
+        method = FILE_BEGIN;
+        break;
+    case PF_SEEK_CUR:
+        method = FILE_CURRENT;
+        break;
+    case PF_SEEK_END:
+        method = FILE_END;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
     }
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
@@ -198,7 +214,7 @@ bool getFileStatus(HANDLE file, FileStatus* status)
         std::lock_guard<std::mutex> guard(g_folderHandlesLock);
         folder = g_folderHandles.count(file) != 0;
     }
-    FILETIME creation{}, access{}, write{};
+    FILETIME creation {}, access {}, write {};
     if (!GetFileTime(file, &creation, &access, &write))
         return false;
     int64_t size = 0;
@@ -242,7 +258,7 @@ int64_t fileSizeByPath(const CString& path)
 {
     if (path.IsEmpty())
         return -1;
-    WIN32_FIND_DATAW entry{};
+    WIN32_FIND_DATAW entry {};
     HANDLE search = FindFirstFileW(path.GetString(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return -1;
@@ -294,8 +310,7 @@ void makePath(CString& out, const WCHAR* drive, const WCHAR* folder, const WCHAR
         result += extension;
     }
     result.Replace(u'/', u'\\');
-    while (result.Replace(u"\\\\", u"\\") > 0) {
-    }
+    while (result.Replace(u"\\\\", u"\\") > 0) { }
     out = result;
 }
 

@@ -31,5 +31,5 @@ private:
     size_t length_;
     bool wide_;
     UINT codePage_;
-    size_t pos_ = 0;   // in units: UTF-16 units or bytes
+    size_t pos_ = 0;  // in units: UTF-16 units or bytes
 };

@@ -93,7 +93,8 @@ bool IniLineWriter::writeBytes(const void* bytes, size_t size)
     }
     const BYTE* at = static_cast<const BYTE*>(bytes);
     while (size > 0) {
-        unsigned chunk = size > static_cast<size_t>(INT_MAX) ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(size);
+        unsigned chunk =
+                size > static_cast<size_t>(INT_MAX) ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(size);
         int written = writeFile(file_, at, chunk);
         if (written <= 0) {
             LogPrintf(u"Ini file: write failed (error %u)", GetLastError());

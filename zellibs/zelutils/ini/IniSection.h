@@ -11,7 +11,7 @@ public:
     using Keys = std::map<CString, CString>;
 
     IniSection() = default;
-    explicit IniSection(const CString& name) : name_(name) {}
+    explicit IniSection(const CString& name) : name_(name) { }
 
     const CString& name() const { return name_; }
     const Keys& keys() const { return keys_; }

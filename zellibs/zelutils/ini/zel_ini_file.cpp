@@ -13,9 +13,15 @@
 
 namespace {
 
-bool isBlank(WCHAR c) { return c == u' ' || c == u'\t'; }
+bool isBlank(WCHAR c)
+{
+    return c == u' ' || c == u'\t';
+}
 
-bool isComment(WCHAR c) { return c == u'#' || c == u'/' || c == u';'; }
+bool isComment(WCHAR c)
+{
+    return c == u'#' || c == u'/' || c == u';';
+}
 
 // A key begins with a letter, a digit or "_". Letters beyond ASCII are those the device's case
 // mapping knows.
@@ -28,7 +34,7 @@ bool isKeyStart(WCHAR c)
 
 class IniParser {
 public:
-    IniParser(const CString& path, IniSectionMap& map) : path_(path), map_(map) {}
+    IniParser(const CString& path, IniSectionMap& map) : path_(path), map_(map) { }
 
     bool parse(IniLineReader& reader)
     {
@@ -166,7 +172,7 @@ void writeKeys(IniLineWriter& writer, const IniSection& section)
 {
     for (const auto& [key, value] : section.keys()) {
         if (!writer.write(key) || !writer.write(CString(u"=")) || !writer.writeLine(value))
-            return;   // the writer skips everything after a failed write
+            return;  // the writer skips everything after a failed write
     }
 }
 
@@ -189,9 +195,9 @@ bool loadIniFile(const CString& path, IniSectionMap& map, TextFileFormat* format
     if (markLength > size)
         markLength = size;
     IniLineReader reader = found == TEXT_FILE_UTF16LE
-                               ? IniLineReader::utf16(bytes + markLength, size - markLength)
-                               : IniLineReader::multiByte(bytes + markLength, size - markLength,
-                                                          found == TEXT_FILE_UTF8 ? CP_UTF8 : CP_ACP);
+                                   ? IniLineReader::utf16(bytes + markLength, size - markLength)
+                                   : IniLineReader::multiByte(bytes + markLength, size - markLength,
+                                                              found == TEXT_FILE_UTF8 ? CP_UTF8 : CP_ACP);
     IniParser parser(path, map);
     if (!parser.parse(reader))
         return false;

@@ -19,7 +19,7 @@ struct CachedModule {
     int references;
 };
 
-std::atomic<bool> g_cacheGone{false};
+std::atomic<bool> g_cacheGone {false};
 
 // Lives until the end of the process; modules released during the exit clean-up after it is gone
 // are left to the process's end.
@@ -49,7 +49,7 @@ ModuleCache* moduleCache()
 
 void logMemoryStatus()
 {
-    MEMORYSTATUS status{};
+    MEMORYSTATUS status {};
     status.dwLength = sizeof status;
     GlobalMemoryStatus(&status);
     LogPrintfA("Total Memory: %u bytes, Free Memory: %u bytes, Total VM: %u bytes, Free VM: %u bytes",
@@ -63,11 +63,10 @@ void showLoadFailure(const CString& name, DWORD error)
     message += name;
     message += translator->translateA(".\r\n\r\n");
     message += translator->translateA(error == ERROR_MOD_NOT_FOUND
-                                          ? "Application reinstall may be needed. "
-                                          : "Save your work and quit application. Restarting device may be "
-                                            "needed as well. ");
-    message += translator->translateA(
-        "If the problem persists, collect application log files and contact support.");
+                                              ? "Application reinstall may be needed. "
+                                              : "Save your work and quit application. Restarting device may be "
+                                                "needed as well. ");
+    message += translator->translateA("If the problem persists, collect application log files and contact support.");
     getMessageReporter()->showWarning(message);
 }
 
@@ -132,7 +131,7 @@ int moduleReferenceCount(const CString& name)
     return cached ? cached->references : 0;
 }
 
-LoadedModule::LoadedModule(const CString& name) : name_(name), handle_(loadModule(name, false)) {}
+LoadedModule::LoadedModule(const CString& name) : name_(name), handle_(loadModule(name, false)) { }
 
 LoadedModule::~LoadedModule()
 {

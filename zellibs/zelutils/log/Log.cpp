@@ -18,7 +18,7 @@ constexpr size_t kLargestAttempt = 131072;
 // the logger, the sequence file and the file writes all touch the thread's last error.
 class LastErrorKeeper {
 public:
-    LastErrorKeeper() : error_(GetLastError()) {}
+    LastErrorKeeper() : error_(GetLastError()) { }
     ~LastErrorKeeper() { SetLastError(error_); }
     LastErrorKeeper(const LastErrorKeeper&) = delete;
     LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;

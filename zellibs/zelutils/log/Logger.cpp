@@ -19,7 +19,7 @@ constexpr size_t kDebuggerPiece = 250;
 
 // Set once the process-wide logger is gone, so that writers running later in the exit clean-up
 // drop their lines instead of reaching a destroyed object.
-std::atomic<bool> g_loggerGone{false};
+std::atomic<bool> g_loggerGone {false};
 // Set while this thread makes the process-wide logger: lines written meanwhile (by the folder and
 // file functions it uses) are dropped instead of re-entering its construction.
 thread_local bool t_makingLogger = false;
@@ -122,8 +122,7 @@ Logger* Logger::instance()
     return global.logger.get();
 }
 
-std::unique_ptr<Logger> Logger::create(const CString& folder, const CString& baseName,
-                                       std::function<DWORD()> tick)
+std::unique_ptr<Logger> Logger::create(const CString& folder, const CString& baseName, std::function<DWORD()> tick)
 {
     std::unique_ptr<Logger> logger(new Logger(std::move(tick)));
     logger->openFile(folder, baseName);
@@ -156,19 +155,19 @@ void Logger::openFile(const CString& folder, const CString& baseName)
     CString path = rotating.next();
     HANDLE file = openPlatformFile(path, PF_CREATE_ALWAYS | PF_WRITE, nullptr, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return;   // the log stays closed for the whole run
+        return;  // the log stays closed for the whole run
     file_ = file;
     path_ = path;
     opened_ = true;
     previousTick_ = lastTick_ = now();
     buffer_.assign({'\xEF', '\xBB', '\xBF'});
 
-    SYSTEMTIME time{};
+    SYSTEMTIME time {};
     GetSystemTime(&time);
     CString first;
     first.Format(u"Program %ls started on %d/%02d/%02d %02d:%02d:%02d.%03d UTC",
-                 AppFolders::instance().getModulePath().GetString(), time.wYear, time.wMonth, time.wDay,
-                 time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+                 AppFolders::instance().getModulePath().GetString(), time.wYear, time.wMonth, time.wDay, time.wHour,
+                 time.wMinute, time.wSecond, time.wMilliseconds);
     log(LOG_CHANNELS_ALL, first.GetLength(), first.GetString());
 }
 
@@ -180,7 +179,7 @@ void Logger::log(unsigned channels, int length, const WCHAR* text)
     previousTick_ = lastTick_;
     lastTick_ = now();
 
-    SYSTEMTIME time{};
+    SYSTEMTIME time {};
     GetSystemTime(&time);
     line_.clear();
     appendPrefix(line_, time, GetCurrentThreadId());
@@ -217,7 +216,7 @@ void Logger::writeBuffer()
 {
     if (!opened_ || buffer_.empty())
         return;
-    writeFile(file_, buffer_.data(), static_cast<unsigned>(buffer_.size()));   // errors are ignored
+    writeFile(file_, buffer_.data(), static_cast<unsigned>(buffer_.size()));  // errors are ignored
     buffer_.clear();
 }
 

@@ -6,8 +6,8 @@ namespace {
 
 constexpr int kAnswerYes = 6;
 
-std::atomic<MessageReporter*> g_reporter{nullptr};
-std::atomic<void*> g_waitCursor{nullptr};
+std::atomic<MessageReporter*> g_reporter {nullptr};
+std::atomic<void*> g_waitCursor {nullptr};
 
 }  // namespace
 
@@ -18,16 +18,16 @@ int MessageReporter::ask(const CString&, unsigned)
     return kAnswerYes;
 }
 
-void MessageReporter::showWarning(const CString&) {}
+void MessageReporter::showWarning(const CString&) { }
 
-void MessageReporter::showInfo(const CString&) {}
+void MessageReporter::showInfo(const CString&) { }
 
 void MessageReporter::showError(const CString& text)
 {
     showWarning(text);
 }
 
-void MessageReporter::reportDebug(const CString&) {}
+void MessageReporter::reportDebug(const CString&) { }
 
 CString MessageReporter::prepareText(const CString& text)
 {

@@ -11,7 +11,7 @@ public:
     virtual int ask(const CString& text, unsigned flags);
     virtual void showWarning(const CString& text);
     virtual void showInfo(const CString& text);
-    virtual void showError(const CString& text);   // default: showWarning
+    virtual void showError(const CString& text);  // default: showWarning
     virtual void reportDebug(const CString& text);
     virtual CString prepareText(const CString& text);
 };

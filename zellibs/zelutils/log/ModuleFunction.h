@@ -12,8 +12,7 @@ public:
 
     FARPROC address() const { return address_; }
     explicit operator bool() const { return address_ != nullptr; }
-    template <class F>
-    F as() const { return reinterpret_cast<F>(address_); }
+    template <class F> F as() const { return reinterpret_cast<F>(address_); }
     const std::shared_ptr<LoadedModule>& module() const { return module_; }
 
 private:

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr unsigned kSequenceFileBytes = 32;   // far more than any number it holds
+constexpr unsigned kSequenceFileBytes = 32;  // far more than any number it holds
 
 }  // namespace
 
@@ -39,7 +39,7 @@ unsigned RotatingFileName::readLastNumber() const
     for (; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
         unsigned digit = static_cast<unsigned>(text[i] - '0');
         if (value > (0xFFFFFFFFu - digit) / 10)
-            return 0xFFFFFFFFu;   // past any valid number: starts over
+            return 0xFFFFFFFFu;  // past any valid number: starts over
         value = value * 10 + digit;
     }
     return value;

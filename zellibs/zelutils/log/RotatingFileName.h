@@ -6,8 +6,8 @@
 
 class RotatingFileName {
 public:
-    RotatingFileName(const CString& folder, const CString& baseName,
-                     const CString& extension = u".log.txt", unsigned count = 10);
+    RotatingFileName(const CString& folder, const CString& baseName, const CString& extension = u".log.txt",
+                     unsigned count = 10);
 
     // Reads the sequence file, advances the number, stores it back and returns the file's path
     // "<folder>/<base><n><extension>". An unreadable or unwritable sequence file does not fail.

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::atomic<TextTranslator*> g_translator{nullptr};
+std::atomic<TextTranslator*> g_translator {nullptr};
 
 }  // namespace
 

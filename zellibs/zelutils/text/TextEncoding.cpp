@@ -18,19 +18,22 @@ struct ByteOrderMark {
 
 // Searched in this order; the first match wins (FF FE 00 00 must be tried before FF FE).
 constexpr ByteOrderMark kMarks[] = {
-    {TEXT_ENCODING_UTF32_LE, 4, {0xFF, 0xFE, 0x00, 0x00}},
-    {TEXT_ENCODING_UTF16_LE, 2, {0xFF, 0xFE}},
-    {TEXT_ENCODING_UTF8, 3, {0xEF, 0xBB, 0xBF}},
-    {TEXT_ENCODING_UTF7, 3, {0x2B, 0x2F, 0x76}},
-    {TEXT_ENCODING_UTF16_BE, 2, {0xFE, 0xFF}},
-    {TEXT_ENCODING_UTF32_BE, 4, {0x00, 0x00, 0xFE, 0xFF}},
-    {TEXT_ENCODING_BOCU1, 3, {0xFB, 0xEE, 0x28}},
-    {TEXT_ENCODING_SCSU, 3, {0x0E, 0xFE, 0xFF}},
-    {TEXT_ENCODING_UTF_EBCDIC, 4, {0xDD, 0x73, 0x66, 0x73}},
+        {TEXT_ENCODING_UTF32_LE, 4, {0xFF, 0xFE, 0x00, 0x00}},
+        {TEXT_ENCODING_UTF16_LE, 2, {0xFF, 0xFE}},
+        {TEXT_ENCODING_UTF8, 3, {0xEF, 0xBB, 0xBF}},
+        {TEXT_ENCODING_UTF7, 3, {0x2B, 0x2F, 0x76}},
+        {TEXT_ENCODING_UTF16_BE, 2, {0xFE, 0xFF}},
+        {TEXT_ENCODING_UTF32_BE, 4, {0x00, 0x00, 0xFE, 0xFF}},
+        {TEXT_ENCODING_BOCU1, 3, {0xFB, 0xEE, 0x28}},
+        {TEXT_ENCODING_SCSU, 3, {0x0E, 0xFE, 0xFF}},
+        {TEXT_ENCODING_UTF_EBCDIC, 4, {0xDD, 0x73, 0x66, 0x73}},
 };
 
 // The UTF-7 mark is only a mark when the next byte is one of these.
-bool isUtf7MarkEnd(unsigned char b) { return b == '+' || b == '/' || b == '8' || b == '9'; }
+bool isUtf7MarkEnd(unsigned char b)
+{
+    return b == '+' || b == '/' || b == '8' || b == '9';
+}
 
 bool matchesMark(const ByteOrderMark& mark, const unsigned char* text, size_t length)
 {
@@ -42,7 +45,10 @@ bool matchesMark(const ByteOrderMark& mark, const unsigned char* text, size_t le
 }
 
 // Length of a NUL-terminated input, or -1 when it is too long for the device's int counts.
-int terminatedLength(size_t n) { return n > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(n); }
+int terminatedLength(size_t n)
+{
+    return n > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(n);
+}
 
 // The platform's count for an explicit length never includes a NUL; 0 is its failure value.
 int platformToWideLength(const char* text, int length, UINT codePage)

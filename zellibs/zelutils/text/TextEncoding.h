@@ -24,7 +24,7 @@ enum TextEncoding {
 // How a reader treats a file's bytes.
 enum TextFileFormat {
     TEXT_FILE_OTHER = 0,
-    TEXT_FILE_ANSI = 1,     // 8-bit text in the device's default code page
+    TEXT_FILE_ANSI = 1,  // 8-bit text in the device's default code page
     TEXT_FILE_UTF16LE = 2,
     TEXT_FILE_UTF8 = 3,
 };
@@ -44,7 +44,7 @@ int wideToMultiByte(char* out, int outBytes, const WCHAR* text, int length, UINT
 void narrowToString(CString& out, const char* text);
 void wideToUtf8String(std::string& out, const WCHAR* text);
 CString utf8ToCString(const std::string& text);  // empty on invalid input
-std::string toUtf8(const CString& text);        // empty on invalid input
+std::string toUtf8(const CString& text);         // empty on invalid input
 
 // The UTF-8 codec, the unit text_traits (text_traits.cpp). With a null output only the size is
 // computed. Return -1 on invalid input or an unfinished last character (last error

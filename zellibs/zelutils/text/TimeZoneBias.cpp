@@ -5,10 +5,10 @@
 
 LONG getTimeZoneBias(DWORD* zoneState, LONG* bias, LONG* standardBias, LONG* daylightBias)
 {
-    TIME_ZONE_INFORMATION info{};
+    TIME_ZONE_INFORMATION info {};
     DWORD state = GetTimeZoneInformation(&info);
     if (state == TIME_ZONE_ID_INVALID)
-        info = TIME_ZONE_INFORMATION{};
+        info = TIME_ZONE_INFORMATION {};
     if (zoneState)
         *zoneState = state;
     if (bias)

@@ -6,7 +6,7 @@
 class Timestamp {
 public:
     Timestamp() = default;
-    explicit Timestamp(std::int64_t seconds) : seconds_(seconds) {}
+    explicit Timestamp(std::int64_t seconds) : seconds_(seconds) { }
 
     // Seconds first; the double decides only between equal seconds.
     bool isLess(const Timestamp& other) const;

@@ -69,8 +69,7 @@ CString unescapeLineBreaks(std::u16string_view text)
     return CString(std::move(out));
 }
 
-template <typename Unit>
-int compareTexts(std::u16string_view a, std::u16string_view b, Unit unit)
+template <typename Unit> int compareTexts(std::u16string_view a, std::u16string_view b, Unit unit)
 {
     size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
@@ -106,12 +105,12 @@ CString XlateTable::withoutContext(std::u16string_view source)
 
 bool XlateTable::readStamp(const CString& path, FileStamp& stamp)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
+    WIN32_FILE_ATTRIBUTE_DATA data {};
     if (!GetFileAttributesExW(path.GetString(), GetFileExInfoStandard, &data))
         return false;
     stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.lastWrite = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                      data.ftLastWriteTime.dwLowDateTime;
+    stamp.lastWrite =
+            (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     return true;
 }
 
@@ -170,9 +169,8 @@ void XlateTable::parse(const char16_t* text, size_t units)
         if (!source.empty() && !translation.empty())
             entries_.push_back({source, translation});
     }
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return compareEntries(a.source, b.source) < 0;
-    });
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return compareEntries(a.source, b.source) < 0; });
 }
 
 CString XlateTable::translate(const WCHAR* source) const

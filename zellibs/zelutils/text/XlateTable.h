@@ -17,8 +17,8 @@
 class XlateTable {
 public:
     struct Entry {
-        std::u16string_view source;        // with line breaks written "\r" and "\n"
-        std::u16string_view translation;   // likewise
+        std::u16string_view source;       // with line breaks written "\r" and "\n"
+        std::u16string_view translation;  // likewise
     };
 
     XlateTable() = default;
@@ -54,7 +54,7 @@ public:
 private:
     struct FileStamp {
         uint64_t size = 0;
-        uint64_t lastWrite = 0;   // 100 ns units since 1601
+        uint64_t lastWrite = 0;  // 100 ns units since 1601
         bool operator==(const FileStamp&) const = default;
     };
     static bool readStamp(const CString& path, FileStamp& stamp);

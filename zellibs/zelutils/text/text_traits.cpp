@@ -152,8 +152,7 @@ int invalidInput()
 // Runs one conversion. With a null output only the size is counted. Input ends at `length` units
 // or at the first NUL; a character that does not fit the output is reported and ends the run,
 // leaving the output cut after the last whole character.
-template <typename Dir>
-int runConversion(const typename Dir::In* text, int length, typename Dir::Out* out, int outSize)
+template <typename Dir> int runConversion(const typename Dir::In* text, int length, typename Dir::Out* out, int outSize)
 {
     using Out = typename Dir::Out;
     const bool counting = out == nullptr;
@@ -198,7 +197,7 @@ int runConversion(const typename Dir::In* text, int length, typename Dir::Out* o
         }
         produced += n;
         if (produced > INT_MAX) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);   // more than the device's int counts hold
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // more than the device's int counts hold
             return -1;
         }
     }

@@ -1,8 +1,8 @@
 // Text helpers: positional substitution, numbers to and from wide text, forbidden characters.
 #include "zellibs/zelutils/text/Formats.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -13,8 +13,14 @@ namespace {
 
 constexpr int kMaxIndexedArgs = 100;
 
-bool isBlank(WCHAR c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool isDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(WCHAR c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+bool isDigit(WCHAR c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // The index inside a brace pair, read the way the C library's atoi reads text: blanks, a sign,
 // digits, the rest ignored. Values too large for an index saturate so they are never found.
@@ -99,8 +105,7 @@ bool scanInteger(const WCHAR* text, bool& negative, unsigned long long& magnitud
 }
 
 // Reads a signed number whose magnitude is at most `maxPositive` (one more when negative).
-template <typename T>
-bool parseSigned(const WCHAR* text, T& out, unsigned long long maxPositive)
+template <typename T> bool parseSigned(const WCHAR* text, T& out, unsigned long long maxPositive)
 {
     out = 0;
     bool negative = false;
@@ -118,8 +123,7 @@ bool parseSigned(const WCHAR* text, T& out, unsigned long long maxPositive)
     return true;
 }
 
-template <typename T>
-CString decimalText(T value)
+template <typename T> CString decimalText(T value)
 {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -221,9 +225,18 @@ bool parseDouble(const WCHAR* text, double& out)
     return true;
 }
 
-CString intToString(int value) { return decimalText(value); }
-CString uintToString(unsigned int value) { return decimalText(value); }
-CString int64ToString(std::int64_t value) { return decimalText(value); }
+CString intToString(int value)
+{
+    return decimalText(value);
+}
+CString uintToString(unsigned int value)
+{
+    return decimalText(value);
+}
+CString int64ToString(std::int64_t value)
+{
+    return decimalText(value);
+}
 
 CString doubleToString(double value)
 {

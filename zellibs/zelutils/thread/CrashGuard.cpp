@@ -20,7 +20,7 @@ thread_local CrashGuard* t_innermost = nullptr;
     try {
         std::thread([code] { ExitProcess(code); }).detach();
     } catch (...) {
-        ExitProcess(code);   // no thread to be had: exit from here
+        ExitProcess(code);  // no thread to be had: exit from here
     }
     for (;;)
         Sleep(1000);
@@ -69,7 +69,7 @@ bool CrashGuard::runGuarded(const char* file, int line, int mode, const std::fun
         body();
         return true;
     } catch (...) {
-        platform::CrashInfo crash{CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
+        platform::CrashInfo crash {CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
         if (CrashExceptionFilter(&crash, guard.file_, guard.line_, guard.mode_) == CRASH_EXECUTE_HANDLER)
             return false;
         throw;

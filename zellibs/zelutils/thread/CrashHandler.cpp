@@ -38,13 +38,13 @@ public:
     void unlock() { word_.store(0); }
 
 private:
-    std::atomic<int> word_{0};
+    std::atomic<int> word_ {0};
 };
 
 // Crash handling of guarded blocks, and that of worker threads' start guards.
-std::atomic<bool> g_crashInProgress{false};
+std::atomic<bool> g_crashInProgress {false};
 SpinLock g_crashLock;
-std::atomic<bool> g_workerCrashInProgress{false};
+std::atomic<bool> g_workerCrashInProgress {false};
 SpinLock g_workerCrashLock;
 
 using CaptureDumpFunction = BOOL (*)(DWORD processId, DWORD threadId, LPCWSTR extraFilesPath);
@@ -64,7 +64,7 @@ int advanceDumpIndex(const CString& root)
     if (loadIniFile(iniPath, ini, &format))
         last = ini.getInt(u"Settings", u"LastDumpIndex", -1);
     else
-        ini.clear();   // a damaged file is written anew
+        ini.clear();  // a damaged file is written anew
     // An index outside 0..9 (a damaged file) starts the rotation again at 0.
     int next = last >= 0 && last < kDumpFolders - 1 ? last + 1 : 0;
     ini.setInt(u"Settings", u"LastDumpIndex", next);
@@ -111,7 +111,7 @@ bool CaptureCrashDump()
     }
     if (!capture.as<CaptureDumpFunction>()(0, 0, nullptr))
         LogPrintfA("APPCRASH: CaptureDumpFileOnDevice failed: 0x%X", GetLastError());
-    Sleep(kDumpWaitMs);   // the dump service writes in the background
+    Sleep(kDumpWaitMs);  // the dump service writes in the background
     if (!copyTree(deviceDumps, folder, true, true)) {
         LogPrintfA("APPCRASH: could not copy crashdump");
         return false;
@@ -125,11 +125,10 @@ int CrashExceptionFilter(const platform::CrashInfo* crash, const char* file, int
     if (file == nullptr)
         file = "";
     DWORD code = crash ? crash->code : 0;
-    MEMORYSTATUS memory{};
+    MEMORYSTATUS memory {};
     memory.dwLength = sizeof memory;
     GlobalMemoryStatus(&memory);
-    LogPrintfA("EXCEPTION %X - free Mem: %u bytes, free VM: %u bytes", code, memory.dwAvailPhys,
-               memory.dwAvailVirtual);
+    LogPrintfA("EXCEPTION %X - free Mem: %u bytes, free VM: %u bytes", code, memory.dwAvailPhys, memory.dwAvailVirtual);
     if (isDebuggerAttached()) {
         std::raise(SIGTRAP);
         return CRASH_CONTINUE_SEARCH;

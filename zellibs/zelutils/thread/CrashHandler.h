@@ -8,12 +8,12 @@
 #include "platform/os/process/CrashSignals.h"
 
 // Answers of a crash filter.
-constexpr int CRASH_CONTINUE_SEARCH = 0;    // the crash goes on to outer guards
-constexpr int CRASH_EXECUTE_HANDLER = 1;    // the guard that asked handles it
+constexpr int CRASH_CONTINUE_SEARCH = 0;  // the crash goes on to outer guards
+constexpr int CRASH_EXECUTE_HANDLER = 1;  // the guard that asked handles it
 
 // Exit codes of crash handling.
-constexpr DWORD CRASH_EXIT_WORKER_THREAD = 0xBADE0000u;   // a worker thread crashed
-constexpr DWORD CRASH_EXIT_NESTED_CRASH = 0xBADEE000u;    // a crash while another one is handled
+constexpr DWORD CRASH_EXIT_WORKER_THREAD = 0xBADE0000u;  // a worker thread crashed
+constexpr DWORD CRASH_EXIT_NESTED_CRASH = 0xBADEE000u;   // a crash while another one is handled
 
 // The code under which a C++ exception reaches a crash filter.
 constexpr DWORD CRASH_CODE_CPP_EXCEPTION = 0xE06D7363u;

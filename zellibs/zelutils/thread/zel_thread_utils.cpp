@@ -22,7 +22,7 @@ void runWorkerThreadBody(const std::function<void()>& body)
     try {
         body();
     } catch (...) {
-        platform::CrashInfo crash{CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
+        platform::CrashInfo crash {CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
         if (workerThreadCrashFilter(&crash) == CRASH_EXECUTE_HANDLER)
             ExitProcess(CRASH_EXIT_WORKER_THREAD);
         throw;

@@ -14,14 +14,13 @@ constexpr DWORD kPieceBytes = 64 * 1024;
 bool readCountedText(ByteStream& stream, CString& text)
 {
     text.Empty();
-    std::array<BYTE, 4> countBytes{};
+    std::array<BYTE, 4> countBytes {};
     DWORD got = 0;
     if (!stream.read(countBytes.data(), 4, &got) || got != 4)
         return false;
-    std::uint64_t remaining = 2ull * (static_cast<std::uint32_t>(countBytes[0]) |
-                                      static_cast<std::uint32_t>(countBytes[1]) << 8 |
-                                      static_cast<std::uint32_t>(countBytes[2]) << 16 |
-                                      static_cast<std::uint32_t>(countBytes[3]) << 24);
+    std::uint64_t remaining =
+            2ull * (static_cast<std::uint32_t>(countBytes[0]) | static_cast<std::uint32_t>(countBytes[1]) << 8 |
+                    static_cast<std::uint32_t>(countBytes[2]) << 16 | static_cast<std::uint32_t>(countBytes[3]) << 24);
     if (remaining == 0)
         return true;
 

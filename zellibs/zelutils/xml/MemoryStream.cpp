@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-MemoryStream::MemoryStream(std::vector<BYTE>& data, bool readOnly) : data_(data), readOnly_(readOnly) {}
+MemoryStream::MemoryStream(std::vector<BYTE>& data, bool readOnly) : data_(data), readOnly_(readOnly) { }
 
 bool MemoryStream::read(void* buffer, DWORD count, DWORD* counter)
 {
@@ -45,4 +45,7 @@ bool MemoryStream::size(DWORD* out)
     return true;
 }
 
-void MemoryStream::rewind() { position_ = 0; }
+void MemoryStream::rewind()
+{
+    position_ = 0;
+}

@@ -24,7 +24,6 @@ public:
 
     // The names, the attribute list and the text are valid only during the call; a handler copies
     // what it keeps. Returning false stops the parse, which then fails.
-    virtual bool startElement(std::string_view name, std::span<const XmlAttribute> attributes,
-                              const CString& text) = 0;
+    virtual bool startElement(std::string_view name, std::span<const XmlAttribute> attributes, const CString& text) = 0;
     virtual bool endElement(std::string_view name) = 0;
 };

@@ -20,7 +20,7 @@ bool matchEntity(const char* p, const char* end, char16_t* decoded, size_t* cons
         char16_t ch;
     };
     static constexpr Entity kEntities[] = {
-        {"lt;", u'<'}, {"gt;", u'>'}, {"amp;", u'&'}, {"apos;", u'\''}, {"quot;", u'"'},
+            {"lt;", u'<'}, {"gt;", u'>'}, {"amp;", u'&'}, {"apos;", u'\''}, {"quot;", u'"'},
     };
     size_t available = static_cast<size_t>(end - p);
     for (const Entity& e : kEntities) {

@@ -9,7 +9,10 @@ XmlWriter::XmlWriter(ByteStream& stream, bool withByteOrderMark) : stream_(strea
     putRaw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 }
 
-XmlWriter::~XmlWriter() { flush(); }
+XmlWriter::~XmlWriter()
+{
+    flush();
+}
 
 void XmlWriter::flush()
 {
@@ -66,12 +69,18 @@ void XmlWriter::closeStartTag(bool lineFeed)
 const char* XmlWriter::escapeOf(unsigned code)
 {
     switch (code) {
-    case '"': return "&quot;";
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return nullptr;
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return nullptr;
     }
 }
 
@@ -117,7 +126,7 @@ void XmlWriter::putEscaped(const WCHAR* text)
             }
             code = 0xFFFD;
         } else if (code >= 0xFFFE) {
-            code = 0xFFFD;   // U+FFFE and U+FFFF are not characters a document may hold
+            code = 0xFFFD;  // U+FFFE and U+FFFF are not characters a document may hold
         }
         out[0] = static_cast<char>(0xE0 | code >> 12);
         out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));

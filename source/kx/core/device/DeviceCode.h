@@ -8,7 +8,7 @@
 
 enum class DeviceCode : std::int32_t {
     None = 0,
-    InvalidDevice = 1,   // no device recognised
+    InvalidDevice = 1,  // no device recognised
     ValidDevice = 2,
     Dv11 = 3,
     Dv61 = 4,
@@ -38,7 +38,7 @@ enum class DeviceCode : std::int32_t {
 
 // The result of a detection, reported beside the code.
 enum class DetectionResult : std::int32_t {
-    DeviceConnected = 0,   // the code is valid
+    DeviceConnected = 0,  // the code is valid
     DeviceNotFound = 1,
     AccessDenied = 2,
 };

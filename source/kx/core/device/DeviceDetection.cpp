@@ -118,9 +118,8 @@ DeviceCode detectLocked()
     if (name && name->CompareNoCase(u"Orvane Mx71") == 0)
         return DeviceCode::Mx71;
     if (m.merix.get([] {
-            return isMerix(registryText(u"Platform", u"Name", 256), [] {
-                return registryText(u"Software\\Microsoft\\ActiveSync", u"DeviceManufacturer", 256);
-            });
+            return isMerix(registryText(u"Platform", u"Name", 256),
+                           [] { return registryText(u"Software\\Microsoft\\ActiveSync", u"DeviceManufacturer", 256); });
         }))
         return DeviceCode::Q40;
     const bool pocketPc = m.pocketPc.get([] {
@@ -186,6 +185,6 @@ int ProbeDeviceKind()
 void resetDeviceDetectionForTests()
 {
     std::lock_guard<std::mutex> lock(stateMutex);
-    detection = DetectionMarks{};
-    kindProbe = KindMarks{};
+    detection = DetectionMarks {};
+    kindProbe = KindMarks {};
 }

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/ModuleApi.h"
 #include "platform/os/registry/Registry.h"
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace deviceprobe {
@@ -59,7 +59,7 @@ bool folderExists(const CString& path)
 
 bool entryPresent(const CString& path)
 {
-    WIN32_FIND_DATAW entry{};
+    WIN32_FIND_DATAW entry {};
     HANDLE search = FindFirstFileW(path, &entry);
     if (search == INVALID_HANDLE_VALUE)
         return false;
@@ -112,7 +112,7 @@ namespace {
 
 std::optional<OSVERSIONINFOW> versionInfo()
 {
-    OSVERSIONINFOW version{};
+    OSVERSIONINFOW version {};
     version.dwOSVersionInfoSize = sizeof version;
     if (GetVersionExW(&version) != TRUE)
         return std::nullopt;

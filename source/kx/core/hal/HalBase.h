@@ -25,14 +25,14 @@ public:
     // the cache. A call that detects and fails reports the code None; the result is the last
     // detection's in every case.
     DetectionResult getDeviceType(DeviceCode& code, bool refresh) override;
-    bool isDeviceTarget() override;   // true
-    bool needsReconnect(OperationProgress* progress) override;   // false
+    bool isDeviceTarget() override;                             // true
+    bool needsReconnect(OperationProgress* progress) override;  // false
 
     // Finds the device type; used only by getDeviceType.
     virtual DetectionResult detectDeviceType(DeviceCode& code, bool refresh) = 0;
 
 private:
-    std::mutex cacheMutex_;   // worker threads ask while a refresh may run
+    std::mutex cacheMutex_;  // worker threads ask while a refresh may run
     DeviceCode cachedDeviceType_ = DeviceCode::None;
     DetectionResult cachedDetectionResult_ = DetectionResult::DeviceNotFound;
 };

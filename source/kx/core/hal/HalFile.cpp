@@ -5,8 +5,7 @@ HalFile::~HalFile()
     close();
 }
 
-template <typename Open>
-bool HalFile::openWith(const std::shared_ptr<HalInterface>& hal, Open open)
+template <typename Open> bool HalFile::openWith(const std::shared_ptr<HalInterface>& hal, Open open)
 {
     close();
     if (!hal)

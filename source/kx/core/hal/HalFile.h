@@ -29,7 +29,7 @@ public:
     // False when closed.
     bool seek(int origin, DWORD distanceLow, LONG distanceHigh, std::uint64_t* newPosition);
     bool rewind(std::uint64_t* newPosition);
-    bool seekToEnd(std::uint64_t* newPosition);   // the position is the file size
+    bool seekToEnd(std::uint64_t* newPosition);  // the position is the file size
     // The low 32 bits of the file size; 0 when closed or unknown.
     DWORD getSize();
     // The whole 64-bit size; false when closed or unknown.
@@ -39,8 +39,7 @@ public:
 
 private:
     // Closes what is open, keeps the access and opens through `open`.
-    template <typename Open>
-    bool openWith(const std::shared_ptr<HalInterface>& hal, Open open);
+    template <typename Open> bool openWith(const std::shared_ptr<HalInterface>& hal, Open open);
 
     HalFileHandle handle_ = HAL_NO_FILE;
     std::shared_ptr<HalInterface> hal_;

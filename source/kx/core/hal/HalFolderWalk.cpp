@@ -27,7 +27,7 @@ CString lowered(CString text)
 class SizeVisitor : public HalWalkVisitor {
 public:
     void onFile(HalInterface&, HalFindEnumerator& entry, const CString&) override { total += entry.getSize(); }
-    void onFolderDone(HalInterface&, HalFindEnumerator&, const CString&) override {}
+    void onFolderDone(HalInterface&, HalFindEnumerator&, const CString&) override { }
 
     std::uint64_t total = 0;
 };
@@ -38,7 +38,7 @@ public:
 // that something in it could not be deleted or listed.
 class DeleteVisitor : public HalWalkVisitor {
 public:
-    explicit DeleteVisitor(bool leftoversExpected) : leftoversExpected_(leftoversExpected) {}
+    explicit DeleteVisitor(bool leftoversExpected) : leftoversExpected_(leftoversExpected) { }
 
     void onFile(HalInterface& hal, HalFindEnumerator&, const CString& path) override
     {
@@ -72,7 +72,7 @@ void halWalkFolder(HalInterface& hal, const std::vector<CString>& exclusions, Ha
                    bool keepCompanions, HalWalkVisitor* visitor, std::uint64_t& counter, const CString& folder,
                    const std::atomic<bool>* cancel)
 {
-    std::vector<CString> companions;   // titles of excluded files, lower case
+    std::vector<CString> companions;  // titles of excluded files, lower case
     std::shared_ptr<HalFindEnumerator> entry;
     if (hal.findFirst(folder, entry)) {
         do {

@@ -33,7 +33,7 @@ bool HalInterface::getFilesChecksums(const std::vector<CString>& paths, std::vec
         const HalFileHandle file = openForRead(paths[i]);
         if (file == HAL_NO_FILE) {
             for (size_t j = (i > 0 ? i - 1 : 0); j < entries.size(); ++j)
-                entries[j] = FileChecksumEntry{};
+                entries[j] = FileChecksumEntry {};
             return true;
         }
         std::uint64_t size = 0;

@@ -14,8 +14,8 @@
 #include "source/kx/core/device/DeviceCode.h"
 
 class HalFindEnumerator;
-class OperationProgress;   // progress of a maintenance operation (installation logic)
-class Shortcut;            // a shortcut record of the project data
+class OperationProgress;  // progress of a maintenance operation (installation logic)
+class Shortcut;           // a shortcut record of the project data
 
 // A file handle of a device access: a 32-bit value, -1 for none.
 using HalFileHandle = std::int32_t;
@@ -38,14 +38,14 @@ struct LockingProcess {
     DWORD id1 = 0;
     DWORD id2 = 0;
     DWORD id3 = 0;
-    CString fileName;   // the program's file name; callers look at its extension
+    CString fileName;  // the program's file name; callers look at its extension
     CString text;
 };
 
 // One result of getFilesChecksums.
 struct FileChecksumEntry {
-    std::uint32_t checksum = 0;   // Adler-32 in the program's word order
-    std::uint32_t size = 0;       // low 32 bits of the file size
+    std::uint32_t checksum = 0;  // Adler-32 in the program's word order
+    std::uint32_t size = 0;      // low 32 bits of the file size
 
     friend bool operator==(const FileChecksumEntry&, const FileChecksumEntry&) = default;
 };
@@ -79,13 +79,13 @@ public:
     virtual bool endAppClosing(DWORD closing) = 0;
     // Writable when the mask has bit 0x40000000 or all bits of 0x120116.
     virtual bool getFileAccessRights(const CString& path, DWORD& mask) = 0;
-    virtual bool createDirectory(const CString& path) = 0;   // one level only
-    virtual bool removeDirectory(const CString& path) = 0;   // the folder must be empty
+    virtual bool createDirectory(const CString& path) = 0;  // one level only
+    virtual bool removeDirectory(const CString& path) = 0;  // the folder must be empty
     virtual bool createSymbolicLink(const CString& link, const CString& target, bool flag);
     // Flag word of the platform file layer (zellibs/zelutils/fs/PlatformFile.h); `created` may be null.
     virtual HalFileHandle openFileWithFlags(const CString& path, DWORD flags, bool* created) = 0;
-    virtual HalFileHandle openForRead(const CString& path) = 0;    // existing file, read access
-    virtual HalFileHandle openForWrite(const CString& path) = 0;   // created or truncated, write access
+    virtual HalFileHandle openForRead(const CString& path) = 0;   // existing file, read access
+    virtual HalFileHandle openForWrite(const CString& path) = 0;  // created or truncated, write access
     // Bytes read; 0 at the end of the file; -1 on an error.
     virtual std::int32_t read(HalFileHandle file, void* buffer, DWORD count) = 0;
     // Bytes written or -1.

@@ -46,8 +46,8 @@ bool namesNoKey(const CString& path)
 
 }  // namespace
 
-bool regWriteValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
-                   DWORD type, const BYTE* data, DWORD size)
+bool regWriteValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name, DWORD type,
+                   const BYTE* data, DWORD size)
 {
     HalRegKey key = 0;
     if (!hal.regCreateKey(root, path, view, key))
@@ -57,24 +57,24 @@ bool regWriteValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD
     return written;
 }
 
-bool writeRegistryDwordValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view,
-                             const CString& name, DWORD value)
+bool writeRegistryDwordValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
+                             DWORD value)
 {
     BYTE data[4];
     std::memcpy(data, &value, sizeof data);
     return regWriteValue(hal, root, path, view, name, REG_DWORD, data, sizeof data);
 }
 
-bool writeRegistryStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view,
-                              const CString& name, const CString& text, bool expand)
+bool writeRegistryStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
+                              const CString& text, bool expand)
 {
     const auto size = static_cast<DWORD>((static_cast<size_t>(text.GetLength()) + 1) * sizeof(WCHAR));
     return regWriteValue(hal, root, path, view, name, expand ? REG_EXPAND_SZ : REG_SZ,
                          reinterpret_cast<const BYTE*>(text.GetString()), size);
 }
 
-bool regReadValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
-                  DWORD& type, BYTE* data, DWORD& size)
+bool regReadValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name, DWORD& type,
+                  BYTE* data, DWORD& size)
 {
     HalRegKey key = 0;
     if (!hal.regOpenKey(root, path, view, 0, key))
@@ -84,8 +84,8 @@ bool regReadValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD 
     return read;
 }
 
-bool readRegistryStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view,
-                             const CString& name, CString& text)
+bool readRegistryStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
+                             CString& text)
 {
     text.Empty();
     std::vector<WCHAR> units;
@@ -95,8 +95,8 @@ bool readRegistryStringValue(HalInterface& hal, HalRegKey root, const CString& p
     return true;
 }
 
-bool readRegistryDwordValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view,
-                            const CString& name, DWORD& value)
+bool readRegistryDwordValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
+                            DWORD& value)
 {
     value = 0;
     DWORD type = 0;
@@ -110,8 +110,8 @@ bool readRegistryDwordValue(HalInterface& hal, HalRegKey root, const CString& pa
     return true;
 }
 
-bool regReadMultiStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view,
-                             const CString& name, std::vector<CString>& texts)
+bool regReadMultiStringValue(HalInterface& hal, HalRegKey root, const CString& path, DWORD view, const CString& name,
+                             std::vector<CString>& texts)
 {
     texts.clear();
     std::vector<WCHAR> units;

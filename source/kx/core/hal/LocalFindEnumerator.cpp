@@ -10,7 +10,7 @@ bool LocalFindEnumerator::next()
     name_ = iterator_.next();
     if (name_.IsEmpty() || !iterator_.getFindData(&entry_)) {
         name_.Empty();
-        entry_ = WIN32_FIND_DATAW{};
+        entry_ = WIN32_FIND_DATAW {};
         return false;
     }
     return true;

@@ -18,5 +18,5 @@ public:
 private:
     DirectoryIterator iterator_;
     CString name_;
-    WIN32_FIND_DATAW entry_{};
+    WIN32_FIND_DATAW entry_ {};
 };

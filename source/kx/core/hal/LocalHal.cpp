@@ -13,9 +13,9 @@ using localhal::toHandle;
 
 namespace {
 
-constexpr DWORD kOpenForRead = PF_OPEN_EXISTING | PF_READ;                          // 33
-constexpr DWORD kOpenForWrite = PF_CREATE_ALWAYS | PF_WRITE;                        // 72
-constexpr DWORD kOpenForTimes = PF_OPEN_EXISTING | PF_READ | PF_WRITE_ATTRIBUTES;   // 16417
+constexpr DWORD kOpenForRead = PF_OPEN_EXISTING | PF_READ;                         // 33
+constexpr DWORD kOpenForWrite = PF_CREATE_ALWAYS | PF_WRITE;                       // 72
+constexpr DWORD kOpenForTimes = PF_OPEN_EXISTING | PF_READ | PF_WRITE_ATTRIBUTES;  // 16417
 
 // Operations on the handle -1 fail with the device's code for it, as closeFile does.
 bool noFile()
@@ -26,7 +26,7 @@ bool noFile()
 
 FILETIME toFileTime(std::uint64_t value)
 {
-    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+    return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }
 
 }  // namespace
@@ -185,8 +185,8 @@ bool LocalHal::seek(HalFileHandle file, int origin, DWORD distanceLow, LONG dist
 {
     if (file == HAL_NO_FILE)
         return noFile();
-    const auto distance = static_cast<int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(distanceHigh)) << 32) |
-                                               distanceLow);
+    const auto distance = static_cast<int64_t>(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(distanceHigh)) << 32) | distanceLow);
     const int64_t position = seekFile(toHandle(file), origin, distance);
     if (position < 0)
         return false;

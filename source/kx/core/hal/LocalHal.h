@@ -34,8 +34,7 @@ public:
     int getStorageRoots(std::vector<CString>& roots) override;
     bool createProcess(const CString& application, const CString& commandLine, DWORD flags,
                        PROCESS_INFORMATION& info) override;
-    bool executeProcess(const CString& application, const CString& commandLine, DWORD flags,
-                        DWORD& exitCode) override;
+    bool executeProcess(const CString& application, const CString& commandLine, DWORD flags, DWORD& exitCode) override;
     bool checkProcessActive(const CString& name, bool& active) override;
     bool getStoreInformation(const CString& path, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override;
     bool getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& flag) override;

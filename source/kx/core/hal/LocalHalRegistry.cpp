@@ -11,11 +11,11 @@ using localhal::toHkey;
 
 namespace {
 
-constexpr DWORD kCreateAccess = 0x20006;      // KEY_WRITE
-constexpr DWORD kOpenWriteAccess = 0x2001F;   // read and write
-constexpr DWORD kOpenReadAccess = 0x20019;    // KEY_READ
+constexpr DWORD kCreateAccess = 0x20006;     // KEY_WRITE
+constexpr DWORD kOpenWriteAccess = 0x2001F;  // read and write
+constexpr DWORD kOpenReadAccess = 0x20019;   // KEY_READ
 constexpr DWORD kKeyNameUnits = 260;
-constexpr DWORD kValueNameUnits = 256;        // 255 units and the zero
+constexpr DWORD kValueNameUnits = 256;  // 255 units and the zero
 
 CString withBackslashes(const CString& path)
 {
@@ -41,8 +41,7 @@ bool LocalHal::regCreateKey(HalRegKey root, const CString& path, DWORD view, Hal
     const CString keyPath = withBackslashes(path);
     const DWORD access = registryAccessFlags(view, keyPath) + kCreateAccess;
     HKEY created = nullptr;
-    const LONG result =
-        RegCreateKeyExW(toHkey(root), keyPath, 0, nullptr, 0, access, nullptr, &created, nullptr);
+    const LONG result = RegCreateKeyExW(toHkey(root), keyPath, 0, nullptr, 0, access, nullptr, &created, nullptr);
     if (result != ERROR_SUCCESS)
         return false;
     return keepKey(created, key);
@@ -65,8 +64,8 @@ bool LocalHal::regKeyIsEmpty(HalRegKey root, const CString& path, DWORD view, bo
         return false;
     DWORD subKeys = 0;
     DWORD values = 0;
-    const LONG result = RegQueryInfoKeyW(toHkey(key), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                                         &values, nullptr, nullptr, nullptr, nullptr);
+    const LONG result = RegQueryInfoKeyW(toHkey(key), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                         nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_SUCCESS)
         empty = subKeys == 0 && values == 0;
     regCloseKey(key);
@@ -79,8 +78,8 @@ bool LocalHal::regEnumKeys(HalRegKey key, DWORD index, CString& name, CString& c
     WCHAR classBuffer[kKeyNameUnits] = {};
     DWORD nameUnits = kKeyNameUnits;
     DWORD classUnits = kKeyNameUnits;
-    const LONG result = RegEnumKeyExW(toHkey(key), index, nameBuffer, &nameUnits, nullptr, classBuffer,
-                                      &classUnits, nullptr);
+    const LONG result =
+            RegEnumKeyExW(toHkey(key), index, nameBuffer, &nameUnits, nullptr, classBuffer, &classUnits, nullptr);
     if (result != ERROR_SUCCESS)
         return false;
     name = CString(nameBuffer, static_cast<int>(std::min(nameUnits, kKeyNameUnits - 1)));

@@ -1,10 +1,10 @@
 // LocalHal: processes, storage, folders of the system, OS version, power and device type.
 #include <algorithm>
 
-#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/PowerApi.h"
 #include "platform/os/process/ProcessApi.h"
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/device/DeviceDetection.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -67,7 +67,7 @@ int LocalHal::getStorageRoots(std::vector<CString>& roots)
     }
     if (code != DeviceCode::Dv71 && code != DeviceCode::Mx71)
         roots.emplace_back(u"/");
-    WIN32_FIND_DATAW entry{};
+    WIN32_FIND_DATAW entry {};
     HANDLE search = FindFirstFileW(u"\\*", &entry);
     if (search == INVALID_HANDLE_VALUE)
         return static_cast<int>(roots.size());
@@ -87,14 +87,13 @@ bool LocalHal::createProcess(const CString& application, const CString& commandL
                              PROCESS_INFORMATION& info)
 {
     std::u16string writable = commandLine.str();
-    return CreateProcessW(application.IsEmpty() ? nullptr : application.GetString(), writable.data(), nullptr,
-                          nullptr, FALSE, flags, nullptr, nullptr, nullptr, &info) == TRUE;
+    return CreateProcessW(application.IsEmpty() ? nullptr : application.GetString(), writable.data(), nullptr, nullptr,
+                          FALSE, flags, nullptr, nullptr, nullptr, &info) == TRUE;
 }
 
-bool LocalHal::executeProcess(const CString& application, const CString& commandLine, DWORD flags,
-                              DWORD& exitCode)
+bool LocalHal::executeProcess(const CString& application, const CString& commandLine, DWORD flags, DWORD& exitCode)
 {
-    PROCESS_INFORMATION info{};
+    PROCESS_INFORMATION info {};
     if (!createProcess(application, commandLine, flags | kInheritCallerPriority, info))
         return false;
     WaitForSingleObject(info.hProcess, INFINITE);
@@ -113,9 +112,9 @@ bool LocalHal::checkProcessActive(const CString&, bool&)
 
 bool LocalHal::getStoreInformation(const CString& path, std::uint64_t& totalBytes, std::uint64_t& freeBytes)
 {
-    ULARGE_INTEGER available{};
-    ULARGE_INTEGER total{};
-    ULARGE_INTEGER totalFree{};
+    ULARGE_INTEGER available {};
+    ULARGE_INTEGER total {};
+    ULARGE_INTEGER totalFree {};
     if (GetDiskFreeSpaceExW(path, &available, &total, &totalFree) != TRUE)
         return false;
     totalBytes = total.QuadPart;
@@ -125,7 +124,7 @@ bool LocalHal::getStoreInformation(const CString& path, std::uint64_t& totalByte
 
 bool LocalHal::getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& flag)
 {
-    OSVERSIONINFOW version{};
+    OSVERSIONINFOW version {};
     version.dwOSVersionInfoSize = sizeof version;
     third = 0;
     flag = 0;

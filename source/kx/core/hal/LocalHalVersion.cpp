@@ -20,7 +20,7 @@ bool LocalHal::getFileVersion(const CString& path, DWORD& major, DWORD& minor, D
     UINT length = 0;
     if (VerQueryValueW(data.data(), u"\\", &fixed, &length) != TRUE || length < sizeof(VS_FIXEDFILEINFO))
         return false;
-    VS_FIXEDFILEINFO info{};
+    VS_FIXEDFILEINFO info {};
     std::memcpy(&info, fixed, sizeof info);
     major = info.dwProductVersionMS >> 16;
     minor = info.dwProductVersionMS & 0xFFFF;

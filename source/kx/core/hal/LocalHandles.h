@@ -10,8 +10,9 @@ namespace localhal {
 
 inline HANDLE toHandle(HalFileHandle file)
 {
-    return file == HAL_NO_FILE ? INVALID_HANDLE_VALUE
-                               : reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(file)));
+    return file == HAL_NO_FILE
+                   ? INVALID_HANDLE_VALUE
+                   : reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(file)));
 }
 
 // HAL_NO_FILE for the invalid handle and for a value that a 32-bit handle cannot carry.

@@ -1,0 +1,104 @@
+#include "platform/os/internal/FileInfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/PosixError.h"
+#include "platform/os/system/SystemApi.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+ULONGLONG fromStatx(const struct statx_timestamp& t)
+{
+    return fileTimeFromUnixNanoseconds(static_cast<LONGLONG>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+}
+
+void fill(const struct statx& st, const fs::path& host, FileInfo& info)
+{
+    info.directory = S_ISDIR(st.stx_mode);
+    info.size = info.directory ? 0 : st.stx_size;
+    info.lastWriteTime = fromStatx(st.stx_mtime);
+    info.lastAccessTime = fromStatx(st.stx_atime);
+    info.creationTime = (st.stx_mask & STATX_BTIME) ? fromStatx(st.stx_btime) : info.lastWriteTime;
+    info.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    info.inode = static_cast<ino_t>(st.stx_ino);
+    DWORD stored = storedAttributes(host);
+    DWORD attributes = 0;
+    if (info.directory) {
+        attributes = FILE_ATTRIBUTE_DIRECTORY | stored;
+    } else {
+        // A file's read-only bit is its owner-write permission, never the store's.
+        attributes = stored & ~FILE_ATTRIBUTE_READONLY;
+        if (!(st.stx_mode & S_IWUSR))
+            attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    info.attributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
+
+}  // namespace
+
+DWORD missingPathError(const fs::path& host)
+{
+    std::error_code ec;
+    return fs::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+bool queryFileInfo(const fs::path& host, FileInfo& info)
+{
+    struct statx st { };
+    if (::statx(AT_FDCWD, host.c_str(), 0, kStatxMask, &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            SetLastError(missingPathError(host));
+        else
+            SetLastError(errorFromErrno(error, ERROR_ACCESS_DENIED));
+        return false;
+    }
+    fill(st, host, info);
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(host, ec)))
+        info.attributes = (info.attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+    return true;
+}
+
+bool queryDevicePath(const char16_t* devicePath, fs::path& host, FileInfo& info)
+{
+    return mapDevicePath(devicePath, host) && queryFileInfo(host, info);
+}
+
+bool queryFileInfo(int fd, const fs::path& host, FileInfo& info)
+{
+    struct statx st { };
+    if (::statx(fd, "", AT_EMPTY_PATH, kStatxMask, &st) != 0) {
+        SetLastError(errorFromErrno(errno, ERROR_INVALID_HANDLE));
+        return false;
+    }
+    fill(st, host, info);
+    return true;
+}
+
+FILETIME toFileTime(ULONGLONG value)
+{
+    return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+}
+
+ULONGLONG fromFileTime(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// An open file or folder behind a HANDLE of CreateFileW.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/os/internal/HandleTable.h"
+
+namespace platform {
+
+class FileObject : public KernelObject {
+public:
+    // Takes ownership of the descriptor and of the share-mode record `openId` (see OpenFiles.h).
+    FileObject(int fd, std::filesystem::path host, DWORD access, bool directory, bool deleteOnClose,
+               std::uint64_t openId, dev_t device, ino_t inode);
+    ~FileObject() override;
+    FileObject(const FileObject&) = delete;
+    FileObject& operator=(const FileObject&) = delete;
+
+    int fd() const { return fd_; }
+    const std::filesystem::path& hostPath() const { return host_; }
+    bool isDirectory() const { return directory_; }
+    bool canRead() const;
+    bool canWrite() const;
+    bool canWriteAttributes() const;
+
+private:
+    int fd_;
+    std::filesystem::path host_;
+    DWORD access_;
+    bool directory_;
+    bool deleteOnClose_;
+    std::uint64_t openId_;
+    dev_t device_;
+    ino_t inode_;
+};
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+// The persisted registry of the device: "<root>/.device/registry.reg", shared by every process
+// that uses the same device root.
+//
+// The file is UTF-8 text, one section per key, the key's values below its header:
+//
+//   ; Device registry: one section per key, typed values, UTF-8.
+//   [HKEY_LOCAL_MACHINE\Software\Vendor]
+//   @=sz:"the key's default value"
+//   "Name"=sz:"text with \"quotes\", a \\ and a line break\u000a"
+//   "Path"=expand:"%windir%\\startup"
+//   "Count"=dword:0000002a
+//   "Big"=qword:000000010000002a
+//   "List"=multi:"first","second"
+//   "Blob"=hex:01,02,ff
+//   "Odd"=hex(1):41,00,42
+//   [HKEY_LOCAL_MACHINE\Software\Vendor\Empty key]
+//
+//  - Lines end with LF (CR LF is read as well); blank lines and lines beginning with ";" are
+//    comments. Trailing blanks of a line are ignored.
+//  - A section header is "[", the root (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE
+//    or HKEY_USERS), then "\" and a key name for each level, then "]" as the line's last
+//    character. In key names "%" and four hex digits stand for one UTF-16 unit; the writer uses
+//    it for "%", control characters and unpaired surrogates. A section creates the keys on its
+//    path; every key is written as a section, so empty keys are kept. A root has a section of its
+//    own only when it holds values.
+//  - A value line is the name, "=", a type tag and the data. The name is "@" for the default
+//    (empty) name, otherwise a quoted text. In a quoted text "\\" is a backslash, "\"" a quote
+//    and "\u" with four hex digits one UTF-16 unit (used for control characters, zero units and
+//    unpaired surrogates); every other character stands for itself.
+//  - Type tags and their data:
+//      sz:"text"         REG_SZ, the text's UTF-16LE units followed by one zero unit
+//      expand:"text"     REG_EXPAND_SZ, the same
+//      multi:"a","b"     REG_MULTI_SZ, each text with its zero unit, then one more zero unit
+//      dword:8 hex digits    REG_DWORD of 4 bytes, the number (stored little-endian)
+//      qword:16 hex digits   REG_QWORD of 8 bytes, the same
+//      hex:hh,hh,...     REG_BINARY, the bytes (possibly none)
+//      hex(T):hh,...     type T (1 to 8 hex digits) with these bytes
+//    The writer takes the first form that gives back the stored bytes exactly and falls back to
+//    hex(T) (a string without its zero unit, an odd size, a dword of another size, other types).
+//  - Keys and values are written sorted by their upper-case names, so the same tree always gives
+//    the same file.
+//  - Limits: a key name has at most 255 units, a key path at most 512 levels, a value name at
+//    most 16383 units, value data at most 16 MiB, the file at most 256 MiB. Names hold no zero
+//    unit (no call could name such a key or value).
+//
+// A line that breaks the format or a limit is refused with its reason on stderr and the rest of
+// the file is read. Before the first change is written over a file that had refused lines, that
+// file is kept as "registry.reg.bad". A file that cannot be read at all (too large, not a regular
+// file) reads as an empty registry and refuses changes, so that it is never overwritten.
+//
+// Writing: the whole text goes to "registry.reg.tmp", is synced and renamed over the store, so
+// the store is always either the old or the new text. Writers of all processes take an exclusive
+// flock on "registry.lock" for the read-modify-write and count a generation number in that file;
+// readers reload when the generation or the file's identity (inode, size, times) changed. A
+// mutex serialises the threads of one process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/os/internal/RegistryNode.h"
+
+namespace platform {
+
+class RegistryStore {
+public:
+    // The store in that folder (the device's state folder). Nothing is read until first use.
+    explicit RegistryStore(std::filesystem::path folder);
+
+    // Runs `query` over the tree as the file holds it now; gives back what `query` returns.
+    LONG read(const std::function<LONG(const RegistryRoots&)>& query);
+
+    // Runs `change` over the current tree under the cross-process lock. When `change` returns
+    // ERROR_SUCCESS and sets its flag, the tree is written; a failed write gives ERROR_CANTWRITE
+    // and the change is dropped (the next use reads the file again). A store that could not be
+    // read gives ERROR_BADDB without running `change`.
+    LONG write(const std::function<LONG(RegistryRoots&, bool& changed)>& change);
+
+    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t {256} << 20;
+
+private:
+    // What identifies one version of the file: its generation in the lock file and its stat data.
+    struct Version {
+        bool exists = false;
+        std::uint64_t generation = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t mtimeNs = 0;
+        std::int64_t ctimeNs = 0;
+        bool operator==(const Version&) const = default;
+    };
+
+    void refresh(int lockFd);
+    void load(int lockFd);
+    bool save(int lockFd);
+    std::uint64_t readGeneration(int lockFd) const;
+    bool statStore(Version& version) const;
+    void report(const std::string& text) const;
+
+    std::mutex mutex_;
+    std::filesystem::path folder_;
+    std::filesystem::path storePath_;
+    std::filesystem::path lockPath_;
+    RegistryRoots roots_;
+    bool loaded_ = false;
+    bool usable_ = true;  // false: the file could not be read; changes are refused
+    Version version_;
+    std::string refusedText_;  // the text last read when it had refused lines, until saved
+};
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/TempDeviceRoot.h"
+#include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/files/FileApi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string relativeTo(const fs::path& path, const fs::path& root)
+{
+    return path.lexically_relative(root).generic_string();
+}
+
+}  // namespace
+
+TEST(PathMapping, MapsSeparatorsCaseAndRelativePathsUnderTheRoot)
+{
+    TempDeviceRoot device;
+    device.write("Windows/CoreLib.dll", "x");
+    device.mkdir("Program Files/Setup");
+    struct Case {
+        const char16_t* path;
+        const char* host;
+    } cases[] = {
+            {u"\\Windows\\CoreLib.dll", "Windows/CoreLib.dll"},
+            {u"/windows/corelib.DLL", "Windows/CoreLib.dll"},        // existing names found without regard to case
+            {u"\\\\Windows//\\CORELIB.dll", "Windows/CoreLib.dll"},  // runs of separators collapse
+            {u"Windows\\CoreLib.dll", "Windows/CoreLib.dll"},        // relative counts from the root
+            {u"\\PROGRAM FILES\\setup\\NewFile.TXT", "Program Files/Setup/NewFile.TXT"},  // new names keep their case
+            {u"\\Missing\\Deeper\\File", "Missing/Deeper/File"},
+            {u"/etc/passwd", "etc/passwd"},  // a leading "/" is the device's root
+            {u"\\", "."},
+    };
+    for (const auto& c : cases) {
+        fs::path host;
+        ASSERT_TRUE(platform::mapDevicePath(c.path, host)) << c.host;
+        EXPECT_EQ(relativeTo(host, device.root()), c.host);
+    }
+}
+
+TEST(PathMapping, PrefersTheExactNameWhenSeveralDifferOnlyInCase)
+{
+    TempDeviceRoot device;
+    device.write("dir/readme", "lower");
+    device.write("dir/README", "upper");
+    fs::path host;
+    ASSERT_TRUE(platform::mapDevicePath(u"\\dir\\README", host));
+    EXPECT_EQ(host.filename(), "README");
+    ASSERT_TRUE(platform::mapDevicePath(u"\\dir\\readme", host));
+    EXPECT_EQ(host.filename(), "readme");
+    ASSERT_TRUE(platform::mapDevicePath(u"\\dir\\ReadMe", host));
+    EXPECT_EQ(host.filename(), "README");  // the smallest matching name, whatever the listing order
+}
+
+TEST(PathMapping, RefusesPathsThatLeaveTheRootOrUseForbiddenNames)
+{
+    TempDeviceRoot device;
+    const std::u16string tooLong = u"\\" + std::u16string(260, u'a');
+    const std::u16string longName = u"\\dir\\" + std::u16string(256, u'b');
+    const std::u16string lastLength = u"\\" + std::u16string(255, u'c');
+    struct Case {
+        std::u16string path;
+        DWORD error;
+    } cases[] = {
+            {u"\\..\\etc\\passwd", ERROR_ACCESS_DENIED},
+            {u"\\Windows\\..\\..\\x", ERROR_ACCESS_DENIED},
+            {u"\\Windows\\.\\x", ERROR_ACCESS_DENIED},
+            {u"..", ERROR_ACCESS_DENIED},
+            {u"C:\\Windows", ERROR_ACCESS_DENIED},
+            {u"c:x", ERROR_ACCESS_DENIED},
+            {u"\\C:\\Windows", ERROR_INVALID_NAME},
+            {u"\\Windows\\a<b", ERROR_INVALID_NAME},
+            {u"\\Windows\\a>b", ERROR_INVALID_NAME},
+            {u"\\a\"b", ERROR_INVALID_NAME},
+            {u"\\a|b", ERROR_INVALID_NAME},
+            {u"\\a?b", ERROR_INVALID_NAME},
+            {u"\\a*b", ERROR_INVALID_NAME},
+            {u"\\a\tb", ERROR_INVALID_NAME},
+            {std::u16string(u"\\a") + char16_t(0xD800) + u"b", ERROR_INVALID_NAME},  // a lone surrogate
+            {u"", ERROR_PATH_NOT_FOUND},
+            {tooLong, ERROR_FILENAME_EXCED_RANGE},
+            {longName, ERROR_FILENAME_EXCED_RANGE},
+    };
+    for (const auto& c : cases) {
+        fs::path host;
+        SetLastError(0);
+        EXPECT_FALSE(platform::mapDevicePath(c.path.c_str(), host)) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(GetLastError(), c.error) << std::string(c.path.begin(), c.path.end());
+    }
+    fs::path host;
+    EXPECT_TRUE(platform::mapDevicePath(lastLength.c_str(), host));  // 255 units is still a name
+    EXPECT_FALSE(platform::mapDevicePath(nullptr, host));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
+{
+    TempDeviceRoot device;
+    const fs::path outside = device.root().parent_path() / (device.root().filename().string() + "-outside");
+    fs::create_directories(outside);
+    device.mkdir("inside");
+    fs::create_directory_symlink(outside, device.root() / "escape");
+    fs::create_symlink(outside / "new.txt", device.root() / "dangling");  // its target does not exist yet
+    fs::create_directory_symlink("inside", device.root() / "alias");
+    fs::create_symlink("../../..", device.root() / "inside/up");
+
+    struct Case {
+        const char16_t* path;
+        bool allowed;
+    } cases[] = {
+            {u"\\escape", false},           {u"\\escape\\file.txt", false},
+            {u"\\ESCAPE\\file.txt", false}, {u"\\dangling", false},
+            {u"\\inside\\up", false},       {u"\\alias\\file.txt", true},  // a link that stays inside is fine
+    };
+    for (const auto& c : cases) {
+        fs::path host;
+        SetLastError(0);
+        EXPECT_EQ(platform::mapDevicePath(c.path, host), c.allowed)
+                << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+        if (!c.allowed) {
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(outside, ec);
+}
+
+TEST(PathMapping, TheDevicesStateFolderIsNoPartOfItsFileSystem)
+{
+    TempDeviceRoot device;
+    device.write(".device/registry.reg", "kept");
+    device.write("Windows/x.dll", "x");
+    fs::create_directory_symlink(device.root() / ".device", device.root() / "state");
+    for (const char16_t* path : {u"\\.device\\registry.reg", u"/.DEVICE", u".device", u"\\state\\registry.reg"}) {
+        fs::path host;
+        SetLastError(0);
+        EXPECT_FALSE(platform::mapDevicePath(path, host))
+                << std::string(path, path + std::char_traits<char16_t>::length(path));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    // A listing of the root shows the device's folders, not its state (nor a link into it).
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW data {};
+    HANDLE search = FindFirstFileW(u"\\*", &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        names.emplace_back(data.cFileName);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    EXPECT_EQ(names, std::vector<std::u16string> {u"Windows"});
+}
+
+TEST(PathMapping, HostFolderIsTheProgramsFolderWhenItLiesOutsideTheRoot)
+{
+    TempDeviceRoot device;
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    fs::path host;
+    ASSERT_TRUE(platform::mapDevicePath(u"\\Host", host));
+    EXPECT_EQ(host, exe.parent_path());
+    const std::string narrow = exe.filename().string();
+    const std::u16string name(narrow.begin(), narrow.end());
+    ASSERT_TRUE(platform::mapDevicePath((u"\\host\\" + name).c_str(), host));
+    EXPECT_EQ(host, exe);
+    EXPECT_FALSE(platform::mapDevicePath(u"\\Host\\..\\x", host));
+
+    std::u16string devicePath;
+    ASSERT_TRUE(platform::hostToDevicePath(exe, devicePath));
+    EXPECT_EQ(devicePath, u"\\Host\\" + name);
+    ASSERT_TRUE(platform::hostToDevicePath(device.root() / "Windows" / "x.dll", devicePath));
+    EXPECT_EQ(devicePath, u"\\Windows\\x.dll");
+    EXPECT_FALSE(platform::hostToDevicePath("/", devicePath));
+}
+
+TEST(DeviceRoot, ComesFromTheEnvironmentAndIsCreatedOnFirstUse)
+{
+    TempDeviceRoot device;
+    const fs::path nested = device.root() / "a" / "b";
+    ::setenv("KX_DEVICE_ROOT", nested.c_str(), 1);
+    platform::resetDeviceRootForTests();
+    EXPECT_EQ(platform::deviceRoot(), nested);
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_TRUE(fs::is_directory(platform::deviceStateFolder()));
+    EXPECT_EQ(platform::deviceStateFolder(), nested / ".device");
+
+    // Hooks stay registered for the life of the process: count in something that lives as long.
+    static int resets = 0;
+    platform::onDeviceRootReset([] { ++resets; });
+    platform::resetDeviceRootForTests();
+    EXPECT_EQ(resets, 1);
+}
+
+TEST(DeviceRoot, DefaultsToDeviceUnderTheCurrentFolder)
+{
+    TempDeviceRoot device;
+    const fs::path before = fs::current_path();
+    fs::current_path(device.root());
+    ::unsetenv("KX_DEVICE_ROOT");
+    platform::resetDeviceRootForTests();
+    EXPECT_EQ(platform::deviceRoot(), device.root() / "device");
+    EXPECT_TRUE(fs::is_directory(device.root() / "device"));
+    fs::current_path(before);
+}
