@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/TestHelpers.h"
 #include "platform/os/device/DeviceRoot.h"
 
 class TempDeviceRoot {
@@ -77,14 +78,15 @@ public:
         platform::resetDeviceRootForTests();
     }
 
-    // Copies a helper program or library built beside the test program onto the device.
+    // Copies a helper program or library built beside the test program onto the device; a fatal
+    // failure when it was not built.
     void installHelper(const std::string& helper, const std::string& relative) const
     {
-        const char* folder = std::getenv("KX_TEST_HELPERS");
+        std::filesystem::path source;
+        ASSERT_TRUE(findTestHelper(helper, source));
         const std::filesystem::path target = host(relative);
         std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(folder ? folder : ".") / helper, target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
     }
 
     static std::string readHost(const std::filesystem::path& path)

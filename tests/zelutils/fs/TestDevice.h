@@ -16,8 +16,16 @@ class TestDevice : public TempDeviceRoot {
 public:
     TestDevice() : TempDeviceRoot("kx-device")
     {
-        // The process log, once made, stays where it was first opened: inside this device.
+        // The process log is made again for each device root: it opens inside this device.
         AppFolders::instance().setLogFolder(u"\\logs", 0);
+    }
+    // The program's folders are process-wide: what a test changed is given back.
+    ~TestDevice() override
+    {
+        AppFolders& folders = AppFolders::instance();
+        folders.setModuleFolder(moduleFolder_, 0);
+        folders.setLogFolder(logFolder_, 0);
+        folders.setFilesFolder(filesFolder_, 0);
     }
 
     using TempDeviceRoot::exists;
@@ -42,4 +50,9 @@ public:
     std::string read(const char16_t* devicePath) const { return readHost(host(devicePath)); }
     bool exists(const char16_t* devicePath) const { return std::filesystem::exists(host(devicePath)); }
     void makeFolder(const char16_t* devicePath) const { std::filesystem::create_directories(host(devicePath)); }
+
+private:
+    const CString moduleFolder_ = AppFolders::instance().getModuleFolder();
+    const CString logFolder_ = AppFolders::instance().getLogFolder();
+    const CString filesFolder_ = AppFolders::instance().getFilesFolder();
 };
