@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A fresh device root in a temporary folder for one test: KX_DEVICE_ROOT names it while the object
-// lives, and host-side helpers lay out fixtures and read back what the code under test wrote.
-// Test folders that need more (a process log inside the device, a reset of their own caches)
-// derive from it.
+// lives (the root before it is named again afterwards), and host-side helpers lay out fixtures and
+// read back what the code under test wrote. Test folders that need more (a process log inside the
+// device, a reset of their own caches) derive from it.
 #pragma once
 
 #include <stdlib.h>
@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "common/ProgramDeviceRoot.h"
 #include "common/TestHelpers.h"
 #include "platform/os/device/DeviceRoot.h"
 
@@ -21,6 +23,8 @@ class TempDeviceRoot {
 public:
     explicit TempDeviceRoot(const std::string& prefix = "kxdev")
     {
+        if (const char* previous = std::getenv("KX_DEVICE_ROOT"))
+            previousRoot_ = previous;
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             // Without its own root a test would work on the default "./device": stop instead.
@@ -45,7 +49,10 @@ public:
                 writable(it->path());
         }
         std::filesystem::remove_all(root_, ec);
-        ::unsetenv("KX_DEVICE_ROOT");
+        if (previousRoot_)
+            ::setenv("KX_DEVICE_ROOT", previousRoot_->c_str(), 1);
+        else
+            ::unsetenv("KX_DEVICE_ROOT");
         platform::resetDeviceRootForTests();
     }
     TempDeviceRoot(const TempDeviceRoot&) = delete;
@@ -97,4 +104,5 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::optional<std::string> previousRoot_;
 };

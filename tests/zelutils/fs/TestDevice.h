@@ -12,9 +12,17 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
+// The process log of a test program goes to "\logs" of the current device root, so that no test
+// writes its log beside the program (the default folder of the running program, "\Host").
+class ProgramLogFolder : public ::testing::Environment {
+public:
+    void SetUp() override { AppFolders::instance().setLogFolder(u"\\logs", 0); }
+};
+inline ::testing::Environment* const kProgramLogFolder = ::testing::AddGlobalTestEnvironment(new ProgramLogFolder);
+
 class TestDevice : public TempDeviceRoot {
 public:
-    TestDevice() : TempDeviceRoot("kx-device")
+    explicit TestDevice(const std::string& prefix = "kx-device") : TempDeviceRoot(prefix)
     {
         // The process log is made again for each device root: it opens inside this device.
         AppFolders::instance().setLogFolder(u"\\logs", 0);

@@ -1,4 +1,5 @@
 #include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 #include <gtest/gtest.h>
 

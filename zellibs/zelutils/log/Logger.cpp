@@ -12,7 +12,7 @@
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/RotatingFileName.h"
-#include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 namespace {
 

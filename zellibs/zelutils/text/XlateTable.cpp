@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/base/FileTime.h"
 #include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -110,8 +111,7 @@ bool XlateTable::readStamp(const CString& path, FileStamp& stamp)
     if (!GetFileAttributesExW(path.GetString(), GetFileExInfoStandard, &data))
         return false;
     stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.lastWrite =
-            (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    stamp.lastWrite = platform::fileTimeValue(data.ftLastWriteTime);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // LocalHal: processes, storage, folders of the system, OS version, power and device type.
 #include <algorithm>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/PowerApi.h"
 #include "platform/os/process/ProcessApi.h"
@@ -16,11 +17,6 @@ constexpr DWORD kInheritCallerPriority = 0x20000;
 constexpr int kSpecialFolderWindows = 36;
 constexpr int kSpecialFolderProgramFiles = 38;
 constexpr DWORD kPathUnits = 261;
-
-bool isSeparator(WCHAR ch)
-{
-    return ch == u'/' || ch == u'\\';
-}
 
 bool isOnboardStorageDevice(DeviceCode code)
 {
@@ -150,7 +146,7 @@ bool LocalHal::getSpecialFolderPath(int folderId, CString& path)
         return false;
     buffer[kPathUnits - 1] = u'\0';
     path = CString(buffer);
-    if (!path.IsEmpty() && !isSeparator(path[path.GetLength() - 1]))
+    if (!path.IsEmpty() && !platform::isPathSeparator(path[path.GetLength() - 1]))
         path += u'\\';
     return true;
 }
@@ -178,7 +174,7 @@ CString& LocalHal::getProgramPath(CString& path, const CString& root)
         path = joinPath(root, u"Program Files");
         return path;
     }
-    while (!programs.IsEmpty() && isSeparator(programs[programs.GetLength() - 1]))
+    while (!programs.IsEmpty() && platform::isPathSeparator(programs[programs.GetLength() - 1]))
         programs.Delete(programs.GetLength() - 1);
     if (rootPrefixes(root, programs)) {
         path = programs;
