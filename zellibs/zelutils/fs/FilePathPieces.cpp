@@ -1,5 +1,4 @@
-// Path pieces and path shortening of the FileFunctions unit: pure text work, no storage access.
-#include "zellibs/zelutils/fs/FileFunctions.h"
+#include "zellibs/zelutils/fs/FilePathPieces.h"
 
 #include <algorithm>
 

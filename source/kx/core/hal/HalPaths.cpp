@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/PathSeparators.h"
-#include "zellibs/zelutils/fs/FileFunctions.h"
+#include "zellibs/zelutils/fs/FilePathPieces.h"
 
 namespace {
 

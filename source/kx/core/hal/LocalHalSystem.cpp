@@ -118,12 +118,12 @@ bool LocalHal::getStoreInformation(const CString& path, std::uint64_t& totalByte
     return true;
 }
 
-bool LocalHal::getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& flag)
+bool LocalHal::getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& isServer)
 {
     OSVERSIONINFOW version {};
     version.dwOSVersionInfoSize = sizeof version;
     third = 0;
-    flag = 0;
+    isServer = 0;
     if (GetVersionExW(&version) != TRUE) {
         major = 0;
         minor = 0;
