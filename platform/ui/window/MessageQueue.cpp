@@ -1,7 +1,6 @@
 // The per-thread queues: sending across threads, posting, and handing out messages in the
 // device's order (sent, posted, quit, input, paint, timer).
 #include <algorithm>
-#include <limits>
 
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/UiState.h"
@@ -13,7 +12,6 @@ namespace platform::ui {
 
 namespace {
 
-constexpr ULONGLONG kNoTimer = std::numeric_limits<ULONGLONG>::max();
 
 LRESULT sendAcross(UiLock& lock, DWORD targetThread, const std::shared_ptr<SentMessage>& message)
 {
