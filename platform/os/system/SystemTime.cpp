@@ -7,6 +7,7 @@
 
 #include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/system/SystemApi.h"
+#include "platform/os/system/VirtualClock.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ DWORD GetTickCount()
 
 ULONGLONG GetTickCount64()
 {
+    if (platform::VirtualClock::isOn())
+        return platform::VirtualClock::now();
     struct timespec ts { };
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<ULONGLONG>(ts.tv_sec) * 1000ULL + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000ULL;
@@ -145,6 +148,8 @@ ULONGLONG GetTickCount64()
 
 void Sleep(DWORD milliseconds)
 {
+    if (platform::VirtualClock::sleep(milliseconds))
+        return;
     if (milliseconds == 0)
         std::this_thread::yield();
     else
