@@ -195,6 +195,16 @@ TEST(RegistryXml, RefusedDocumentsWithTheirReasons)
             {"unbalanced hive", "<HKEY_LOCAL_MACHINE><Key Name=\"k\" Flag=\"Automatic\"></HKEY_LOCAL_MACHINE>",
              nullptr},
             {"cut short", "<HKEY_LOCAL_MACHINE><Key Name=\"k\" Flag=\"Automatic\">", nullptr},
+            // No XML text holds a zero character: the text could not be written back whole.
+            {"zero in a value's data",
+             std::string("<HKEY_CLASSES_ROOT><Key Name=\"k\" Flag=\"Automatic\"><Value Name=\"v\" Format=\"String\" "
+                         "Data=\"a") +
+                     '\0' + "b\"/></Key></HKEY_CLASSES_ROOT>",
+             "Value attribute Data holds a zero character"},
+            {"zero in a default value",
+             std::string("<HKEY_CLASSES_ROOT><Key Name=\"k\" Flag=\"Automatic\" DefaultValue=\"") + '\0' +
+                     "\"/></HKEY_CLASSES_ROOT>",
+             "Key attribute DefaultValue holds a zero character"},
             {"cut in a tag", "<HKEY_LOCAL_MACHINE><Key Name=\"k\" Flag=\"Auto", nullptr},
     };
     for (const Case& c : cases) {

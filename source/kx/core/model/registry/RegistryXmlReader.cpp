@@ -16,6 +16,31 @@ int hiveOfElement(std::string_view name)
     return -1;
 }
 
+// The value of the last attribute of that name; empty when there is none.
+CString attributeText(std::span<const XmlAttribute> attributes, const char* name)
+{
+    CString text;
+    for (const XmlAttribute& attribute : attributes) {
+        if (xmlNameEquals(attribute.name, name))
+            text = attribute.value;
+    }
+    return text;
+}
+
+// No XML text holds U+0000; a document that does is damaged, and such a text could not be written
+// back whole.
+bool hasZeroUnit(std::string_view element, std::span<const XmlAttribute> attributes)
+{
+    for (const XmlAttribute& attribute : attributes) {
+        if (attribute.value.str().find(u'\0') != std::u16string::npos) {
+            LogPrintf(u"Registry: %hs attribute %hs holds a zero character", std::string(element).c_str(),
+                      std::string(attribute.name).c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
 RegistryKeyFlags flagsFromText(const CString& text)
 {
     if (text == u"SystemReadOnly")
@@ -57,17 +82,11 @@ bool startKey(RegistryReaderState& state, std::span<const XmlAttribute> attribut
         LogPrintf(u"Registry: keys nested deeper than %d", static_cast<int>(REGISTRY_MAX_KEY_DEPTH));
         return false;
     }
-    CString name, defaultValue;
-    RegistryKeyFlags flags = RegistryKeyFlags::Automatic;
-    for (const XmlAttribute& attribute : attributes) {
-        if (xmlNameEquals(attribute.name, "Name"))
-            name = attribute.value;
-        else if (xmlNameEquals(attribute.name, "Flag"))
-            flags = flagsFromText(attribute.value);
-        else if (xmlNameEquals(attribute.name, "DefaultValue"))
-            defaultValue = attribute.value;
-    }
-    std::shared_ptr<RegistryKey> key = RegistryKey::create(name, flags);
+    if (hasZeroUnit("Key", attributes))
+        return false;
+    std::shared_ptr<RegistryKey> key =
+            RegistryKey::create(attributeText(attributes, "Name"), flagsFromText(attributeText(attributes, "Flag")));
+    const CString defaultValue = attributeText(attributes, "DefaultValue");
     if (!defaultValue.IsEmpty())
         key->setDefaultValue(defaultValue);
     state.openKeys.back()->addChild(key);
@@ -82,18 +101,12 @@ bool startValue(RegistryReaderState& state, std::span<const XmlAttribute> attrib
                   state.openKeys.empty() ? "outside a hive" : "(Name, Format and Data expected)");
         return false;
     }
-    CString name, data;
-    RegistryFormat format = RegistryFormat::Dword;
-    for (const XmlAttribute& attribute : attributes) {
-        if (xmlNameEquals(attribute.name, "Name"))
-            name = attribute.value;
-        else if (xmlNameEquals(attribute.name, "Format"))
-            format = formatFromText(attribute.value);
-        else if (xmlNameEquals(attribute.name, "Data"))
-            data = attribute.value;
-    }
+    if (hasZeroUnit("Value", attributes))
+        return false;
     // A hive or a read-only key refuses the value; it is dropped.
-    state.openKeys.back()->addChild(RegistryValue::create(name, format, data));
+    state.openKeys.back()->addChild(RegistryValue::create(attributeText(attributes, "Name"),
+                                                          formatFromText(attributeText(attributes, "Format")),
+                                                          attributeText(attributes, "Data")));
     return true;
 }
 

@@ -30,7 +30,8 @@ struct RegistryReaderState {
 
 // The start of an element. False, with the reason logged, for a hive element inside another hive
 // or with no root bound, a "Key" with fewer than two attributes, a "Value" without exactly three
-// (Name, Format, Data), either of them outside a hive, and a key past the depth limit. A value
+// (Name, Format, Data), either of them outside a hive or with a zero character in an attribute,
+// and a key past the depth limit. A value
 // right inside a hive is dropped without failing; an unknown "Format" reads as Dword and an
 // unknown "Flag" as Automatic.
 bool readRegistryStartElement(RegistryReaderState& state, std::string_view name,
