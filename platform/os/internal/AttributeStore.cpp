@@ -58,6 +58,7 @@ struct Store {
     bool loaded = false;
     bool usable = true;  // false: the file could not be read; changes are refused
     Stamp stamp;
+    Stamp refused;  // the file last refused, said once on stderr
     std::map<std::string, DWORD> entries;
 };
 
@@ -125,7 +126,9 @@ void loadIfChanged(Store& s, bool force)
     if (read.status == StateFileText::Status::Missing)
         return;
     if (read.status == StateFileText::Status::Refused) {
-        report(read.reason + "; no attributes are read from it and changes are refused");
+        if (!(now == s.refused))
+            report(read.reason + "; no attributes are read from it and changes are refused");
+        s.refused = now;
         s.usable = false;
         return;
     }
@@ -291,6 +294,7 @@ void resetAttributeStore()
     Store& s = store();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    s.refused = Stamp {};
     s.entries.clear();
 }
 

@@ -66,7 +66,7 @@ struct MEMORYSTATUS {
 using LPMEMORYSTATUS = MEMORYSTATUS*;
 
 // Physical and virtual memory from the device profile (or the host's /proc/meminfo when the
-// profile asks for it), each clamped to 32 bits.
+// profile asks for it), each clamped to 32 bits; a negative figure gives its default.
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 
 // Debugger output: to the sink installed by platform::setDebugOutputSink, else to stderr (as
@@ -88,7 +88,8 @@ using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 
 constexpr DWORD VER_PLATFORM_WIN32_CE = 3;
 
-// The version from the device profile. dwOSVersionInfoSize must be at least
+// The version from the device profile (a number that is negative or past 32 bits gives its
+// default). dwOSVersionInfoSize must be at least
 // sizeof(OSVERSIONINFOW), else FALSE with ERROR_INSUFFICIENT_BUFFER.
 BOOL GetVersionExW(LPOSVERSIONINFOW information);
 
