@@ -1,9 +1,6 @@
 #include "platform/os/internal/AttributeStore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -11,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/DevicePathInternal.h"
@@ -26,39 +22,12 @@ namespace {
 // Far more than the entries of any device; a larger file is neither read nor written.
 constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t {64} << 20;
 
-// What tells one version of the store file from another.
-struct Stamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t ctimeNs = 0;
-    bool operator==(const Stamp&) const = default;
-};
-
-Stamp stampOf(const struct stat& st)
-{
-    return Stamp {true,
-                  st.st_dev,
-                  st.st_ino,
-                  st.st_size,
-                  std::int64_t {st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
-                  std::int64_t {st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
-}
-
-Stamp stampOf(const fs::path& file)
-{
-    struct stat st { };
-    return ::lstat(file.c_str(), &st) == 0 ? stampOf(st) : Stamp {};
-}
-
 struct Store {
     std::mutex mutex;
     bool loaded = false;
     bool usable = true;  // false: the file could not be read; changes are refused
-    Stamp stamp;
-    Stamp refused;  // the file last refused, said once on stderr
+    FileVersion stamp;
+    FileVersion refused;  // the file last refused, said once on stderr
     std::map<std::string, DWORD> entries;
 };
 
@@ -115,7 +84,7 @@ bool parseBits(std::string_view hex, DWORD& bits)
 void loadIfChanged(Store& s, bool force)
 {
     const fs::path file = storeFile();
-    const Stamp now = stampOf(file);
+    const FileVersion now = fileVersion(file);
     if (!force && s.loaded && now == s.stamp)
         return;
     s.entries.clear();
@@ -132,7 +101,7 @@ void loadIfChanged(Store& s, bool force)
         s.usable = false;
         return;
     }
-    s.stamp = stampOf(read.info);
+    s.stamp = fileVersion(read.info);
     const std::string_view text = read.text;
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find('\n', start), text.size());
@@ -165,7 +134,7 @@ bool writeStore(Store& s)
         report(reason);
         return false;
     }
-    s.stamp = stampOf(file);
+    s.stamp = fileVersion(file);
     return true;
 }
 
@@ -294,7 +263,7 @@ void resetAttributeStore()
     Store& s = store();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
-    s.refused = Stamp {};
+    s.refused = FileVersion {};
     s.entries.clear();
 }
 

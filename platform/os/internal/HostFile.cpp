@@ -50,6 +50,19 @@ bool UniqueFd::close()
     return fd_ < 0 || ::close(release()) == 0;
 }
 
+FileVersion fileVersion(const struct stat& info)
+{
+    const auto nanoseconds = [](const timespec& t) { return std::int64_t {t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileVersion {
+            true, info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+FileVersion fileVersion(const std::filesystem::path& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0 ? fileVersion(st) : FileVersion {};
+}
+
 bool readAll(int fd, std::string& out, std::uintmax_t maxBytes)
 {
     // One byte past the bound tells a file at the bound from a larger one.

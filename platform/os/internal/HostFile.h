@@ -51,6 +51,21 @@ bool writeAll(int fd, std::string_view data);
 // reason otherwise; errno is ENOENT only when nothing is there.
 UniqueFd openStateFile(const std::filesystem::path& path, int flags, std::string& reason, struct stat* info = nullptr);
 
+// What tells one version of a file from another: it is replaced by a rename (a new inode) or
+// written in place (new size or times).
+struct FileVersion {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::int64_t ctimeNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+FileVersion fileVersion(const struct stat& info);
+// The version of what is at the path now, without following a link; nothing there: exists false.
+FileVersion fileVersion(const std::filesystem::path& path);
+
 // The whole text of a state file of at most maxBytes bytes.
 struct StateFileText {
     enum class Status { Read, Missing, Refused };

@@ -1,10 +1,8 @@
 #include "platform/os/internal/RegistryStore.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/base/WinError.h"
@@ -12,15 +10,6 @@
 #include "platform/os/internal/RegistryFormat.h"
 
 namespace platform {
-
-namespace {
-
-std::int64_t nanoseconds(const timespec& t)
-{
-    return std::int64_t {t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-}  // namespace
 
 RegistryStore::RegistryStore(std::filesystem::path folder, std::uintmax_t maxFileBytes)
     : folder_(std::move(folder)),
@@ -43,25 +32,9 @@ std::uint64_t RegistryStore::readGeneration(int lockFd) const
     return generation;
 }
 
-bool RegistryStore::statStore(Version& version) const
-{
-    struct stat st { };
-    if (::lstat(storePath_.c_str(), &st) != 0)
-        return false;
-    version.exists = true;
-    version.device = st.st_dev;
-    version.inode = st.st_ino;
-    version.size = st.st_size;
-    version.mtimeNs = nanoseconds(st.st_mtim);
-    version.ctimeNs = nanoseconds(st.st_ctim);
-    return true;
-}
-
 void RegistryStore::refresh(int lockFd)
 {
-    Version now;
-    now.generation = readGeneration(lockFd);
-    statStore(now);
+    const Version now {readGeneration(lockFd), fileVersion(storePath_)};
     if (!loaded_ || !(now == version_))
         load(lockFd);
 }
@@ -82,16 +55,10 @@ void RegistryStore::load(int lockFd)
     if (file.status == StateFileText::Status::Refused) {
         report(file.reason + "; the registry reads as empty and refuses changes");
         usable_ = false;
-        statStore(version_);
+        version_.file = fileVersion(storePath_);
         return;
     }
-    const struct stat& st = file.info;
-    version_.exists = true;
-    version_.device = st.st_dev;
-    version_.inode = st.st_ino;
-    version_.size = st.st_size;
-    version_.mtimeNs = nanoseconds(st.st_mtim);
-    version_.ctimeNs = nanoseconds(st.st_ctim);
+    version_.file = fileVersion(file.info);
     std::string& text = file.text;
 
     RegistryTextProblems problems;
@@ -127,10 +94,7 @@ LONG RegistryStore::save(int lockFd)
     const std::uint64_t generation = readGeneration(lockFd) + 1;
     if (::pwrite(lockFd, &generation, sizeof generation, 0) != sizeof generation)
         report("cannot count the generation in " + lockPath_.string());
-    Version now;
-    now.generation = readGeneration(lockFd);
-    statStore(now);
-    version_ = now;
+    version_ = Version {readGeneration(lockFd), fileVersion(storePath_)};
     return ERROR_SUCCESS;
 }
 

@@ -59,14 +59,13 @@
 // threads of one process.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/RegistryNode.h"
 
 namespace platform {
@@ -93,13 +92,8 @@ public:
 private:
     // What identifies one version of the file: its generation in the lock file and its stat data.
     struct Version {
-        bool exists = false;
         std::uint64_t generation = 0;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t mtimeNs = 0;
-        std::int64_t ctimeNs = 0;
+        FileVersion file;
         bool operator==(const Version&) const = default;
     };
 
@@ -107,7 +101,6 @@ private:
     void load(int lockFd);
     LONG save(int lockFd);
     std::uint64_t readGeneration(int lockFd) const;
-    bool statStore(Version& version) const;
     void report(const std::string& text) const;
 
     std::mutex mutex_;
