@@ -20,9 +20,9 @@ constexpr DWORD kStoredAttributeMask = 0x1u | 0x2u | 0x4u | 0x20u | 0x100u;
 
 // The stored bits of a host path under the root (0 when none or outside the root).
 DWORD storedAttributes(const std::filesystem::path& host);
-// Replaces the stored bits (masked with kStoredAttributeMask); 0 drops the entry. False when the
-// store cannot be read, locked or written (nothing changes then); paths outside the root keep
-// nothing and give true, and so does a call that changes nothing.
+// Replaces the stored bits (masked with kStoredAttributeMask); 0 drops the entry. False (and
+// nothing changes) when the lock file cannot be locked, or when the entry changes and the store
+// cannot be read or written; paths outside the root keep nothing and give true.
 bool setStoredAttributes(const std::filesystem::path& host, DWORD bits);
 // Drops the entries of the path and of everything below it.
 void forgetStoredAttributes(const std::filesystem::path& host);
