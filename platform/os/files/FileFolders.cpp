@@ -10,7 +10,6 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
-#include "platform/os/internal/DevicePathInternal.h"
 #include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/OpenFiles.h"
