@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
@@ -134,7 +133,7 @@ DWORD GetTempPathW(DWORD bufferUnits, LPWSTR buffer)
 namespace {
 
 // The [DiskSpace] key whose folder holds the path, longest folder first.
-bool profileDiskSpace(const std::u16string& devicePath, ULONGLONG& freeBytes, ULONGLONG& totalBytes)
+bool diskSpaceOfFolder(const std::u16string& devicePath, ULONGLONG& freeBytes, ULONGLONG& totalBytes)
 {
     const std::u16string folded = platform::foldCase(devicePath);
     size_t bestLength = 0;
@@ -156,10 +155,9 @@ bool profileDiskSpace(const std::u16string& devicePath, ULONGLONG& freeBytes, UL
                              folded[foldedKey.size()] == u'\\');
         if (!covers || (found && foldedKey.size() <= bestLength))
             continue;
-        unsigned long long freeValue = 0;
-        unsigned long long totalValue = 0;
-        const std::string value = platform::profileStringUtf8("DiskSpace", key, "");
-        if (std::sscanf(value.c_str(), " %llu , %llu", &freeValue, &totalValue) != 2)
+        ULONGLONG freeValue = 0;
+        ULONGLONG totalValue = 0;
+        if (!platform::profileDiskSpace(key, freeValue, totalValue))
             continue;
         freeBytes = freeValue;
         totalBytes = totalValue;
@@ -186,7 +184,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeBytesAvailable, PULAR
     ULONGLONG availableValue = 0;
     std::u16string devicePath;
     if (platform::hostToDevicePath(resolved.hostPath(), devicePath) &&
-        profileDiskSpace(devicePath, freeValue, totalValue)) {
+        diskSpaceOfFolder(devicePath, freeValue, totalValue)) {
         availableValue = freeValue;
     } else {
         struct statvfs st { };

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/WinError.h"
+#include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/PosixError.h"
 #include "platform/os/system/SystemApi.h"
 
@@ -25,16 +27,9 @@ bool copyFileContent(int from, int to)
         }
         if (got == 0)
             return true;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0) {
-                SetLastError(errorFromErrno(errno, ERROR_WRITE_FAULT));
-                return false;
-            }
-            done += put;
+        if (!writeAll(to, std::string_view(buffer.data(), static_cast<size_t>(got)))) {
+            SetLastError(errorFromErrno(errno, ERROR_WRITE_FAULT));
+            return false;
         }
     }
 }

@@ -23,33 +23,6 @@ std::string failure(const char* what, const std::filesystem::path& path, int err
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd()
-{
-    close();
-}
-
-int UniqueFd::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-bool UniqueFd::close()
-{
-    // close is not retried after EINTR: on Linux the descriptor is gone by then.
-    return fd_ < 0 || ::close(release()) == 0;
-}
-
 FileVersion fileVersion(const struct stat& info)
 {
     const auto nanoseconds = [](const timespec& t) { return std::int64_t {t.tv_sec} * 1000000000 + t.tv_nsec; };

@@ -14,29 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/internal/UniqueFd.h"
+
 namespace platform {
-
-// Owns one descriptor and closes it when it goes out of scope.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) { }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) { }
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Gives up ownership: the caller closes the descriptor.
-    int release();
-    // Closes now; false when close reports an error (a write that never reached the disk).
-    bool close();
-
-private:
-    int fd_ = -1;
-};
 
 // Reads from the current position to the end, retrying after signals and short reads. False on
 // a read error, and with errno EFBIG when there are more than maxBytes bytes (then `out` holds

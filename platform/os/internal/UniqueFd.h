@@ -32,6 +32,9 @@ public:
             ::close(fd_);
         fd_ = fd;
     }
+    // Closes now; false when close reports an error (a write that never reached the disk). close
+    // is not retried after EINTR: on Linux the descriptor is gone by then.
+    bool close() { return fd_ < 0 || ::close(release()) == 0; }
     // A second descriptor of the same open file (close-on-exec); invalid when this one is.
     UniqueFd duplicate() const { return UniqueFd(fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1); }
 
