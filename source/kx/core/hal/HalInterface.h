@@ -12,10 +12,10 @@
 #include "platform/base/WinTypes.h"
 #include "platform/os/process/ProcessApi.h"
 #include "source/kx/core/device/DeviceCode.h"
+#include "source/kx/core/hal/OperationProgress.h"
 
 class HalFindEnumerator;
-class OperationProgress;  // progress of a maintenance operation (installation logic)
-class Shortcut;           // a shortcut record of the project data
+class Shortcut;  // a shortcut record of the project data
 
 // A file handle of a device access: a 32-bit value, -1 for none.
 using HalFileHandle = std::int32_t;
