@@ -44,6 +44,32 @@ bool copySource(ByteSource& source, std::FILE* out, std::string& error)
     }
 }
 
+// Feeds the source to an encoder stream (liblzma's or zlib's) chunk by chunk and writes what it
+// puts out. `step(finish, finished, error)` runs the encoder once over the stream's buffers.
+template <typename Stream, typename Step>
+bool encodeLoop(ByteSource& source, std::FILE* out, Stream& stream, Step step, std::string& error)
+{
+    std::vector<std::uint8_t> in(kChunk);
+    std::vector<std::uint8_t> outBuffer(kChunk);
+    bool ended = false;
+    for (;;) {
+        if (stream.avail_in == 0 && !ended) {
+            size_t got = 0;
+            if (!pull(source, in, got, ended, error))
+                return false;
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<decltype(stream.avail_in)>(got);
+        }
+        stream.next_out = outBuffer.data();
+        stream.avail_out = static_cast<decltype(stream.avail_out)>(outBuffer.size());
+        bool finished = false;
+        if (!step(ended, finished, error) || !put(out, outBuffer.data(), outBuffer.size() - stream.avail_out, error))
+            return false;
+        if (finished)
+            return true;
+    }
+}
+
 bool encodeLzma(ByteSource& source, std::FILE* out, std::string& error)
 {
     lzma_options_lzma options {};
@@ -63,30 +89,14 @@ bool encodeLzma(ByteSource& source, std::FILE* out, std::string& error)
     header.push_back(kLzmaProperties);
     appendLe32(header, kLzmaDictionary);
     appendLe64(header, source.size());
-    std::vector<std::uint8_t> in(kChunk);
-    std::vector<std::uint8_t> outBuffer(kChunk);
-    bool ok = put(out, header.data(), header.size(), error);
-    bool ended = false;
-    lzma_ret ret = LZMA_OK;
-    while (ok && ret != LZMA_STREAM_END) {
-        if (stream.avail_in == 0 && !ended) {
-            size_t got = 0;
-            if (!pull(source, in, got, ended, error)) {
-                ok = false;
-                break;
-            }
-            stream.next_in = in.data();
-            stream.avail_in = got;
-        }
-        stream.next_out = outBuffer.data();
-        stream.avail_out = outBuffer.size();
-        ret = lzma_code(&stream, ended ? LZMA_FINISH : LZMA_RUN);
-        if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
-            error = "LZMA encoding failed (" + std::to_string(ret) + ")";
-            ok = false;
-        }
-        ok = ok && put(out, outBuffer.data(), outBuffer.size() - stream.avail_out, error);
-    }
+    const auto step = [&stream](bool finish, bool& finished, std::string& stepError) {
+        const lzma_ret ret = lzma_code(&stream, finish ? LZMA_FINISH : LZMA_RUN);
+        finished = ret == LZMA_STREAM_END;
+        if (ret != LZMA_OK && !finished)
+            stepError = "LZMA encoding failed (" + std::to_string(ret) + ")";
+        return ret == LZMA_OK || finished;
+    };
+    const bool ok = put(out, header.data(), header.size(), error) && encodeLoop(source, out, stream, step, error);
     lzma_end(&stream);
     return ok;
 }
@@ -98,30 +108,14 @@ bool encodeDeflate(ByteSource& source, std::FILE* out, std::string& error)
         error = "the deflater cannot start";
         return false;
     }
-    std::vector<std::uint8_t> in(kChunk);
-    std::vector<std::uint8_t> outBuffer(kChunk);
-    bool ok = true;
-    bool ended = false;
-    int ret = Z_OK;
-    while (ok && ret != Z_STREAM_END) {
-        if (stream.avail_in == 0 && !ended) {
-            size_t got = 0;
-            if (!pull(source, in, got, ended, error)) {
-                ok = false;
-                break;
-            }
-            stream.next_in = in.data();
-            stream.avail_in = static_cast<uInt>(got);
-        }
-        stream.next_out = outBuffer.data();
-        stream.avail_out = static_cast<uInt>(outBuffer.size());
-        ret = deflate(&stream, ended ? Z_FINISH : Z_NO_FLUSH);
-        if (ret == Z_STREAM_ERROR) {
-            error = "deflate failed";
-            ok = false;
-        }
-        ok = ok && put(out, outBuffer.data(), outBuffer.size() - stream.avail_out, error);
-    }
+    const auto step = [&stream](bool finish, bool& finished, std::string& stepError) {
+        const int ret = deflate(&stream, finish ? Z_FINISH : Z_NO_FLUSH);
+        finished = ret == Z_STREAM_END;
+        if (ret == Z_STREAM_ERROR)
+            stepError = "deflate failed";
+        return ret != Z_STREAM_ERROR;
+    };
+    const bool ok = encodeLoop(source, out, stream, step, error);
     deflateEnd(&stream);
     return ok;
 }

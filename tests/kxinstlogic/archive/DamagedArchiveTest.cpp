@@ -42,7 +42,6 @@ struct ArchiveBytes {
     ArchiveTrailer trailer;
 };
 
-constexpr size_t kMethodField = 0;
 constexpr size_t kOffsetField = 4;
 constexpr size_t kStoredSizeField = 12;
 

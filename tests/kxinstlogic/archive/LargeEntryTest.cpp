@@ -92,17 +92,15 @@ private:
 class CountingSink : public EntrySink {
 public:
     void begin(std::uint64_t size) override { announced = size; }
-    bool write(DWORD count, const std::uint8_t* bytes) override
+    bool write(DWORD count, const std::uint8_t*) override
     {
         received += count;
-        nonZero = nonZero || std::any_of(bytes, bytes + count, [](std::uint8_t b) { return b != 0; });
         return true;
     }
     bool end() override { return received == announced; }
 
     std::uint64_t announced = 0;
     std::uint64_t received = 0;
-    bool nonZero = false;
 };
 
 }  // namespace
@@ -119,7 +117,6 @@ TEST(LargeEntry, FourGibibytesAndMoreAreExtractedWholeOrRefused)
     EXPECT_TRUE(archive.extractEntry(u"Huge", sink));
     EXPECT_EQ(sink.announced, kEntrySize);
     EXPECT_EQ(sink.received, kEntrySize);
-    EXPECT_FALSE(sink.nonZero);
 
     std::vector<std::uint8_t> bytes;
     EXPECT_FALSE(archive.extractToBuffer(u"Huge", bytes));

@@ -45,6 +45,7 @@ TEST(PayloadArchive, ThreadsTakeTurnsOnTheFile)
             if (!archive.verifyEntry(u"First", verifyError))
                 ++failures;
             ++verified;
+            std::this_thread::yield();
         }
     });
     for (int i = 0; i < 40 || verified < 20; ++i) {

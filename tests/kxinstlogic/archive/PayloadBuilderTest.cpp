@@ -23,6 +23,7 @@ public:
         writeHostFile(folder_ / "shortcuts.xml", "<Shortcuts/>");
         writeHostFile(folder_ / "payload.txt", "# a sample payload\n"
                                                "file Data data.xml\n"
+                                               "file Empty tree/bin/empty.txt\n"
                                                "file InstallerInfo data.xml stored\n"
                                                "method deflate\n"
                                                "file Deflated data.xml\n"
@@ -146,7 +147,7 @@ TEST(PayloadBuilder, LzmaEntriesRecordTheirSizeAndDecodeWithXz)
     PayloadArchive archive(device.hal);
     int error = ARCHIVE_OK;
     ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
-    for (const char16_t* name : {u"Data", u"Feature/Main Feature"}) {
+    for (const char16_t* name : {u"Data", u"Empty", u"Feature/Main Feature"}) {
         SCOPED_TRACE(CString(name).GetLength());
         std::vector<std::uint8_t> stored;
         std::vector<std::uint8_t> decoded;
@@ -223,7 +224,7 @@ TEST(PayloadBuilder, ProgramWithPayloadAndSetupKxresOpenAlike)
             reference = entries;
         EXPECT_EQ(entries, reference);
     }
-    EXPECT_EQ(reference.size(), 5u);
+    EXPECT_EQ(reference.size(), 6u);
 }
 
 TEST(PayloadBuilder, PackageStreamHoldsTheTreeAndItsRecords)
