@@ -9,6 +9,7 @@ packages=(
   libboost-dev libboost-filesystem-dev
   libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
   python3 libxml2-utils coreutils xz-utils
+  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev xvfb xdotool
 )
 
 missing=()
