@@ -144,26 +144,12 @@ TEST(ParseNumbers, DoublesMustBeWholeDecimalNumbers)
         bool ok;
         double value;
     } cases[] = {
-            {u"3,5 ", true, 3.5},
-            {u"3,5,1", false, 0},
-            {u"1e3", true, 1000},
-            {u" 2.25\t\r\n", true, 2.25},
-            {u"-0.5", true, -0.5},
-            {u"+.5", true, 0.5},
-            {u"1.", true, 1},
-            {u"1.5x", false, 0},
-            {u"1 2", false, 0},
-            {u".", false, 0},
-            {u"-", false, 0},
-            {u"", false, 0},
-            {u"   ", false, 0},
-            {u"abc", false, 0},
-            {u"inf", false, 0},
-            {u"nan", false, 0},
-            {u"0x1p3", false, 0},
-            {u"1e400", false, 0},
-            {u"\uff11", false, 0},  // a full-width digit is not a digit
-                                    // here
+            {u"3,5 ", true, 3.5},  {u"3,5,1", false, 0}, {u"1e3", true, 1000},  {u" 2.25\t\r\n", true, 2.25},
+            {u"-0.5", true, -0.5}, {u"+.5", true, 0.5},  {u"1.", true, 1},      {u"1.5x", false, 0},
+            {u"1 2", false, 0},    {u".", false, 0},     {u"-", false, 0},      {u"", false, 0},
+            {u"   ", false, 0},    {u"abc", false, 0},   {u"inf", false, 0},    {u"nan", false, 0},
+            {u"0x1p3", false, 0},  {u"1e400", false, 0}, {u"\uff11", false, 0},  // a full-width digit is not a digit
+                                                                                 // here
             {nullptr, false, 0},
     };
     for (const auto& c : cases) {
