@@ -243,7 +243,7 @@ TEST(CurrentXlateTable, FileThatCannotBeReadLeavesTheCurrentTable)
     EXPECT_EQ(CString(u"\u00d6ffnen"), table.translate(u"Open"));
     EXPECT_EQ(CString(u"\\de.lng"), table.path());
 
-    // A readable replacement under the same path does replace it.
+    // Only a file that can be read replaces it.
     device.write(u"\\fr.lng", utf16le(u"[Open][Ouvrir]"));
     ASSERT_TRUE(loadXlateTable(u"\\de.lng"));
     ASSERT_TRUE(loadXlateTable(u"\\fr.lng"));
