@@ -19,7 +19,7 @@ constexpr ULONGLONG fileTimeValue(const FILETIME& time)
 {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
-constexpr FILETIME toFileTime(ULONGLONG value)
+constexpr FILETIME makeFileTime(ULONGLONG value)
 {
     return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }

@@ -226,8 +226,8 @@ bool writeFileTimes(HANDLE file, int64_t lastAccess, int64_t lastWrite)
 {
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    const FILETIME access = platform::toFileTime(static_cast<uint64_t>(unixTimeToFileTime(lastAccess)));
-    const FILETIME write = platform::toFileTime(static_cast<uint64_t>(unixTimeToFileTime(lastWrite)));
+    const FILETIME access = platform::makeFileTime(static_cast<uint64_t>(unixTimeToFileTime(lastAccess)));
+    const FILETIME write = platform::makeFileTime(static_cast<uint64_t>(unixTimeToFileTime(lastWrite)));
     return SetFileTime(file, nullptr, &access, &write) != FALSE;
 }
 

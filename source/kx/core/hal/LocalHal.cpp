@@ -102,7 +102,7 @@ bool LocalHal::setFileTimes(const CString& path, const std::uint64_t* creation, 
     const std::uint64_t* values[3] = {creation, lastAccess, lastWrite};
     for (int i = 0; i < 3; ++i) {
         if (values[i]) {
-            times[i] = platform::toFileTime(*values[i]);
+            times[i] = platform::makeFileTime(*values[i]);
             given[i] = &times[i];
         }
     }
