@@ -8,7 +8,6 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/components/Shortcut.h"
 #include "zellibs/zelutils/log/Log.h"
-#include "zellibs/zelutils/text/TextEncoding.h"
 
 namespace {
 
@@ -59,17 +58,22 @@ bool namesStayInFolder(const Shortcut& shortcut)
     return true;
 }
 
-// The text in the device's 8-bit code page; false when it cannot be converted.
+// The text in the device's 8-bit code page; false when it cannot be converted or a character has
+// no place in the page (the shortcut would point elsewhere).
 bool toAnsi(const CString& text, std::string& out)
 {
     out.clear();
     if (text.IsEmpty())
         return true;
-    const int bytes = wideToMultiByteLength(text.GetString(), text.GetLength(), CP_ACP);
-    if (bytes < 0)
+    BOOL lossy = FALSE;
+    const bool utf8 = GetACP() == CP_UTF8;  // no default character there, nothing is lost
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr,
+                                          utf8 ? nullptr : &lossy);
+    if (bytes <= 0 || lossy)
         return false;
     out.resize(static_cast<size_t>(bytes));
-    return wideToMultiByte(out.data(), bytes, text.GetString(), text.GetLength(), CP_ACP) == bytes;
+    return WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), out.data(), bytes, nullptr, nullptr) ==
+           bytes;
 }
 
 bool writeWhole(HalInterface& hal, const CString& path, const CString& content)
