@@ -8,14 +8,11 @@
 
 #include "FuzzDeviceRoot.h"
 #include "source/kx/core/model/entries/Requirement.h"
-#include "zellibs/zelutils/fs/AppFolders.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Refused definitions are logged: the log goes into the program's own temporary device.
-    const std::filesystem::path root = makeFuzzDeviceRoot("kx-fuzz-requirement");
-    std::filesystem::create_directories(root / "logs");
-    AppFolders::instance().setLogFolder(u"\\logs", 0);
+    makeFuzzDeviceRootWithLog("kx-fuzz-requirement");
     return 0;
 }
 

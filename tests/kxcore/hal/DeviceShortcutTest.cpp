@@ -4,25 +4,12 @@
 #include <vector>
 
 #include "kxcore/DeviceFixture.h"
+#include "kxcore/FixedDeviceHal.h"
 #include "kxcore/model/LogTail.h"
 #include "source/kx/core/hal/DeviceShortcut.h"
 #include "source/kx/core/model/components/Shortcut.h"
 
 namespace {
-
-// The local device access, reporting a chosen device type.
-class TypedHal : public LocalHal {
-public:
-    explicit TypedHal(DeviceCode code) : code_(code) { }
-    DetectionResult detectDeviceType(DeviceCode& code, bool) override
-    {
-        code = code_;
-        return DetectionResult::DeviceConnected;
-    }
-
-private:
-    DeviceCode code_;
-};
 
 Shortcut shortcut(const char16_t* name, int linkPos, const char16_t* folderName = u"")
 {
@@ -83,7 +70,7 @@ TEST(DeviceShortcut, FilesByDeviceAndLinkPosition)
         SCOPED_TRACE(c.label);
         DeviceFixture device;
         shellFolders(device);
-        TypedHal hal(c.code);
+        FixedDeviceHal hal(c.code);
         const Shortcut s = shortcut(u"My App", c.linkPos, u"Tools");
         ASSERT_TRUE(createDeviceShortcut(hal, s, u"\\App\\a.exe"));
         for (const std::string& file : c.files) {
@@ -107,7 +94,7 @@ TEST(DeviceShortcut, TotalStationsGetALauncherEntry)
         SCOPED_TRACE(static_cast<int>(c.code));
         DeviceFixture device;
         device.mkdir("ROMDisk2/INI");
-        TypedHal hal(c.code);
+        FixedDeviceHal hal(c.code);
         const Shortcut s = shortcut(u"My App", SHORTCUT_MENU_PROGRAMS);
         ASSERT_TRUE(createDeviceShortcut(hal, s, u"\\App\\a.exe"));
         EXPECT_EQ(device.read("ROMDisk2/INI/My_App.ini"),
@@ -122,7 +109,7 @@ TEST(DeviceShortcut, TargetLengthCountsBytesOfTheDeviceCodePage)
 {
     DeviceFixture device;
     shellFolders(device);
-    TypedHal hal(DeviceCode::InvalidDevice);
+    FixedDeviceHal hal(DeviceCode::InvalidDevice);
     ASSERT_TRUE(createDeviceShortcut(hal, shortcut(u"Café", SHORTCUT_DESKTOP), u"\\Café\\ä.exe"));
     EXPECT_EQ(device.read("Windows/Start Menu/Programs/Café.lnk"), "13#\"\\Caf\xE9\\\xE4.exe\"");
     LogTail log;
@@ -135,7 +122,7 @@ TEST(DeviceShortcut, TargetLengthCountsBytesOfTheDeviceCodePage)
 TEST(DeviceShortcut, FailuresAndPartialResults)
 {
     DeviceFixture device;
-    TypedHal dv71(DeviceCode::Dv71);
+    FixedDeviceHal dv71(DeviceCode::Dv71);
     const Shortcut s = shortcut(u"My App", SHORTCUT_DESKTOP);
     EXPECT_FALSE(createDeviceShortcut(dv71, s, u"\\App\\a.exe")) << "the desktop folder is missing";
     EXPECT_FALSE(device.exists("SystemCF")) << "the copy is not tried";
@@ -147,7 +134,7 @@ TEST(DeviceShortcut, FailuresAndPartialResults)
     EXPECT_FALSE(removeDeviceShortcut(dv71, s)) << "the copy was never made";
     EXPECT_FALSE(device.exists("Windows/Desktop/My App.lnk")) << "the first file is removed all the same";
 
-    TypedHal nvq4(DeviceCode::Nvq4);
+    FixedDeviceHal nvq4(DeviceCode::Nvq4);
     ASSERT_TRUE(createDeviceShortcut(nvq4, s, u"\\App\\a.exe"));
     EXPECT_FALSE(removeDeviceShortcut(nvq4, s)) << "the programs folder had none";
     EXPECT_FALSE(device.exists("Windows/Start Menu/My App.lnk")) << "the start menu file is deleted";
@@ -177,7 +164,7 @@ TEST(DeviceShortcut, NamesNeverLeaveTheirFolder)
         device.mkdir("ROMDisk2/INI");
         device.write("Windows/evil.lnk", "kept");
         for (DeviceCode code : {DeviceCode::Mx71, DeviceCode::TsOnboard, DeviceCode::InvalidDevice}) {
-            TypedHal hal(code);
+            FixedDeviceHal hal(code);
             LogTail log;
             const Shortcut s = shortcut(c.name, SHORTCUT_MENU_PROGRAMS, c.folderName);
             EXPECT_FALSE(createDeviceShortcut(hal, s, u"\\App\\a.exe"));

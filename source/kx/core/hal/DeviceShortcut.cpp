@@ -30,20 +30,8 @@ bool leavesFolder(const CString& name)
 {
     if (name.IsEmpty())
         return false;
-    if (name[0] == u'\\' || name[0] == u'/' || (name.GetLength() > 1 && name[1] == u':'))
-        return true;
-    CString pieces = name;
-    pieces.Replace(u'\\', u'/');
-    int start = 0;
-    while (start <= pieces.GetLength()) {
-        int end = pieces.Find(u'/', start);
-        if (end < 0)
-            end = pieces.GetLength();
-        if (pieces.Mid(start, end - start) == u"..")
-            return true;
-        start = end + 1;
-    }
-    return false;
+    const bool rooted = name[0] == u'\\' || name[0] == u'/' || (name.GetLength() > 1 && name[1] == u':');
+    return rooted || hasParentPiece(name);
 }
 
 bool namesStayInFolder(const Shortcut& shortcut)

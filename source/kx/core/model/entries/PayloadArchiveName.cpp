@@ -14,21 +14,10 @@ CString archiveBaseName(const PayloadEntry& entry, bool usePath)
     return entry.getName();
 }
 
-// A "\" anywhere, or a ".." between "/" separators.
+// A backslash anywhere, or a ".." between separators.
 bool leavesFolder(const CString& text)
 {
-    if (text.Find(u'\\') >= 0)
-        return true;
-    int start = 0;
-    while (start <= text.GetLength()) {
-        int end = text.Find(u'/', start);
-        if (end < 0)
-            end = text.GetLength();
-        if (text.Mid(start, end - start) == u"..")
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return text.Find(u'\\') >= 0 || hasParentPiece(text);
 }
 
 }  // namespace

@@ -7,10 +7,18 @@ namespace {
 constexpr const WCHAR* kCustomCultureName = u"custm";
 constexpr const WCHAR* kCustomLanguageName = u"Custom language";
 
-const CultureEntry* cultureOf(std::uint16_t lcid)
+// A name of the language's row; "Custom language" for the custom language.
+bool languageName(std::uint16_t lcid, const WCHAR* CultureEntry::*field, CString& name)
 {
+    if (lcid == CUSTOM_LANGUAGE_ID) {
+        name = kCustomLanguageName;
+        return true;
+    }
     const int index = FindCultureByLcid(lcid);
-    return index < 0 ? nullptr : getCultureEntry(static_cast<unsigned>(index));
+    if (index < 0)
+        return false;
+    name = getCultureEntry(static_cast<unsigned>(index))->*field;
+    return true;
 }
 
 }  // namespace
@@ -40,24 +48,10 @@ bool getCultureName(std::uint16_t lcid, CString& name)
 
 bool getLanguageEnglishName(std::uint16_t lcid, CString& name)
 {
-    if (lcid == CUSTOM_LANGUAGE_ID) {
-        name = kCustomLanguageName;
-        return true;
-    }
-    const CultureEntry* entry = cultureOf(lcid);
-    if (entry)
-        name = entry->languageName;
-    return entry != nullptr;
+    return languageName(lcid, &CultureEntry::languageName, name);
 }
 
 bool getLanguageNativeName(std::uint16_t lcid, CString& name)
 {
-    if (lcid == CUSTOM_LANGUAGE_ID) {
-        name = kCustomLanguageName;
-        return true;
-    }
-    const CultureEntry* entry = cultureOf(lcid);
-    if (entry)
-        name = entry->nativeName;
-    return entry != nullptr;
+    return languageName(lcid, &CultureEntry::nativeName, name);
 }
