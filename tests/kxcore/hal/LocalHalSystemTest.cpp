@@ -3,23 +3,10 @@
 #include <cstring>
 
 #include "kxcore/DeviceFixture.h"
+#include "kxcore/FixedDeviceHal.h"
 #include "platform/os/files/FileApi.h"
 
 namespace {
-
-// A device whose detection is fixed, for the folder rules that depend on the device type.
-class FixedDeviceHal : public LocalHal {
-public:
-    explicit FixedDeviceHal(DeviceCode code) : code_(code) { }
-    DetectionResult detectDeviceType(DeviceCode& code, bool) override
-    {
-        code = code_;
-        return DetectionResult::DeviceConnected;
-    }
-
-private:
-    DeviceCode code_;
-};
 
 void markStorageCard(DeviceFixture& device, const std::string& name)
 {

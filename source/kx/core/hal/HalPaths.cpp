@@ -194,3 +194,16 @@ bool decodeUtf8ToString(const std::vector<std::uint8_t>& bytes, CString& text)
     text = CString(std::move(out));
     return complete;
 }
+
+bool hasParentPiece(const CString& path)
+{
+    int start = 0;
+    for (int i = 0; i <= path.GetLength(); ++i) {
+        if (i < path.GetLength() && path[i] != u'/' && path[i] != u'\\')
+            continue;
+        if (i - start == 2 && path[start] == u'.' && path[start + 1] == u'.')
+            return true;
+        start = i + 1;
+    }
+    return false;
+}

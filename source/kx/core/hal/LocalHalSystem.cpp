@@ -8,6 +8,7 @@
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/device/DeviceDetection.h"
+#include "source/kx/core/hal/DeviceShortcut.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/hal/LocalHal.h"
 
@@ -37,16 +38,15 @@ bool rootPrefixes(const CString& root, const CString& path)
 
 }  // namespace
 
-bool LocalHal::createShortcut(const Shortcut&, bool, const CString&)
+// The for-all-users flag and the icon fields mean nothing to the device's shell.
+bool LocalHal::createShortcut(const Shortcut& shortcut, bool, const CString& target)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    return createDeviceShortcut(*this, shortcut, target);
 }
 
-bool LocalHal::removeShortcut(const Shortcut&, bool)
+bool LocalHal::removeShortcut(const Shortcut& shortcut, bool)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    return removeDeviceShortcut(*this, shortcut);
 }
 
 // Storage roots: "/" for the device itself (not on devices whose only store is a card), then
