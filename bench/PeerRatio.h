@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -13,6 +14,9 @@
 class ThroughputRecorder : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> bytesPerSecond;
+
+    // Colours only on a terminal, so that a log keeps each ratio line at the start of its line.
+    ThroughputRecorder() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) { }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

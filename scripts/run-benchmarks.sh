@@ -20,7 +20,7 @@ failed=0
 for program in "${programs[@]}"; do
   name=$(basename "$program")
   log="build/$preset/bench-logs/$name.log"
-  if ! "$program" --benchmark_min_time="$min_time" --benchmark_color=false >"$log" 2>&1; then
+  if ! "$program" --benchmark_min_time="$min_time" >"$log" 2>&1; then
     echo "--- $name: FAILED"
     tail -n 40 "$log"
     failed=1

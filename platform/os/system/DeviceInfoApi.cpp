@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/DeviceProfile.h"
 
@@ -64,11 +65,13 @@ bool createFolderChain(const std::u16string& folder)
 
 int GetSystemMetrics(int index)
 {
+    // Screen coordinates of the device's drawing calls are 16-bit signed numbers.
+    constexpr long long kLargestScreenSide = 32767;
     switch (index) {
     case SM_CXSCREEN:
-        return static_cast<int>(platform::profileInt("Screen", "Width", 480));
+        return static_cast<int>(platform::profileInt("Screen", "Width", 480, 1, kLargestScreenSide));
     case SM_CYSCREEN:
-        return static_cast<int>(platform::profileInt("Screen", "Height", 640));
+        return static_cast<int>(platform::profileInt("Screen", "Height", 640, 1, kLargestScreenSide));
     default:
         return 0;
     }
@@ -101,7 +104,7 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create)
     if (folderPath.empty())
         return fail(ERROR_INVALID_PARAMETER);
     std::u16string trimmed = folderPath;
-    while (trimmed.size() > 1 && (trimmed.back() == u'\\' || trimmed.back() == u'/'))
+    while (trimmed.size() > 1 && platform::isPathSeparator(trimmed.back()))
         trimmed.pop_back();
     if (trimmed.size() >= MAX_PATH)
         return fail(ERROR_FILENAME_EXCED_RANGE);

@@ -1,0 +1,40 @@
+// The device's built-in window classes.
+#include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/internal/UiState.h"
+
+namespace platform::ui {
+
+void registerBuiltInClasses(UiState& state)
+{
+    struct BuiltIn {
+        const char16_t* name;
+        WNDPROC proc;
+        int windowExtra;
+        int background;  // a system colour, or -1
+    };
+    const BuiltIn classes[] = {
+            {u"Button", DefWindowProcW, 0, -1},
+            {u"Edit", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"Static", DefWindowProcW, 0, -1},
+            {u"ComboBox", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"ListBox", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"SysListView32", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"SysHeader32", DefWindowProcW, 0, COLOR_BTNFACE},
+            {u"SysTreeView32", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"msctls_progress32", DefWindowProcW, 0, COLOR_BTNFACE},
+            {u"Dialog", DefWindowProcW, DLGWINDOWEXTRA, -1},
+    };
+    for (const BuiltIn& b : classes) {
+        auto cls = std::make_shared<WindowClass>();
+        cls->name = b.name;
+        cls->atom = state.nextAtom++;
+        cls->proc = b.proc;
+        cls->windowExtra = b.windowExtra;
+        cls->builtIn = true;
+        cls->background =
+                b.background >= 0 ? reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(b.background + 1)) : nullptr;
+        state.classes.push_back(cls);
+    }
+}
+
+}  // namespace platform::ui

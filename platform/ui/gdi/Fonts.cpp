@@ -1,0 +1,193 @@
+// Font faces: names mapped by the device profile and resolved through fontconfig, glyphs drawn
+// by FreeType through Cairo; and the fixed-metrics test font.
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "platform/base/Utf8.h"
+#include "platform/os/internal/DeviceProfile.h"
+#include "platform/ui/internal/FontFace.h"
+#include "platform/ui/internal/ScreenState.h"
+
+namespace platform::ui {
+
+int FontFace::width(std::u16string_view text) const
+{
+    int total = 0;
+    for (char16_t ch : text)
+        total += advance(ch);
+    return total;
+}
+
+namespace {
+
+class FixedTestFace : public FontFace {
+public:
+    FixedTestFace(int cellWidth, int cellHeight) : width_(cellWidth)
+    {
+        m_.height = cellHeight;
+        m_.ascent = cellHeight * 3 / 4;
+        m_.descent = cellHeight - m_.ascent;
+        m_.aveCharWidth = cellWidth;
+        m_.maxCharWidth = cellWidth;
+    }
+    const FontMetrics& metrics() const override { return m_; }
+    int advance(char16_t) const override { return width_; }
+    void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const override
+    {
+        const int top = baseline - m_.ascent;
+        for (char16_t ch : text) {
+            if (ch != u' ' && width_ > 2 && m_.height > 2)
+                cairo_rectangle(cr, x + 1, top + 1, width_ - 2, m_.height - 2);
+            x += width_;
+        }
+        cairo_fill(cr);
+    }
+    std::u16string family() const override { return kTestFontFace; }
+
+private:
+    int width_;
+    FontMetrics m_;
+};
+
+class CairoFace : public FontFace {
+public:
+    CairoFace(cairo_scaled_font_t* font, std::u16string family) : font_(font), family_(std::move(family))
+    {
+        cairo_font_extents_t e;
+        cairo_scaled_font_extents(font_, &e);
+        m_.ascent = static_cast<int>(std::ceil(e.ascent));
+        m_.descent = static_cast<int>(std::ceil(e.descent));
+        m_.height = m_.ascent + m_.descent;
+        m_.externalLeading = std::max(0, static_cast<int>(std::lround(e.height)) - m_.height);
+        cairo_matrix_t matrix;
+        cairo_scaled_font_get_font_matrix(font_, &matrix);
+        m_.internalLeading = std::max(0, m_.height - static_cast<int>(std::lround(matrix.yy)));
+        m_.aveCharWidth = advance(u'x');
+        m_.maxCharWidth = static_cast<int>(std::ceil(e.max_x_advance));
+    }
+    ~CairoFace() override { cairo_scaled_font_destroy(font_); }
+    const FontMetrics& metrics() const override { return m_; }
+    int advance(char16_t ch) const override
+    {
+        std::lock_guard lock(mutex_);
+        auto it = advances_.find(ch);
+        if (it != advances_.end())
+            return it->second;
+        const std::string utf8 = utf16ToUtf8Lossy(std::u16string_view(&ch, 1));
+        cairo_text_extents_t e;
+        cairo_scaled_font_text_extents(font_, utf8.c_str(), &e);
+        const int value = static_cast<int>(std::lround(e.x_advance));
+        advances_.emplace(ch, value);
+        return value;
+    }
+    void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const override
+    {
+        cairo_set_scaled_font(cr, font_);
+        // Glyph by glyph at whole-pixel advances, so drawing matches measuring.
+        std::string utf8;
+        int pen = x;
+        for (char16_t ch : text) {
+            utf8 = utf16ToUtf8Lossy(std::u16string_view(&ch, 1));
+            cairo_move_to(cr, pen, baseline);
+            cairo_show_text(cr, utf8.c_str());
+            pen += advance(ch);
+        }
+    }
+    std::u16string family() const override { return family_; }
+
+private:
+    cairo_scaled_font_t* font_;
+    std::u16string family_;
+    FontMetrics m_;
+    mutable std::mutex mutex_;
+    mutable std::map<char16_t, int> advances_;
+};
+
+std::string mappedFamily(const std::u16string& face)
+{
+    std::string name = utf16ToUtf8Lossy(face.empty() ? std::u16string(u"Tahoma") : face);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string fallback = lower == "tahoma" ? "DejaVu Sans" : name;
+    return profileStringUtf8("Fonts", name, fallback);
+}
+
+cairo_font_face_t* resolveFace(const std::string& family, int weight, bool italic)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : 400));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return nullptr;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+    FcPatternDestroy(match);
+    return face;
+}
+
+using FontKey = std::tuple<std::string, int, bool, int, bool>;
+
+}  // namespace
+
+std::shared_ptr<FontFace> fontFaceFor(const LOGFONTW& font)
+{
+    static std::mutex mutex;
+    static std::map<FontKey, std::shared_ptr<FontFace>> cache;
+    const std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
+    const int scale = std::max(1, screenDpi() / 96);
+    if (face == kTestFontFace) {
+        const int height = font.lfHeight ? std::abs(static_cast<int>(font.lfHeight)) : 16;
+        const int width = font.lfWidth > 0 ? static_cast<int>(font.lfWidth) : std::max(1, height / 2);
+        return std::make_shared<FixedTestFace>(width, height);
+    }
+    const std::string family = mappedFamily(face);
+    const int requested = font.lfHeight ? static_cast<int>(font.lfHeight) : -12 * scale;
+    const FontKey key {family, static_cast<int>(font.lfWeight), font.lfItalic != 0, requested, false};
+    std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    cairo_font_face_t* cairoFace = resolveFace(family, static_cast<int>(font.lfWeight), font.lfItalic != 0);
+    if (!cairoFace)
+        return std::make_shared<FixedTestFace>(std::max(1, std::abs(requested) / 2), std::abs(requested));
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    double em = std::abs(requested);
+    if (requested > 0) {
+        // A cell height: find the em size whose ascent and descent fill it.
+        cairo_matrix_t unit;
+        cairo_matrix_init_scale(&unit, 100, 100);
+        cairo_scaled_font_t* probe = cairo_scaled_font_create(cairoFace, &unit, &identity, options);
+        cairo_font_extents_t e;
+        cairo_scaled_font_extents(probe, &e);
+        cairo_scaled_font_destroy(probe);
+        if (e.ascent + e.descent > 0)
+            em = std::floor(requested * 100.0 / (e.ascent + e.descent) + 0.5);
+    }
+    cairo_matrix_t size;
+    cairo_matrix_init_scale(&size, em, em);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(cairoFace, &size, &identity, options);
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(cairoFace);
+    std::u16string wideFamily;
+    utf8ToUtf16(family, wideFamily);
+    auto result = std::make_shared<CairoFace>(scaled, wideFamily);
+    cache.emplace(key, result);
+    return result;
+}
+
+}  // namespace platform::ui

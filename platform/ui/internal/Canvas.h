@@ -1,0 +1,48 @@
+// A Cairo context over a device context's surface for one drawing call: clipped to where the DC
+// may draw, its origin at the DC's logical (0, 0), shapes without antialiasing. Holds the GDI
+// lock while it lives; a DIB section selected into the DC is brought in and written back.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/ui/internal/GdiState.h"
+
+namespace platform::ui {
+
+class Canvas {
+public:
+    explicit Canvas(HDC dc);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool ok() const { return cr_ != nullptr; }
+    cairo_t* cr() const { return cr_; }
+    DeviceContext& dc() const { return *dc_; }
+    // Surface position of a logical point.
+    POINT toSurface(int x, int y) const;
+    // Where drawing may land, in surface coordinates.
+    const Region& clip() const { return clip_; }
+
+    void setColor(COLORREF color) const;
+    // Fills the logical rectangle [left, right) x [top, bottom) with a brush (null brush: nothing).
+    void fillRect(const RECT& rect, HGDIOBJ brush) const;
+    void fillRect(const RECT& rect, COLORREF color) const;
+    // One pixel wide line of pixels from (x0, y0) to (x1, y1), the last one left out.
+    void line(int x0, int y0, int x1, int y1, COLORREF color, int width) const;
+    // Pen mode: R2_NOT inverts, others copy the colour.
+    void applyRop2() const;
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    std::shared_ptr<DeviceContext> dc_;
+    std::shared_ptr<BitmapObject> dib_;
+    cairo_t* cr_ = nullptr;
+    Region clip_;
+    POINT offset_ {0, 0};
+};
+
+}  // namespace platform::ui

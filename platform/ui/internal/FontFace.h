@@ -1,0 +1,40 @@
+// A font as drawing needs it: metrics, advances and glyph drawing. Faces come from fontconfig
+// and FreeType through Cairo, or are the fixed-metrics test font.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/gdi/GdiApi.h"
+
+namespace platform::ui {
+
+struct FontMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int height = 0;
+    int internalLeading = 0;
+    int externalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+};
+
+class FontFace {
+public:
+    virtual ~FontFace() = default;
+    virtual const FontMetrics& metrics() const = 0;
+    virtual int advance(char16_t ch) const = 0;
+    // Draws the text with its baseline at `baseline`, starting at `x`, in the current source.
+    virtual void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const = 0;
+    virtual std::u16string family() const = 0;
+
+    int width(std::u16string_view text) const;
+};
+
+// The face for a logical font at the screen's current pixel density.
+std::shared_ptr<FontFace> fontFaceFor(const LOGFONTW& font);
+
+}  // namespace platform::ui

@@ -1,0 +1,136 @@
+#include "platform/ui/internal/ScreenState.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/system/DeviceInfoApi.h"
+#include "platform/ui/internal/ScreenSurface.h"
+
+namespace platform::ui {
+
+namespace {
+
+struct ScreenOverride {
+    std::mutex mutex;
+    int width = 0;
+    int height = 0;
+    int dpi = 0;
+    int baseX = 0;
+    int baseY = 0;
+};
+
+ScreenOverride& screenOverride()
+{
+    static ScreenOverride o;
+    return o;
+}
+
+int defaultDpi(SIZE size)
+{
+    return size.cx * size.cy <= 320 * 240 ? 96 : 192;
+}
+
+}  // namespace
+
+SIZE screenSize()
+{
+    {
+        std::lock_guard lock(screenOverride().mutex);
+        if (screenOverride().width > 0)
+            return SIZE {screenOverride().width, screenOverride().height};
+    }
+    return SIZE {static_cast<LONG>(profileInt("Screen", "Width", 480)),
+                 static_cast<LONG>(profileInt("Screen", "Height", 640))};
+}
+
+int screenDpi()
+{
+    {
+        std::lock_guard lock(screenOverride().mutex);
+        if (screenOverride().dpi > 0)
+            return screenOverride().dpi;
+        if (screenOverride().width > 0)
+            return defaultDpi(SIZE {screenOverride().width, screenOverride().height});
+    }
+    return static_cast<int>(profileInt("Screen", "Dpi", defaultDpi(screenSize())));
+}
+
+SIZE dialogBaseUnits()
+{
+    {
+        std::lock_guard lock(screenOverride().mutex);
+        if (screenOverride().baseX > 0)
+            return SIZE {screenOverride().baseX, screenOverride().baseY};
+        if (screenOverride().width > 0) {
+            const int scale = screenDpi() / 96;
+            return SIZE {7 * scale, 14 * scale};
+        }
+    }
+    const int scale = std::max(1, screenDpi() / 96);
+    return SIZE {static_cast<LONG>(profileInt("Screen", "DialogBaseUnitX", 7 * scale)),
+                 static_cast<LONG>(profileInt("Screen", "DialogBaseUnitY", 14 * scale))};
+}
+
+void overrideScreen(int width, int height, int dpi, int baseX, int baseY)
+{
+    std::lock_guard lock(screenOverride().mutex);
+    screenOverride().width = width;
+    screenOverride().height = height;
+    screenOverride().dpi = dpi;
+    screenOverride().baseX = baseX;
+    screenOverride().baseY = baseY;
+}
+
+int systemMetric(int index)
+{
+    const int scale = std::max(1, screenDpi() / 96);
+    const SIZE size = screenSize();
+    switch (index) {
+    case 0:   // SM_CXSCREEN
+    case 16:  // SM_CXFULLSCREEN
+        return size.cx;
+    case 1:   // SM_CYSCREEN
+    case 17:  // SM_CYFULLSCREEN
+        return size.cy;
+    case 2:   // SM_CXVSCROLL
+    case 3:   // SM_CYHSCROLL
+    case 20:  // SM_CYVSCROLL
+    case 21:  // SM_CXHSCROLL
+        return 13 * scale;
+    case 4:  // SM_CYCAPTION
+        return 20 * scale;
+    case 5:  // SM_CXBORDER
+    case 6:  // SM_CYBORDER
+        return 1;
+    case 7:  // SM_CXDLGFRAME
+    case 8:  // SM_CYDLGFRAME
+        return 3 * scale;
+    case 11:  // SM_CXICON
+    case 12:  // SM_CYICON
+        return 32 * scale;
+    case 15:  // SM_CYMENU
+        return 20 * scale;
+    case 36:  // SM_CXDOUBLECLK
+    case 37:  // SM_CYDOUBLECLK
+        return 4 * scale;
+    case 45:  // SM_CXEDGE
+    case 46:  // SM_CYEDGE
+        return 2 * scale;
+    case 49:  // SM_CXSMICON
+    case 50:  // SM_CYSMICON
+        return 16 * scale;
+    case 83:  // SM_CXFOCUSBORDER
+    case 84:  // SM_CYFOCUSBORDER
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void paintDesktop(const Region& screenArea)
+{
+    fillScreen(screenArea, desktopColor());
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,15 @@
+# Helpers every test program may share: the device snapshot (tests/common/DeviceSnapshot.h),
+# a library of its own since it reads the device through the platform and digests with zelutils.
+# A test program that compares devices joins the list below.
+add_library(kx_device_snapshot STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceSnapshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceSnapshotDiff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceSnapshotText.cpp)
+target_include_directories(kx_device_snapshot PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kx_device_snapshot PUBLIC platform_os zelutils GTest::gtest)
+
+foreach(test_program platform_os_tests)
+  if(TARGET ${test_program})
+    target_link_libraries(${test_program} PRIVATE kx_device_snapshot)
+  endif()
+endforeach()
