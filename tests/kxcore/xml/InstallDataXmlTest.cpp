@@ -252,3 +252,100 @@ TEST(InstallDataXml, FixtureFillsTheModel)
     EXPECT_TRUE(project->getBuildConfiguration(0)->includeOnlineFeatures);
     EXPECT_EQ(project->getLanguageTemplate(0)->getInstallMode(), LANGUAGE_INSTALL_ALL);
 }
+
+namespace {
+
+const char kFeature[] = R"(<Feature Name="Main" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0">)";
+
+std::string inFeature(const std::string& body)
+{
+    return std::string("<data><Version>3</Version><Features><Feature Name=\"Program\" Prompt=\"\" FullInst=\"Yes\" "
+                       "ReqSpace=\"0\" Digest=\"\" Timestamp=\"0\"><SubFeatures>") +
+           kFeature + body + "</Feature></SubFeatures></Feature></Features></data>";
+}
+
+std::string inPage(const std::string& body)
+{
+    return "<data><CustomPages><CustomPage Name=\"P\">" + body + "</CustomPage></CustomPages></data>";
+}
+
+std::string nested(const char* open, const char* close, int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+}  // namespace
+
+TEST(InstallDataXml, ReaderEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        bool accepted;
+    } cases[] = {
+            {"version 2", "<data><Version>2</Version></data>", false},
+            {"version 3", "<data><Version>3</Version></data>", true},
+            {"unknown element", "<data><Whatever a=\"1\"/></data>", true},
+            {"unknown property", "<data><Variable Type=\"Nope\" Value=\"1\"/></data>", true},
+            {"variable with three attributes", "<data><Variable Type=\"ProgramName\" Value=\"1\" X=\"2\"/></data>",
+             false},
+            {"platform group", "<data><Platform Type=\"Controllers\"/></data>", true},
+            {"platform unknown", "<data><Platform Type=\"Amiga\"/></data>", false},
+            {"platform two attributes", "<data><Platform Type=\"Wm6\" X=\"1\"/></data>", false},
+            {"requirement outside platform", "<data><Requirement name=\"a\"/></data>", false},
+            {"user folder two attributes", "<data><UserFolder name=\"a\" windef=\"b\"/></data>", false},
+            {"definition unknown platform",
+             "<data><InstallerVariable name=\"a\"><Definition "
+             "platform=\"Amiga\">x</Definition></InstallerVariable></data>",
+             false},
+            {"definition outside variable", "<data><Definition platform=\"Wm6\">x</Definition></data>", false},
+            {"nested installer variables",
+             "<data><InstallerVariable name=\"a\"><InstallerVariable name=\"b\"/></InstallerVariable></data>", false},
+            {"file outside folder", inFeature("<File Name=\"a\" Flags=\"0\"/>"), false},
+            {"folder outside feature", "<data><Folder Name=\"a\"/></data>", false},
+            {"feature with five attributes", "<data><Feature Name=\"a\" b=\"\" c=\"\" d=\"\" e=\"\"/></data>", false},
+            {"sibling features of one name", inFeature(std::string("</Feature>") + kFeature), false},
+            {"shortcut without name", inFeature("<Shortcut LinkPos=\"Desktop\" LinkedTo=\"x\"/>"), false},
+            {"application before web site", inFeature("<Application Name=\"a\"/>"), false},
+            {"web site inside web site", inFeature("<WebSite Name=\"a\"><WebSite Name=\"b\"/></WebSite>"), false},
+            {"file action without arguments",
+             inFeature("<FileAssociation><FileExtension Name=\".a\"><FileAction Type=\"open\"/></FileExtension>"
+                       "</FileAssociation>"),
+             false},
+            {"layout not vertical", inPage("<LinearLayout Id=\"r\" IsVertical=\"no\"/>"), false},
+            {"text views of one id",
+             inPage("<LinearLayout Id=\"r\"><TextView Id=\"a\"/><TextView Id=\"A\"/></LinearLayout>"), false},
+            {"text view without id", inPage("<LinearLayout Id=\"r\"><TextView/></LinearLayout>"), false},
+            {"edit box without variable", inPage("<LinearLayout Id=\"r\"><EditBox Id=\"e\"/></LinearLayout>"), false},
+            {"page without name", "<data><CustomPage Title=\"x\"/></data>", false},
+            {"banner screen outside banner",
+             "<data><BannerScreenElement Screen=\"PPC\" Available=\"Yes\" Format=\"Jpeg\"/></data>", false},
+            {"truncated", inFeature("<Shortcut Name=\"a\" LinkedTo=\"x\"/>").substr(0, 200), false},
+            {"wrongly nested", "<data><Features></data></Features>", false},
+            {"folders 1000 deep", inFeature(nested("<Folder Name=\"f\">", "</Folder>", 1000)), true},
+            {"folders 1001 deep", inFeature(nested("<Folder Name=\"f\">", "</Folder>", 1001)), false},
+            {"layouts 1001 deep", inPage(nested("<LinearLayout Id=\"l\">", "</LinearLayout>", 1001)), false},
+            {"features 1001 deep",
+             "<data>" +
+                     nested("<Feature Name=\"f\" b=\"\" c=\"\" d=\"\" e=\"\" g=\"\"><SubFeatures>",
+                            "</SubFeatures></Feature>", 1001) +
+                     "</data>",
+             false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogTail log;
+        auto project = ProjectInstallData::create();
+        EXPECT_EQ(LoadInstallDataXml(*project, bytesOf(c.document), nullptr), c.accepted);
+        if (!c.accepted) {
+            EXPECT_FALSE(log.text().empty()) << "no reason logged";
+        }
+    }
+    auto project = ProjectInstallData::create();
+    EXPECT_FALSE(LoadInstallDataXml(*project, {}, nullptr));
+}

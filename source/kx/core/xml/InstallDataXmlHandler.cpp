@@ -62,6 +62,7 @@ bool InstallDataXmlHandler::startProjectElement(std::string_view name, Attribute
     }
     if (startLegacyProperty(name, text, handled))
         return true;
+    handled = true;
     if (xmlNameEquals(name, "IncludeFile")) {
         includes_.push_back(text);
         return true;
