@@ -7,37 +7,32 @@
 
 namespace {
 
-void addText(XmlWriter& writer, const char* name, const CString& value)
-{
-    writer.addAttribute(name, value.GetString());
-}
-
 void writeShortcut(XmlWriter& writer, const Shortcut& shortcut)
 {
     writer.startElement("Shortcut");
-    addText(writer, "Name", shortcut.getName());
-    addText(writer, "LinkPos", shortcutLinkPosName(shortcut.getLinkPos()));
-    addText(writer, "LinkedTo", shortcut.getLinkedTo());
+    addXmlText(writer, "Name", shortcut.getName());
+    addXmlText(writer, "LinkPos", shortcutLinkPosName(shortcut.getLinkPos()));
+    addXmlText(writer, "LinkedTo", shortcut.getLinkedTo());
     if (!shortcut.getFolderName().IsEmpty())
-        addText(writer, "FolderName", shortcut.getFolderName());
+        addXmlText(writer, "FolderName", shortcut.getFolderName());
     if (!shortcut.getIconPath().IsEmpty())
-        addText(writer, "IconPath", shortcut.getIconPath());
+        addXmlText(writer, "IconPath", shortcut.getIconPath());
     if (shortcut.getIconIndex() != 0)
-        addText(writer, "IconIndex", intToString(shortcut.getIconIndex()));
+        addXmlText(writer, "IconIndex", intToString(shortcut.getIconIndex()));
     writer.endElement("Shortcut");
 }
 
 void writeEnvironmentVariable(XmlWriter& writer, const EnvironmentVariable& variable)
 {
     writer.startElement("EnvironmentVar");
-    addText(writer, "Name", variable.getName());
-    addText(writer, "Value", variable.getValue());
+    addXmlText(writer, "Name", variable.getName());
+    addXmlText(writer, "Value", variable.getValue());
     if (variable.getType() != ENV_VAR_AUTO)
-        addText(writer, "Type", envVarTypeName(variable.getType()));
+        addXmlText(writer, "Type", envVarTypeName(variable.getType()));
     if (variable.getAddMode() != ENV_VAR_SET)
-        addText(writer, "AddMode", envVarAddModeName(variable.getAddMode()));
+        addXmlText(writer, "AddMode", envVarAddModeName(variable.getAddMode()));
     if (variable.getPlacement() != ENV_VAR_REPLACE)
-        addText(writer, "Placement", envVarPlacementName(variable.getPlacement()));
+        addXmlText(writer, "Placement", envVarPlacementName(variable.getPlacement()));
     const char* flag = variable.getRepInUpgrade() ? "Yes" : "No";
     writer.addNarrowAttribute("RepInUpgrade", flag);
     writer.addNarrowAttribute("RemoveOnUninst", flag);
@@ -50,15 +45,15 @@ void writeEnvironmentVariable(XmlWriter& writer, const EnvironmentVariable& vari
 void writeFileExtension(XmlWriter& writer, const FileExtension& extension)
 {
     writer.startElement("FileExtension");
-    addText(writer, "Name", extension.getName());
-    addText(writer, "Command", extension.getExtensionCommand());
-    addText(writer, "ExpAssReset", fileExtensionResetName(extension.getExpAssReset()));
+    addXmlText(writer, "Name", extension.getName());
+    addXmlText(writer, "Command", extension.getExtensionCommand());
+    addXmlText(writer, "ExpAssReset", fileExtensionResetName(extension.getExpAssReset()));
     if (!extension.getActions().empty()) {
         writer.startElement("FileActions");
         for (const auto& [verb, command] : extension.getActions()) {
             writer.startElement("FileAction");
-            addText(writer, "Type", fileVerbName(verb));
-            addText(writer, "Arguments", command);
+            addXmlText(writer, "Type", fileVerbName(verb));
+            addXmlText(writer, "Arguments", command);
             writer.endElement("FileAction");
         }
         writer.endElement("FileActions");
@@ -69,11 +64,11 @@ void writeFileExtension(XmlWriter& writer, const FileExtension& extension)
 void writeFileAssociation(XmlWriter& writer, const FileAssociation& association)
 {
     writer.startElement("FileAssociation");
-    addText(writer, "ProgId", association.getProgId());
-    addText(writer, "Description", association.getDescription());
-    addText(writer, "IconPath", association.getIconPath());
+    addXmlText(writer, "ProgId", association.getProgId());
+    addXmlText(writer, "Description", association.getDescription());
+    addXmlText(writer, "IconPath", association.getIconPath());
     if (association.getIconIndex() != -1)
-        addText(writer, "IconIndex", intToString(association.getIconIndex()));
+        addXmlText(writer, "IconIndex", intToString(association.getIconIndex()));
     if (association.getExtensionCount() > 0) {
         writer.startElement("FileExtensions");
         for (int i = 0; i < association.getExtensionCount(); ++i)
@@ -191,11 +186,11 @@ void writeFeatureScripts(XmlWriter& writer, const Feature& feature)
     for (int i = 0; i < feature.getScriptCount(); ++i) {
         const FeatureScript& script = *feature.getScript(i);
         writer.startElement("FeatureScript");
-        addText(writer, "Name", script.getName());
+        addXmlText(writer, "Name", script.getName());
         writer.addNarrowAttribute("ExecutionTime", script.getExecutionTime() == FEATURE_SCRIPT_ON_UNINSTALL
                                                            ? "onUninstall"
                                                            : "onInstall");
-        addText(writer, "Script", script.getScript());
+        addXmlText(writer, "Script", script.getScript());
         writer.endElement("FeatureScript");
     }
     writer.endElement("FeatureScripts");

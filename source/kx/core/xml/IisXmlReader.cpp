@@ -37,25 +37,20 @@ std::shared_ptr<IisAppPool> readAppPool(std::span<const XmlAttribute> attributes
     return pool;
 }
 
-void addText(XmlWriter& writer, const char* name, const CString& value)
-{
-    writer.addAttribute(name, value.GetString());
-}
-
 void writeWebSite(XmlWriter& writer, const IisWebSite& site)
 {
     writer.startElement("WebSite");
-    addText(writer, "Name", site.getName());
-    addText(writer, "Port", intToString(site.getPort()));
-    addText(writer, "SiteNumber", intToString(site.getSiteNumber()));
+    addXmlText(writer, "Name", site.getName());
+    addXmlText(writer, "Port", intToString(site.getPort()));
+    addXmlText(writer, "SiteNumber", intToString(site.getSiteNumber()));
     if (site.getApplicationCount() > 0) {
         writer.startElement("Applications");
         for (int i = 0; i < site.getApplicationCount(); ++i) {
             const IisApplication& application = *site.getApplication(i);
             writer.startElement("Application");
-            addText(writer, "Name", application.getName());
-            addText(writer, "SourcePath", application.getSourcePath());
-            addText(writer, "AppPool", application.getAppPool());
+            addXmlText(writer, "Name", application.getName());
+            addXmlText(writer, "SourcePath", application.getSourcePath());
+            addXmlText(writer, "AppPool", application.getAppPool());
             writer.endElement("Application");
         }
         writer.endElement("Applications");
@@ -128,14 +123,14 @@ void writeIisSettings(XmlWriter& writer, const IisSettings& settings)
         for (int i = 0; i < settings.getAppPoolCount(); ++i) {
             const IisAppPool& pool = *settings.getAppPool(i);
             writer.startElement("AppPool");
-            addText(writer, "Name", pool.getName());
-            addText(writer, "DotNETVersion", pool.getDotNetVersion());
-            addText(writer, "QueueLength", intToString(pool.getQueueLength()));
-            addText(writer, "ManagedMode", iisManagedModeName(pool.getManagedMode()));
+            addXmlText(writer, "Name", pool.getName());
+            addXmlText(writer, "DotNETVersion", pool.getDotNetVersion());
+            addXmlText(writer, "QueueLength", intToString(pool.getQueueLength()));
+            addXmlText(writer, "ManagedMode", iisManagedModeName(pool.getManagedMode()));
             writer.addNarrowAttribute("Enable32", pool.getEnable32() ? "Yes" : "No");
-            addText(writer, "Identity", iisIdentityName(pool.getIdentity()));
-            addText(writer, "IdleTimeout", intToString(pool.getIdleTimeout()));
-            addText(writer, "MaxProcesses", intToString(pool.getMaxProcesses()));
+            addXmlText(writer, "Identity", iisIdentityName(pool.getIdentity()));
+            addXmlText(writer, "IdleTimeout", intToString(pool.getIdleTimeout()));
+            addXmlText(writer, "MaxProcesses", intToString(pool.getMaxProcesses()));
             writer.endElement("AppPool");
         }
         writer.endElement("AppPools");

@@ -6,14 +6,9 @@
 
 namespace {
 
-void addText(XmlWriter& writer, const char* name, const CString& value)
-{
-    writer.addAttribute(name, value.GetString());
-}
-
 void addNumber64(XmlWriter& writer, const char* name, std::int64_t value)
 {
-    addText(writer, name, xmlDecimal64Text(value));
+    addXmlText(writer, name, xmlDecimal64Text(value));
 }
 
 const char* customActionTypeName(int type)
@@ -63,10 +58,10 @@ bool readPayloadEntryAttributes(std::span<const XmlAttribute> attributes, Payloa
 void writePayloadEntryAttributes(XmlWriter& writer, const PayloadEntry& entry, const WCHAR* location,
                                  bool qualifiedName)
 {
-    addText(writer, "Name", qualifiedName ? entry.getEntryPath() : entry.getName());
-    addText(writer, "Prompt", entry.getPrompt());
+    addXmlText(writer, "Name", qualifiedName ? entry.getEntryPath() : entry.getName());
+    addXmlText(writer, "Prompt", entry.getPrompt());
     if (entry.getPlatformMask() != PLATFORM_MASK_ALL)
-        addText(writer, "Platforms", platformMaskToNames(entry.getPlatformMask()));
+        addXmlText(writer, "Platforms", platformMaskToNames(entry.getPlatformMask()));
     writer.addNarrowAttribute("FullInst", entry.isFullInstall() ? "Yes" : "No");
     addNumber64(writer, "ReqSpace", static_cast<std::int64_t>(entry.getRequiredSpace()));
     if (entry.getCompressedSize() != 0) {
@@ -77,12 +72,12 @@ void writePayloadEntryAttributes(XmlWriter& writer, const PayloadEntry& entry, c
                 if (unit == u'\\')
                     unit = u'/';
             }
-            addText(writer, "url", url);
+            addXmlText(writer, "url", url);
         }
     }
-    addText(writer, "Digest", entry.getDigest());
+    addXmlText(writer, "Digest", entry.getDigest());
     addNumber64(writer, "Timestamp", entry.getTimestamp().getSeconds());
-    addText(writer, "Version", entry.getVersion());
+    addXmlText(writer, "Version", entry.getVersion());
 }
 
 bool readFeatureAttributes(std::span<const XmlAttribute> attributes, Feature& feature)
@@ -111,14 +106,14 @@ bool readFeatureAttributes(std::span<const XmlAttribute> attributes, Feature& fe
 void writeFeatureAttributes(XmlWriter& writer, const Feature& feature, const WCHAR* location, bool qualifiedName)
 {
     writePayloadEntryAttributes(writer, feature, location, qualifiedName);
-    addText(writer, "Desc", feature.getDescription());
-    addText(writer, "Presel", featurePreselectionName(feature.getPreselection()));
-    addText(writer, "Mode", featureDisplayModeName(feature.getDisplayMode()));
+    addXmlText(writer, "Desc", feature.getDescription());
+    addXmlText(writer, "Presel", featurePreselectionName(feature.getPreselection()));
+    addXmlText(writer, "Mode", featureDisplayModeName(feature.getDisplayMode()));
     if (feature.isInstallAsAdmin())
         writer.addNarrowAttribute("InstallAs", "admin");
-    addText(writer, "LocaleId", uintToString(feature.getLocaleId()));
+    addXmlText(writer, "LocaleId", uintToString(feature.getLocaleId()));
     if (feature.getTotalFiles() != 0)
-        addText(writer, "TotalFiles", uintToString(feature.getTotalFiles()));
+        addXmlText(writer, "TotalFiles", uintToString(feature.getTotalFiles()));
     if (feature.getEquivalentRequiredSpace() != 0)
         addNumber64(writer, "EqReqSpace", static_cast<std::int64_t>(feature.getEquivalentRequiredSpace()));
     if (feature.isSkippable())
@@ -163,9 +158,9 @@ void writeCustomActionAttributes(XmlWriter& writer, const CustomAction& action)
     writer.addNarrowAttribute("InstallerType", customActionInstallerName(action.getInstallerType()));
     writer.addNarrowAttribute("StoreLocation",
                               action.getStoreLocation() ? "InstalledWithTheProduct" : "InsideInstaller");
-    addText(writer, "ExecutionMask", uintToString(action.getExecutionMask()));
-    addText(writer, "Command", action.getCommand());
-    addText(writer, "Param", action.getParam());
+    addXmlText(writer, "ExecutionMask", uintToString(action.getExecutionMask()));
+    addXmlText(writer, "Command", action.getCommand());
+    addXmlText(writer, "Param", action.getParam());
     writer.addNarrowAttribute("PostInstallMode", postInstallModeName(action.getPostInstallMode()));
-    addText(writer, "PostInstallText", action.getPostInstallText());
+    addXmlText(writer, "PostInstallText", action.getPostInstallText());
 }

@@ -46,3 +46,8 @@ bool xmlTextIs(const CString& text, const WCHAR* literal)
 {
     return text.CompareNoCase(literal) == 0;
 }
+
+void addXmlText(XmlWriter& writer, const char* name, const CString& value)
+{
+    writer.addAttribute(name, value.GetString());
+}

@@ -9,6 +9,7 @@
 
 #include "platform/base/CString.h"
 #include "zellibs/zelutils/xml/XmlHandler.h"
+#include "zellibs/zelutils/xml/XmlWriter.h"
 
 // The value of the first attribute of that name; null when there is none.
 const CString* findXmlAttribute(std::span<const XmlAttribute> attributes, const char* name);
@@ -24,3 +25,5 @@ CString xmlDecimal64Text(std::int64_t value);
 std::string xmlNameText(std::string_view name);
 // Compares without regard to case.
 bool xmlTextIs(const CString& text, const WCHAR* literal);
+// Writes a wide text attribute.
+void addXmlText(XmlWriter& writer, const char* name, const CString& value);
