@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/device/DeviceRoot.h"
-#include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PathWalk.h"
 #include "platform/os/system/SystemApi.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/base/FileTime.h"
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 
