@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -14,9 +15,14 @@ class ThroughputRecorder : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> bytesPerSecond;
 
+    // Colours only on a terminal, so that a log keeps each ratio line at the start of its line.
+    ThroughputRecorder() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) { }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            if (run.error_occurred)  // a failed run has no meaningful throughput
+                continue;
             auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end())
                 bytesPerSecond[run.benchmark_name()] = it->second.value;
@@ -25,22 +31,31 @@ public:
     }
 };
 
-// pairs: (our benchmark's name, the peer's), as registered.
+// pairs: (our benchmark's name, the peer's), as registered. Fails when a pair has no ratio
+// although every benchmark ran (no filter chose some of them): a name that changed on one side.
 inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    const bool all = filter.empty() || filter == "." || filter == "all";
     ThroughputRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
+    int status = 0;
     for (const auto& [ours, peer] : pairs) {
         auto a = recorder.bytesPerSecond.find(ours);
         auto b = recorder.bytesPerSecond.find(peer);
-        if (a == recorder.bytesPerSecond.end() || b == recorder.bytesPerSecond.end() || b->second <= 0)
+        if (a == recorder.bytesPerSecond.end() || b == recorder.bytesPerSecond.end() || b->second <= 0) {
+            if (all) {
+                std::fprintf(stderr, "no ratio %s / %s: one of them has no throughput\n", ours.c_str(), peer.c_str());
+                status = 1;
+            }
             continue;
+        }
         std::printf("ratio %s / %s = %.2f (%.0f MB/s against %.0f MB/s)\n", ours.c_str(), peer.c_str(),
                     a->second / b->second, a->second / 1e6, b->second / 1e6);
     }
-    return 0;
+    return status;
 }

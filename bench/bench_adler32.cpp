@@ -1,9 +1,10 @@
-// Adler32 against zlib's adler32 on 64 MiB.
+// Adler32 against zlib's adler32 on 64 MiB (or KX_BENCH_MIB).
 #include <zlib.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "bench/RandomBytes.h"
 #include "zellibs/zelutils/digest/Adler32.h"
@@ -13,7 +14,7 @@ namespace {
 
 const std::vector<unsigned char>& input()
 {
-    static const std::vector<unsigned char> data = randomBytes(64u << 20, 2);
+    static const std::vector<unsigned char> data = randomBytes(benchDataBytes(64u << 20), 2);
     return data;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/LocalHal.h"
@@ -28,13 +29,6 @@
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 
 namespace {
-
-size_t benchBytes()
-{
-    const char* text = std::getenv("KX_BENCH_MIB");
-    const long mib = text ? std::atol(text) : 64;
-    return static_cast<size_t>(mib > 0 ? mib : 64) << 20;
-}
 
 // Words, numbers and now and then a run of random bytes: compresses about as a product's files do.
 std::vector<std::uint8_t> payloadData(size_t size, unsigned seed)
@@ -149,7 +143,7 @@ Fixture& fixture()
             std::error_code ignored;
             std::filesystem::remove_all(fixture().root, ignored);
         });
-        made.build(benchBytes());
+        made.build(benchDataBytes(64u << 20));
         return made;
     }();
     return f;

@@ -1,9 +1,10 @@
-// Sha1 against OpenSSL's SHA-1 on 64 MiB.
+// Sha1 against OpenSSL's SHA-1 on 64 MiB (or KX_BENCH_MIB).
 #include <openssl/evp.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "bench/RandomBytes.h"
 #include "zellibs/zelutils/digest/DigestKernels.h"
@@ -13,7 +14,7 @@ namespace {
 
 const std::vector<unsigned char>& input()
 {
-    static const std::vector<unsigned char> data = randomBytes(64u << 20, 1);
+    static const std::vector<unsigned char> data = randomBytes(benchDataBytes(64u << 20), 1);
     return data;
 }
 

@@ -1,10 +1,11 @@
-// XmlReader against expat on a 20 MB document of the kind XmlWriter writes.
+// XmlReader against expat on a 20 MB document (or KX_BENCH_MIB) of the kind XmlWriter writes.
 #include <expat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "zellibs/zelutils/xml/MemoryStream.h"
 #include "zellibs/zelutils/xml/XmlReader.h"
@@ -16,12 +17,13 @@ namespace {
 const std::vector<BYTE>& document()
 {
     static const std::vector<BYTE> bytes = [] {
+        const size_t size = benchDataBytes(20u * 1000 * 1000);
         std::vector<BYTE> out;
         MemoryStream stream(out, false);
         XmlWriter writer(stream, true);
         writer.startElement("Project");
         writer.addAttribute("Name", u"Benchmark \u00C9dition");
-        for (int feature = 0; out.size() < 20u * 1000 * 1000; ++feature) {
+        for (int feature = 0; out.size() < size; ++feature) {
             std::u16string number(u"0000");
             for (int i = 3, v = feature; i >= 0; --i, v /= 10)
                 number[static_cast<size_t>(i)] = static_cast<char16_t>(u'0' + v % 10);

@@ -1,55 +1,65 @@
 #!/usr/bin/env bash
-# The whole test run: dependencies, both builds with their tests, then every fuzz target briefly.
+# The whole test run: dependencies, the include rules, then for each preset its build, its tests
+# (one process per test under ctest, then each program whole in shuffled order), the benchmarks
+# once at a small size, and fuzzing for a fixed total time. A failing stage fails the run; the
+# stages that do not need its result still run. The time of each stage and the total end the
+# output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 jobs=$(nproc)
-fuzz_seconds=${KX_FUZZ_SECONDS:-30}
 
-for preset in default asan; do
-  echo "=== build: $preset ($(date +%T))"
-  scripts/build.sh "$preset"
-  echo "=== test: $preset ($(date +%T))"
-  ctest --preset "$preset" -j "$jobs"
-done
-
-echo "=== fuzz: ${fuzz_seconds}s per target, $jobs at a time ($(date +%T))"
-# Each target runs from its seeds (fuzz/seeds/<name>, when present) and a corpus of its own; a
-# crash, leak or sanitizer report fails the run and leaves the target's output in its log.
-fuzz_one() {
-  local target=$1 name corpus log
-  name=$(basename "$target")
-  corpus="build/asan/fuzz-corpus/$name"
-  log="build/asan/fuzz-logs/$name.log"
-  mkdir -p "$corpus" build/asan/fuzz-logs
-  local seeds=()
-  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  if "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    echo "--- $name: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)"
-  else
-    echo "--- $name: FAILED"
-    tail -n 40 "$log"
-    return 1
-  fi
-}
-shopt -s nullglob
-pids=()
+stage_names=()
+stage_results=()
 failed=0
-for target in build/asan/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  fuzz_one "$target" &
-  pids+=($!)
-  if [ ${#pids[@]} -ge "$jobs" ]; then
-    wait "${pids[0]}" || failed=1
-    pids=("${pids[@]:1}")
+run_start=$(date +%s%N)
+
+elapsed() { # NANOSECONDS_SINCE_EPOCH -> seconds since then, one decimal
+  local ns=$(($(date +%s%N) - $1))
+  printf '%d.%d' $((ns / 1000000000)) $((ns / 100000000 % 10))
+}
+
+# stage NAME COMMAND...: runs one stage, records its time and outcome; fails when it fails.
+stage() {
+  local name=$1 start status=0
+  shift
+  echo "=== $name ($(date +%T))"
+  start=$(date +%s%N)
+  "$@" || status=$?
+  stage_names+=("$name")
+  if [ "$status" -eq 0 ]; then
+    stage_results+=("$(elapsed "$start") s")
+  else
+    stage_results+=("$(elapsed "$start") s  FAILED (status $status)")
+    failed=1
+  fi
+  return "$status"
+}
+
+summary() {
+  local i
+  echo "=== stage times"
+  for i in "${!stage_names[@]}"; do
+    printf '%-16s %s\n' "${stage_names[$i]}" "${stage_results[$i]}"
+  done
+  printf '%-16s %s s\n' total "$(elapsed "$run_start")"
+}
+trap summary EXIT
+
+stage install scripts/install-deps.sh || exit 1
+stage layers scripts/check-layers.py || true
+for preset in default asan; do
+  stage "build $preset" scripts/build.sh "$preset" || continue
+  stage "test $preset" ctest --preset "$preset" -j "$jobs" || true
+  stage "shuffled $preset" scripts/run-shuffled.sh "$preset" || true
+  if [ "$preset" = default ]; then
+    stage benchmarks scripts/run-benchmarks.sh default || true
+  else
+    stage fuzz scripts/run-fuzz.sh || true
   fi
 done
-for pid in "${pids[@]}"; do
-  wait "$pid" || failed=1
-done
+
 if [ "$failed" -ne 0 ]; then
-  echo "=== fuzzing found a fault"
+  echo "=== the test run FAILED"
   exit 1
 fi
 echo "=== all tests passed ($(date +%T))"

@@ -16,9 +16,3 @@ foreach(variant rtk:0x5F plain:0x20)
     PREFIX "" OUTPUT_NAME "kxregister_${name}"
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 endforeach()
-
-foreach(test_program kxcore_tests platform_os_tests)
-  if(TARGET ${test_program})
-    add_dependencies(${test_program} kxcore_child kxcore_register_rtk kxcore_register_plain)
-  endif()
-endforeach()

@@ -5,6 +5,3 @@ set_target_properties(platform_os_test_module PROPERTIES
   PREFIX ""
   OUTPUT_NAME "kxtestmodule"
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-if(TARGET platform_os_tests)
-  add_dependencies(platform_os_tests platform_os_test_module)
-endif()

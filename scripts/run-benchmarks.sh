@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build (default preset unless named) once, briefly, on a small input:
+# KX_BENCH_MIB MiB (default 1) and --benchmark_min_time of KX_BENCH_MIN_TIME seconds (default
+# 0.01). The figures mean nothing at that size; the run checks that each program still works and
+# prints its ratio lines against its peer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/ci-lib.sh
+
+preset=${1:-default}
+export KX_BENCH_MIB=${KX_BENCH_MIB:-1}
+min_time=${KX_BENCH_MIN_TIME:-0.01}
+mapfile -t programs < <(executables "build/$preset/bench" 'bench_*')
+if [ ${#programs[@]} -eq 0 ]; then
+  echo "run-benchmarks: no benchmarks in build/$preset/bench" >&2
+  exit 1
+fi
+mkdir -p "build/$preset/bench-logs"
+failed=0
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  log="build/$preset/bench-logs/$name.log"
+  if ! "$program" --benchmark_min_time="$min_time" >"$log" 2>&1; then
+    echo "--- $name: FAILED"
+    tail -n 40 "$log"
+    failed=1
+  elif ! grep -q '^ratio ' "$log"; then
+    echo "--- $name: FAILED, no ratio lines"
+    tail -n 40 "$log"
+    failed=1
+  else
+    echo "--- $name (${KX_BENCH_MIB} MiB):"
+    grep '^ratio ' "$log"
+  fi
+done
+exit "$failed"
