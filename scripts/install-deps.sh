@@ -9,7 +9,7 @@ packages=(
   libboost-dev libboost-filesystem-dev
   libssl-dev libexpat1-dev zlib1g-dev
   python3 libxml2-utils coreutils
-  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev xvfb xdotool
+  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev xvfb xdotool imagemagick
 )
 
 missing=()

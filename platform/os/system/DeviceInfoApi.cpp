@@ -1,5 +1,6 @@
 #include "platform/os/system/DeviceInfoApi.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -62,8 +63,19 @@ bool createFolderChain(const std::u16string& folder)
 
 }  // namespace
 
+namespace {
+std::atomic<platform::SystemMetricsProvider> metricsProvider {nullptr};
+}  // namespace
+
+void platform::setSystemMetricsProvider(SystemMetricsProvider provider)
+{
+    metricsProvider.store(provider);
+}
+
 int GetSystemMetrics(int index)
 {
+    if (auto provider = metricsProvider.load())
+        return provider(index);
     switch (index) {
     case SM_CXSCREEN:
         return static_cast<int>(platform::profileInt("Screen", "Width", 480));

@@ -24,8 +24,14 @@ constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
 // The screen width (SM_CXSCREEN) and height (SM_CYSCREEN) in pixels; 0 for any other index, as
-// the device answers for metrics it does not know.
+// the device answers for metrics it does not know. Once the window layer runs, it answers instead
+// (the screen size as changed at run time, and the metrics of its windows).
 int GetSystemMetrics(int index);
+
+namespace platform {
+using SystemMetricsProvider = int (*)(int index);
+void setSystemMetricsProvider(SystemMetricsProvider provider);
+}  // namespace platform
 
 constexpr UINT SPI_GETPLATFORMTYPE = 257;
 constexpr UINT SPI_GETPLATFORMNAME = 260;

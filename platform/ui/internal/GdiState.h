@@ -59,6 +59,7 @@ struct BitmapObject : GdiObject {
     cairo_surface_t* surface = nullptr;
     std::vector<BYTE> dib;  // the DIB section's own pixels, in its row order
     bool dibSection = false;
+    bool icon = false;  // an icon: premultiplied alpha, drawn over what lies beneath
     bool topDown = false;
     int dibStride = 0;
     HDC selectedInto = nullptr;

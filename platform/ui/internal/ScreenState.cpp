@@ -74,6 +74,7 @@ SIZE dialogBaseUnits()
 
 void overrideScreen(int width, int height, int dpi, int baseX, int baseY)
 {
+    platform::setSystemMetricsProvider(systemMetric);
     std::lock_guard lock(screenOverride().mutex);
     screenOverride().width = width;
     screenOverride().height = height;
