@@ -58,16 +58,16 @@ int screenDpi()
 
 SIZE dialogBaseUnits()
 {
+    bool overridden = false;
     {
         std::lock_guard lock(screenOverride().mutex);
         if (screenOverride().baseX > 0)
             return SIZE {screenOverride().baseX, screenOverride().baseY};
-        if (screenOverride().width > 0) {
-            const int scale = screenDpi() / 96;
-            return SIZE {7 * scale, 14 * scale};
-        }
+        overridden = screenOverride().width > 0;
     }
     const int scale = std::max(1, screenDpi() / 96);
+    if (overridden)
+        return SIZE {7 * scale, 14 * scale};
     return SIZE {static_cast<LONG>(profileInt("Screen", "DialogBaseUnitX", 7 * scale)),
                  static_cast<LONG>(profileInt("Screen", "DialogBaseUnitY", 14 * scale))};
 }

@@ -158,6 +158,24 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     return TRUE;
 }
 
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
+{
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Window probe;
+    probe.style = style;
+    probe.exStyle = exStyle;
+    probe.rect = RECT {0, 0, 1000, 1000};
+    recomputeClient(probe);
+    rect->left -= probe.client.left;
+    rect->top -= probe.client.top;
+    rect->right += 1000 - probe.client.right;
+    rect->bottom += 1000 - probe.client.bottom;
+    return TRUE;
+}
+
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
 {
     return SetWindowPos(window, nullptr, x, y, width, height,
