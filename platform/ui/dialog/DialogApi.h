@@ -33,6 +33,10 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplat
 // A WM_QUIT met in the loop ends it and is posted again for the outer loop.
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND owner, DLGPROC procedure,
                                 LPARAM param);
+// The same with a template of a resource module (`instance`; null: the current resource module).
+// Null or -1 with the resource error when the template is missing.
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM param);
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM param);
 // Ends a modal dialog's loop with `result` (the dialog is then hidden and destroyed by the loop);
 // a modeless dialog is only hidden.
 BOOL EndDialog(HWND dialog, INT_PTR result);

@@ -9,6 +9,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/DialogState.h"
 #include "platform/ui/internal/ScreenState.h"
+#include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -148,6 +149,26 @@ HWND createFromBytes(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND own
         return nullptr;
     }
     return createDialog(instance, d, owner, procedure, param);
+}
+
+bool resourceTemplate(HINSTANCE instance, LPCWSTR name, DialogDescription& d)
+{
+    HRSRC resource = FindResourceW(instance, name, RT_DIALOG);
+    if (!resource)
+        return false;
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(instance, resource)));
+    if (!parseDialogTemplate(bytes, SizeofResource(instance, resource), d)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    return true;
+}
+
+INT_PTR runModalFromDescription(HINSTANCE instance, DialogDescription& d, HWND owner, DLGPROC procedure, LPARAM param)
+{
+    d.style &= ~WS_VISIBLE;  // shown by the loop
+    const bool ownerDisabled = disableOwnerOfModal(owner);
+    return runModalDialog(createDialog(instance, d, owner, procedure, param), owner, ownerDisabled);
 }
 
 bool hasEnded(HWND dialog)
@@ -341,9 +362,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplat
         SetLastError(ERROR_INVALID_DATA);
         return -1;
     }
-    d.style &= ~WS_VISIBLE;  // shown by the loop
-    const bool ownerDisabled = disableOwnerOfModal(owner);
-    return runModalDialog(createDialog(instance, d, owner, procedure, param), owner, ownerDisabled);
+    return runModalFromDescription(instance, d, owner, procedure, param);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result)
@@ -379,4 +398,20 @@ LONG GetDialogBaseUnits()
 {
     const SIZE base = dialogBaseUnits();
     return MAKELONG(static_cast<WORD>(base.cx), static_cast<WORD>(base.cy));
+}
+
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM param)
+{
+    DialogDescription d;
+    if (!resourceTemplate(instance, templateName, d))
+        return nullptr;
+    return createDialog(instance, d, owner, procedure, param);
+}
+
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM param)
+{
+    DialogDescription d;
+    if (!resourceTemplate(instance, templateName, d))
+        return -1;
+    return runModalFromDescription(instance, d, owner, procedure, param);
 }

@@ -11,17 +11,23 @@ using namespace uitest;
 
 namespace {
 
-// A class whose windows erase with the brush given at registration, or not at all.
-const WCHAR* brushClass(const WCHAR* name, HBRUSH brush)
-{
-    WNDCLASSW wc {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = name;
-    wc.hbrBackground = brush;
-    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return nullptr;
-    return name;
-}
+// A class whose windows erase with the brush given, or not at all, for one test.
+class BrushClass {
+public:
+    BrushClass(const WCHAR* name, HBRUSH brush) : name_(name)
+    {
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = name;
+        wc.hbrBackground = brush;
+        EXPECT_NE(RegisterClassW(&wc), 0);
+    }
+    ~BrushClass() { UnregisterClassW(name_, nullptr); }
+    operator const WCHAR*() const { return name_; }
+
+private:
+    const WCHAR* name_;
+};
 
 HWND popup(const WCHAR* cls, int x, int y, int width, int height, DWORD style = 0)
 {
@@ -50,9 +56,11 @@ TEST(ScreenDrawing, AWindowThatPaintsNothingShowsWhatLiesBeneath)
 {
     UiDevice device(320, 240);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    HWND under = popup(brushClass(u"KxRedBack", red), 0, 0, 100, 100);
+    BrushClass redClass(u"KxRedBack", red);
+    BrushClass noBackground(u"KxNoBack", nullptr);
+    HWND under = popup(redClass, 0, 0, 100, 100);
     pump();
-    HWND glass = popup(brushClass(u"KxNoBack", nullptr), 20, 20, 40, 40);
+    HWND glass = popup(noBackground, 20, 20, 40, 40);
     pump();
     EXPECT_EQ(platform::ui::screenPixel(30, 30), RGB(255, 0, 0));
     HDC dc = GetDC(glass);
@@ -67,8 +75,8 @@ TEST(ScreenDrawing, AWindowThatPaintsNothingShowsWhatLiesBeneath)
 TEST(ScreenDrawing, DrawingIsClippedToTheVisibleRegion)
 {
     UiDevice device(320, 240);
-    HWND parent = popup(brushClass(u"KxWhiteBack", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 0, 0, 60, 60,
-                        WS_CLIPCHILDREN);
+    BrushClass white(u"KxWhiteBack", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HWND parent = popup(white, 0, 0, 60, 60, WS_CLIPCHILDREN);
     HWND child = CreateWindowExW(0, u"KxWhiteBack", u"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent, nullptr,
                                  nullptr, nullptr);
     HWND above = popup(u"KxWhiteBack", 40, 40, 50, 50);
@@ -105,7 +113,8 @@ TEST(ScreenCapture, SavesAWindowAndTheScreenAsPng)
 {
     UiDevice device(320, 240);
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-    HWND w = popup(brushClass(u"KxGreenBack", green), 10, 20, 30, 40);
+    BrushClass greenClass(u"KxGreenBack", green);
+    HWND w = popup(greenClass, 10, 20, 30, 40);
     pump();
     const std::string windowPng = device.host("window.png").string();
     const std::string screenPng = device.host("screen.png").string();
