@@ -83,7 +83,8 @@ void paintButton(HWND window, HDC dc)
             FillRect(dc, &label, brush);
             DrawTextW(dc, text, length, &label, DT_LEFT | DT_SINGLELINE);
         } else {
-            const int side = std::min<int>(13, client.bottom - client.top);
+            const int scale = std::max(1, GetDeviceCaps(dc, LOGPIXELSX) / 96);
+            const int side = std::min<int>(13 * scale, client.bottom - client.top);
             RECT box {client.left, client.top, client.left + side, client.bottom};
             UINT frameState = isRadio(type) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
             if (state->check & BST_CHECKED)
@@ -91,7 +92,7 @@ void paintButton(HWND window, HDC dc)
             if (!enabled || (state->check & BST_INDETERMINATE))
                 frameState |= DFCS_INACTIVE;
             DrawFrameControl(dc, &box, DFC_BUTTON, frameState);
-            RECT label {box.right + 4, client.top, client.right, client.bottom};
+            RECT label {box.right + 4 * scale, client.top, client.right, client.bottom};
             DrawTextW(dc, text, length, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
     }

@@ -6,6 +6,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/internal/UiState.h"
+#include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -17,7 +18,41 @@ namespace {
 struct StaticState : WindowExtension {
     HGDIOBJ image = nullptr;
     UINT imageType = IMAGE_BITMAP;
+    bool ownsImage = false;  // loaded from the resource named at creation
 };
+
+void dropOwnedImage(StaticState& state)
+{
+    if (!state.ownsImage || !state.image)
+        return;
+    if (state.imageType == IMAGE_ICON)
+        DestroyIcon(static_cast<HICON>(state.image));
+    else
+        DeleteObject(state.image);
+    state.image = nullptr;
+    state.ownsImage = false;
+}
+
+// A bitmap or icon static made with a resource id as its text shows that resource, at its size.
+void loadNamedImage(HWND window, const CREATESTRUCTW* cs)
+{
+    const DWORD type = static_cast<DWORD>(cs->style) & SS_TYPEMASK;
+    if ((type != SS_BITMAP && type != SS_ICON) || !cs->lpszName || !IS_INTRESOURCE(cs->lpszName))
+        return;
+    auto state = extensionOf<StaticState>(window);
+    if (!state)
+        return;
+    HGDIOBJ image = type == SS_BITMAP ? static_cast<HGDIOBJ>(LoadBitmapW(cs->hInstance, cs->lpszName))
+                                      : static_cast<HGDIOBJ>(LoadIconW(cs->hInstance, cs->lpszName));
+    if (!image)
+        return;
+    state->image = image;
+    state->imageType = type == SS_BITMAP ? IMAGE_BITMAP : IMAGE_ICON;
+    state->ownsImage = true;
+    BITMAP bm {};
+    if (!(cs->style & (SS_CENTERIMAGE | SS_REALSIZEIMAGE)) && GetObjectW(image, sizeof(bm), &bm))
+        SetWindowPos(window, nullptr, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void drawImage(HDC dc, const StaticState& state, const RECT& client, DWORD style)
 {
@@ -92,6 +127,7 @@ LRESULT setImage(HWND window, UINT type, HGDIOBJ image)
     auto state = extensionOf<StaticState>(window);
     if (!state)
         return 0;
+    dropOwnedImage(*state);
     state->imageType = type;
     HGDIOBJ previous = std::exchange(state->image, image);
     InvalidateRect(window, nullptr, TRUE);
@@ -103,6 +139,13 @@ LRESULT setImage(HWND window, UINT type, HGDIOBJ image)
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_CREATE:
+        loadNamedImage(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        return 0;
+    case WM_NCDESTROY:
+        if (auto state = extensionOf<StaticState>(window))
+            dropOwnedImage(*state);
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);

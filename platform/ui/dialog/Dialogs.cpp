@@ -87,10 +87,11 @@ bool makeControls(HWND dialog, HINSTANCE instance, const DialogDescription& d, H
     for (const DialogItemDescription& item : d.items) {
         const std::u16string cls = classNameOf(item.windowClass, u"");
         const RECT r = dialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
-        const std::u16string title = item.title.ordinal ? std::u16string() : item.title.name;
+        // A title given by ordinal names a resource (the picture of a bitmap static).
+        LPCWSTR title = item.title.ordinal ? MAKEINTRESOURCE(item.title.ordinal) : item.title.name.c_str();
         void* data = item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data());
-        HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, cls.c_str(), title.c_str(),
-                                       item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
+        HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, cls.c_str(), title, item.style | WS_CHILD,
+                                       r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
                                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, data);
         if (!control)
             return false;

@@ -46,6 +46,7 @@ struct FontObject : GdiObject {
     FontObject() : GdiObject(Kind::Font) { }
     LOGFONTW logFont {};
     std::shared_ptr<FontFace> face;
+    int faceDpi = 0;  // the screen's pixel density when `face` was made
 };
 
 // A bitmap: a Cairo surface of 32-bit pixels; a 24-bit DIB section keeps its own bottom-up rows
