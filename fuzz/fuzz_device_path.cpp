@@ -1,7 +1,8 @@
-// Maps arbitrary UTF-16 device paths under a fixed device root that holds a few folders and
-// symbolic links pointing inside and outside it. Whenever a path maps, the host path (and every
-// link on its way, dangling or not) must lie inside the root; a refusal must give one of the
-// mapper's documented reasons.
+// Maps and walks arbitrary UTF-16 device paths under a fixed device root that holds a few folders
+// and symbolic links pointing inside and outside it. Whenever a path maps, the host path (and
+// every link on its way, dangling or not) must lie inside the root, and every descriptor the walk
+// hands out must stand for a place inside the root and outside its state folder; a refusal must
+// give one of the mapper's documented reasons.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "FuzzDeviceRoot.h"
 #include "platform/base/WinError.h"
+#include "platform/os/internal/PathWalk.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +50,24 @@ bool staysInside(const fs::path& host, const fs::path& base)
     return within(host, base);
 }
 
+// The descriptors of a walk stand for places under `base`, never in the root's state folder.
+bool descriptorsInside(const platform::ResolvedPath& path, const fs::path& base)
+{
+    for (const platform::WalkEntry* entry : {&path.target(), &path.named()}) {
+        for (const platform::UniqueFd* fd : {&entry->folder, &entry->self}) {
+            if (!fd->valid())
+                continue;
+            std::error_code ec;
+            const fs::path place = fs::read_symlink(platform::descriptorPath(fd->get()), ec);
+            const fs::path relative = place.lexically_relative(base);
+            const fs::path state = place.lexically_relative(g_root / ".device");
+            if (ec || relative.empty() || *relative.begin() == ".." || (!state.empty() && *state.begin() != ".."))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The first component of the device path is "Host" in any case.
 bool startsWithHost(std::u16string_view path)
 {
@@ -79,6 +99,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fs::create_symlink("/nonexistent-kx/target", g_root / "Storage Card" / "dangle");
     fs::create_directory_symlink("Windows", g_root / "in");
     fs::create_symlink("coredll.dll", g_root / "Windows" / "core");
+    fs::create_directory_symlink("../.device", g_root / "Windows" / "state");
+    fs::create_symlink("loop", g_root / "loop");
+    fs::create_directories(g_root / ".device");
     return 0;
 }
 
@@ -100,11 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (staysInside(host, g_root))
-        return 0;
     // "\Host" names the program's own folder when the program lies outside the root.
     const fs::path programFolder = platform::hostProgramFolder();
-    if (!programFolder.empty() && startsWithHost(path) && staysInside(host, programFolder))
-        return 0;
-    std::abort();
+    const bool fromHost = !programFolder.empty() && startsWithHost(path);
+    const fs::path& base = fromHost ? programFolder : g_root;
+    if (!staysInside(host, base))
+        std::abort();
+    platform::ResolvedPath resolved;
+    if (!resolved.resolve(path.c_str()) || !descriptorsInside(resolved, base))
+        std::abort();
+    return 0;
 }

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the device profile. Whatever the text holds, every key the profile
 // lists for a section must be found again by name, and numbers and code pages must come back
-// without crashing or overflowing.
+// without crashing or overflowing; bounded numbers, disk figures and screen sizes stay in range.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "FuzzDeviceRoot.h"
 #include "platform/base/CodePage.h"
 #include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/system/DeviceInfoApi.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             (void)platform::profileString(section, key, u"");
             (void)platform::profileInt(section, key, 0);
+            const long long bounded = platform::profileInt(section, key, 7, -100, 100);
+            if (bounded != 7 && (bounded < -100 || bounded > 100))
+                std::abort();
+            ULONGLONG freeBytes = 0;
+            ULONGLONG totalBytes = 0;
+            if (platform::profileDiskSpace(key, freeBytes, totalBytes) && freeBytes > totalBytes)
+                std::abort();
         }
+    }
+    for (const int metric : {SM_CXSCREEN, SM_CYSCREEN}) {
+        const int side = GetSystemMetrics(metric);
+        if (side < 1 || side > 32767)
+            std::abort();
     }
     (void)GetACP();
     (void)GetOEMCP();

@@ -7,8 +7,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-filesystem-dev
-  libssl-dev libexpat1-dev zlib1g-dev
-  python3 libxml2-utils coreutils
+  libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
+  python3 libxml2-utils coreutils xz-utils
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev xvfb xdotool imagemagick
 )
 

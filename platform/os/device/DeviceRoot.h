@@ -37,6 +37,9 @@ void onDeviceRootReset(std::function<void()> hook);
 //    32) or text that is not valid UTF-16;
 //  - ERROR_FILENAME_EXCED_RANGE: more than MAX_PATH (260) units, or a component over 255 units.
 // Missing components do not fail here: callers decide between "file" and "path" not found.
+// The host path is for display and logs: the file functions act through the descriptors of a
+// walk (platform/os/internal/PathWalk.h), never through this text, which a link swapped in
+// afterwards could redirect.
 bool mapDevicePath(LPCWSTR devicePath, std::filesystem::path& host);
 
 // The device path ("\Windows\x.dll") of a host path under the root, or under the program's host

@@ -1,20 +1,22 @@
 // File search: FindFirstFileW, FindNextFileW, FindClose.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/DevicePathInternal.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/HandleTable.h"
 #include "platform/os/internal/OsText.h"
+#include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/PosixError.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,7 +24,7 @@ namespace {
 // is handed out, so an entry removed since is skipped.
 class FindObject : public platform::KernelObject {
 public:
-    fs::path folder;
+    platform::ResolvedPath folder;
     std::vector<std::pair<std::string, std::u16string>> entries;
     size_t next = 0;
 };
@@ -83,13 +85,28 @@ bool checkPatternName(std::u16string_view name)
     return true;
 }
 
+// What is known of an entry of the listed folder: a link is judged by a walk, like a path that
+// names it, and reported with what it leads to.
+bool queryListedEntry(const FindObject& search, const std::string& hostName, const std::u16string& wideName,
+                      platform::FileInfo& info)
+{
+    const int folder = search.folder.target().self.get();
+    struct stat st { };
+    if (::fstatat(folder, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        return platform::queryEntryInfo(folder, hostName.c_str(), search.folder.hostPath() / hostName, info);
+    platform::ResolvedPath link;
+    return link.resolveChild(search.folder, wideName) && platform::queryFileInfo(link, info);
+}
+
 // Fills the next entry that still exists; false at the end of the listing.
 bool fillNext(FindObject& search, WIN32_FIND_DATAW& data)
 {
     while (search.next < search.entries.size()) {
         const auto& [hostName, wideName] = search.entries[search.next++];
         platform::FileInfo info;
-        if (!platform::queryFileInfo(search.folder / hostName, info))
+        if (!queryListedEntry(search, hostName, wideName, info))
             continue;
         std::memset(&data, 0, sizeof data);
         platform::fillFileData(data, info);
@@ -102,24 +119,50 @@ bool fillNext(FindObject& search, WIN32_FIND_DATAW& data)
     return false;
 }
 
+// True for a host name the device can spell and reach: valid UTF-8, no unit the device forbids
+// and no separator, not "." or "..". Other names are not listed, so that nothing above sees an
+// entry it cannot open, remove or empty.
+bool deviceName(std::string_view hostName, std::u16string& wideName)
+{
+    if (hostName == "." || hostName == ".." || !platform::utf8ToUtf16(hostName, wideName))
+        return false;
+    return std::none_of(wideName.begin(), wideName.end(),
+                        [](char16_t unit) { return unit == u'\\' || platform::isForbiddenNameUnit(unit); });
+}
+
 // The entries of the folder that match the pattern, sorted; a folder that cannot be read at all
-// leaves its error in `ec`, so that it is never taken for an empty one.
-std::vector<std::pair<std::string, std::u16string>> listMatches(const fs::path& folder, std::u16string_view pattern,
-                                                                std::error_code& ec)
+// leaves its errno in `error`, so that it is never taken for an empty one.
+std::vector<std::pair<std::string, std::u16string>> listMatches(const FindObject& search, std::u16string_view pattern,
+                                                                int& error)
 {
     std::vector<std::pair<std::string, std::u16string>> entries;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string hostName = it->path().filename().string();
+    platform::UniqueFd fd(search.folder.openTarget(O_RDONLY | O_DIRECTORY));
+    DIR* dir = fd.valid() ? ::fdopendir(fd.get()) : nullptr;
+    if (!dir) {
+        error = errno;
+        return entries;
+    }
+    fd.release();
+    // The device's state folder is no part of its file system, whatever path led to the root.
+    const bool root = search.folder.isDeviceRoot(search.folder.target().status);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        std::string hostName(entry->d_name);
         std::u16string wideName;
-        if (!platform::utf8ToUtf16(hostName, wideName) || !nameMatches(pattern, wideName))
+        if (!deviceName(hostName, wideName) || !nameMatches(pattern, wideName) ||
+            (root && platform::equalNoCase(wideName, u".device")))
             continue;
-        std::error_code linkEc;
-        if (it->is_symlink(linkEc) ? !platform::hostPathStaysInside(it->path())
-                                   : platform::isDeviceStatePath(it->path()))
-            continue;
+        platform::ResolvedPath link;
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && !link.resolveChild(search.folder, wideName))
+            continue;  // a link that leads out of the root
         entries.emplace_back(std::move(hostName), std::move(wideName));
     }
+    ::closedir(dir);
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -143,16 +186,16 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
     if (!checkPatternName(name))
         return INVALID_HANDLE_VALUE;
     auto search = std::make_shared<FindObject>();
-    if (!platform::mapDevicePath(folderText.c_str(), search->folder))
+    if (!search->folder.resolve(folderText.c_str()))
         return INVALID_HANDLE_VALUE;
-    std::error_code ec;
-    if (!fs::is_directory(search->folder, ec)) {
+    if (!search->folder.target().isDirectory()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    search->entries = listMatches(search->folder, name, ec);
-    if (ec && search->entries.empty()) {
-        SetLastError(platform::errorFromErrno(ec.value(), ERROR_ACCESS_DENIED));
+    int error = 0;
+    search->entries = listMatches(*search, name, error);
+    if (error && search->entries.empty()) {
+        SetLastError(platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
         return INVALID_HANDLE_VALUE;
     }
     if (!fillNext(*search, *data)) {

@@ -7,25 +7,45 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/FileObject.h"
 #include "platform/os/internal/OpenFiles.h"
+#include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/PosixError.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 struct OpenRequest {
-    fs::path host;
     DWORD access;
     DWORD share;
     DWORD disposition;
     DWORD flags;
 };
+
+// What an attempt to open gave: a handle, a failure with the error set, or a sign that the file
+// changed between the walk and its use, so that the path is resolved once more.
+enum class Outcome { opened, failed, changed };
+
+struct Attempt {
+    Outcome outcome;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+Attempt failed(DWORD error)
+{
+    SetLastError(error);
+    return {Outcome::failed};
+}
+
+// A failed open: a link found where the walk saw none (ELOOP under O_NOFOLLOW) is never followed.
+Attempt openFailed(int error)
+{
+    if (error == ELOOP)
+        return {Outcome::changed};
+    return failed(platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
+}
 
 DWORD effectiveAccess(const OpenRequest& r)
 {
@@ -39,107 +59,133 @@ int openFlags(DWORD access)
 {
     const bool read = access & (GENERIC_READ | GENERIC_ALL);
     const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
-    int flags = O_CLOEXEC;
-    flags |= write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
-    return flags;
+    return write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
 }
 
-HANDLE finish(int fd, const OpenRequest& r, bool directory, std::uint64_t openId, DWORD lastError)
+Attempt finish(platform::UniqueFd fd, const OpenRequest& r, const platform::ResolvedPath& path, bool directory,
+               std::uint64_t openId, DWORD lastError)
 {
     struct stat st { };
-    ::fstat(fd, &st);
+    ::fstat(fd.get(), &st);
+    const bool deleteOnClose = (r.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     auto object = std::make_shared<platform::FileObject>(
-            fd, r.host, r.access, directory, (r.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0, openId, st.st_dev, st.st_ino);
+            fd.release(), path.hostPath(), r.access, directory, openId, st.st_dev, st.st_ino,
+            deleteOnClose ? path.target().folder.duplicate() : platform::UniqueFd(),
+            deleteOnClose ? path.target().name : std::string());
     HANDLE handle = platform::insertHandle(std::move(object));
     if (!handle)
-        return INVALID_HANDLE_VALUE;
+        return {Outcome::failed};
     SetLastError(lastError);
-    return handle;
+    return {Outcome::opened, handle};
 }
 
-HANDLE openFolder(const OpenRequest& r, const platform::FileInfo& info)
+// Opens what the walk found and checks that it is still the file examined; the share-mode record
+// is dropped on any failure.
+Attempt openChecked(const platform::ResolvedPath& path, int flags, const platform::FileInfo& info, std::uint64_t openId,
+                    platform::UniqueFd& fd)
 {
-    if (!(r.flags & FILE_FLAG_BACKUP_SEMANTICS) || (r.disposition != OPEN_EXISTING && r.disposition != OPEN_ALWAYS)) {
-        SetLastError(r.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
+    fd.reset(path.openTarget(flags));
+    struct stat st { };
+    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && st.st_dev == info.device && st.st_ino == info.inode)
+        return {Outcome::opened};
+    const int error = errno;
+    platform::unregisterOpen(openId);
+    return fd.valid() ? Attempt {Outcome::changed} : openFailed(error);
+}
+
+Attempt openFolder(const OpenRequest& r, const platform::ResolvedPath& path, const platform::FileInfo& info)
+{
+    if (!(r.flags & FILE_FLAG_BACKUP_SEMANTICS) || (r.disposition != OPEN_EXISTING && r.disposition != OPEN_ALWAYS))
+        return failed(r.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
     const std::uint64_t openId = platform::registerOpen(info.device, info.inode, effectiveAccess(r), r.share);
-    if (!openId) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return INVALID_HANDLE_VALUE;
-    }
-    const int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        platform::unregisterOpen(openId);
-        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        return INVALID_HANDLE_VALUE;
-    }
-    return finish(fd, r, true, openId, r.disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    if (!openId)
+        return failed(ERROR_SHARING_VIOLATION);
+    platform::UniqueFd fd;
+    const Attempt opened = openChecked(path, O_RDONLY | O_DIRECTORY, info, openId, fd);
+    if (opened.outcome != Outcome::opened)
+        return opened;
+    return finish(std::move(fd), r, path, true, openId,
+                  r.disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }
 
-HANDLE openExistingFile(const OpenRequest& r, const platform::FileInfo& info)
+Attempt openExistingFile(const OpenRequest& r, const platform::ResolvedPath& path, const platform::FileInfo& info)
 {
-    if (r.disposition == CREATE_NEW) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (r.disposition == CREATE_NEW)
+        return failed(ERROR_FILE_EXISTS);
     const bool replaces = r.disposition == CREATE_ALWAYS || r.disposition == TRUNCATE_EXISTING;
     const bool writes = (r.access & (GENERIC_WRITE | GENERIC_ALL)) || replaces || (r.flags & FILE_FLAG_DELETE_ON_CLOSE);
-    if ((info.attributes & FILE_ATTRIBUTE_READONLY) && writes) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
+    if ((info.attributes & FILE_ATTRIBUTE_READONLY) && writes)
+        return failed(ERROR_ACCESS_DENIED);
     const std::uint64_t openId = platform::registerOpen(info.device, info.inode, effectiveAccess(r), r.share);
-    if (!openId) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (!openId)
+        return failed(ERROR_SHARING_VIOLATION);
     int flags = openFlags(r.access);
-    if (replaces)
-        flags |= O_TRUNC;
     if (replaces && (flags & O_ACCMODE) == O_RDONLY)
         flags = (flags & ~O_ACCMODE) | O_RDWR;  // truncation needs a writable descriptor
-    const int fd = ::open(r.host.c_str(), flags);
-    if (fd < 0) {
+    platform::UniqueFd fd;
+    const Attempt opened = openChecked(path, flags, info, openId, fd);
+    if (opened.outcome != Outcome::opened)
+        return opened;
+    // Truncated only once it is known to be the file examined.
+    if (replaces && ::ftruncate(fd.get(), 0) != 0) {
+        const int error = errno;
         platform::unregisterOpen(openId);
-        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        return INVALID_HANDLE_VALUE;
+        return failed(platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
     }
     if (r.disposition == CREATE_ALWAYS)
-        platform::setStoredAttributes(r.host, r.flags & platform::kStoredAttributeMask);
+        platform::setStoredAttributes(path.hostPath(), r.flags & platform::kStoredAttributeMask);
     const DWORD lastError =
             (r.disposition == OPEN_ALWAYS || r.disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
-    return finish(fd, r, false, openId, lastError);
+    return finish(std::move(fd), r, path, false, openId, lastError);
 }
 
-HANDLE createFile(const OpenRequest& r)
+// Creates the file exclusively in the folder the walk found; an entry that appeared there since
+// (a file or a link) makes the caller look again.
+Attempt createFile(const OpenRequest& r, const platform::ResolvedPath& path)
 {
-    if (r.disposition == OPEN_EXISTING || r.disposition == TRUNCATE_EXISTING) {
-        SetLastError(platform::missingPathError(r.host));
-        return INVALID_HANDLE_VALUE;
-    }
-    std::error_code ec;
-    if (!fs::is_directory(r.host.parent_path(), ec)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    const int fd = ::open(r.host.c_str(), openFlags(r.access) | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
+    if (r.disposition == OPEN_EXISTING || r.disposition == TRUNCATE_EXISTING)
+        return failed(path.missingError());
+    if (!path.target().folder.valid())
+        return failed(ERROR_PATH_NOT_FOUND);
+    platform::UniqueFd fd(path.openTarget(openFlags(r.access) | O_CREAT | O_EXCL, 0666));
+    if (!fd.valid()) {
         const int error = errno;
-        SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
-        return INVALID_HANDLE_VALUE;
+        if (error == EEXIST)
+            return r.disposition == CREATE_NEW ? failed(ERROR_FILE_EXISTS) : Attempt {Outcome::changed};
+        return openFailed(error);
     }
     struct stat st { };
-    ::fstat(fd, &st);
+    ::fstat(fd.get(), &st);
     if (r.flags & FILE_ATTRIBUTE_READONLY)
-        ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
-    platform::setStoredAttributes(r.host, r.flags & platform::kStoredAttributeMask & ~FILE_ATTRIBUTE_READONLY);
+        ::fchmod(fd.get(), st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+    platform::setStoredAttributes(path.hostPath(), r.flags & platform::kStoredAttributeMask & ~FILE_ATTRIBUTE_READONLY);
     const std::uint64_t openId = platform::registerOpen(st.st_dev, st.st_ino, effectiveAccess(r), r.share);
-    return finish(fd, r, false, openId, ERROR_SUCCESS);
+    return finish(std::move(fd), r, path, false, openId, ERROR_SUCCESS);
+}
+
+Attempt openResolved(const OpenRequest& r, const platform::ResolvedPath& path, bool namesFolder)
+{
+    platform::FileInfo info;
+    if (platform::queryFileInfo(path, info)) {
+        if (info.directory)
+            return openFolder(r, path, info);
+        if (namesFolder)
+            return failed(ERROR_INVALID_NAME);
+        return openExistingFile(r, path, info);
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        return {Outcome::failed};
+    if (namesFolder && r.disposition != OPEN_EXISTING && r.disposition != TRUNCATE_EXISTING)
+        return failed(ERROR_INVALID_NAME);
+    return createFile(r, path);
 }
 
 }  // namespace
 
+// The path is walked, then the file is opened or created through the folder the walk ended in.
+// When the entry changes in between (another thread or process creates the file, or puts a link
+// in its place), the path is walked again, so a new link is judged like any other; a file that
+// keeps changing gives ERROR_ACCESS_DENIED.
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE)
 {
@@ -151,34 +197,20 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    OpenRequest request {{}, desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
-    if (!platform::mapDevicePath(path, request.host))
-        return INVALID_HANDLE_VALUE;
-    // A path that ends in a separator names a folder: it never opens or creates a file.
-    const std::u16string_view text(path);
-    const bool namesFolder = text.back() == u'\\' || text.back() == u'/';
-    // Another thread or process may create the file between the look and the exclusive create;
-    // a disposition that accepts an existing file then opens the one that is there.
-    for (int attempt = 0;; ++attempt) {
-        platform::FileInfo info;
-        if (platform::queryFileInfo(request.host, info)) {
-            if (info.directory)
-                return openFolder(request, info);
-            if (namesFolder) {
-                SetLastError(ERROR_INVALID_NAME);
-                return INVALID_HANDLE_VALUE;
-            }
-            return openExistingFile(request, info);
-        }
-        if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+    const OpenRequest request {desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        platform::ResolvedPath resolved;
+        if (!resolved.resolve(path))
             return INVALID_HANDLE_VALUE;
-        if (namesFolder && creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING) {
-            SetLastError(ERROR_INVALID_NAME);
+        // A path that ends in a separator names a folder: it never opens or creates a file.
+        const std::u16string_view text(path);
+        const bool namesFolder = text.back() == u'\\' || text.back() == u'/';
+        const Attempt result = openResolved(request, resolved, namesFolder);
+        if (result.outcome == Outcome::opened)
+            return result.handle;
+        if (result.outcome == Outcome::failed)
             return INVALID_HANDLE_VALUE;
-        }
-        HANDLE file = createFile(request);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || creationDisposition == CREATE_NEW ||
-            attempt == 2)
-            return file;
     }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
 }

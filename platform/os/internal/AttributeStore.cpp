@@ -1,22 +1,17 @@
 #include "platform/os/internal/AttributeStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/HostFile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,11 +19,15 @@ namespace platform {
 
 namespace {
 
+// Far more than the entries of any device; a larger file is neither read nor written.
+constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t {64} << 20;
+
 struct Store {
     std::mutex mutex;
     bool loaded = false;
-    fs::file_time_type stamp {};
-    std::uintmax_t size = 0;
+    bool usable = true;  // false: the file could not be read; changes are refused
+    FileVersion stamp;
+    FileVersion refused;  // the file last refused, said once on stderr
     std::map<std::string, DWORD> entries;
 };
 
@@ -36,6 +35,11 @@ Store& store()
 {
     static Store s;
     return s;
+}
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "attribute store: %s\n", text.c_str());
 }
 
 fs::path storeFile()
@@ -80,68 +84,57 @@ bool parseBits(std::string_view hex, DWORD& bits)
 void loadIfChanged(Store& s, bool force)
 {
     const fs::path file = storeFile();
-    std::error_code ec;
-    const fs::file_time_type stamp = fs::last_write_time(file, ec);
-    if (ec) {
-        s.entries.clear();
-        s.loaded = true;
-        s.size = 0;
-        return;
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (!force && s.loaded && stamp == s.stamp && size == s.size)
+    const FileVersion now = fileVersion(file);
+    if (!force && s.loaded && now == s.stamp)
         return;
     s.entries.clear();
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t tab = line.find('\t');
-        if (tab != 8 || line.size() <= 9)
-            continue;
-        DWORD bits = 0;
-        if (!parseBits(std::string_view(line).substr(0, 8), bits))
-            continue;
-        s.entries[line.substr(9)] = bits & kStoredAttributeMask;
-    }
     s.loaded = true;
-    s.stamp = stamp;
-    s.size = size;
+    s.usable = true;
+    s.stamp = now;
+    const StateFileText read = readStateFile(file, kMaxStoreBytes);
+    if (read.status == StateFileText::Status::Missing)
+        return;
+    if (read.status == StateFileText::Status::Refused) {
+        if (!(now == s.refused))
+            report(read.reason + "; no attributes are read from it and changes are refused");
+        s.refused = now;
+        s.usable = false;
+        return;
+    }
+    s.stamp = fileVersion(read.info);
+    const std::string_view text = read.text;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        DWORD bits = 0;
+        if (line.size() <= 9 || line[8] != '\t' || !parseBits(line.substr(0, 8), bits))
+            continue;
+        s.entries[std::string(line.substr(9))] = bits & kStoredAttributeMask;
+    }
 }
 
 bool writeStore(Store& s)
 {
-    const fs::path file = storeFile();
-    const fs::path temp = file.string() + ".tmp";
-    std::ostringstream text;
+    std::string text;
     for (const auto& [key, bits] : s.entries) {
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(bits));
-        text << hex << '\t' << key << '\n';
+        std::snprintf(hex, sizeof hex, "%08X\t", static_cast<unsigned>(bits));
+        text += hex;
+        text += key;
+        text += '\n';
     }
-    const std::string data = text.str();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        ::unlink(temp.c_str());
+    if (text.size() > kMaxStoreBytes) {
+        report("the change would make the file larger than " + std::to_string(kMaxStoreBytes) + " bytes");
         return false;
     }
-    s.stamp = fs::last_write_time(file, ec);
-    s.size = data.size();
+    const fs::path file = storeFile();
+    std::string reason;
+    if (!replaceFileAtomically(file, text, reason)) {
+        report(reason);
+        return false;
+    }
+    s.stamp = fileVersion(file);
     return true;
 }
 
@@ -150,19 +143,19 @@ bool change(const std::function<bool(std::map<std::string, DWORD>&)>& edit)
 {
     Store& s = store();
     std::lock_guard lock(s.mutex);
-    const fs::path lockPath = deviceStateFolder() / "attributes.lock";
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd >= 0)
-        ::flock(lockFd, LOCK_EX);
-    loadIfChanged(s, true);
-    bool ok = true;
-    if (edit(s.entries))
-        ok = writeStore(s);
-    if (lockFd >= 0) {
-        ::flock(lockFd, LOCK_UN);
-        ::close(lockFd);
+    std::string reason;
+    const UniqueFd fileLock = lockStateFile(deviceStateFolder() / "attributes.lock", reason);
+    if (!fileLock.valid()) {
+        report(reason + "; changes are refused");
+        return false;
     }
-    return ok;
+    loadIfChanged(s, true);
+    if (!edit(s.entries))
+        return true;
+    if (s.usable && writeStore(s))
+        return true;
+    s.loaded = false;  // the entries hold a change the file does not: read the file again
+    return false;
 }
 
 bool isAtOrBelow(const std::string& key, const std::string& base)
@@ -270,6 +263,7 @@ void resetAttributeStore()
     Store& s = store();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    s.refused = FileVersion {};
     s.entries.clear();
 }
 

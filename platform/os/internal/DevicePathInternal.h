@@ -7,14 +7,9 @@ namespace platform {
 
 // A unit the device does not allow in a file name: < > : " | ? * and codes below 32.
 bool isForbiddenNameUnit(char16_t unit);
-// True when the host path, with every symbolic link resolved, lies under the device root or the
-// program's "\Host" folder.
-bool hostPathStaysInside(const std::filesystem::path& host);
 // The folder of the device's own state under the root. It is no part of the device's file
 // system: no device path reaches it (ERROR_ACCESS_DENIED) and no listing shows it.
 inline constexpr const char* kStateFolderName = ".device";
-// True when the host path (absolute and normal) is the state folder or lies below it.
-bool isDeviceStatePath(const std::filesystem::path& host);
 // True when `path` is `base` or lies below it (both absolute and normal).
 bool pathWithin(const std::filesystem::path& path, const std::filesystem::path& base);
 

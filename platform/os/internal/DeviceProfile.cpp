@@ -1,21 +1,20 @@
 #include "platform/os/internal/DeviceProfile.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/OsText.h"
 
 namespace platform {
@@ -34,6 +33,7 @@ using Profile = std::unordered_map<std::string, Section>;  // by lower-case sect
 struct Cache {
     std::mutex mutex;
     std::optional<Profile> profile;
+    std::set<std::string> reported;  // "[section] key" of refused values already on stderr
 };
 
 Cache& cache()
@@ -105,28 +105,10 @@ const std::string* find(const Profile& profile, std::string_view section, std::s
 // node would block or never end.
 std::string readProfileText(const std::filesystem::path& path)
 {
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return std::string();
-    const char* refusal = !S_ISREG(st.st_mode)                                         ? "not a plain file"
-                          : static_cast<std::uintmax_t>(st.st_size) > kMaxProfileBytes ? "larger than 1 MiB"
-                                                                                       : nullptr;
-    std::string text;
-    if (!refusal) {
-        // Read in pieces up to the limit: a file that grew past it since is refused too.
-        std::ifstream in(path, std::ios::binary);
-        char piece[4096];
-        while (!refusal && (in.read(piece, sizeof piece) || in.gcount() > 0)) {
-            text.append(piece, static_cast<size_t>(in.gcount()));
-            if (text.size() > kMaxProfileBytes)
-                refusal = "larger than 1 MiB";
-        }
-    }
-    if (refusal) {
-        std::fprintf(stderr, "device profile %s: %s; the defaults apply\n", path.c_str(), refusal);
-        return std::string();
-    }
-    return text;
+    StateFileText file = readStateFile(path, kMaxProfileBytes);
+    if (file.status == StateFileText::Status::Refused)
+        std::fprintf(stderr, "device profile: %s; the defaults apply\n", file.reason.c_str());
+    return file.status == StateFileText::Status::Read ? std::move(file.text) : std::string();
 }
 
 UINT ansiSource()
@@ -161,7 +143,13 @@ template <class F> auto withProfile(F use)
     return result;
 }
 
-std::optional<long long> parseNumber(std::string_view text)
+struct Magnitude {
+    bool negative = false;
+    unsigned long long value = 0;
+};
+
+// A sign, then decimal digits or "0x" and hex digits, all 64 bits of them and nothing else.
+std::optional<Magnitude> parseMagnitude(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;
@@ -178,14 +166,45 @@ std::optional<long long> parseNumber(std::string_view text)
     const unsigned long long magnitude = std::strtoull(digits, &end, hex ? 16 : 10);
     if (!end || *end != '\0' || errno == ERANGE)
         return std::nullopt;
+    return Magnitude {negative, magnitude};
+}
+
+std::optional<long long> parseNumber(std::string_view text)
+{
+    const std::optional<Magnitude> number = parseMagnitude(text);
+    if (!number)
+        return std::nullopt;
     // Positive numbers up to 64 bits keep their bit pattern ("0xFFFFFFFFFFFFFFFF" is -1); a
     // negative one must fit.
     constexpr unsigned long long kNegativeLimit = 1ull << 63;
-    if (negative && magnitude > kNegativeLimit)
+    if (!number->negative)
+        return static_cast<long long>(number->value);
+    if (number->value > kNegativeLimit)
         return std::nullopt;
-    if (negative)
-        return magnitude == kNegativeLimit ? std::numeric_limits<long long>::min() : -static_cast<long long>(magnitude);
-    return static_cast<long long>(magnitude);
+    return number->value == kNegativeLimit ? std::numeric_limits<long long>::min()
+                                           : -static_cast<long long>(number->value);
+}
+
+// The value of a key, when the key is there.
+std::optional<std::string> findValue(std::string_view section, std::string_view key)
+{
+    return withProfile([&](const Profile& profile) -> std::optional<std::string> {
+        const std::string* found = find(profile, section, key);
+        return found ? std::optional<std::string>(*found) : std::nullopt;
+    });
+}
+
+// Says once per loaded profile that a value of a key is not used.
+void reportRefusedValue(std::string_view section, std::string_view key, const std::string& value,
+                        const std::string& consequence)
+{
+    std::string name = "[" + std::string(section) + "] " + std::string(key);
+    {
+        std::lock_guard lock(cache().mutex);
+        if (!cache().reported.insert(lower(name)).second)
+            return;
+    }
+    std::fprintf(stderr, "device profile: %s=%s %s\n", name.c_str(), value.c_str(), consequence.c_str());
 }
 
 }  // namespace
@@ -201,10 +220,7 @@ std::string profileStringUtf8(std::string_view section, std::string_view key, st
 
 std::u16string profileString(std::string_view section, std::string_view key, std::u16string_view defaultValue)
 {
-    const std::optional<std::string> value = withProfile([&](const Profile& profile) -> std::optional<std::string> {
-        const std::string* found = find(profile, section, key);
-        return found ? std::optional<std::string>(*found) : std::nullopt;
-    });
+    const std::optional<std::string> value = findValue(section, key);
     if (!value)
         return std::u16string(defaultValue);
     std::u16string wide;
@@ -215,13 +231,48 @@ std::u16string profileString(std::string_view section, std::string_view key, std
 
 long long profileInt(std::string_view section, std::string_view key, long long defaultValue)
 {
-    const std::optional<std::string> value = withProfile([&](const Profile& profile) -> std::optional<std::string> {
-        const std::string* found = find(profile, section, key);
-        return found ? std::optional<std::string>(*found) : std::nullopt;
-    });
+    const std::optional<std::string> value = findValue(section, key);
     if (!value)
         return defaultValue;
     return parseNumber(*value).value_or(defaultValue);
+}
+
+long long profileInt(std::string_view section, std::string_view key, long long defaultValue, long long minimum,
+                     long long maximum)
+{
+    const std::optional<std::string> value = findValue(section, key);
+    if (!value)
+        return defaultValue;
+    const std::optional<long long> number = parseNumber(*value);
+    if (number && *number >= minimum && *number <= maximum)
+        return *number;
+    reportRefusedValue(section, key, *value,
+                       "is not a number from " + std::to_string(minimum) + " to " + std::to_string(maximum) +
+                               "; the default " + std::to_string(defaultValue) + " applies");
+    return defaultValue;
+}
+
+bool profileDiskSpace(std::string_view key, ULONGLONG& freeBytes, ULONGLONG& totalBytes)
+{
+    const std::optional<std::string> value = findValue("DiskSpace", key);
+    if (!value)
+        return false;
+    const size_t comma = value->find(',');
+    std::optional<Magnitude> free;
+    std::optional<Magnitude> total;
+    if (comma != std::string::npos) {
+        free = parseMagnitude(trim(std::string_view(*value).substr(0, comma)));
+        total = parseMagnitude(trim(std::string_view(*value).substr(comma + 1)));
+    }
+    if (!free || !total || free->negative || total->negative || free->value > total->value) {
+        reportRefusedValue("DiskSpace", key, *value,
+                           "is not \"<free bytes>,<total bytes>\" with free no larger than total; the host's "
+                           "figures apply");
+        return false;
+    }
+    freeBytes = free->value;
+    totalBytes = total->value;
+    return true;
 }
 
 std::vector<std::string> profileKeys(std::string_view section)
@@ -246,6 +297,7 @@ void resetProfileCache()
 {
     std::lock_guard lock(cache().mutex);
     cache().profile.reset();
+    cache().reported.clear();
 }
 
 }  // namespace platform

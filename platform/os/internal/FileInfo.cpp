@@ -5,12 +5,11 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "platform/base/WinError.h"
-#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/PosixError.h"
 #include "platform/os/system/SystemApi.h"
 
@@ -51,44 +50,39 @@ constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
 
 }  // namespace
 
-DWORD missingPathError(const fs::path& host)
-{
-    std::error_code ec;
-    return fs::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
-
-bool queryFileInfo(const fs::path& host, FileInfo& info)
+bool queryEntryInfo(int folder, const char* name, const fs::path& host, FileInfo& info)
 {
     struct statx st { };
-    if (::statx(AT_FDCWD, host.c_str(), 0, kStatxMask, &st) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            SetLastError(missingPathError(host));
-        else
-            SetLastError(errorFromErrno(error, ERROR_ACCESS_DENIED));
+    const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(folder, name, flags, kStatxMask, &st) != 0) {
+        SetLastError(errorFromErrno(errno, ERROR_ACCESS_DENIED));
         return false;
     }
     fill(st, host, info);
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(host, ec)))
-        info.attributes = (info.attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
-}
-
-bool queryDevicePath(const char16_t* devicePath, fs::path& host, FileInfo& info)
-{
-    return mapDevicePath(devicePath, host) && queryFileInfo(host, info);
 }
 
 bool queryFileInfo(int fd, const fs::path& host, FileInfo& info)
 {
-    struct statx st { };
-    if (::statx(fd, "", AT_EMPTY_PATH, kStatxMask, &st) != 0) {
-        SetLastError(errorFromErrno(errno, ERROR_INVALID_HANDLE));
+    return queryEntryInfo(fd, "", host, info);
+}
+
+bool queryFileInfo(const ResolvedPath& path, FileInfo& info)
+{
+    if (!path.target().exists()) {
+        SetLastError(path.missingError());
         return false;
     }
-    fill(st, host, info);
+    if (!queryFileInfo(path.target().self.get(), path.hostPath(), info))
+        return false;
+    if (path.followedLink())
+        info.attributes = (info.attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
+}
+
+bool queryDevicePath(const char16_t* devicePath, ResolvedPath& path, FileInfo& info)
+{
+    return path.resolve(devicePath) && queryFileInfo(path, info);
 }
 
 FILETIME toFileTime(ULONGLONG value)

@@ -22,19 +22,19 @@ struct FileInfo {
     ino_t inode = 0;
 };
 
-// The host path of a device path and what is known of the file there; false with the device's
-// error when the path is refused or nothing is there.
-bool queryDevicePath(const char16_t* devicePath, std::filesystem::path& host, FileInfo& info);
+class ResolvedPath;
 
-// Symbolic links are followed (the mapping has checked where they lead). False with the device's
-// error for a missing path: ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when the folder above
-// is missing.
-bool queryFileInfo(const std::filesystem::path& host, FileInfo& info);
+// Resolves a device path and queries what it names (a link at its end followed); false with the
+// device's error when the path is refused or nothing is there.
+bool queryDevicePath(const char16_t* devicePath, ResolvedPath& path, FileInfo& info);
+// What is known of the target of a resolved path: a link at its end is followed and marked with
+// FILE_ATTRIBUTE_REPARSE_POINT. False for a missing target: ERROR_FILE_NOT_FOUND, or
+// ERROR_PATH_NOT_FOUND when the folder above is missing.
+bool queryFileInfo(const ResolvedPath& path, FileInfo& info);
+// What is known of the entry `name` of a folder descriptor (a link is not followed), or of the
+// descriptor itself when `name` is empty. `host` names it for the attribute store.
+bool queryEntryInfo(int folder, const char* name, const std::filesystem::path& host, FileInfo& info);
 bool queryFileInfo(int fd, const std::filesystem::path& host, FileInfo& info);
-
-// The error for a path that does not exist: ERROR_FILE_NOT_FOUND when its folder exists,
-// ERROR_PATH_NOT_FOUND otherwise.
-DWORD missingPathError(const std::filesystem::path& host);
 
 FILETIME toFileTime(ULONGLONG value);
 ULONGLONG fromFileTime(const FILETIME& time);

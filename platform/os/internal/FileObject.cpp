@@ -1,5 +1,6 @@
 #include "platform/os/internal/FileObject.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,29 +10,30 @@
 
 namespace platform {
 
-FileObject::FileObject(int fd, std::filesystem::path host, DWORD access, bool directory, bool deleteOnClose,
-                       std::uint64_t openId, dev_t device, ino_t inode)
+FileObject::FileObject(int fd, std::filesystem::path host, DWORD access, bool directory, std::uint64_t openId,
+                       dev_t device, ino_t inode, UniqueFd deleteFolder, std::string deleteName)
     : fd_(fd),
       host_(std::move(host)),
       access_(access),
       directory_(directory),
-      deleteOnClose_(deleteOnClose),
       openId_(openId),
       device_(device),
-      inode_(inode)
+      inode_(inode),
+      deleteFolder_(std::move(deleteFolder)),
+      deleteName_(std::move(deleteName))
 {
 }
 
 FileObject::~FileObject()
 {
     unregisterOpen(openId_);
-    if (deleteOnClose_) {
+    if (deleteFolder_.valid()) {
         // Only the file this handle opened: a file put in its place since is left alone.
         struct stat st { };
-        if (::lstat(host_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
-            if (directory_ ? ::rmdir(host_.c_str()) == 0 : ::unlink(host_.c_str()) == 0)
-                forgetStoredAttributes(host_);
-        }
+        const int folder = deleteFolder_.get();
+        if (::fstatat(folder, deleteName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device_ &&
+            st.st_ino == inode_ && ::unlinkat(folder, deleteName_.c_str(), directory_ ? AT_REMOVEDIR : 0) == 0)
+            forgetStoredAttributes(host_);
     }
     if (fd_ >= 0)
         ::close(fd_);

@@ -5,16 +5,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "platform/os/internal/HandleTable.h"
+#include "platform/os/internal/UniqueFd.h"
 
 namespace platform {
 
 class FileObject : public KernelObject {
 public:
     // Takes ownership of the descriptor and of the share-mode record `openId` (see OpenFiles.h).
-    FileObject(int fd, std::filesystem::path host, DWORD access, bool directory, bool deleteOnClose,
-               std::uint64_t openId, dev_t device, ino_t inode);
+    // A valid `deleteFolder` asks for the file to be removed with the handle: the entry
+    // `deleteName` of that folder goes when it is still the file this handle opened.
+    FileObject(int fd, std::filesystem::path host, DWORD access, bool directory, std::uint64_t openId, dev_t device,
+               ino_t inode, UniqueFd deleteFolder = UniqueFd(), std::string deleteName = std::string());
     ~FileObject() override;
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
@@ -31,10 +35,11 @@ private:
     std::filesystem::path host_;
     DWORD access_;
     bool directory_;
-    bool deleteOnClose_;
     std::uint64_t openId_;
     dev_t device_;
     ino_t inode_;
+    UniqueFd deleteFolder_;
+    std::string deleteName_;
 };
 
 }  // namespace platform

@@ -45,17 +45,19 @@
 //
 // A line that breaks the format or a limit is refused with its reason on stderr and the rest of
 // the file is read. Before the first change is written over a file that had refused lines, that
-// file is kept as "registry.reg.bad". A file that cannot be read at all (too large, not a regular
-// file) reads as an empty registry and refuses changes, so that it is never overwritten.
+// file is kept as "registry.reg.bad". A file that cannot be read at all (too large, a link, a
+// pipe or anything else that is not a regular file) reads as an empty registry and refuses
+// changes, so that it is never overwritten. No state file is ever waited on: a pipe in place of
+// the store or of its lock file is refused at once.
 //
-// Writing: the whole text goes to "registry.reg.tmp", is synced and renamed over the store, so
-// the store is always either the old or the new text. Writers of all processes take an exclusive
-// flock on "registry.lock" for the read-modify-write and count a generation number in that file;
-// readers reload when the generation or the file's identity (inode, size, times) changed. A
-// mutex serialises the threads of one process.
+// Writing: the whole text goes to "registry.reg.tmp", is synced and renamed over the store and
+// the folder is synced, so the store is always either the old or the new text. A change whose
+// text would be larger than the reader accepts is refused and the file keeps its text: the
+// registry is full. Writers of all processes take an exclusive flock on "registry.lock" for the
+// read-modify-write and count a generation number in that file; readers reload when the
+// generation or the file's identity (inode, size, times) changed. A mutex serialises the
+// threads of one process.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -63,50 +65,49 @@
 #include <mutex>
 #include <string>
 
+#include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/RegistryNode.h"
 
 namespace platform {
 
 class RegistryStore {
 public:
+    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t {256} << 20;
+
     // The store in that folder (the device's state folder). Nothing is read until first use.
-    explicit RegistryStore(std::filesystem::path folder);
+    // Files larger than maxFileBytes are neither read nor written (a smaller bound serves tests).
+    explicit RegistryStore(std::filesystem::path folder, std::uintmax_t maxFileBytes = kMaxFileBytes);
 
     // Runs `query` over the tree as the file holds it now; gives back what `query` returns.
     LONG read(const std::function<LONG(const RegistryRoots&)>& query);
 
     // Runs `change` over the current tree under the cross-process lock. When `change` returns
-    // ERROR_SUCCESS and sets its flag, the tree is written; a failed write gives ERROR_CANTWRITE
-    // and the change is dropped (the next use reads the file again). A store that could not be
-    // read gives ERROR_BADDB without running `change`.
+    // ERROR_SUCCESS and sets its flag, the tree is written. A change is dropped (the next use
+    // reads the file again) and the file left as it was when the text would be larger than the
+    // reader accepts (ERROR_OUTOFMEMORY: the registry is full) or when the write fails
+    // (ERROR_CANTWRITE; also when the lock file cannot be opened or locked). A store that could
+    // not be read gives ERROR_BADDB without running `change`.
     LONG write(const std::function<LONG(RegistryRoots&, bool& changed)>& change);
-
-    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t {256} << 20;
 
 private:
     // What identifies one version of the file: its generation in the lock file and its stat data.
     struct Version {
-        bool exists = false;
         std::uint64_t generation = 0;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t mtimeNs = 0;
-        std::int64_t ctimeNs = 0;
+        FileVersion file;
         bool operator==(const Version&) const = default;
     };
 
     void refresh(int lockFd);
     void load(int lockFd);
-    bool save(int lockFd);
+    LONG save(int lockFd);
     std::uint64_t readGeneration(int lockFd) const;
-    bool statStore(Version& version) const;
     void report(const std::string& text) const;
 
     std::mutex mutex_;
     std::filesystem::path folder_;
     std::filesystem::path storePath_;
     std::filesystem::path lockPath_;
+    std::uintmax_t maxFileBytes_;
     RegistryRoots roots_;
     bool loaded_ = false;
     bool usable_ = true;  // false: the file could not be read; changes are refused

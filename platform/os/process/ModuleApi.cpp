@@ -1,19 +1,23 @@
 #include "platform/os/process/ModuleApi.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/internal/OsText.h"
+#include "platform/os/internal/PathWalk.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace fs = std::filesystem;
@@ -35,8 +39,12 @@ struct DlCloser {
 };
 
 struct Module {
-    fs::path host;  // canonical host path: the identity of the module
+    dev_t device = 0;  // the file's identity is the module's
+    ino_t inode = 0;
     std::u16string devicePath;
+    // The file stays open while the module is loaded: the library was loaded by the descriptor's
+    // name in /proc, which must not name another file while the loader remembers it.
+    platform::UniqueFd file;
     std::unique_ptr<void, DlCloser> library;  // null for a module without exports
     unsigned references = 0;
 };
@@ -71,16 +79,16 @@ bool isCoredllName(std::u16string_view name)
     return platform::equalNoCase(file, u"coredll.dll") || platform::equalNoCase(file, u"coredll");
 }
 
-bool isElf(const fs::path& host)
+bool isElf(int fd)
 {
-    std::ifstream in(host, std::ios::binary);
     char magic[4] = {};
-    return in.read(magic, sizeof magic) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+    return ::pread(fd, magic, sizeof magic, 0) == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' &&
+           magic[3] == 'F';
 }
 
-// The host file of a module name: a device path as given, a bare name in the program's folder,
+// The module file of a name, opened: a device path as given, a bare name in the program's folder,
 // then in "\Windows". False with the error set when nothing is found.
-bool locate(std::u16string_view name, fs::path& host, std::u16string& devicePath)
+bool locate(std::u16string_view name, platform::UniqueFd& file, struct stat& status, std::u16string& devicePath)
 {
     std::vector<std::u16string> candidates;
     if (name.find_first_of(u"\\/") != std::u16string_view::npos) {
@@ -95,21 +103,23 @@ bool locate(std::u16string_view name, fs::path& host, std::u16string& devicePath
         candidates.push_back(u"\\Windows\\" + std::u16string(name));
     }
     for (const std::u16string& candidate : candidates) {
-        fs::path mapped;
-        if (!platform::mapDevicePath(candidate.c_str(), mapped)) {
+        platform::ResolvedPath resolved;
+        if (!resolved.resolve(candidate.c_str())) {
             if (candidates.size() == 1)
                 return false;  // the one path given was refused: keep its reason
             continue;
         }
-        std::error_code ec;
-        if (fs::is_regular_file(mapped, ec)) {
-            host = fs::canonical(mapped, ec);
-            if (ec)
-                host = mapped;
-            devicePath = candidate;
-            platform::hostToDevicePath(mapped, devicePath);
-            return true;
+        if (!resolved.target().exists() || !S_ISREG(resolved.target().status.st_mode))
+            continue;
+        // Opened without following a link: one put in the file's place since is refused.
+        file.reset(resolved.openTarget(O_RDONLY));
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
         }
+        devicePath = candidate;
+        platform::hostToDevicePath(resolved.hostPath(), devicePath);
+        return true;
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return false;
@@ -143,29 +153,33 @@ HMODULE LoadLibraryW(LPCWSTR name)
     }
     if (isCoredllName(text))
         return reinterpret_cast<HMODULE>(kCoredllHandle);
-    fs::path host;
+    platform::UniqueFd file;
+    struct stat status { };
     std::u16string devicePath;
-    if (!locate(text, host, devicePath))
+    if (!locate(text, file, status, devicePath))
         return nullptr;
 
     Modules& m = modules();
     std::lock_guard lock(m.mutex);
     for (auto& [handle, module] : m.byHandle) {
-        if (module->host == host) {
+        if (module->device == status.st_dev && module->inode == status.st_ino) {
             ++module->references;
             return reinterpret_cast<HMODULE>(handle);
         }
     }
     auto module = std::make_shared<Module>();
-    module->host = host;
+    module->device = status.st_dev;
+    module->inode = status.st_ino;
     module->devicePath = devicePath;
     module->references = 1;
-    if (isElf(host)) {
-        module->library.reset(::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (isElf(file.get())) {
+        // Loaded from the descriptor, never by the path's name again.
+        module->library.reset(::dlopen(platform::descriptorPath(file.get()).c_str(), RTLD_NOW | RTLD_LOCAL));
         if (!module->library) {
             SetLastError(ERROR_BAD_EXE_FORMAT);
             return nullptr;
         }
+        module->file = std::move(file);
     }
     std::uintptr_t value = m.next;
     while (m.byHandle.count(value))

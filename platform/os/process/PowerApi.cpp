@@ -1,13 +1,11 @@
 #include "platform/os/process/PowerApi.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/HostFile.h"
 
 namespace {
 
@@ -43,14 +41,9 @@ DWORD SetSystemPowerState(LPCWSTR stateName, DWORD state, DWORD options)
     line += " name=" + nameUtf8(stateName);
     std::snprintf(numbers, sizeof numbers, " flags=0x%X\n", static_cast<unsigned>(options));
     line += numbers;
-    const std::string path = (platform::deviceStateFolder() / "power.log").string();
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    bool written = false;
-    if (fd >= 0) {
-        written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        written = (close(fd) == 0) && written;
-    }
-    if (!written) {
+    std::string reason;
+    if (!platform::appendToStateFile(platform::deviceStateFolder() / "power.log", line, reason)) {
+        std::fprintf(stderr, "power request not recorded: %s\n", reason.c_str());
         SetLastError(ERROR_WRITE_FAULT);
         return ERROR_WRITE_FAULT;
     }

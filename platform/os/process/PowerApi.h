@@ -16,5 +16,6 @@ constexpr DWORD POWER_STATE_RESET = 0x00800000u;
 
 // Asks the device for a system power state. ERROR_SUCCESS when the request was recorded;
 // ERROR_INVALID_PARAMETER when neither a state nor a name is given; ERROR_WRITE_FAULT when the
-// record could not be written.
+// record could not be written (also when the log is a link, a pipe or anything but a regular file:
+// the call never waits on it).
 DWORD SetSystemPowerState(LPCWSTR stateName, DWORD state, DWORD options);

@@ -1,7 +1,6 @@
 #include "platform/os/process/ProcessApi.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/WaitableObject.h"
 #include "platform/os/process/ProcessExit.h"
 
@@ -153,32 +153,32 @@ bool fail(DWORD error)
     return false;
 }
 
-// Only programs built for this host run: an ELF file. Anything else (a device program, a
-// script, a document) is not a program of ours. The device has no execute permission, so files
-// copied onto it get the owner's execute bit when they are started.
-bool checkProgram(const std::filesystem::path& host)
+// Opens the program a device path names. Only programs built for this host run: an ELF file.
+// Anything else (a device program, a script, a document) is not a program of ours. The device has
+// no execute permission, so files copied onto it get the owner's execute bit when they are started.
+bool openProgram(const std::u16string& program, platform::UniqueFd& file, std::filesystem::path& host)
 {
-    struct stat info { };
-    if (stat(host.c_str(), &info) != 0) {
-        std::error_code ec;
-        const bool parent = std::filesystem::is_directory(host.parent_path(), ec);
-        return fail(parent ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    }
-    if (!S_ISREG(info.st_mode))
+    platform::ResolvedPath resolved;
+    if (!resolved.resolve(program.c_str()))
+        return false;
+    if (!resolved.target().exists())
+        return fail(resolved.missingError());
+    if (!S_ISREG(resolved.target().status.st_mode))
         return fail(ERROR_ACCESS_DENIED);
-    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Opened without following a link: one put in the file's place since is refused.
+    file.reset(resolved.openTarget(O_RDONLY));
+    struct stat info { };
+    if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return fail(ERROR_ACCESS_DENIED);
     unsigned char magic[4] = {};
-    const ssize_t got = ::read(fd, magic, sizeof magic);
-    close(fd);
-    if (got != 4 || std::memcmp(magic,
-                                "\x7f"
-                                "ELF",
-                                4) != 0)
+    if (pread(file.get(), magic, sizeof magic, 0) != 4 || std::memcmp(magic,
+                                                                      "\x7f"
+                                                                      "ELF",
+                                                                      4) != 0)
         return fail(ERROR_BAD_EXE_FORMAT);
-    if ((info.st_mode & S_IXUSR) == 0 && chmod(host.c_str(), info.st_mode | S_IXUSR) != 0)
+    if ((info.st_mode & S_IXUSR) == 0 && fchmod(file.get(), info.st_mode | S_IXUSR) != 0)
         return fail(ERROR_ACCESS_DENIED);
+    host = resolved.hostPath();
     return true;
 }
 
@@ -218,19 +218,51 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     return out;
 }
 
-bool spawn(const std::filesystem::path& host, std::vector<std::string> args, pid_t& pid)
+// Every descriptor from 3 up is closed when the child's program starts; only async-signal-safe
+// calls, since the child of a threaded process runs them.
+void closeOnExecFromThree(int highest)
+{
+    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    for (int fd = 3; fd <= highest; ++fd)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Starts the open program file itself, never a file looked up by its name again. A failed start
+// comes back from the child through a pipe that a successful start closes.
+bool spawn(int program, std::vector<std::string> args, pid_t& pid)
 {
     std::vector<std::string> env = childEnvironment();
     std::vector<char*> argv = pointers(args);
     std::vector<char*> envp = pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    const int result = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
-        return fail(errorOfSpawn(result));
-    return true;
+    const long openMax = sysconf(_SC_OPEN_MAX);
+    const int highest = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) - 1 : 65535;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return fail(errorOfSpawn(errno));
+    platform::UniqueFd reader(report[0]);
+    platform::UniqueFd writer(report[1]);
+    pid = fork();
+    if (pid < 0)
+        return fail(errorOfSpawn(errno));
+    if (pid == 0) {
+        closeOnExecFromThree(highest);
+        execveat(program, "", argv.data(), envp.data(), AT_EMPTY_PATH);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t sent = write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    writer.reset();
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(reader.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof error))
+        return true;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    return fail(errorOfSpawn(error));
 }
 
 }  // namespace
@@ -250,14 +282,15 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         program = args.front();
         args.erase(args.begin());
     }
+    platform::UniqueFd file;
     std::filesystem::path host;
-    if (!platform::mapDevicePath(program.c_str(), host) || !checkProgram(host))
+    if (!openProgram(program, file, host))
         return FALSE;
     std::vector<std::string> argv {host.string()};
     for (const std::u16string& arg : args)
         argv.push_back(toUtf8(arg));
     pid_t pid = 0;
-    if (!spawn(host, std::move(argv), pid))
+    if (!spawn(file.get(), std::move(argv), pid))
         return FALSE;
     auto child = std::make_shared<ChildProcess>(pid);
     HANDLE process = platform::insertHandle(std::make_shared<ProcessObject>(child));

@@ -18,6 +18,13 @@
 //  - Access rights (samDesired) are accepted and not enforced, as on the device.
 //  - Data is stored exactly as given: a REG_SZ holds UTF-16LE bytes including its terminating
 //    zero when the caller counted it, and comes back byte for byte.
+//  - Every call that changes the registry (create, set, delete) can also fail because of the
+//    store, and then changes nothing, neither on disk nor in what later calls see:
+//      ERROR_OUTOFMEMORY  the registry is full: the store file would grow past 256 MiB;
+//      ERROR_CANTWRITE    the store or its lock file could not be written;
+//      ERROR_BADDB        the store file could not be read (a link, a pipe or anything but a
+//                         regular file, or larger than 256 MiB): it reads as an empty registry and
+//                         is never overwritten.
 #pragma once
 
 #include "platform/base/WinError.h"
@@ -64,7 +71,7 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 // Creates the key and any missing keys on its path, or opens it when it exists.
 // disposition (optional): REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
 // Errors: ERROR_INVALID_HANDLE (bad parent), ERROR_INVALID_PARAMETER (no result pointer, name too
-// long), ERROR_KEY_DELETED (parent deleted), ERROR_CANTWRITE (the store could not be written).
+// long), ERROR_KEY_DELETED (parent deleted), or a store error (see above).
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM desired,
                      LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
 

@@ -76,11 +76,13 @@ int GetSystemMetrics(int index)
 {
     if (auto provider = metricsProvider.load())
         return provider(index);
+    // Screen coordinates of the device's drawing calls are 16-bit signed numbers.
+    constexpr long long kLargestScreenSide = 32767;
     switch (index) {
     case SM_CXSCREEN:
-        return static_cast<int>(platform::profileInt("Screen", "Width", 480));
+        return static_cast<int>(platform::profileInt("Screen", "Width", 480, 1, kLargestScreenSide));
     case SM_CYSCREEN:
-        return static_cast<int>(platform::profileInt("Screen", "Height", 640));
+        return static_cast<int>(platform::profileInt("Screen", "Height", 640, 1, kLargestScreenSide));
     default:
         return 0;
     }

@@ -23,9 +23,10 @@ using HWND = struct HWND__*;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
-// The screen width (SM_CXSCREEN) and height (SM_CYSCREEN) in pixels; 0 for any other index, as
-// the device answers for metrics it does not know. Once the window layer runs, it answers instead
-// (the screen size as changed at run time, and the metrics of its windows).
+// The screen width (SM_CXSCREEN) and height (SM_CYSCREEN) in pixels, from the profile (a size
+// outside 1 to 32767 gives the default 480x640); 0 for any other index, as the device answers for
+// metrics it does not know. Once the window layer runs, it answers instead (the screen size as
+// changed at run time, and the metrics of its windows).
 int GetSystemMetrics(int index);
 
 namespace platform {

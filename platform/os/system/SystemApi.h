@@ -28,6 +28,8 @@ void GetSystemTimeAsFileTime(FILETIME* time);
 // Times before 1601 or after 30827 and fields out of range fail with ERROR_INVALID_PARAMETER.
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);
+// UTC moved by the zone's current bias. A time with the top bit set fails with
+// ERROR_INVALID_PARAMETER; a result before 1601 or past the largest time is held at that end.
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 
 struct TIME_ZONE_INFORMATION {
@@ -46,8 +48,9 @@ constexpr DWORD TIME_ZONE_ID_STANDARD = 1;
 constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
 constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFFu;
 
-// The zone from the device profile; returns its state (TIME_ZONE_ID_*). A null argument gives
-// TIME_ZONE_ID_INVALID with ERROR_INVALID_PARAMETER.
+// The zone from the device profile; returns its state (TIME_ZONE_ID_*). Biases beyond a day
+// (1440 minutes either way) are held at a day. A null argument gives TIME_ZONE_ID_INVALID with
+// ERROR_INVALID_PARAMETER.
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION information);
 
 struct MEMORYSTATUS {
@@ -63,7 +66,7 @@ struct MEMORYSTATUS {
 using LPMEMORYSTATUS = MEMORYSTATUS*;
 
 // Physical and virtual memory from the device profile (or the host's /proc/meminfo when the
-// profile asks for it), each clamped to 32 bits.
+// profile asks for it), each clamped to 32 bits; a negative figure gives its default.
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 
 // Debugger output: to the sink installed by platform::setDebugOutputSink, else to stderr (as
@@ -85,7 +88,8 @@ using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 
 constexpr DWORD VER_PLATFORM_WIN32_CE = 3;
 
-// The version from the device profile. dwOSVersionInfoSize must be at least
+// The version from the device profile (a number that is negative or past 32 bits gives its
+// default). dwOSVersionInfoSize must be at least
 // sizeof(OSVERSIONINFOW), else FALSE with ERROR_INSUFFICIENT_BUFFER.
 BOOL GetVersionExW(LPOSVERSIONINFOW information);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -46,6 +47,13 @@ unsigned long long meminfoBytes(const std::string& text, const std::string& key)
     return 0;
 }
 
+// A [Memory] figure in bytes: a negative one is refused for the default.
+unsigned long long memoryFigure(const char* key, long long fallback)
+{
+    return static_cast<unsigned long long>(
+            platform::profileInt("Memory", key, fallback, 0, std::numeric_limits<long long>::max()));
+}
+
 }  // namespace
 
 DWORD GetCurrentProcessId()
@@ -71,24 +79,19 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
         totalPhys = meminfoBytes(text, "MemTotal");
         availPhys = meminfoBytes(text, "MemAvailable");
     } else {
-        totalPhys = static_cast<unsigned long long>(
-                std::max(0LL, platform::profileInt("Memory", "TotalPhys", 268435456LL)));
-        availPhys = static_cast<unsigned long long>(
-                std::max(0LL, platform::profileInt("Memory", "AvailPhys", 134217728LL)));
+        totalPhys = memoryFigure("TotalPhys", 268435456LL);
+        availPhys = memoryFigure("AvailPhys", 134217728LL);
     }
     availPhys = std::min(availPhys, totalPhys);
-    const auto number = [](const char* key, long long fallback) {
-        return static_cast<unsigned long long>(std::max(0LL, platform::profileInt("Memory", key, fallback)));
-    };
     MEMORYSTATUS result {};
     result.dwLength = sizeof(MEMORYSTATUS);
     result.dwMemoryLoad = totalPhys ? static_cast<DWORD>(100 - availPhys * 100 / totalPhys) : 0;
     result.dwTotalPhys = clamp32(totalPhys);
     result.dwAvailPhys = clamp32(availPhys);
-    result.dwTotalPageFile = clamp32(number("TotalPageFile", 0));
-    result.dwAvailPageFile = clamp32(number("AvailPageFile", 0));
-    result.dwTotalVirtual = clamp32(number("TotalVirtual", 1073741824LL));
-    result.dwAvailVirtual = clamp32(number("AvailVirtual", 536870912LL));
+    result.dwTotalPageFile = clamp32(memoryFigure("TotalPageFile", 0));
+    result.dwAvailPageFile = clamp32(memoryFigure("AvailPageFile", 0));
+    result.dwTotalVirtual = clamp32(memoryFigure("TotalVirtual", 1073741824LL));
+    result.dwAvailVirtual = clamp32(memoryFigure("AvailVirtual", 536870912LL));
     *status = result;
 }
 
@@ -136,11 +139,13 @@ BOOL GetVersionExW(LPOSVERSIONINFOW information)
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    information->dwMajorVersion = static_cast<DWORD>(platform::profileInt("Version", "Major", 6));
-    information->dwMinorVersion = static_cast<DWORD>(platform::profileInt("Version", "Minor", 0));
-    information->dwBuildNumber = static_cast<DWORD>(platform::profileInt("Version", "Build", 3122));
-    information->dwPlatformId =
-            static_cast<DWORD>(platform::profileInt("Version", "PlatformId", VER_PLATFORM_WIN32_CE));
+    const auto number = [](const char* key, DWORD fallback) {
+        return static_cast<DWORD>(platform::profileInt("Version", key, fallback, 0, 0xFFFFFFFFLL));
+    };
+    information->dwMajorVersion = number("Major", 6);
+    information->dwMinorVersion = number("Minor", 0);
+    information->dwBuildNumber = number("Build", 3122);
+    information->dwPlatformId = number("PlatformId", VER_PLATFORM_WIN32_CE);
     const std::u16string csd = platform::profileString("Version", "CSDVersion", u"");
     const size_t units = std::min<size_t>(csd.size(), 127);
     std::fill(std::begin(information->szCSDVersion), std::end(information->szCSDVersion), u'\0');

@@ -82,24 +82,35 @@ SYSTEMTIME toSystemTime(ULONGLONG value)
     return st;
 }
 
+// A bias of the profile's zone in minutes, held within a day so that sums of biases and their
+// shift of a time stay far from overflowing.
+LONG zoneBias(const char* key)
+{
+    constexpr long long kDay = 24 * 60;
+    return static_cast<LONG>(std::clamp(platform::profileInt("TimeZone", key, 0), -kDay, kDay));
+}
+
 // Minutes to add to local time to get UTC, as the profile's zone says for now.
 LONG currentBias()
 {
     const long long state = platform::profileInt("TimeZone", "State", 0);
-    long long bias = platform::profileInt("TimeZone", "Bias", 0);
+    LONG bias = zoneBias("Bias");
     if (state == TIME_ZONE_ID_STANDARD)
-        bias += platform::profileInt("TimeZone", "StandardBias", 0);
+        bias += zoneBias("StandardBias");
     else if (state == TIME_ZONE_ID_DAYLIGHT)
-        bias += platform::profileInt("TimeZone", "DaylightBias", 0);
-    return static_cast<LONG>(std::clamp<long long>(bias, -24 * 60, 24 * 60));
+        bias += zoneBias("DaylightBias");
+    return std::clamp<LONG>(bias, -24 * 60, 24 * 60);
 }
 
+// A valid time (at most kLargestFileTime) moved to local time; the result is held within 0 and
+// kLargestFileTime.
 ULONGLONG toLocal(ULONGLONG utc)
 {
-    const LONGLONG shift = -static_cast<LONGLONG>(currentBias()) * static_cast<LONGLONG>(kTicksPerMinute);
-    if (shift < 0 && utc < static_cast<ULONGLONG>(-shift))
-        return 0;
-    return static_cast<ULONGLONG>(static_cast<LONGLONG>(utc) + shift);
+    const LONG bias = currentBias();
+    const ULONGLONG shift = static_cast<ULONGLONG>(bias < 0 ? -bias : bias) * kTicksPerMinute;
+    if (bias > 0)
+        return utc < shift ? 0 : utc - shift;
+    return utc > kLargestFileTime - shift ? kLargestFileTime : utc + shift;
 }
 
 void copyName(const std::u16string& text, WCHAR (&out)[32])
@@ -220,7 +231,12 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const ULONGLONG value = toLocal((static_cast<ULONGLONG>(utc->dwHighDateTime) << 32) | utc->dwLowDateTime);
+    const ULONGLONG time = (static_cast<ULONGLONG>(utc->dwHighDateTime) << 32) | utc->dwLowDateTime;
+    if (time > kLargestFileTime) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const ULONGLONG value = toLocal(time);
     local->dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
     local->dwHighDateTime = static_cast<DWORD>(value >> 32);
     return TRUE;
@@ -233,9 +249,9 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION information)
         return TIME_ZONE_ID_INVALID;
     }
     *information = TIME_ZONE_INFORMATION {};
-    information->Bias = static_cast<LONG>(platform::profileInt("TimeZone", "Bias", 0));
-    information->StandardBias = static_cast<LONG>(platform::profileInt("TimeZone", "StandardBias", 0));
-    information->DaylightBias = static_cast<LONG>(platform::profileInt("TimeZone", "DaylightBias", 0));
+    information->Bias = zoneBias("Bias");
+    information->StandardBias = zoneBias("StandardBias");
+    information->DaylightBias = zoneBias("DaylightBias");
     copyName(platform::profileString("TimeZone", "StandardName", u"UTC"), information->StandardName);
     copyName(platform::profileString("TimeZone", "DaylightName", u""), information->DaylightName);
     return static_cast<DWORD>(platform::profileInt("TimeZone", "State", TIME_ZONE_ID_UNKNOWN));

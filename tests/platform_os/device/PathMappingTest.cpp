@@ -111,6 +111,12 @@ TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
     fs::create_symlink(outside / "new.txt", device.root() / "dangling");  // its target does not exist yet
     fs::create_directory_symlink("inside", device.root() / "alias");
     fs::create_symlink("../../..", device.root() / "inside/up");
+    fs::create_directory_symlink(device.root() / "inside", device.root() / "absolute");
+    fs::create_symlink("loop", device.root() / "loop");
+    // A chain of 41 links: a walk follows 40 at the most.
+    for (int i = 0; i <= 40; ++i)
+        fs::create_symlink(i == 40 ? std::string("inside") : "chain" + std::to_string(i + 1),
+                           device.root() / ("chain" + std::to_string(i)));
 
     struct Case {
         const char16_t* path;
@@ -119,6 +125,8 @@ TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
             {u"\\escape", false},           {u"\\escape\\file.txt", false},
             {u"\\ESCAPE\\file.txt", false}, {u"\\dangling", false},
             {u"\\inside\\up", false},       {u"\\alias\\file.txt", true},  // a link that stays inside is fine
+            {u"\\absolute\\x", true},       {u"\\loop", false},
+            {u"\\chain0", false},           {u"\\chain1\\x", true},
     };
     for (const auto& c : cases) {
         fs::path host;
@@ -139,7 +147,9 @@ TEST(PathMapping, TheDevicesStateFolderIsNoPartOfItsFileSystem)
     device.write(".device/registry.reg", "kept");
     device.write("Windows/x.dll", "x");
     fs::create_directory_symlink(device.root() / ".device", device.root() / "state");
-    for (const char16_t* path : {u"\\.device\\registry.reg", u"/.DEVICE", u".device", u"\\state\\registry.reg"}) {
+    fs::create_directory_symlink("../.device", device.root() / "Windows" / "state");
+    for (const char16_t* path : {u"\\.device\\registry.reg", u"/.DEVICE", u".device", u"\\state\\registry.reg",
+                                 u"\\Windows\\state", u"\\Windows\\STATE\\registry.reg"}) {
         fs::path host;
         SetLastError(0);
         EXPECT_FALSE(platform::mapDevicePath(path, host))

@@ -128,3 +128,27 @@ TEST(FindFile, DoesNotListLinksThatLeadOutOfTheRoot)
     std::filesystem::create_symlink("/etc/passwd", device.root() / "d" / "passwd");
     EXPECT_EQ(find(u"\\d\\*"), std::vector<std::u16string> {u"real.txt"});
 }
+
+TEST(FindFile, NeverShowsTheStateFolderWhateverPathLeadsToTheRoot)
+{
+    TempDeviceRoot device;
+    device.write(".device/registry.reg", "kept");
+    device.write("Windows/x.dll", "x");
+    std::filesystem::create_directory_symlink(device.root(), device.root() / "top");
+    std::filesystem::create_directory_symlink("..", device.root() / "Windows" / "up");
+    for (const char16_t* pattern : {u"\\*", u"\\top\\*", u"\\Windows\\up\\*", u"\\top\\.dev*"}) {
+        const auto names = find(pattern);
+        EXPECT_EQ(std::count(names.begin(), names.end(), u".device"), 0)
+                << std::string(pattern, pattern + std::char_traits<char16_t>::length(pattern));
+    }
+    EXPECT_EQ(find(u"\\top\\*"), (std::vector<std::u16string> {u"Windows", u"top"}));
+}
+
+TEST(FindFile, SkipsHostNamesTheDeviceCannotSpell)
+{
+    TempDeviceRoot device;
+    device.write("d/ok.txt", "");
+    for (const char* name : {"a:b", "a*b", "tab\tname", "back\\slash", "bad\xff.txt", "cut\xc3"})
+        device.write(std::string("d/") + name, "");
+    EXPECT_EQ(find(u"\\d\\*"), std::vector<std::u16string> {u"ok.txt"});
+}

@@ -248,3 +248,33 @@ TEST(DiskSpace, ComesFromTheHostUnlessTheProfileNamesTheFolder)
     EXPECT_FALSE(GetDiskFreeSpaceExW(u"\\missing", &available, &total, &free));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
+
+TEST(MoveFile, ALinkGoesOnlyWhereItsTargetStaysInsideTheRoot)
+{
+    TempDeviceRoot device;
+    device.write("Windows/x.dll", "x");
+    device.mkdir("a/b/c");
+    device.mkdir("a/Windows");
+    device.mkdir("a/.device");  // a plain folder: only the root's ".device" is the device's state
+    std::filesystem::create_symlink("../../Windows", device.root() / "a/b/win");  // the root's "Windows"
+    std::filesystem::create_symlink("../.device", device.root() / "a/b/state");   // "a/.device"
+    struct Case {
+        const char16_t* from;
+        const char16_t* to;
+        bool moves;
+        const char* linkAfter;  // where the link is afterwards
+    } cases[] = {
+            {u"\\a\\b\\win", u"\\a\\win", false, "a/b/win"},         // "../../Windows" from "a" climbs above the root
+            {u"\\a\\b\\state", u"\\a\\state", false, "a/b/state"},   // "../.device" from "a" is the state folder
+            {u"\\a\\b\\win", u"\\a\\b\\c\\win", true, "a/b/c/win"},  // "a/Windows": still inside
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(MoveFileW(c.from, c.to), c.moves) << c.linkAfter;
+        if (!c.moves) {
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.linkAfter;
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(device.root() / c.linkAfter)) << c.linkAfter;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(device.root() / "a/b/c/win"), "../../Windows");
+}

@@ -10,6 +10,8 @@
 #include "common/TempDeviceRoot.h"
 #include "platform/base/CodePage.h"
 #include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/system/DeviceInfoApi.h"
+#include "platform/os/system/SystemApi.h"
 
 TEST(DeviceProfile, DefaultsWithoutAProfileFile)
 {
@@ -108,4 +110,116 @@ TEST(DeviceProfile, UnreadableProfilesGiveTheDefaults)
         EXPECT_EQ(platform::profileInt("Version", "Major", 6), 6) << c.name;
         EXPECT_EQ(platform::profileAnsiCodePage(), 1252u) << c.name;
     }
+}
+
+namespace {
+
+DWORD screenWidth()
+{
+    return static_cast<DWORD>(GetSystemMetrics(SM_CXSCREEN));
+}
+DWORD screenHeight()
+{
+    return static_cast<DWORD>(GetSystemMetrics(SM_CYSCREEN));
+}
+OSVERSIONINFOW version()
+{
+    OSVERSIONINFOW info {};
+    info.dwOSVersionInfoSize = sizeof info;
+    GetVersionExW(&info);
+    return info;
+}
+MEMORYSTATUS memory()
+{
+    MEMORYSTATUS status {};
+    GlobalMemoryStatus(&status);
+    return status;
+}
+
+}  // namespace
+
+// Numbers the device reports from its profile: a value that is no number, negative, or too large
+// for what it describes gives that number's default and one line on stderr; a value in range is
+// taken as written (memory above 32 bits is clamped by the call, as before).
+TEST(DeviceProfile, NumbersOutsideWhatTheyDescribeGiveTheirDefault)
+{
+    struct Case {
+        const char* profile;
+        DWORD (*read)();
+        DWORD expected;
+        const char* logged;  // the start of the stderr line; nullptr: none
+    } cases[] = {
+            {"[Screen]\nWidth=-5\n", screenWidth, 480, "[Screen] Width=-5 is not a number from 1 to 32767"},
+            {"[Screen]\nWidth=0\n", screenWidth, 480, "[Screen] Width=0 is not"},
+            {"[Screen]\nWidth=4294967396\n", screenWidth, 480, "[Screen] Width=4294967396 is not"},
+            {"[Screen]\nHeight=40000\n", screenHeight, 640, "[Screen] Height=40000 is not"},
+            {"[Screen]\nHeight=0x7FFF\n", screenHeight, 32767, nullptr},
+            {"[Version]\nMajor=-1\n", [] { return version().dwMajorVersion; }, 6, "[Version] Major=-1 is not"},
+            {"[Version]\nBuild=4294967296\n", [] { return version().dwBuildNumber; }, 3122, "[Version] Build="},
+            {"[Version]\nMinor=0xFFFFFFFF\n", [] { return version().dwMinorVersion; }, 0xFFFFFFFF, nullptr},
+            {"[Version]\nPlatformId=three\n", [] { return version().dwPlatformId; }, 3, "[Version] PlatformId=three"},
+            {"[Memory]\nTotalPhys=-1\n", [] { return memory().dwTotalPhys; }, 256u << 20, "[Memory] TotalPhys=-1"},
+            {"[Memory]\nAvailPhys=-134217728\n", [] { return memory().dwAvailPhys; }, 128u << 20, "[Memory] AvailPhys"},
+            {"[Memory]\nTotalVirtual=0xFFFFFFFFFFFFFFFF\n", [] { return memory().dwTotalVirtual; }, 1u << 30,
+             "[Memory] TotalVirtual"},
+            {"[Memory]\nAvailPageFile=99999999999999999999\n", [] { return memory().dwAvailPageFile; }, 0,
+             "[Memory] AvailPageFile"},
+            {"[Memory]\nTotalPhys=0x200000000\n", [] { return memory().dwTotalPhys; }, 0xFFFFFFFF, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        TempDeviceRoot device;
+        device.profile(c.profile);
+        testing::internal::CaptureStderr();
+        const DWORD first = c.read();
+        const DWORD second = c.read();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, c.expected);
+        EXPECT_EQ(second, c.expected);
+        if (c.logged) {
+            const std::string line = std::string("device profile: ") + c.logged;
+            EXPECT_EQ(log.find(line), 0u) << log;
+            EXPECT_EQ(log.find(line, 1), std::string::npos) << "said once: " << log;
+        } else {
+            EXPECT_EQ(log, "");
+        }
+    }
+}
+
+TEST(DeviceProfile, DiskSpaceFiguresAreTwoNumbersWithFreeWithinTotal)
+{
+    struct Case {
+        const char* value;
+        bool ok;
+        ULONGLONG freeBytes, totalBytes;
+    } cases[] = {
+            {"1000,2000", true, 1000, 2000},
+            {" 0x10 , 0x20", true, 16, 32},
+            {"18446744073709551615,18446744073709551615", true, ~0ULL, ~0ULL},
+            {"0,0", true, 0, 0},
+            {"-5,100", false, 0, 0},
+            {"5,-100", false, 0, 0},
+            {"18446744073709551616,1", false, 0, 0},
+            {"300,200", false, 0, 0},
+            {"1000", false, 0, 0},
+            {"1000,2000 bytes", false, 0, 0},
+            {",", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TempDeviceRoot device;
+        device.profile(std::string("[DiskSpace]\n\\Storage Card=") + c.value + "\n");
+        ULONGLONG freeBytes = 7;
+        ULONGLONG totalBytes = 7;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::profileDiskSpace("\\Storage Card", freeBytes, totalBytes), c.ok);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(freeBytes, c.ok ? c.freeBytes : 7);
+        EXPECT_EQ(totalBytes, c.ok ? c.totalBytes : 7);
+        EXPECT_EQ(log.empty(), c.ok) << log;
+    }
+    TempDeviceRoot device;
+    ULONGLONG freeBytes = 0;
+    ULONGLONG totalBytes = 0;
+    EXPECT_FALSE(platform::profileDiskSpace("\\Missing", freeBytes, totalBytes));
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/internal/RegistryFormat.h"
+#include "platform/os/internal/RegistryStore.h"
 #include "platform_os/registry/RegistryFixture.h"
 
 namespace {
@@ -178,6 +179,57 @@ TEST_F(RegistryTest, InterruptedWriteLeavesThePreviousStore)
 
     std::filesystem::remove_all(temp);
     EXPECT_EQ(setBytes(key, u"new", REG_DWORD, {2, 0, 0, 0}), ERROR_SUCCESS);
+}
+
+// Large values fill the store until the next change would make the file larger than its reader
+// accepts: that change is refused as a full registry, the file and what the store shows stay as
+// they were, and another reader of the file (as another process is) finds every accepted value.
+TEST_F(RegistryTest, FullRegistryRefusesTheChangeThatWouldOutgrowItsReader)
+{
+    constexpr std::uintmax_t kBound = 64 << 10;
+    constexpr size_t kValueBytes = 5000;
+    platform::RegistryStore store(stateFolder(), kBound);
+    const auto name = [](size_t index) { return u"v" + std::u16string(1, static_cast<char16_t>(u'a' + index)); };
+    const auto setValue = [&](size_t index, size_t bytes) {
+        return store.write([&](platform::RegistryRoots& roots, bool& changed) -> LONG {
+            changed = roots[2].obtainSubKey(u"Big").setValue(name(index), REG_BINARY,
+                                                             Bytes(bytes, static_cast<BYTE>(index)));
+            return ERROR_SUCCESS;
+        });
+    };
+    // Every accepted value with its data, as a reader of the store sees them.
+    const auto valuesIn = [&](platform::RegistryStore& reader) {
+        std::vector<std::pair<std::u16string, Bytes>> values;
+        reader.read([&](const platform::RegistryRoots& roots) -> LONG {
+            const platform::RegistryNode* key = roots[2].findSubKey(platform::foldRegistryName(u"Big"));
+            for (size_t i = 0; key && i < key->valueCount(); ++i)
+                values.emplace_back(key->valueAt(i).name, key->valueAt(i).data);
+            return ERROR_SUCCESS;
+        });
+        return values;
+    };
+
+    size_t accepted = 0;
+    LONG rc;
+    while ((rc = setValue(accepted, kValueBytes)) == ERROR_SUCCESS)
+        ++accepted;
+    EXPECT_EQ(rc, ERROR_OUTOFMEMORY);
+    ASSERT_GE(accepted, 3u);
+    const std::string full = readStore();
+    EXPECT_LE(full.size(), kBound);
+    const auto expected = valuesIn(store);
+    ASSERT_EQ(expected.size(), accepted) << "the refused value is not seen";
+    for (size_t i = 0; i < accepted; ++i)
+        EXPECT_EQ(expected[i], std::make_pair(name(i), Bytes(kValueBytes, static_cast<BYTE>(i))));
+
+    // A refused replacement keeps the old data; a change that frees room is accepted.
+    EXPECT_EQ(setValue(0, 3 * kValueBytes), ERROR_OUTOFMEMORY);
+    EXPECT_EQ(readStore(), full);
+    EXPECT_EQ(valuesIn(store), expected);
+    platform::RegistryStore another(stateFolder(), kBound);
+    EXPECT_EQ(valuesIn(another), expected);
+    EXPECT_EQ(setValue(0, 10), ERROR_SUCCESS);
+    EXPECT_EQ(setValue(accepted, kValueBytes), ERROR_SUCCESS);
 }
 
 TEST(RegistryText, MangledTextNeverCrashesAndWhatIsReadWritesBackStably)

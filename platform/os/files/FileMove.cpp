@@ -1,0 +1,141 @@
+// MoveFileW: renaming and moving files, folders and links.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/os/files/FileApi.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/FileData.h"
+#include "platform/os/internal/FileInfo.h"
+#include "platform/os/internal/OpenFiles.h"
+#include "platform/os/internal/OsText.h"
+#include "platform/os/internal/PathWalk.h"
+#include "platform/os/internal/PosixError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "\Host" may lie on another file system: a file is copied over and the original removed.
+bool copyAcrossFileSystems(const platform::WalkEntry& from, int toFolder, const std::string& toName,
+                           const platform::FileInfo& info)
+{
+    platform::UniqueFd in(::openat(from.folder.get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st { };
+    if (!in.valid() || ::fstat(in.get(), &st) != 0) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return false;
+    }
+    platform::UniqueFd out(::openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    st.st_mode & 07777));
+    if (!out.valid()) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return false;
+    }
+    if (!platform::copyFileContent(in.get(), out.get())) {
+        ::unlinkat(toFolder, toName.c_str(), 0);
+        return false;
+    }
+    platform::setLastWriteTime(out.get(), info.lastWriteTime);
+    if (::unlinkat(from.folder.get(), from.name.c_str(), 0) != 0) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        ::unlinkat(toFolder, toName.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+// A target that appears between the checks and the rename is kept: the move fails with "already
+// exists" instead of replacing it. File systems without the no-replace rename fall back to a
+// plain one.
+int renameKeepingTarget(const platform::WalkEntry& from, int toFolder, const std::string& toName, bool caseOnly)
+{
+    if (!caseOnly) {
+        if (::renameat2(from.folder.get(), from.name.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return -1;
+    }
+    return ::renameat(from.folder.get(), from.name.c_str(), toFolder, toName.c_str());
+}
+
+// The host name of the last component of a device path, as given.
+std::string lastComponent(std::u16string_view text)
+{
+    while (!text.empty() && (text.back() == u'\\' || text.back() == u'/'))
+        text.remove_suffix(1);
+    const size_t separator = text.find_last_of(u"\\/");
+    std::string name;
+    platform::utf16ToUtf8(separator == std::u16string_view::npos ? text : text.substr(separator + 1), name);
+    return name;
+}
+
+}  // namespace
+
+// The entry moves as itself: a link is moved, never what it points to, and only to a place from
+// which its target still lies inside the root (ERROR_ACCESS_DENIED otherwise).
+BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
+{
+    platform::ResolvedPath from;
+    platform::ResolvedPath to;
+    if (!from.resolve(existing) || !to.resolve(target))
+        return FALSE;
+    platform::FileInfo info;
+    if (!platform::queryFileInfo(from, info))
+        return FALSE;
+    // The root itself and the "\Host" folder cannot be moved.
+    if (from.namesTopFolder()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const platform::WalkEntry& source = from.named();
+    const platform::WalkEntry& place = to.named();
+    fs::path toHost = to.hostPath();
+    std::string toName = place.name;
+    bool caseOnly = false;
+    if (place.exists()) {
+        // The same entry under a name that differs only in case is a rename of its case.
+        if (toHost.lexically_normal() != from.hostPath().lexically_normal()) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        const std::string newName = lastComponent(target);
+        if (newName.empty() || newName == source.name)
+            return TRUE;
+        toName = newName;
+        toHost = toHost.parent_path() / toName;
+        caseOnly = true;
+    }
+    if (!place.folder.valid()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (info.directory && platform::pathWithin(toHost.lexically_normal(), from.hostPath().lexically_normal())) {
+        SetLastError(ERROR_ACCESS_DENIED);  // a folder cannot move into itself
+        return FALSE;
+    }
+    platform::ResolvedPath moved;
+    if (from.followedLink() && !moved.resolveLinkAt(to, source.self.get())) {
+        SetLastError(ERROR_ACCESS_DENIED);  // from there the link would lead out of the root
+        return FALSE;
+    }
+    if (platform::openFilesForbid(info.device, info.inode, platform::kDeleteAccess)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (renameKeepingTarget(source, place.folder.get(), toName, caseOnly) != 0) {
+        const int error = errno;
+        if (error != EXDEV || info.directory || from.followedLink()) {
+            SetLastError(platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
+            return FALSE;
+        }
+        if (!copyAcrossFileSystems(source, place.folder.get(), toName, info))
+            return FALSE;
+    }
+    platform::moveStoredAttributes(from.hostPath(), toHost);
+    return TRUE;
+}

@@ -1,0 +1,427 @@
+#include "platform/os/internal/PathWalk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/OsText.h"
+#include "platform/os/internal/PosixError.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+// The longest component the device's file systems store, in UTF-16 units.
+constexpr size_t kMaxComponentUnits = 255;
+// Symbolic links followed in one walk before the path is refused.
+constexpr int kMaxLinkHops = 40;
+// The longest link target read (the host's own limit is 4095 bytes).
+constexpr size_t kMaxLinkBytes = 8192;
+
+struct HookSlot {
+    std::mutex mutex;
+    std::function<void(const fs::path&)> hook;
+};
+
+HookSlot& hookSlot()
+{
+    static HookSlot slot;
+    return slot;
+}
+
+void runHook(const fs::path& host)
+{
+    std::function<void(const fs::path&)> hook;
+    {
+        std::lock_guard lock(hookSlot().mutex);
+        hook = hookSlot().hook;
+    }
+    if (hook)
+        hook(host);
+}
+
+bool refuse(DWORD error)
+{
+    SetLastError(error);
+    return false;
+}
+
+bool isDriveComponent(std::u16string_view part)
+{
+    return part.size() >= 2 && part[1] == u':' &&
+           ((part[0] >= u'A' && part[0] <= u'Z') || (part[0] >= u'a' && part[0] <= u'z'));
+}
+
+// Splits at runs of "\" and "/" and checks each component; false with the error set on refusal.
+bool splitDevicePath(std::u16string_view text, std::vector<std::u16string>& parts)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == u'\\' || text[i] == u'/'))
+            ++i;
+        size_t end = i;
+        while (end < text.size() && text[end] != u'\\' && text[end] != u'/')
+            ++end;
+        if (end == i)
+            break;
+        const std::u16string_view part = text.substr(i, end - i);
+        // Only a path that starts with the drive ("C:\x", "c:x") names one; "\C:" is a bad name.
+        if (parts.empty() && i == 0 && isDriveComponent(part))
+            return refuse(ERROR_ACCESS_DENIED);
+        if (part == u"." || part == u"..")
+            return refuse(ERROR_ACCESS_DENIED);
+        if (part.size() > kMaxComponentUnits)
+            return refuse(ERROR_FILENAME_EXCED_RANGE);
+        for (char16_t unit : part) {
+            if (isForbiddenNameUnit(unit))
+                return refuse(ERROR_INVALID_NAME);
+        }
+        std::string utf8;
+        if (!utf16ToUtf8(part, utf8))
+            return refuse(ERROR_INVALID_NAME);
+        parts.emplace_back(part);
+        i = end;
+    }
+    return true;
+}
+
+// The parts of a host path or link target between its "/" separators.
+std::vector<std::string> splitHostPath(std::string_view text)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = std::min(text.find('/', i), text.size());
+        if (end > i)
+            parts.emplace_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    return parts;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The smallest name in `folder` equal to `wanted` without regard to case, so that the answer does
+// not depend on the listing order; nothing when none matches or the folder cannot be listed.
+std::optional<std::string> findNoCase(int folder, std::u16string_view wanted)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        std::u16string wideName;
+        if (name == "." || name == ".." || !utf8ToUtf16(name, wideName) || !equalNoCase(wideName, wanted))
+            continue;
+        if (!best || name < *best)
+            best = std::string(name);
+    }
+    ::closedir(dir);
+    return best;
+}
+
+// A link target as text; false when it cannot be read or is unreasonably long.
+bool readLinkTarget(int link, std::string& target)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(link, "", buffer.data(), buffer.size());
+        if (n <= 0)
+            return false;
+        if (static_cast<size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(n));
+            target = std::move(buffer);
+            return true;
+        }
+        if (buffer.size() >= kMaxLinkBytes)
+            return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// One component still to walk: from the device path (its index there) or from a link's target.
+struct Step {
+    std::string name;
+    std::u16string wide;  // for the case-blind lookup; empty when the name is not valid UTF-8
+    int deviceIndex = -1;
+    bool linkTarget = false;  // `name` is the whole target of a link, still to be split
+};
+
+Step linkStep(std::string name)
+{
+    Step step;
+    if (!utf8ToUtf16(name, step.wide))
+        step.wide.clear();
+    step.name = std::move(name);
+    return step;
+}
+
+struct Folder {
+    UniqueFd fd;
+    std::string name;
+    struct stat status { };
+};
+
+struct WalkState {
+    std::vector<Folder> stack;  // stack[0] is the base; the back is where the next step looks
+    std::deque<Step> steps;
+    std::vector<std::string> baseParts;
+    std::vector<std::string> names;  // per device component: the host name found, or as given
+    struct stat root { };
+    int lastDevice = -1;
+    int hops = 0;
+    bool ended = false;  // something on the way is missing
+    WalkEntry target;
+    WalkEntry link;
+    bool followedLink = false;
+};
+
+// Queues the components of a link's target in front of the steps left. False with the error set
+// when the link is refused.
+bool queueLinkTarget(WalkState& s, const std::string& target)
+{
+    if (++s.hops > kMaxLinkHops || target.empty())
+        return refuse(ERROR_ACCESS_DENIED);
+    std::vector<std::string> parts = splitHostPath(target);
+    if (target.front() == '/') {
+        // An absolute target counts only when it names a place under the base, as written.
+        if (parts.size() < s.baseParts.size() || !std::equal(s.baseParts.begin(), s.baseParts.end(), parts.begin()))
+            return refuse(ERROR_ACCESS_DENIED);
+        parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(s.baseParts.size()));
+        s.stack.resize(1);
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        s.steps.push_front(linkStep(std::move(*it)));
+    return true;
+}
+
+// The entry `step` names in the folder on top of the stack: nothing when it is missing.
+bool lookUp(WalkState& s, const Step& step, std::optional<std::string>& found)
+{
+    const Folder& here = s.stack.back();
+    const bool atRoot = sameFile(here.status, s.root);
+    if (atRoot && equalNoCase(step.wide, u".device"))
+        return refuse(ERROR_ACCESS_DENIED);
+    struct stat st { };
+    if (::fstatat(here.fd.get(), step.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found = step.name;
+    } else if (errno == ENOENT) {
+        found = step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
+    } else {
+        return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
+    }
+    if (found && atRoot && *found == kStateFolderName)
+        return refuse(ERROR_ACCESS_DENIED);
+    return true;
+}
+
+void endMissing(WalkState& s, const Step& step)
+{
+    if (s.steps.empty()) {
+        s.target.folder = s.stack.back().fd.duplicate();
+        s.target.name = step.name;
+    }
+    s.ended = true;  // a folder on the way is missing when steps are left
+}
+
+// Walks one component; false with the error set when the path is refused.
+bool takeStep(WalkState& s)
+{
+    const Step step = std::move(s.steps.front());
+    s.steps.pop_front();
+    if (step.linkTarget)
+        return queueLinkTarget(s, step.name);
+    if (step.deviceIndex < 0 && (step.name.empty() || step.name == "."))
+        return true;
+    if (step.deviceIndex < 0 && step.name == "..") {
+        if (s.stack.size() == 1)
+            return refuse(ERROR_ACCESS_DENIED);
+        s.stack.pop_back();
+        return true;
+    }
+    std::optional<std::string> found;
+    if (!lookUp(s, step, found))
+        return false;
+    if (!found) {
+        endMissing(s, step);
+        return true;
+    }
+    if (step.deviceIndex >= 0)
+        s.names[static_cast<size_t>(step.deviceIndex)] = *found;
+    Folder entry {UniqueFd(::openat(s.stack.back().fd.get(), found->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)), *found};
+    if (!entry.fd.valid() || ::fstat(entry.fd.get(), &entry.status) != 0) {
+        if (errno != ENOENT)
+            return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        endMissing(s, step);  // removed since the lookup
+        return true;
+    }
+    if (S_ISLNK(entry.status.st_mode)) {
+        if (step.deviceIndex == s.lastDevice) {
+            s.link = WalkEntry {s.stack.back().fd.duplicate(), *found, entry.fd.duplicate(), entry.status};
+            s.followedLink = true;
+        }
+        std::string target;
+        if (!readLinkTarget(entry.fd.get(), target))
+            return refuse(ERROR_ACCESS_DENIED);
+        return queueLinkTarget(s, target);
+    }
+    const bool folder = S_ISDIR(entry.status.st_mode);
+    s.stack.push_back(std::move(entry));
+    if (!s.steps.empty() && !folder)
+        s.ended = true;  // a file where a folder should be
+    return true;
+}
+
+// The entry the walk ended on when nothing was missing: the top of the stack.
+void finish(WalkState& s)
+{
+    if (s.ended)
+        return;
+    Folder& top = s.stack.back();
+    if (s.stack.size() > 1)
+        s.target.folder = s.stack[s.stack.size() - 2].fd.duplicate();
+    s.target.name = top.name;
+    s.target.status = top.status;
+    s.target.self = std::move(top.fd);
+}
+
+}  // namespace
+
+bool ResolvedPath::resolve(LPCWSTR devicePath)
+{
+    if (!devicePath)
+        return refuse(ERROR_INVALID_PARAMETER);
+    const std::u16string_view text(devicePath);
+    if (text.empty())
+        return refuse(ERROR_PATH_NOT_FOUND);
+    // The device refuses a path of more than MAX_PATH units with this code too.
+    if (text.size() > MAX_PATH)
+        return refuse(ERROR_FILENAME_EXCED_RANGE);
+    std::vector<std::u16string> parts;
+    if (!splitDevicePath(text, parts))
+        return false;
+    const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty();
+    return walk(fromHost, parts, fromHost ? 1 : 0);
+}
+
+bool ResolvedPath::resolveChild(const ResolvedPath& folder, std::u16string_view name)
+{
+    std::vector<std::u16string> parts = folder.components_;
+    parts.emplace_back(name);
+    return walk(folder.fromHost_, parts, folder.fromHost_ ? 1 : 0);
+}
+
+bool ResolvedPath::resolveLinkAt(const ResolvedPath& place, int link)
+{
+    std::string target;
+    if (place.components_.size() <= (place.fromHost_ ? 1u : 0u) || !readLinkTarget(link, target))
+        return refuse(ERROR_ACCESS_DENIED);
+    std::vector<std::u16string> parts(place.components_.begin(), place.components_.end() - 1);
+    return walk(place.fromHost_, parts, place.fromHost_ ? 1 : 0, &target);
+}
+
+bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
+                        const std::string* linkTarget)
+{
+    WalkState s;
+    const fs::path root = deviceRoot();
+    const fs::path base = fromHost ? hostProgramFolder() : root;
+    UniqueFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd baseFd = fromHost ? UniqueFd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) : rootFd.duplicate();
+    Folder baseFolder {std::move(baseFd), std::string()};
+    if (!rootFd.valid() || ::fstat(rootFd.get(), &s.root) != 0 || !baseFolder.fd.valid() ||
+        ::fstat(baseFolder.fd.get(), &baseFolder.status) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "device path: the folder %s cannot be opened: %s\n", base.c_str(), std::strerror(error));
+        return refuse(errorFromErrno(error, ERROR_PATH_NOT_FOUND));
+    }
+    s.stack.push_back(std::move(baseFolder));
+    s.baseParts = splitHostPath(base.native());
+    for (size_t i = first; i < components.size(); ++i) {
+        Step step {std::string(), components[i], static_cast<int>(i - first)};
+        utf16ToUtf8(step.wide, step.name);
+        s.names.push_back(step.name);
+        s.steps.push_back(std::move(step));
+    }
+    s.lastDevice = static_cast<int>(s.names.size()) - 1;
+    if (linkTarget)
+        s.steps.push_back(Step {*linkTarget, std::u16string(), -1, true});
+    while (!s.ended && !s.steps.empty()) {
+        if (!takeStep(s))
+            return false;
+    }
+    finish(s);
+
+    target_ = std::move(s.target);
+    link_ = std::move(s.link);
+    followedLink_ = s.followedLink;
+    hostPath_ = base;
+    for (const std::string& name : s.names)
+        hostPath_ /= name;
+    components_ = components;
+    fromHost_ = fromHost;
+    root_ = s.root;
+    runHook(hostPath_);
+    return true;
+}
+
+DWORD ResolvedPath::missingError() const
+{
+    return followedLink_ || target_.folder.valid() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+bool ResolvedPath::namesTopFolder() const
+{
+    return !followedLink_ && target_.exists() && (!target_.folder.valid() || isDeviceRoot(target_.status));
+}
+
+bool ResolvedPath::isDeviceRoot(const struct stat& status) const
+{
+    return sameFile(status, root_);
+}
+
+int ResolvedPath::openTarget(int flags, mode_t mode) const
+{
+    flags |= O_CLOEXEC;
+    if (target_.isDirectory())
+        return ::openat(target_.self.get(), ".", flags, mode);
+    if (!target_.folder.valid()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW, mode);
+}
+
+void setResolveHookForTests(std::function<void(const fs::path&)> hook)
+{
+    std::lock_guard lock(hookSlot().mutex);
+    hookSlot().hook = std::move(hook);
+}
+
+std::string descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace platform

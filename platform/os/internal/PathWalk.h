@@ -1,0 +1,87 @@
+// Device paths resolved and used in one step. A walk starts at the descriptor of the base folder
+// (the device root, or the program's folder for "\Host") and opens one component at a time
+// relative to the folder before it, never following a link blindly: a link's target is read and
+// walked in its turn, and ".." can never climb above the base. The file functions then act on what
+// the walk ended on with *at calls on the descriptors it holds, so a link swapped in after the
+// walk is never followed out of the root.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
+#include "platform/os/internal/UniqueFd.h"
+
+namespace platform {
+
+// An entry a walk ended on.
+struct WalkEntry {
+    UniqueFd folder;         // the folder holding it (O_PATH); invalid for the base or a missing folder
+    std::string name;        // its host name there: as found on disk, or as given when missing
+    UniqueFd self;           // the entry itself (O_PATH, a link not followed); invalid when missing
+    struct stat status { };  // of `self`
+
+    bool exists() const { return self.valid(); }
+    bool isDirectory() const { return exists() && S_ISDIR(status.st_mode); }
+    bool isLink() const { return exists() && S_ISLNK(status.st_mode); }
+};
+
+class ResolvedPath {
+public:
+    // Resolves a device path with the refusals and codes of mapDevicePath (see DeviceRoot.h):
+    // ERROR_ACCESS_DENIED also for a link whose target leaves the base, reaches the device's
+    // state folder or makes more than 40 hops. Missing components do not fail here.
+    bool resolve(LPCWSTR devicePath);
+    // Resolves the entry `name` of a folder resolved before (a listing's entry).
+    bool resolveChild(const ResolvedPath& folder, std::u16string_view name);
+    // Resolves where the link `link` (an O_PATH descriptor) would lead if it stood at the place
+    // `place` names: false with ERROR_ACCESS_DENIED when its target would then be refused.
+    bool resolveLinkAt(const ResolvedPath& place, int link);
+
+    // What the path names, with a link at its end followed (opens, listings, queries).
+    const WalkEntry& target() const { return target_; }
+    // The entry the path names itself: the link when the path ends in one (delete, move).
+    const WalkEntry& named() const { return followedLink_ ? link_ : target_; }
+    bool followedLink() const { return followedLink_; }
+    // The host path as the device path spells it (links not resolved): for logs, display and
+    // the keys of the attribute store.
+    const std::filesystem::path& hostPath() const { return hostPath_; }
+    // ERROR_FILE_NOT_FOUND for a missing target in an existing folder, else ERROR_PATH_NOT_FOUND.
+    DWORD missingError() const;
+    // True when the path names the device root or the "\Host" folder itself (not a link to it).
+    bool namesTopFolder() const;
+    // True when `status` is that of the device root.
+    bool isDeviceRoot(const struct stat& status) const;
+
+    // Opens the target: a folder through its own descriptor, anything else by its name in its
+    // folder without following a link (ELOOP when a link was put there after the walk). -1 with
+    // errno on failure; O_CLOEXEC is added.
+    int openTarget(int flags, mode_t mode = 0) const;
+
+private:
+    bool walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
+              const std::string* linkTarget = nullptr);
+
+    WalkEntry target_;
+    WalkEntry link_;
+    bool followedLink_ = false;
+    std::filesystem::path hostPath_;
+    std::vector<std::u16string> components_;
+    bool fromHost_ = false;
+    struct stat root_ { };
+};
+
+// Tests only: a function run after every walk, before its caller acts on the result, with the
+// host path walked; an empty function removes it.
+void setResolveHookForTests(std::function<void(const std::filesystem::path&)> hook);
+
+// The descriptor's own path in /proc, through which a file found by a walk is handed to calls
+// that take a path (dlopen, exec, chmod) without its name being looked up again.
+std::string descriptorPath(int fd);
+
+}  // namespace platform

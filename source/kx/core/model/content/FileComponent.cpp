@@ -1,0 +1,22 @@
+#include "source/kx/core/model/content/FileComponent.h"
+
+#include "source/kx/core/model/content/FolderVisitor.h"
+
+std::shared_ptr<FileComponent> FileComponent::create(const CString& name)
+{
+    return std::shared_ptr<FileComponent>(new FileComponent(name));
+}
+
+void FileComponent::accept(FolderVisitor& visitor)
+{
+    visitor.visitFile(*this);
+}
+
+std::shared_ptr<FileEntryBase> FileComponent::clone() const
+{
+    std::shared_ptr<FileComponent> copy = create();
+    copy->copyFieldsFrom(*this);
+    copy->origPath_ = origPath_;
+    copy->fileVersion_ = fileVersion_;
+    return copy;
+}

@@ -1,0 +1,29 @@
+// A file of a content tree, with its path at build time and its version as the package gives it:
+// four 16-bit parts, the major part in the top 16 bits (1.2.3.4 is 0x0001000200030004), 0 for a
+// file without version.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "source/kx/core/model/content/FileEntryBase.h"
+
+class FileComponent : public FileEntryBase {
+public:
+    static std::shared_ptr<FileComponent> create(const CString& name = CString());
+
+    bool isFile() const override { return true; }
+    void accept(FolderVisitor& visitor) override;
+    std::shared_ptr<FileEntryBase> clone() const override;
+
+    const CString& getOrigPath() const { return origPath_; }
+    void setOrigPath(const CString& path) { origPath_ = path; }
+    std::uint64_t getFileVersion() const { return fileVersion_; }
+    void setFileVersion(std::uint64_t version) { fileVersion_ = version; }
+
+private:
+    explicit FileComponent(const CString& name) : FileEntryBase(name) { }
+
+    CString origPath_;
+    std::uint64_t fileVersion_ = 0;
+};

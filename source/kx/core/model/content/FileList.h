@@ -1,0 +1,38 @@
+// A folder of a content tree: its children in insertion order (or sort order after sort()), and
+// optional dynamic-folder attributes.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "source/kx/core/model/content/DynamicFolderAttributes.h"
+#include "source/kx/core/model/content/FileEntryBase.h"
+
+class FileList : public FileEntryBase {
+public:
+    static std::shared_ptr<FileList> create(const CString& name = CString());
+
+    bool isFile() const override { return false; }
+    void accept(FolderVisitor& visitor) override;
+    std::shared_ptr<FileEntryBase> clone() const override;
+    int findChild(const CString& name) const override;
+    // Null entries are not taken.
+    void addChild(const std::shared_ptr<FileEntryBase>& entry) override;
+    void removeChild(const std::shared_ptr<FileEntryBase>& entry) override;
+    void clear() override { children_.clear(); }
+    int getChildCount() const override { return static_cast<int>(children_.size()); }
+    std::shared_ptr<FileEntryBase> getChild(int index) const override;
+    void sort() override;
+
+    // With `create`: the attributes, made with their defaults when absent. Without it: removes
+    // the attributes and returns null.
+    DynamicFolderAttributes* getAttributes(bool create);
+    // The attributes when the folder has them, else null; changes nothing.
+    const DynamicFolderAttributes* findAttributes() const { return attributes_.get(); }
+
+private:
+    explicit FileList(const CString& name) : FileEntryBase(name) { }
+
+    std::vector<std::shared_ptr<FileEntryBase>> children_;
+    std::unique_ptr<DynamicFolderAttributes> attributes_;
+};

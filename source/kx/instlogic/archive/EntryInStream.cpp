@@ -1,0 +1,3 @@
+#include "source/kx/instlogic/archive/EntryInStream.h"
+
+EntryInStream::~EntryInStream() = default;

@@ -1,0 +1,3 @@
+#include "source/kx/instlogic/archive/EntrySink.h"
+
+EntrySink::~EntrySink() = default;

@@ -1,0 +1,142 @@
+// LZMA-alone streams through liblzma's raw LZMA1 decoder: the header is read here, so that the
+// decoded size is announced before any data and the dictionary is bounded before it is made.
+#include <lzma.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "source/kx/instlogic/archive/EntryDecoders.h"
+#include "source/kx/instlogic/archive/LittleEndian.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+constexpr DWORD kLzmaHeaderSize = 13;
+// Properties byte: (pb * 5 + lp) * 9 + lc.
+constexpr unsigned kPropertiesLimit = 9 * 5 * 5;
+
+class LzmaStreamGuard {
+public:
+    explicit LzmaStreamGuard(lzma_stream& stream) : stream_(stream) { }
+    ~LzmaStreamGuard() { lzma_end(&stream_); }
+    LzmaStreamGuard(const LzmaStreamGuard&) = delete;
+    LzmaStreamGuard& operator=(const LzmaStreamGuard&) = delete;
+
+private:
+    lzma_stream& stream_;
+};
+
+int readHeader(EntryInStream& input, std::uint8_t* header)
+{
+    DWORD have = 0;
+    while (have < kLzmaHeaderSize) {
+        const std::int32_t got = input.read(header + have, kLzmaHeaderSize - have);
+        if (got < 0)
+            return LZMA_DECODE_READ_ERROR;
+        if (got == 0)
+            return LZMA_DECODE_INPUT_END;
+        have += static_cast<DWORD>(got);
+    }
+    return LZMA_DECODE_OK;
+}
+
+// The decoder's options from the header. The decoder never looks further back than the bytes it
+// has produced, so a recorded size bounds the dictionary it needs.
+int optionsFromHeader(const std::uint8_t* header, std::uint64_t size, lzma_options_lzma& options)
+{
+    unsigned properties = header[0];
+    if (properties >= kPropertiesLimit) {
+        LogPrintf(u"LZMA stream: properties byte 0x%02X out of range", properties);
+        return LZMA_DECODE_UNSUPPORTED;
+    }
+    options.lc = properties % 9;
+    properties /= 9;
+    options.lp = properties % 5;
+    options.pb = properties / 5;
+    std::uint64_t dictionary = loadLe32(header + 1);
+    if (size != kEntrySizeUnknown)
+        dictionary = std::min(dictionary, size);
+    dictionary = std::max<std::uint64_t>(dictionary, LZMA_DICT_SIZE_MIN);
+    if (dictionary > kLzmaMaxDictionary) {
+        LogPrintf(u"LZMA stream: a dictionary of %I64u bytes is more than %u", dictionary, kLzmaMaxDictionary);
+        return LZMA_DECODE_UNSUPPORTED;
+    }
+    options.dict_size = static_cast<std::uint32_t>(dictionary);
+    // The end marker may follow a recorded size; without a size it is required.
+    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+    lzma_set_ext_size(options, size);
+    return LZMA_DECODE_OK;
+}
+
+int resultOf(lzma_ret ret)
+{
+    switch (ret) {
+    case LZMA_MEM_ERROR:
+        return LZMA_DECODE_MEMORY;
+    case LZMA_OPTIONS_ERROR:
+        return LZMA_DECODE_UNSUPPORTED;
+    case LZMA_BUF_ERROR:
+        return LZMA_DECODE_INPUT_END;
+    default:
+        return LZMA_DECODE_DATA_ERROR;
+    }
+}
+
+int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input, std::uint64_t size)
+{
+    std::vector<std::uint8_t> in(kEntryChunkSize);
+    std::vector<std::uint8_t> out(kEntryChunkSize);
+    const bool known = size != kEntrySizeUnknown;
+    std::uint64_t remaining = size;
+    bool inputEnded = false;
+    for (;;) {
+        if (stream.avail_in == 0 && !inputEnded) {
+            const std::int32_t got = input.read(in.data(), kEntryChunkSize);
+            if (got < 0)
+                return LZMA_DECODE_READ_ERROR;
+            inputEnded = got == 0;
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<size_t>(got);
+        }
+        const size_t room = known ? static_cast<size_t>(std::min<std::uint64_t>(remaining, out.size())) : out.size();
+        stream.next_out = out.data();
+        stream.avail_out = room;
+        const lzma_ret ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
+        const size_t produced = room - stream.avail_out;
+        if (known)
+            remaining -= produced;
+        if (!sink.write(static_cast<DWORD>(produced), out.data()))
+            return LZMA_DECODE_WRITE_ERROR;
+        if (known && remaining == 0)
+            return LZMA_DECODE_OK;
+        if (ret == LZMA_STREAM_END)
+            return known ? LZMA_DECODE_DATA_ERROR : LZMA_DECODE_OK;
+        if (ret != LZMA_OK)
+            return resultOf(ret);
+    }
+}
+
+}  // namespace
+
+int decodeLzmaStream(EntrySink& sink, EntryInStream& input)
+{
+    std::uint8_t header[kLzmaHeaderSize];
+    if (const int result = readHeader(input, header); result != LZMA_DECODE_OK)
+        return result;
+    const std::uint64_t size = loadLe64(header + 5);
+    sink.begin(size);
+    lzma_options_lzma options {};
+    if (const int result = optionsFromHeader(header, size, options); result != LZMA_DECODE_OK)
+        return result;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream stream = LZMA_STREAM_INIT;
+    const lzma_ret init = lzma_raw_decoder(&stream, filters);
+    LzmaStreamGuard guard(stream);
+    if (init != LZMA_OK) {
+        LogPrintf(u"LZMA stream: the decoder cannot start (%d)", static_cast<int>(init));
+        return resultOf(init);
+    }
+    const int result = decodeLoop(stream, sink, input, size);
+    sink.end();
+    return result;
+}

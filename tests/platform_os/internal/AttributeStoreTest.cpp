@@ -1,0 +1,109 @@
+// The store of file attributes: links in the state folder, changes that cannot be written, and
+// processes that change it at the same time.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/TempDeviceRoot.h"
+#include "platform/os/internal/AttributeStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kHidden = 0x2;
+constexpr DWORD kSystem = 0x4;
+
+// A link where the store keeps a file is never written through, and one in place of the store
+// itself is not read through.
+TEST(AttributeStore, NeverWritesOrReadsThroughLinksInTheStateFolder)
+{
+    struct Case {
+        const char* link;         // in the state folder
+        const char* outsideText;  // what the link's target holds; nullptr: it does not exist
+        bool changeSucceeds;
+    } cases[] = {
+            {"attributes.tmp", "do not touch\n", true},
+            {"attributes.lock", nullptr, false},
+            {"attributes", "00000002\ta.txt\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        TempDeviceRoot device;
+        const fs::path outside = device.host("target");
+        if (c.outsideText)
+            device.write("target", c.outsideText);
+        device.write("a.txt", "x");
+        device.mkdir(".device");
+        fs::create_symlink(outside, device.host(".device") / c.link);
+        platform::resetAttributeStore();
+
+        EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), 0u);
+        EXPECT_EQ(platform::setStoredAttributes(device.host("a.txt"), kSystem), c.changeSucceeds);
+        EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), c.changeSucceeds ? kSystem : 0u);
+        EXPECT_EQ(fs::exists(outside), c.outsideText != nullptr);
+        if (c.outsideText) {
+            EXPECT_EQ(device.read("target"), c.outsideText);
+        }
+    }
+}
+
+// A change the store cannot write fails, leaves the file as it was and is not seen afterwards,
+// by this process or the next.
+TEST(AttributeStore, AChangeThatCannotBeWrittenIsNotSeen)
+{
+    TempDeviceRoot device;
+    device.write("a.txt", "x");
+    ASSERT_TRUE(platform::setStoredAttributes(device.host("a.txt"), kHidden));
+    const std::string before = device.read(".device/attributes");
+    device.write(".device/attributes.tmp/inside", "x");
+
+    EXPECT_FALSE(platform::setStoredAttributes(device.host("a.txt"), kSystem));
+    EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), kHidden);
+    EXPECT_EQ(device.read(".device/attributes"), before);
+    platform::resetAttributeStore();
+    EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), kHidden);
+
+    fs::remove_all(device.host(".device/attributes.tmp"));
+    EXPECT_TRUE(platform::setStoredAttributes(device.host("a.txt"), kSystem));
+    EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), kSystem);
+}
+
+// Processes that change the store at the same time lose none of each other's entries.
+TEST(AttributeStore, ConcurrentProcessesKeepEveryEntry)
+{
+    TempDeviceRoot device;
+    constexpr int kProcesses = 4;
+    constexpr int kEntries = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int e = 0; e < kEntries; ++e)
+                ok = platform::setStoredAttributes(device.host(std::to_string(p) + "-" + std::to_string(e)), kHidden) &&
+                     ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    platform::resetAttributeStore();
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int e = 0; e < kEntries; ++e)
+            EXPECT_EQ(platform::storedAttributes(device.host(std::to_string(p) + "-" + std::to_string(e))), kHidden)
+                    << p << "-" << e;
+    }
+}
+
+}  // namespace

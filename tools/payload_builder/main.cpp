@@ -1,0 +1,192 @@
+// The payload builder: feature package streams and payload archives from folder trees and a plain
+// description (PayloadDescription.h), for the tests and the demo. Not part of the installer.
+//
+//   payload_builder DESCRIPTION OUTPUT
+//       writes OUTPUT as a "setup.kxres" archive
+//   payload_builder --program PROGRAM DESCRIPTION OUTPUT
+//       writes OUTPUT as PROGRAM with the archive appended; the archive also holds PROGRAM's bytes
+//       as the LZMA entry "DeviceInstaller_K7WinCE"
+//   payload_builder --stream NAME DESCRIPTION OUTPUT
+//       writes the stream of package NAME alone, encoded by the package's method
+//
+// The recorded size of an entry is its decoded size, except that an LZMA package records the sum
+// of its file sizes.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ByteSource.h"
+#include "Encoders.h"
+#include "HostFileStreams.h"
+#include "PackageStream.h"
+#include "PayloadDescription.h"
+#include "platform/base/Utf8.h"
+#include "source/kx/instlogic/archive/ArchiveWriter.h"
+
+namespace {
+
+constexpr const char* kInstallerEntry = "DeviceInstaller_K7WinCE";
+
+struct Options {
+    std::filesystem::path program;
+    std::string streamName;
+    std::filesystem::path description;
+    std::filesystem::path output;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: payload_builder [--program PROGRAM | --stream NAME] DESCRIPTION OUTPUT\n");
+    return 2;
+}
+
+bool parseArguments(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--program" && i + 1 < argc)
+            options.program = argv[++i];
+        else if (word == "--stream" && i + 1 < argc)
+            options.streamName = argv[++i];
+        else
+            rest.push_back(word);
+    }
+    if (rest.size() != 2 || (!options.program.empty() && !options.streamName.empty()))
+        return false;
+    options.description = rest[0];
+    options.output = rest[1];
+    return true;
+}
+
+// The entry's source: a file or a package stream.
+std::unique_ptr<ByteSource> openSource(const DescribedEntry& entry, std::string& error)
+{
+    if (entry.isPackage) {
+        auto stream = std::make_unique<PackageStream>();
+        return stream->build(entry, error) ? std::move(stream) : nullptr;
+    }
+    auto file = std::make_unique<FileSource>();
+    return file->open(entry.file, error) ? std::move(file) : nullptr;
+}
+
+std::uint64_t recordedSize(const DescribedEntry& entry, const ByteSource& source)
+{
+    if (entry.isPackage && entry.method == ARCHIVE_METHOD_LZMA)
+        return static_cast<const PackageStream&>(source).fileBytes();
+    return source.size();
+}
+
+bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::string& error)
+{
+    std::unique_ptr<ByteSource> source = openSource(entry, error);
+    if (!source)
+        return false;
+    HostFile encoded(std::tmpfile());
+    if (!encoded) {
+        error = "no temporary file";
+        return false;
+    }
+    if (!encodeSource(*source, entry.method, encoded.get(), error) || std::fflush(encoded.get()) != 0)
+        return false;
+    HostFileReadStream stored(encoded.get());
+    std::u16string name;
+    int result = ARCHIVE_OK;
+    if (!platform::utf8ToUtf16(entry.name, name) ||
+        !writer.addEntry(CString(name), entry.method, stored, recordedSize(entry, *source), result)) {
+        error = "entry " + entry.name + " not written (" + std::to_string(result) + ")";
+        return false;
+    }
+    std::printf("%s: method %u, %llu bytes stored, size %llu\n", entry.name.c_str(), entry.method,
+                static_cast<unsigned long long>(stored.getSize()),
+                static_cast<unsigned long long>(recordedSize(entry, *source)));
+    return true;
+}
+
+// The archive's target: a new file, or a copy of the program with the archive after it.
+HostFile openArchiveTarget(const Options& options, std::uint64_t& archiveStart, std::string& error)
+{
+    archiveStart = 0;
+    if (options.program.empty())
+        return HostFile(std::fopen(options.output.c_str(), "wb"));
+    std::error_code ec;
+    std::filesystem::copy_file(options.program, options.output, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec)
+        archiveStart = std::filesystem::file_size(options.output, ec);
+    if (ec) {
+        error = "cannot copy " + options.program.string() + ": " + ec.message();
+        return nullptr;
+    }
+    return HostFile(std::fopen(options.output.c_str(), "ab"));
+}
+
+bool writeArchive(const Options& options, const std::vector<DescribedEntry>& entries, std::string& error)
+{
+    std::uint64_t archiveStart = 0;
+    HostFile target = openArchiveTarget(options, archiveStart, error);
+    if (!target) {
+        if (error.empty())
+            error = "cannot create " + options.output.string();
+        return false;
+    }
+    ArchiveWriter writer(std::make_shared<HostFileWriteStream>(std::move(target)), archiveStart);
+    if (!options.program.empty()) {
+        DescribedEntry installer;
+        installer.name = kInstallerEntry;
+        installer.method = ARCHIVE_METHOD_LZMA;
+        installer.file = options.program;
+        if (!addEntry(writer, installer, error))
+            return false;
+    }
+    for (const DescribedEntry& entry : entries) {
+        if (!addEntry(writer, entry, error))
+            return false;
+    }
+    int result = ARCHIVE_OK;
+    if (!writer.finish(result)) {
+        error = "the directory could not be written (" + std::to_string(result) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool writeStream(const Options& options, const std::vector<DescribedEntry>& entries, std::string& error)
+{
+    for (const DescribedEntry& entry : entries) {
+        if (!entry.isPackage || entry.name != options.streamName)
+            continue;
+        std::unique_ptr<ByteSource> source = openSource(entry, error);
+        HostFile out(std::fopen(options.output.c_str(), "wb"));
+        if (source && !out)
+            error = "cannot create " + options.output.string();
+        return source && out && encodeSource(*source, entry.method, out.get(), error) &&
+               std::fclose(out.release()) == 0;
+    }
+    error = "no package " + options.streamName;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseArguments(argc, argv, options))
+        return usage();
+    std::vector<DescribedEntry> entries;
+    std::string error;
+    if (!readPayloadDescription(options.description, entries, error)) {
+        std::fprintf(stderr, "payload_builder: %s\n", error.c_str());
+        return 1;
+    }
+    const bool written =
+            options.streamName.empty() ? writeArchive(options, entries, error) : writeStream(options, entries, error);
+    if (!written) {
+        std::fprintf(stderr, "payload_builder: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
