@@ -90,6 +90,19 @@ BOOL invalidHandle()
     return FALSE;
 }
 
+// Moves a point by the window's client origin on the screen, forwards (1) or back (-1).
+BOOL shiftByClientOrigin(HWND window, LPPOINT point, int direction)
+{
+    UiLock lock;
+    Window* w = findWindow(window);
+    if (!w || !point)
+        return invalidHandle();
+    const POINT origin = clientOrigin(*w);
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
@@ -300,26 +313,12 @@ BOOL GetClientRect(HWND window, LPRECT rect)
 
 BOOL ClientToScreen(HWND window, LPPOINT point)
 {
-    UiLock lock;
-    Window* w = findWindow(window);
-    if (!w || !point)
-        return invalidHandle();
-    const POINT origin = clientOrigin(*w);
-    point->x += origin.x;
-    point->y += origin.y;
-    return TRUE;
+    return shiftByClientOrigin(window, point, 1);
 }
 
 BOOL ScreenToClient(HWND window, LPPOINT point)
 {
-    UiLock lock;
-    Window* w = findWindow(window);
-    if (!w || !point)
-        return invalidHandle();
-    const POINT origin = clientOrigin(*w);
-    point->x -= origin.x;
-    point->y -= origin.y;
-    return TRUE;
+    return shiftByClientOrigin(window, point, -1);
 }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
