@@ -71,12 +71,13 @@ INT_PTR CDialog::DoModal()
 {
     HWND owner = ownerForModal();
     const bool ownerDisabled = platform::ui::disableOwnerOfModal(owner);
+    CWnd* const parentGiven = m_pParentWnd;  // kept: the dialog may run again
     CWnd* parent = CWnd::FromHandle(owner);
     m_nModalResult = -1;
     inModal_ = true;
     const BOOL made =
             m_lpDialogTemplate ? CreateIndirect(m_lpDialogTemplate, parent) : Create(m_lpszTemplateName, parent);
-    m_pParentWnd = m_pParentWnd ? m_pParentWnd : nullptr;
+    m_pParentWnd = parentGiven;
     if (made) {
         continueModal_ = true;
         RunModalLoop();
