@@ -171,13 +171,9 @@ LRESULT dialogCode(HWND window)
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        paintButton(window, dc);
-        EndPaint(window, &ps);
+    case WM_PAINT:
+        paintControl(window, paintButton);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_GETDLGCODE:
@@ -275,6 +271,14 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
+}
+
+void paintControl(HWND control, void (*paint)(HWND, HDC))
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(control, &ps);
+    paint(control, dc);
+    EndPaint(control, &ps);
 }
 
 void notifyParentCommand(HWND control, WORD code)

@@ -146,13 +146,9 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (auto state = extensionOf<StaticState>(window))
             dropOwnedImage(*state);
         return DefWindowProcW(window, message, wParam, lParam);
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        paintStatic(window, dc);
-        EndPaint(window, &ps);
+    case WM_PAINT:
+        paintControl(window, paintStatic);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_GETDLGCODE:

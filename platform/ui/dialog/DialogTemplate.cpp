@@ -28,6 +28,14 @@ public:
         return lo | (static_cast<DWORD>(word()) << 16);
     }
     short shortValue() { return static_cast<short>(word()); }
+    // x, y, cx, cy as the templates give them.
+    void box(short& x, short& y, short& cx, short& cy)
+    {
+        x = shortValue();
+        y = shortValue();
+        cx = shortValue();
+        cy = shortValue();
+    }
     BYTE byte()
     {
         if (!need(1))
@@ -139,10 +147,7 @@ void readItem(Reader& r, bool extended, DialogItemDescription& item)
         item.style = r.dword();
         item.exStyle = r.dword();
     }
-    item.x = r.shortValue();
-    item.y = r.shortValue();
-    item.cx = r.shortValue();
-    item.cy = r.shortValue();
+    r.box(item.x, item.y, item.cx, item.cy);
     item.id = extended ? r.dword() : r.word();
     item.windowClass = r.nameOrOrdinal();
     item.title = r.nameOrOrdinal();
@@ -190,10 +195,7 @@ bool parseDialogTemplate(const BYTE* data, size_t size, DialogDescription& out)
         out.exStyle = r.dword();
     }
     count = r.word();
-    out.x = r.shortValue();
-    out.y = r.shortValue();
-    out.cx = r.shortValue();
-    out.cy = r.shortValue();
+    r.box(out.x, out.y, out.cx, out.cy);
     out.menu = r.nameOrOrdinal();
     out.windowClass = r.nameOrOrdinal();
     out.title = r.text();
