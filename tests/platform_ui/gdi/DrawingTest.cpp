@@ -260,3 +260,26 @@ TEST(Text, TahomaIsServedByTheProfilesMapping)
     SelectObject(canvas.dc(), old);
     DeleteObject(font);
 }
+
+TEST(Icons, TheMaskLeavesWhatLiesBeneath)
+{
+    UiDevice device;
+    const uint32_t colorBits[2] = {0x00FF0000u, 0x0000FF00u};  // red, green, without alpha of their own
+    HBITMAP color = CreateBitmap(2, 1, 1, 32, colorBits);
+    const BYTE maskBits[2] = {0x40, 0};  // the second pixel is transparent
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, maskBits);
+    ICONINFO info {TRUE, 0, 0, mask, color};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    MemoryCanvas canvas(4, 2);
+    ASSERT_TRUE(DrawIcon(canvas.dc(), 1, 1, icon));
+    EXPECT_EQ(canvas.at(1, 1), kRed);
+    EXPECT_EQ(canvas.at(2, 1), kWhite);
+    ASSERT_TRUE(DrawIconEx(canvas.dc(), 0, 0, icon, 4, 1, 0, nullptr, DI_NORMAL));  // stretched
+    EXPECT_EQ(canvas.rows(0, 0, 4, 1, kRed), "##..\n");
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(DestroyIcon(icon));
+    EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, icon));
+    DeleteObject(color);
+    DeleteObject(mask);
+}
