@@ -1,14 +1,20 @@
 #include "platform/ui/mfc/CWinThread.h"
 
-#include <future>
-
+#include "platform/os/internal/HandleTable.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/MfcInternals.h"
+#include "platform/ui/internal/ThreadEndObject.h"
 #include "platform/ui/mfc/CWnd.h"
 
 namespace {
 
 thread_local CWinThread* currentThread = nullptr;
+
+// Messages after which the loop counts as idle again.
+bool endsIdleTime(const MSG& m)
+{
+    return m.message != WM_PAINT && m.message != WM_TIMER;
+}
 
 }  // namespace
 
@@ -26,18 +32,38 @@ CWinThread* AfxGetThread()
 
 CWinThread::~CWinThread()
 {
+    ResumeThread();  // a thread still suspended runs to its end
     Join();
+    if (m_hThread)
+        platform::removeHandle(m_hThread);
 }
 
-BOOL CWinThread::CreateThread()
+BOOL CWinThread::CreateThread(DWORD flags, UINT, void*)
 {
-    if (thread_.joinable())
+    if (thread_.joinable() || m_hThread)
         return FALSE;
+    auto end = std::make_shared<platform::ui::ThreadEndObject>();
+    m_hThread = platform::insertHandle(end);
+    if (!m_hThread)
+        return FALSE;
+    suspendCount_ = (flags & CREATE_SUSPENDED) ? 1 : 0;
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
-    thread_ = std::thread([this, &ready] { runThread(ready); });
+    thread_ = std::thread([this, &ready, end] {
+        runThread(ready);
+        end->signal();
+    });
     started.wait();  // the thread has its id and its queue
     return TRUE;
+}
+
+DWORD CWinThread::ResumeThread()
+{
+    std::lock_guard lock(mutex_);
+    const DWORD previous = suspendCount_;
+    if (suspendCount_ > 0 && --suspendCount_ == 0)
+        resumed_.notify_all();
+    return previous;
 }
 
 void CWinThread::Join()
@@ -46,7 +72,7 @@ void CWinThread::Join()
         thread_.join();
 }
 
-int CWinThread::runThread(std::promise<void>& ready)
+void CWinThread::runThread(std::promise<void>& ready)
 {
     currentThread = this;
     m_nThreadID = GetCurrentThreadId();
@@ -54,9 +80,15 @@ int CWinThread::runThread(std::promise<void>& ready)
     MSG peek;
     PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE);
     ready.set_value();
-    const int code = InitInstance() ? Run() : ExitInstance();
+    {
+        std::unique_lock lock(mutex_);
+        resumed_.wait(lock, [this] { return suspendCount_ == 0; });
+    }
+    if (InitInstance())
+        Run();
+    else
+        ExitInstance();
     currentThread = nullptr;
-    return code;
 }
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) const
@@ -75,10 +107,30 @@ BOOL CWinThread::PumpMessage()
     return TRUE;
 }
 
+BOOL CWinThread::OnIdle(LONG)
+{
+    return FALSE;
+}
+
 int CWinThread::Run()
 {
-    while (PumpMessage()) { }
-    return ExitInstance();
+    bool idle = true;
+    LONG idleCount = 0;
+    MSG peek;
+    for (;;) {
+        while (idle && !PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdle(idleCount++))
+                idle = false;
+        }
+        do {
+            if (!PumpMessage())
+                return ExitInstance();
+            if (endsIdleTime(m_msgCur)) {
+                idle = true;
+                idleCount = 0;
+            }
+        } while (PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE));
+    }
 }
 
 int CWinThread::ExitInstance()

@@ -1,9 +1,12 @@
 // A thread with a message loop: InitInstance, then Run (the loop, with PreTranslateMessage on
-// each message) until WM_QUIT, then ExitInstance, whose answer is the thread's exit code. The
-// object owns its thread and waits for it when destroyed.
+// each message and OnIdle while the queue is empty) until WM_QUIT, then ExitInstance, whose answer
+// is the thread's exit code. The object is its creator's: it outlives its thread, and its
+// destructor waits for the thread to end. m_hThread is signalled when the thread has ended.
 #pragma once
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/ui/mfc/CCmdTarget.h"
@@ -12,6 +15,8 @@ class CWnd;
 
 // Thread messages (posted without a window) in a CWinThread's message map.
 #define ON_THREAD_MESSAGE(message, fn) AFX_ENTRY(message, 0, 0, 0, AFX_THIS->fn(wParam, lParam); return TRUE)
+
+constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
@@ -23,9 +28,15 @@ public:
 
     CWnd* m_pMainWnd = nullptr;
     DWORD m_nThreadID = 0;
+    HANDLE m_hThread = nullptr;
 
-    // Starts the thread and returns once it can take thread messages; FALSE when it already runs.
-    BOOL CreateThread();
+    // Starts the thread and returns once it can take thread messages; with CREATE_SUSPENDED its
+    // InitInstance waits for ResumeThread. FALSE when the thread was started before.
+    BOOL CreateThread(DWORD flags = 0, UINT stackSize = 0, void* security = nullptr);
+    // The previous suspend count (1 for a thread made suspended, then 0).
+    DWORD ResumeThread();
+    // Priorities are not emulated: TRUE for any value.
+    BOOL SetThreadPriority(int) { return TRUE; }
     BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) const;
     // Waits until the thread has ended (at once for a thread never started or already joined).
     void Join();
@@ -33,6 +44,9 @@ public:
     virtual BOOL InitInstance() { return FALSE; }
     virtual int Run();
     virtual int ExitInstance();
+    // Called while the queue is empty, `count` from 0 after each message that is not a paint or a
+    // timer; TRUE asks for another call before waiting for messages.
+    virtual BOOL OnIdle(LONG count);
     // Thread messages go to the message map; window messages through the windows' objects from
     // the message's window up to the main window.
     virtual BOOL PreTranslateMessage(MSG* message);
@@ -45,8 +59,11 @@ protected:
     MSG m_msgCur {};
 
 private:
-    int runThread(std::promise<void>& ready);
+    void runThread(std::promise<void>& ready);
     std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable resumed_;
+    DWORD suspendCount_ = 0;
 };
 
 // The object of the calling thread (the application on the main thread), or null.

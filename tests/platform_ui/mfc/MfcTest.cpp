@@ -2,7 +2,12 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/base/Utf8.h"
+#include "platform/os/process/ProcessApi.h"
 #include "platform/ui/mfc/CDialog.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/resources/ResourceApi.h"
@@ -215,7 +220,17 @@ private:
 class WorkerThread : public CWinThread {
 public:
     std::vector<int> seen;
-    BOOL InitInstance() override { return TRUE; }
+    std::atomic<int> idleCalls {0};
+    BOOL InitInstance() override
+    {
+        seen.push_back(0);
+        return TRUE;
+    }
+    BOOL OnIdle(LONG count) override
+    {
+        ++idleCalls;
+        return count < 2;  // three calls each time the queue runs dry
+    }
 
 protected:
     void OnWork(WPARAM value, LPARAM)
@@ -255,11 +270,21 @@ TEST(MfcApplication, UserInterfaceThreadsServeTheirMessageMaps)
 {
     UiDevice device;
     WorkerThread thread;
-    ASSERT_TRUE(thread.CreateThread());
+    ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
+    EXPECT_FALSE(thread.CreateThread());
+    // Requests posted before the thread runs are kept for it.
     EXPECT_TRUE(thread.PostThreadMessage(WM_APP + 5, 1, 0));
     thread.PostThreadMessage(WM_APP + 5, 2, 0);
+    EXPECT_EQ(WaitForSingleObject(thread.m_hThread, 20), WAIT_TIMEOUT);
+    EXPECT_EQ(thread.ResumeThread(), 1u);
+    EXPECT_EQ(thread.ResumeThread(), 0u);
+    // Once the two requests are done the queue runs dry: idle calls until OnIdle says enough.
+    for (int waited = 0; thread.idleCalls < 3 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     thread.PostThreadMessage(WM_APP + 5, 3, 0);
+    EXPECT_EQ(WaitForSingleObject(thread.m_hThread, 10000), WAIT_OBJECT_0);
     thread.Join();
-    EXPECT_EQ(thread.seen, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(thread.seen, (std::vector<int> {0, 1, 2, 3}));
     EXPECT_EQ(thread.lastMessage().wParam, 5u);
+    EXPECT_EQ(thread.idleCalls, 3);
 }
