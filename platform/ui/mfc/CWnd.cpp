@@ -50,6 +50,7 @@ struct AfxWndInternals {
         CWnd* object = std::exchange(creating, nullptr);
         if (object && !object->m_hWnd) {
             object->Attach(window);
+            object->PreSubclassWindow();
             object->m_pfnSuper = reinterpret_cast<WNDPROC>(
                     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
         }
@@ -133,6 +134,7 @@ BOOL CWnd::SubclassWindow(HWND window)
     if (!IsWindow(window) || reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == AfxWndProc ||
         !Attach(window))
         return FALSE;
+    PreSubclassWindow();
     m_pfnSuper =
             reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
     return TRUE;

@@ -123,6 +123,9 @@ protected:
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     static BOOL ReflectLastMsg(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Once the object is attached to its window by SubclassWindow or creation, before the window
+    // gets any message through the object.
+    virtual void PreSubclassWindow() { }
     // After WM_NCDESTROY, when the object no longer has a window.
     virtual void PostNcDestroy() { }
     virtual void OnNcDestroy();

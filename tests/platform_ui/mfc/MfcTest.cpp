@@ -32,6 +32,7 @@ public:
     explicit EchoButton(bool shareWithParent) : share_(shareWithParent) { }
 
 protected:
+    void PreSubclassWindow() override { events.push_back(share_ ? "echo: subclassed" : "quiet: subclassed"); }
     BOOL OnClickedEx()
     {
         events.push_back(share_ ? "echo: clicked (shared)" : "quiet: clicked (kept)");
@@ -161,9 +162,9 @@ TEST(MfcDialog, ExchangesDataBothWaysAndReflectsNotifications)
     EXPECT_EQ(dialog.name, CString(u"Grace"));
     EXPECT_EQ(dialog.age, 85);
     EXPECT_EQ(dialog.subscribe, static_cast<int>(BST_UNCHECKED));
-    EXPECT_EQ(events,
-              (std::vector<std::string> {"shown name: Ada", "echo subclassed: yes", "echo: clicked (shared)",
-                                         "dialog: echo", "quiet: clicked (kept)", "after a bad OK: still shown"}));
+    EXPECT_EQ(events, (std::vector<std::string> {"echo: subclassed", "quiet: subclassed", "shown name: Ada",
+                                                 "echo subclassed: yes", "echo: clicked (shared)", "dialog: echo",
+                                                 "quiet: clicked (kept)", "after a bad OK: still shown"}));
 }
 
 TEST(MfcObjects, RuntimeClassesAndTemporaryWindowObjects)
