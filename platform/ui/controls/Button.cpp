@@ -1,7 +1,7 @@
 // The "Button" class: push buttons drawn by the layer (raised face, sunken while pressed, a
-// dark frame for the default button, a focus rectangle), and the check state of check boxes and
-// radio buttons. A click is a press and a release inside the button, or Space, or BM_CLICK; it
-// sends BN_CLICKED to the parent.
+// dark frame for the default button, a focus rectangle), owner-drawn buttons that their parent
+// draws on WM_DRAWITEM, and the check state of check boxes and radio buttons. A click is a press and a release inside
+// the button, or Space, or BM_CLICK; it sends BN_CLICKED to the parent.
 #include <algorithm>
 
 #include "platform/ui/controls/ControlsApi.h"
@@ -31,12 +31,30 @@ DWORD buttonType(HWND window)
 
 bool isPushType(DWORD type)
 {
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
 }
 
 bool isRadio(DWORD type)
 {
     return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+// An owner-drawn button leaves all its drawing to its parent.
+void askParentToDraw(HWND window, HDC dc, const ButtonState& state, const RECT& client)
+{
+    HWND parent = GetParent(window);
+    if (!parent)
+        return;
+    DRAWITEMSTRUCT item {};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(window));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = (state.pushed ? ODS_SELECTED : 0) | (state.focused ? ODS_FOCUS : 0) |
+                     (IsWindowEnabled(window) ? 0 : ODS_DISABLED);
+    item.hwndItem = window;
+    item.hDC = dc;
+    item.rcItem = client;
+    SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
 }
 
 void paintButton(HWND window, HDC dc)
@@ -49,6 +67,10 @@ void paintButton(HWND window, HDC dc)
     const bool enabled = IsWindowEnabled(window);
     RECT client {};
     GetClientRect(window, &client);
+    if (type == BS_OWNERDRAW) {
+        askParentToDraw(window, dc, *state, client);
+        return;
+    }
     WCHAR text[256] {};
     const int length = GetWindowTextW(window, text, 256);
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
@@ -157,7 +179,7 @@ LRESULT dialogCode(HWND window)
     const DWORD type = buttonType(window);
     if (type == BS_DEFPUSHBUTTON)
         return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-    if (type == BS_PUSHBUTTON)
+    if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW)
         return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
     if (isRadio(type))
         return DLGC_BUTTON | DLGC_RADIOBUTTON;

@@ -11,6 +11,7 @@
 #include "platform/ui/mfc/CDialog.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/screen/ScreenCapture.h"
 #include "platform_ui/dialog/DialogTestSupport.h"
 
 using namespace uitest;
@@ -288,4 +289,67 @@ TEST(MfcApplication, UserInterfaceThreadsServeTheirMessageMaps)
     EXPECT_EQ(thread.seen, (std::vector<int> {0, 1, 2, 3}));
     EXPECT_EQ(thread.lastMessage().wParam, 5u);
     EXPECT_EQ(thread.idleCalls, 3);
+}
+
+namespace {
+
+// A button that draws itself from the WM_DRAWITEM its dialog reflects to it.
+class SelfDrawnButton : public CWnd {
+public:
+    std::vector<UINT> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT item)
+    {
+        drawn.push_back(item->itemState);
+        CDC* dc = CDC::FromHandle(item->hDC);
+        dc->FillSolidRect(&item->rcItem, RGB(0, 128, 0));
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SelfDrawnButton, CWnd)
+ON_WM_DRAWITEM_REFLECT()
+END_MESSAGE_MAP()
+
+class HostDialog : public CDialog {
+public:
+    SelfDrawnButton button;
+    int parentDraws = 0;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        button.SubclassDlgItem(50, this);
+        return CDialog::OnInitDialog();
+    }
+    void OnDrawItem(int, LPDRAWITEMSTRUCT) { ++parentDraws; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(HostDialog, CDialog)
+ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(MfcReflection, AnOwnerDrawnButtonDrawsItselfFromTheReflectedMessage)
+{
+    UiDevice device;
+    platform::ui::DialogDescription d = okCancelDialog(u"Host", WS_VISIBLE);
+    d.items.push_back(control(0x80, BS_OWNERDRAW | WS_TABSTOP, 50, u"", 4, 16, 40, 14));
+    const TemplateBytes bytes(d);
+    HostDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(bytes.get()));
+    pump();
+    ASSERT_FALSE(dialog.button.drawn.empty());
+    EXPECT_EQ(dialog.parentDraws, 0);
+    HWND button = dialog.button.m_hWnd;
+    RECT r {};
+    GetWindowRect(button, &r);
+    EXPECT_EQ(platform::ui::screenPixel(r.left + 2, r.top + 2), RGB(0, 128, 0));
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    pump();
+    EXPECT_EQ(dialog.button.drawn.back() & ODS_SELECTED, static_cast<UINT>(ODS_SELECTED));
+    dialog.DestroyWindow();
 }
