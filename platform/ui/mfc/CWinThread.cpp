@@ -52,6 +52,15 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT, void*)
     thread_ = std::thread([this, &ready, end] {
         runThread(ready);
         end->signal();
+        bool deleteSelf = false;
+        {
+            std::lock_guard lock(mutex_);
+            deleteSelf = m_bAutoDelete;
+        }
+        if (deleteSelf) {
+            thread_.detach();  // the object goes with its thread
+            delete this;
+        }
     });
     started.wait();  // the thread has its id and its queue
     return TRUE;
@@ -84,7 +93,9 @@ void CWinThread::runThread(std::promise<void>& ready)
         std::unique_lock lock(mutex_);
         resumed_.wait(lock, [this] { return suspendCount_ == 0; });
     }
-    if (InitInstance())
+    if (workerProc_)
+        workerProc_(workerParam_);
+    else if (InitInstance())
         Run();
     else
         ExitInstance();
@@ -145,4 +156,41 @@ BOOL CWinThread::PreTranslateMessage(MSG* message)
         return dispatchToMap(message->message, 0, 0, message->wParam, message->lParam, &result);
     }
     return CWnd::WalkPreTranslateTree(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, message);
+}
+
+namespace {
+
+CWinThread* begin(CWinThread* thread, DWORD flags)
+{
+    thread->m_bAutoDelete = true;
+    if (!thread->CreateThread(flags | CREATE_SUSPENDED)) {
+        delete thread;
+        return nullptr;
+    }
+    if (!(flags & CREATE_SUSPENDED))
+        thread->ResumeThread();
+    return thread;
+}
+
+}  // namespace
+
+CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int, UINT, DWORD flags, void*)
+{
+    CObject* object = threadClass ? threadClass->CreateObject() : nullptr;
+    auto* thread = DYNAMIC_DOWNCAST(CWinThread, object);
+    if (!thread) {
+        delete object;
+        return nullptr;
+    }
+    return begin(thread, flags);
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD flags, void*)
+{
+    if (!proc)
+        return nullptr;
+    auto* thread = new CWinThread;
+    thread->workerProc_ = proc;
+    thread->workerParam_ = param;
+    return begin(thread, flags);
 }

@@ -353,3 +353,47 @@ TEST(MfcReflection, AnOwnerDrawnButtonDrawsItselfFromTheReflectedMessage)
     EXPECT_EQ(dialog.button.drawn.back() & ODS_SELECTED, static_cast<UINT>(ODS_SELECTED));
     dialog.DestroyWindow();
 }
+
+namespace {
+
+std::atomic<int> workerRuns {0};
+std::atomic<bool> quickThreadGone {false};
+
+UINT countRun(LPVOID param)
+{
+    workerRuns += *static_cast<int*>(param);
+    return 0;
+}
+
+// A thread class that ends at once and says when its object is deleted.
+class QuickThread : public CWinThread {
+    DECLARE_DYNCREATE(QuickThread)
+public:
+    ~QuickThread() override { quickThreadGone = true; }
+    BOOL InitInstance() override { return FALSE; }
+};
+
+IMPLEMENT_DYNCREATE(QuickThread, CWinThread)
+
+}  // namespace
+
+TEST(MfcApplication, ThreadsBegunByClassOrFunction)
+{
+    UiDevice device;
+    workerRuns = 0;
+    int step = 4;
+    std::unique_ptr<CWinThread> worker(AfxBeginThread(countRun, &step, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_NE(worker, nullptr);
+    worker->m_bAutoDelete = false;  // kept by the test, which waits for it
+    worker->ResumeThread();
+    EXPECT_EQ(WaitForSingleObject(worker->m_hThread, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(workerRuns, 4);
+
+    quickThreadGone = false;
+    ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(QuickThread)), nullptr);
+    for (int waited = 0; !quickThreadGone && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(quickThreadGone);                             // deleted itself when its thread ended
+    EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CWnd)), nullptr);  // not a thread class
+    EXPECT_EQ(AfxBeginThread(static_cast<AFX_THREADPROC>(nullptr), nullptr), nullptr);
+}
