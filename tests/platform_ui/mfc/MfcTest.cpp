@@ -397,3 +397,14 @@ TEST(MfcApplication, ThreadsBegunByClassOrFunction)
     EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CWnd)), nullptr);  // not a thread class
     EXPECT_EQ(AfxBeginThread(static_cast<AFX_THREADPROC>(nullptr), nullptr), nullptr);
 }
+
+TEST(MfcApplication, AfxMessageBoxIsTitledWithTheApplicationsName)
+{
+    UiDevice device;
+    CountingApp app(false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AfxMessageBox(u"Card full", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("\"Counting\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Card full"), std::string::npos) << log;
+}

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "platform/os/system/SystemApi.h"
+#include "platform/ui/window/PaintApi.h"
 #include "platform_ui/UiTestSupport.h"
 
 using namespace uitest;
@@ -113,4 +114,22 @@ TEST(Windows, RelationsSearchesAndSubclassing)
     DestroyWindow(top);
     EXPECT_FALSE(IsWindow(owned));  // owned windows go with their owner
     EXPECT_FALSE(IsWindow(second));
+}
+
+TEST(Painting, NoPaintWhileRedrawIsOff)
+{
+    UiDevice device;
+    HWND w = CreateWindowExW(0, recordingClass(), u"r", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                             nullptr);
+    Recorder::instance().name(w, "w");
+    pump();
+    Recorder::instance().clear();
+    SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(w, nullptr, TRUE);
+    pump();
+    EXPECT_TRUE(Recorder::instance().take().empty());
+    SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+    pump();
+    EXPECT_EQ(Recorder::instance().take(), (std::vector<std::string> {"w:PAINT", "w:ERASEBKGND"}));
+    DestroyWindow(w);
 }
