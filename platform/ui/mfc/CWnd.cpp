@@ -175,7 +175,9 @@ BOOL CWnd::DestroyWindow()
     if (!window)
         return FALSE;
     const BOOL done = ::DestroyWindow(window);
-    if (m_hWnd == window && !IsWindow(window))
+    // A subclassed window's object was detached at WM_NCDESTROY and may be deleted by now (from
+    // PostNcDestroy): only the map says whether it is still attached.
+    if (FromHandlePermanent(window) == this && !IsWindow(window))
         Detach();  // an attached window that was not subclassed
     return done;
 }

@@ -408,3 +408,35 @@ TEST(MfcApplication, AfxMessageBoxIsTitledWithTheApplicationsName)
     EXPECT_NE(log.find("\"Counting\""), std::string::npos) << log;
     EXPECT_NE(log.find("Card full"), std::string::npos) << log;
 }
+
+namespace {
+
+// A modeless window object that deletes itself once its window is gone.
+class SelfDeleting : public CWnd {
+public:
+    explicit SelfDeleting(bool& gone) : gone_(gone) { }
+
+protected:
+    void PostNcDestroy() override
+    {
+        gone_ = true;
+        delete this;
+    }
+
+private:
+    bool& gone_;
+};
+
+}  // namespace
+
+TEST(MfcObjects, AnObjectDeletedInPostNcDestroyIsNotTouchedAfterwards)
+{
+    UiDevice device;
+    bool gone = false;
+    auto* object = new SelfDeleting(gone);
+    ASSERT_TRUE(object->CreateEx(0, u"Static", u"tool", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    const HWND window = object->m_hWnd;
+    EXPECT_TRUE(object->DestroyWindow());  // the object is gone when this returns
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+}
