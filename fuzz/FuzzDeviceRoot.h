@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/os/device/DeviceRoot.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
 
 inline std::filesystem::path makeFuzzDeviceRoot(const char* prefix)
 {
@@ -24,5 +25,15 @@ inline std::filesystem::path makeFuzzDeviceRoot(const char* prefix)
     });
     ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
     platform::resetDeviceRootForTests();
+    return root;
+}
+
+// The same, with the process log in its folder "\logs": a fuzz program whose reader logs what it
+// refuses keeps the log out of the way.
+inline std::filesystem::path makeFuzzDeviceRootWithLog(const char* prefix)
+{
+    const std::filesystem::path root = makeFuzzDeviceRoot(prefix);
+    std::filesystem::create_directories(root / "logs");
+    AppFolders::instance().setLogFolder(u"\\logs", 0);
     return root;
 }

@@ -29,9 +29,7 @@ std::vector<BYTE> documentOf(const RegistryRoot& root)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Refused documents are logged: the log goes into the program's own temporary device.
-    const std::filesystem::path root = makeFuzzDeviceRoot("kx-fuzz-registry");
-    std::filesystem::create_directories(root / "logs");
-    AppFolders::instance().setLogFolder(u"\\logs", 0);
+    makeFuzzDeviceRootWithLog("kx-fuzz-registry");
     return 0;
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "zellibs/zelutils/text/TextEncoding.h"
+#include "FuzzDeviceRoot.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 namespace {
 
@@ -44,6 +46,14 @@ std::u16string upToNul(const std::u16string& text)
 }
 
 }  // namespace
+
+// A short output is reported to the process log, which needs a device of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeFuzzDeviceRoot("kx-fuzz-utf8");
+    AppFolders::instance().setLogFolder(u"\\logs", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

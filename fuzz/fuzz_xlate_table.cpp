@@ -17,9 +17,7 @@ std::filesystem::path g_root;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_root = makeFuzzDeviceRoot("kx-fuzz-xlate");
-    std::filesystem::create_directories(g_root / "logs");
-    AppFolders::instance().setLogFolder(u"\\logs", 0);
+    g_root = makeFuzzDeviceRootWithLog("kx-fuzz-xlate");
     return 0;
 }
 

@@ -78,15 +78,7 @@ int CString::Compare(const WCHAR* other) const
 
 int CString::CompareNoCase(const WCHAR* other) const
 {
-    const std::u16string_view b = viewOf(other);
-    const size_t n = std::min(s_.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const WCHAR x = towlowerDevice(s_[i]);
-        const WCHAR y = towlowerDevice(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return sign(static_cast<int>(s_.size() > b.size()) - static_cast<int>(s_.size() < b.size()));
+    return compareNoCase(s_, viewOf(other));
 }
 
 CString CString::Left(int count) const

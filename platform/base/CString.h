@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/CaseMapping.h"
 #include "platform/base/WinTypes.h"
 
 class CString {
@@ -88,7 +89,7 @@ public:
     friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.s_ <=> b.s_; }
 
     int Compare(const WCHAR* other) const;        // <0, 0, >0 by UTF-16 unit values
-    int CompareNoCase(const WCHAR* other) const;  // the same after simple case folding of each unit
+    int CompareNoCase(const WCHAR* other) const;  // compareNoCase (platform/base/CaseMapping.h)
 
     CString Left(int count) const;
     CString Right(int count) const;
@@ -134,7 +135,3 @@ private:
 };
 
 using CStringW = CString;
-
-// Case mapping of one UTF-16 unit as the device does it (simple mappings only).
-WCHAR towlowerDevice(WCHAR ch);
-WCHAR towupperDevice(WCHAR ch);

@@ -1,9 +1,7 @@
-// Case mapping of single UTF-16 units, as the device maps them: simple one-to-one mappings only,
-// the same in every locale. A unit whose full mapping has several units (the German sharp s,
-// ligatures) keeps its case, except the dotted capital I, which lowers to a plain i.
-#include <array>
+#include "platform/base/CaseMapping.h"
 
-#include "platform/base/CString.h"
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -181,4 +179,37 @@ WCHAR towupperDevice(WCHAR ch)
     if (ch < 0x80)
         return (ch >= u'a' && ch <= u'z') ? static_cast<WCHAR>(ch - 32) : ch;
     return upperTable()[ch];
+}
+
+std::u16string foldCase(std::u16string_view text)
+{
+    std::u16string folded(text);
+    for (char16_t& ch : folded)
+        ch = towupperDevice(ch);
+    return folded;
+}
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && towupperDevice(a[i]) != towupperDevice(b[i]))
+            return false;
+    }
+    return true;
+}
+
+int compareNoCase(std::u16string_view a, std::u16string_view b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const WCHAR x = towlowerDevice(a[i]);
+        const WCHAR y = towlowerDevice(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
 }

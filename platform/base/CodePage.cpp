@@ -18,13 +18,14 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/base/HookSlot.h"
 #include "platform/base/Utf8.h"
 #include "platform/base/WinError.h"
 
 namespace {
 
-std::atomic<platform::CodePageSource> g_ansiSource {nullptr};
-std::atomic<platform::CodePageSource> g_oemSource {nullptr};
+platform::HookSlot<UINT()> g_ansiSource;
+platform::HookSlot<UINT()> g_oemSource;
 
 UINT resolvePage(UINT codePage)
 {
@@ -373,21 +374,21 @@ bool wideToNarrow(UINT page, const char16_t* text, size_t length, const char* de
 
 UINT GetACP()
 {
-    const platform::CodePageSource source = g_ansiSource.load();
+    const platform::CodePageSource source = g_ansiSource.get();
     return source ? source() : 1252;
 }
 
 UINT GetOEMCP()
 {
-    const platform::CodePageSource source = g_oemSource.load();
+    const platform::CodePageSource source = g_oemSource.get();
     return source ? source() : 437;
 }
 
 namespace platform {
 void setCodePageSources(CodePageSource ansi, CodePageSource oem)
 {
-    g_ansiSource.store(ansi);
-    g_oemSource.store(oem);
+    g_ansiSource.set(ansi);
+    g_oemSource.set(oem);
 }
 }  // namespace platform
 

@@ -2,34 +2,56 @@
 
 namespace platform {
 
-void appendUtf8(char32_t cp, std::string& out)
+int encodeUtf8(char32_t cp, char* bytes)
 {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        bytes[0] = static_cast<char>(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    if (cp <= 0x10FFFF) {
+        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+
+int encodeUtf16(char32_t cp, char16_t* units)
+{
+    if (cp < 0x10000) {
+        units[0] = static_cast<char16_t>(cp);
+        return 1;
+    }
+    if (cp > 0x10FFFF)
+        return 0;
+    units[0] = static_cast<char16_t>(0xD800 | ((cp - 0x10000) >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    return 2;
+}
+
+void appendUtf8(char32_t cp, std::string& out)
+{
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(encodeUtf8(cp, bytes)));
 }
 
 void appendUtf16(char32_t cp, std::u16string& out)
 {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(cp);
-    }
+    char16_t units[2];
+    out.append(units, static_cast<size_t>(encodeUtf16(cp, units)));
 }
 
 bool decodeUtf8(std::string_view text, size_t& pos, char32_t& cp)

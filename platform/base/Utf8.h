@@ -23,7 +23,11 @@ constexpr bool isSurrogate(char32_t u)
     return u >= 0xD800 && u <= 0xDFFF;
 }
 
-// One code point (U+0000 to U+10FFFF, not a surrogate) appended in the given form.
+// One code point (U+0000 to U+10FFFF, not a surrogate) written in the given form: into `bytes`
+// (room for 4) or `units` (room for 2), giving the count written (0 for a value past U+10FFFF),
+// or appended to a string.
+int encodeUtf8(char32_t cp, char* bytes);
+int encodeUtf16(char32_t cp, char16_t* units);
 void appendUtf8(char32_t cp, std::string& out);
 void appendUtf16(char32_t cp, std::u16string& out);
 

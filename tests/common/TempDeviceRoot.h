@@ -1,7 +1,7 @@
 // A fresh device root in a temporary folder for one test: KX_DEVICE_ROOT names it while the object
-// lives, and host-side helpers lay out fixtures and read back what the code under test wrote.
-// Test folders that need more (a process log inside the device, a reset of their own caches)
-// derive from it.
+// lives (the root before it is named again afterwards), and host-side helpers lay out fixtures and
+// read back what the code under test wrote. Test folders that need more (a process log inside the
+// device, a reset of their own caches) derive from it.
 #pragma once
 
 #include <stdlib.h>
@@ -11,15 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "common/ProgramDeviceRoot.h"
+#include "common/TestHelpers.h"
 #include "platform/os/device/DeviceRoot.h"
 
 class TempDeviceRoot {
 public:
     explicit TempDeviceRoot(const std::string& prefix = "kxdev")
     {
+        if (const char* previous = std::getenv("KX_DEVICE_ROOT"))
+            previousRoot_ = previous;
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             // Without its own root a test would work on the default "./device": stop instead.
@@ -44,7 +49,10 @@ public:
                 writable(it->path());
         }
         std::filesystem::remove_all(root_, ec);
-        ::unsetenv("KX_DEVICE_ROOT");
+        if (previousRoot_)
+            ::setenv("KX_DEVICE_ROOT", previousRoot_->c_str(), 1);
+        else
+            ::unsetenv("KX_DEVICE_ROOT");
         platform::resetDeviceRootForTests();
     }
     TempDeviceRoot(const TempDeviceRoot&) = delete;
@@ -77,14 +85,15 @@ public:
         platform::resetDeviceRootForTests();
     }
 
-    // Copies a helper program or library built beside the test program onto the device.
+    // Copies a helper program or library built beside the test program onto the device; a fatal
+    // failure when it was not built.
     void installHelper(const std::string& helper, const std::string& relative) const
     {
-        const char* folder = std::getenv("KX_TEST_HELPERS");
+        std::filesystem::path source;
+        ASSERT_TRUE(findTestHelper(helper, source));
         const std::filesystem::path target = host(relative);
         std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(folder ? folder : ".") / helper, target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
     }
 
     static std::string readHost(const std::filesystem::path& path)
@@ -95,4 +104,5 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::optional<std::string> previousRoot_;
 };

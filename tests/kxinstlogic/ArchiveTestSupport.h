@@ -21,6 +21,7 @@
 #include "source/kx/instlogic/archive/ArchiveWriter.h"
 #include "source/kx/instlogic/archive/HalFileWriteStream.h"
 #include "source/kx/instlogic/archive/MemoryReadStream.h"
+#include "zelutils/fs/TestDevice.h"
 
 struct TestEntry {
     std::u16string name;
@@ -56,9 +57,10 @@ inline std::string sampleText(size_t size, unsigned seed = 1)
     return text;
 }
 
-class ArchiveDevice : public TempDeviceRoot {
+// A fresh device (with the process log in its "\logs") and its device access.
+class ArchiveDevice : public TestDevice {
 public:
-    ArchiveDevice() : TempDeviceRoot("kxarchive"), hal(std::make_shared<LocalHal>()) { }
+    ArchiveDevice() : TestDevice("kxarchive"), hal(std::make_shared<LocalHal>()) { }
 
     // Appends an archive of the entries to the device file `relative` (created when missing, its
     // current bytes kept, so the archive starts at its end). Every write must succeed.

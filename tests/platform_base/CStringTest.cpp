@@ -264,6 +264,31 @@ TEST(CStringTest, CaseMappingCoversEuropeanScripts)
     }
 }
 
+// Names match as the device matches file and registry names: each unit folded to upper case.
+TEST(CaseMapping, NamesMatchWithoutRegardToCase)
+{
+    struct Case {
+        std::u16string_view a;
+        std::u16string_view b;
+        bool equal;
+    } cases[] = {
+            {u"Program Files", u"PROGRAM files", true},
+            {u"\u00c4rger \u0414\u043e\u043c", u"\u00e4RGER \u0434\u041e\u041c", true},
+            {u"\u03c2", u"\u03a3", true},  // the final sigma folds with the capital
+            {u"\u0131", u"I", true},       // the dotless i as well
+            {u"\u212a", u"k", false},      // the Kelvin sign folds to itself
+            {u"stra\u00dfe", u"STRASSE", false},
+            {u"a", u"ab", false},
+            {u"", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << CString(std::u16string(c.a)).GetLength() << " " << c.equal);
+        EXPECT_EQ(equalNoCase(c.a, c.b), c.equal);
+        EXPECT_EQ(equalNoCase(c.b, c.a), c.equal);
+        EXPECT_EQ(foldCase(c.a) == foldCase(c.b), c.equal);
+    }
+}
+
 TEST(CStringTest, CompareNoCaseFoldsNonAsciiLetters)
 {
     struct Case {

@@ -1,12 +1,11 @@
 // Code-page conversions, checked against python3's codecs as an independent peer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/PeerProgram.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
 
@@ -37,32 +36,22 @@ std::string utf16le(const std::u16string& text)
 // "d <page> <hex>" (decode, invalid input as U+FFFD) and returns one hex result per job.
 std::vector<std::string> askPython(const std::vector<std::string>& jobs)
 {
-    std::string command = "python3 -c '\n"
-                          "import sys\n"
-                          "for job in sys.argv[1:]:\n"
-                          "    kind, page, data = job.split(\" \")\n"
-                          "    codec = \"utf-8\" if page == \"65001\" else \"cp\" + page\n"
-                          "    raw = bytes.fromhex(data)\n"
-                          "    if kind == \"e\":\n"
-                          "        out = raw.decode(\"utf-16-le\", \"surrogatepass\").encode(codec, \"replace\")\n"
-                          "    else:\n"
-                          "        out = raw.decode(codec, \"replace\").encode(\"utf-16-le\", \"surrogatepass\")\n"
-                          "    print(out.hex())\n"
-                          "'";
-    for (const std::string& job : jobs)
-        command += " '" + job + "'";
-    std::vector<std::string> results;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return results;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        results.push_back(s);
-    }
-    return results;
+    std::vector<std::string> command = {
+            "python3", "-c",
+            "import sys\n"
+            "for job in sys.argv[1:]:\n"
+            "    kind, page, data = job.split(\" \")\n"
+            "    codec = \"utf-8\" if page == \"65001\" else \"cp\" + page\n"
+            "    raw = bytes.fromhex(data)\n"
+            "    if kind == \"e\":\n"
+            "        out = raw.decode(\"utf-16-le\", \"surrogatepass\").encode(codec, \"replace\")\n"
+            "    else:\n"
+            "        out = raw.decode(codec, \"replace\").encode(\"utf-16-le\", \"surrogatepass\")\n"
+            "    print(out.hex())\n"};
+    command.insert(command.end(), jobs.begin(), jobs.end());
+    const PeerResult python = runPeer(command);
+    EXPECT_EQ(python.exitCode, 0) << python.err;
+    return python.lines();
 }
 
 std::string encode(UINT page, const std::u16string& text, BOOL* used = nullptr)

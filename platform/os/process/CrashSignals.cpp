@@ -8,10 +8,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
+#include "platform/base/HookSlot.h"
 #include "platform/os/process/ProcessExit.h"
 
 namespace platform {
@@ -24,7 +24,7 @@ constexpr size_t kAltStackBytes = size_t {256} << 10;
 constexpr std::uintptr_t kGuardZoneBytes = std::uintptr_t {1} << 20;
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-std::atomic<CrashFilter> gFilter {nullptr};
+HookSlot<void(const CrashInfo&)> gFilter;
 
 // Read by the handler: plain thread-locals, constant-initialised, so no lazy set-up runs there.
 thread_local std::uintptr_t tStackLow = 0;
@@ -115,7 +115,7 @@ void onCrashSignal(int signal, siginfo_t* info, void*)
     if (tInHandler >= 2)
         ::_exit(processStatusForExitCode(code));
     tInHandler = tInHandler + 1;
-    if (CrashFilter filter = gFilter.load()) {
+    if (CrashFilter filter = gFilter.get()) {
         const CrashInfo crash {code, static_cast<DWORD>(::syscall(SYS_gettid)), address};
         filter(crash);
     }
@@ -194,7 +194,7 @@ bool ensureAltStackForThisThread()
 
 bool setCrashFilter(CrashFilter filter)
 {
-    gFilter.store(filter);
+    gFilter.set(filter);
     const bool handlers = installHandlers();
     return ensureAltStackForThisThread() && handlers;
 }

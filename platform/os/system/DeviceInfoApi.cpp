@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/DeviceProfile.h"
 
@@ -115,7 +116,7 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create)
     if (folderPath.empty())
         return fail(ERROR_INVALID_PARAMETER);
     std::u16string trimmed = folderPath;
-    while (trimmed.size() > 1 && (trimmed.back() == u'\\' || trimmed.back() == u'/'))
+    while (trimmed.size() > 1 && platform::isPathSeparator(trimmed.back()))
         trimmed.pop_back();
     if (trimmed.size() >= MAX_PATH)
         return fail(ERROR_FILENAME_EXCED_RANGE);

@@ -187,12 +187,7 @@ Window& desktopWindow()
 std::shared_ptr<WindowClass> findClass(std::u16string_view name)
 {
     for (const auto& cls : ui().classes) {
-        if (cls->name.size() != name.size())
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i)
-            same = towlowerDevice(cls->name[i]) == towlowerDevice(name[i]);
-        if (same)
+        if (::equalNoCase(cls->name, name))
             return cls;
     }
     return nullptr;

@@ -17,17 +17,6 @@ BOOL invalidHandle()
     return FALSE;
 }
 
-bool equalNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (towlowerDevice(a[i]) != towlowerDevice(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool getLong(Window& w, int index, LONG_PTR& value, size_t width)
 {
     switch (index) {

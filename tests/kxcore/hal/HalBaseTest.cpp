@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "common/PeerProgram.h"
 #include "kxcore/DeviceFixture.h"
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalRegistry.h"
@@ -48,17 +50,12 @@ public:
 // The standard Adler-32 of python3's zlib, with its halves swapped into the program's order.
 std::uint32_t pythonAdler32Swapped(const std::filesystem::path& file)
 {
-    const std::string command = "python3 -c \"import zlib,sys; v=zlib.adler32(open(sys.argv[1],'rb').read()); "
-                                "print(((v & 0xFFFF) << 16) | (v >> 16))\" '" +
-                                file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return 0;
-    unsigned long value = 0;
-    if (std::fscanf(pipe, "%lu", &value) != 1)
-        value = 0;
-    pclose(pipe);
-    return static_cast<std::uint32_t>(value);
+    const PeerResult python = runPeer({"python3", "-c",
+                                       "import zlib,sys; v=zlib.adler32(open(sys.argv[1],'rb').read()); "
+                                       "print(((v & 0xFFFF) << 16) | (v >> 16))",
+                                       file.string()});
+    EXPECT_EQ(python.exitCode, 0) << python.err;
+    return python.exitCode == 0 ? static_cast<std::uint32_t>(std::stoul(python.out)) : 0;
 }
 
 std::string patterned(size_t size)

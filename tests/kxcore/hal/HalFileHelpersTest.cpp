@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cctype>
+#include <filesystem>
+#include <string>
 
+#include "common/PeerProgram.h"
 #include "kxcore/DeviceFixture.h"
 #include "platform/os/files/FileApi.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
@@ -10,19 +13,15 @@
 
 namespace {
 
+// The digest sha1sum gives, in upper case.
 std::string sha1sumOf(const std::filesystem::path& file)
 {
-    FILE* pipe = popen(("sha1sum '" + file.string() + "'").c_str(), "r");
-    if (!pipe)
-        return std::string();
-    char digest[41] = {};
-    if (std::fscanf(pipe, "%40s", digest) != 1)
-        digest[0] = '\0';
-    pclose(pipe);
-    std::string upper(digest);
-    for (char& c : upper)
+    const PeerResult sha1sum = runPeer({"sha1sum", file.string()});
+    EXPECT_EQ(sha1sum.exitCode, 0) << sha1sum.err;
+    std::string digest = sha1sum.out.substr(0, sha1sum.out.find(' '));
+    for (char& c : digest)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    return digest;
 }
 
 std::string narrow(const CString& text)

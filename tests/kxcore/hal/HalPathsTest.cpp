@@ -142,3 +142,19 @@ TEST(HalPaths, DecodeUtf8IsLenientButReportsACutSequence)
         EXPECT_EQ(text.str(), c.text);
     }
 }
+
+TEST(HalPaths, ParentPiecesBetweenEitherSeparator)
+{
+    struct Case {
+        const char16_t* path;
+        bool parent;
+    } cases[] = {
+            {u"..", true},   {u"a/../b", true}, {u"a\\..", true},    {u"..\\a", true},
+            {u"/../", true}, {u"a..b", false},  {u"...", false},     {u".", false},
+            {u"", false},    {u"a/./b", false}, {u"a/..b/c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.path));
+        EXPECT_EQ(hasParentPiece(c.path), c.parent);
+    }
+}

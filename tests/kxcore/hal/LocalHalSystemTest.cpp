@@ -3,23 +3,10 @@
 #include <cstring>
 
 #include "kxcore/DeviceFixture.h"
+#include "kxcore/FixedDeviceHal.h"
 #include "platform/os/files/FileApi.h"
 
 namespace {
-
-// A device whose detection is fixed, for the folder rules that depend on the device type.
-class FixedDeviceHal : public LocalHal {
-public:
-    explicit FixedDeviceHal(DeviceCode code) : code_(code) { }
-    DetectionResult detectDeviceType(DeviceCode& code, bool) override
-    {
-        code = code_;
-        return DetectionResult::DeviceConnected;
-    }
-
-private:
-    DeviceCode code_;
-};
 
 void markStorageCard(DeviceFixture& device, const std::string& name)
 {
@@ -156,12 +143,12 @@ TEST(LocalHalSystem, SystemFoldersVersionAndStorage)
     EXPECT_FALSE(path.IsEmpty());
 
     DWORD major = 0, minor = 0, third = 9;
-    BYTE flag = 9;
-    EXPECT_TRUE(hal.getOSVersion(major, minor, third, flag));
+    BYTE isServer = 9;
+    EXPECT_TRUE(hal.getOSVersion(major, minor, third, isServer));
     EXPECT_EQ(major, 5u);
     EXPECT_EQ(minor, 2u);
     EXPECT_EQ(third, 0u);
-    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(isServer, 0);
 
     std::uint64_t total = 0, free = 0;
     EXPECT_TRUE(hal.getStoreInformation(u"\\", total, free));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/TempDeviceRoot.h"
+#include "common/TestHelpers.h"
 #include "platform/os/process/ModuleApi.h"
 #include "platform/os/system/SystemApi.h"
 
@@ -13,24 +14,13 @@ namespace {
 
 using AddFunction = int (*)(int, int);
 
-// The shared library built beside the test program (tests/platform_os/helpers.cmake).
-fs::path testModule()
-{
-    const char* folder = std::getenv("KX_TEST_HELPERS");
-    fs::path path = folder ? fs::path(folder) / "kxtestmodule.so" : fs::path();
-    if (path.empty() || !fs::exists(path))
-        path = fs::read_symlink("/proc/self/exe").parent_path() / "kxtestmodule.so";
-    return fs::exists(path) ? path : fs::path();
-}
-
 }  // namespace
 
 TEST(LoadLibrary, LoadsSharedObjectsWithTheirExports)
 {
     TempDeviceRoot device;
-    const fs::path library = testModule();
-    if (library.empty())
-        GTEST_SKIP() << "kxtestmodule.so was not built";
+    fs::path library;
+    ASSERT_TRUE(findTestHelper("kxtestmodule.so", library));
     device.mkdir("Windows");
     fs::copy_file(library, device.root() / "Windows" / "KxTest.dll");
 
@@ -65,9 +55,9 @@ TEST(LoadLibrary, LoadsSharedObjectsWithTheirExports)
 TEST(LoadLibrary, SearchesTheProgramsFolderBeforeWindows)
 {
     TempDeviceRoot device;
-    const fs::path library = testModule();
-    if (library.empty() || library.parent_path() != fs::read_symlink("/proc/self/exe").parent_path())
-        GTEST_SKIP() << "kxtestmodule.so is not beside the test program";
+    fs::path library;
+    ASSERT_TRUE(findTestHelper("kxtestmodule.so", library));
+    ASSERT_EQ(library.parent_path(), fs::read_symlink("/proc/self/exe").parent_path()) << "built beside the program";
     device.write("Windows/kxtestmodule.so", "not a shared object");
     HMODULE module = LoadLibraryW(u"kxtestmodule.so");
     ASSERT_NE(module, nullptr);

@@ -51,10 +51,10 @@ TEST(Adler32, AgreesWithPythonZlib)
             {randomBytes(1 << 20, 5), 4097},
     };
     DigestPeerFolder folder;
-    std::string command =
-            "python3 -c 'import sys, zlib\nfor p in sys.argv[1:]: print(zlib.adler32(open(p, \"rb\").read()))'";
+    std::vector<std::string> command = {
+            "python3", "-c", "import sys, zlib\nfor p in sys.argv[1:]: print(zlib.adler32(open(p, 'rb').read()))"};
     for (const Case& c : cases)
-        command += " " + folder.add(c.bytes);
+        command.push_back(folder.add(c.bytes));
     std::vector<std::string> lines = folder.run(command);
     ASSERT_EQ(lines.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -1,13 +1,16 @@
 // Helpers for checking digests against independent tools: inputs are written to a temporary
-// folder and a command prints one result per line.
+// folder and a peer program prints one result per line.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/PeerProgram.h"
 
 class DigestPeerFolder {
 public:
@@ -20,26 +23,21 @@ public:
     DigestPeerFolder(const DigestPeerFolder&) = delete;
     DigestPeerFolder& operator=(const DigestPeerFolder&) = delete;
 
-    // Writes the bytes to a new file and returns its path, quoted for the shell.
+    // Writes the bytes to a new file and returns its path.
     std::string add(const std::vector<unsigned char>& bytes)
     {
         std::filesystem::path path = dir_ / ("input" + std::to_string(count_++));
         std::ofstream(path, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return "'" + path.string() + "'";
+        return path.string();
     }
 
-    // Runs the command and returns its standard output split into lines; empty on failure.
-    std::vector<std::string> run(const std::string& command)
+    // Runs the peer and returns its standard output split into lines; empty on failure.
+    static std::vector<std::string> run(const std::vector<std::string>& command)
     {
-        std::string out = (dir_ / "out.txt").string();
-        if (std::system((command + " >'" + out + "'").c_str()) != 0)
-            return {};
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        const PeerResult peer = runPeer(command);
+        EXPECT_EQ(peer.exitCode, 0) << command[0] << ": " << peer.err;
+        return peer.exitCode == 0 ? peer.lines() : std::vector<std::string>();
     }
 
 private:

@@ -68,11 +68,11 @@ TEST(Sha1, AgreesWithSha1sumWholeAndInPieces)
             {(1 << 20) + 13, 65},
     };
     DigestPeerFolder folder;
-    std::string command = "sha1sum";
+    std::vector<std::string> command = {"sha1sum"};
     std::vector<std::vector<unsigned char>> inputs;
     for (const Case& c : cases) {
         inputs.push_back(randomBytes(c.size, static_cast<unsigned>(c.size)));
-        command += " " + folder.add(inputs.back());
+        command.push_back(folder.add(inputs.back()));
     }
     std::vector<std::string> lines = folder.run(command);
     ASSERT_EQ(lines.size(), std::size(cases));

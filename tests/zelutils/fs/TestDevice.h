@@ -12,12 +12,28 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
+// The process log of a test program goes to "\logs" of the current device root, so that no test
+// writes its log beside the program (the default folder of the running program, "\Host").
+class ProgramLogFolder : public ::testing::Environment {
+public:
+    void SetUp() override { AppFolders::instance().setLogFolder(u"\\logs", 0); }
+};
+inline ::testing::Environment* const kProgramLogFolder = ::testing::AddGlobalTestEnvironment(new ProgramLogFolder);
+
 class TestDevice : public TempDeviceRoot {
 public:
-    TestDevice() : TempDeviceRoot("kx-device")
+    explicit TestDevice(const std::string& prefix = "kx-device") : TempDeviceRoot(prefix)
     {
-        // The process log, once made, stays where it was first opened: inside this device.
+        // The process log is made again for each device root: it opens inside this device.
         AppFolders::instance().setLogFolder(u"\\logs", 0);
+    }
+    // The program's folders are process-wide: what a test changed is given back.
+    ~TestDevice() override
+    {
+        AppFolders& folders = AppFolders::instance();
+        folders.setModuleFolder(moduleFolder_, 0);
+        folders.setLogFolder(logFolder_, 0);
+        folders.setFilesFolder(filesFolder_, 0);
     }
 
     using TempDeviceRoot::exists;
@@ -42,4 +58,9 @@ public:
     std::string read(const char16_t* devicePath) const { return readHost(host(devicePath)); }
     bool exists(const char16_t* devicePath) const { return std::filesystem::exists(host(devicePath)); }
     void makeFolder(const char16_t* devicePath) const { std::filesystem::create_directories(host(devicePath)); }
+
+private:
+    const CString moduleFolder_ = AppFolders::instance().getModuleFolder();
+    const CString logFolder_ = AppFolders::instance().getLogFolder();
+    const CString filesFolder_ = AppFolders::instance().getFilesFolder();
 };

@@ -156,6 +156,7 @@ TEST(IniFile, WritesTheDocumentedFormByteForByte)
     } cases[] = {
             {TEXT_FILE_ANSI, text},
             {TEXT_FILE_OTHER, text},
+            {static_cast<TextFileFormat>(7), text},  // any other code is 8-bit text as well
             {TEXT_FILE_UTF8, "\xEF\xBB\xBF" + text},
             {TEXT_FILE_UTF16LE, "\xFF\xFE" + utf16le(std::u16string(text.begin(), text.end()))},
     };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeathTestStyle.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/LoadedModule.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -51,7 +52,7 @@ int raceFirstUse()
 
 TEST(FirstUse, ThreadsRacingToTheLogAndModuleCacheMakeEachOnce)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScopedDeathTestStyle style("threadsafe");
     const char* shared = std::getenv("KX_TEST_FIRST_USE_ROOT");
     std::unique_ptr<TestDevice> device;
     if (shared) {

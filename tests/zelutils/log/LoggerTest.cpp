@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeathTestStyle.h"
 #include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -240,7 +241,7 @@ TEST(LogFile, UnwritableFolderLeavesTheLoggerClosed)
 // and finds the parent's device root through the environment.
 TEST(ProcessLog, WritersDbgchkAndTheLastLineAtExit)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScopedDeathTestStyle style("threadsafe");
     const char* shared = std::getenv("KX_TEST_PROCESS_LOG_ROOT");
     std::string root;
     std::unique_ptr<TestDevice> device;

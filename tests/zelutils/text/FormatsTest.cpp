@@ -10,6 +10,7 @@
 
 #include "common/TempDeviceRoot.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/TimeZoneBias.h"
 #include "zellibs/zelutils/text/Timestamp.h"
 #include "zelutils/text/CStringPrinter.h"
 

@@ -1,16 +1,15 @@
 #include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "common/PeerProgram.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
 #include "zelutils/text/CStringPrinter.h"
@@ -51,35 +50,20 @@ std::u16string unitsFromUtf16LeHex(const std::string& hex)
 // One output line per input: the hex of the result, or "ERR" when python refuses the input.
 std::vector<std::string> pythonConvert(const char* from, const char* to, const std::vector<std::string>& inputs)
 {
-    static const char script[] = "import sys\n"
-                                 "src, dst = sys.argv[1], sys.argv[2]\n"
-                                 "for arg in sys.argv[3:]:\n"
-                                 "    try:\n"
-                                 "        print(bytes.fromhex(arg[1:]).decode(src).encode(dst).hex())\n"
-                                 "    except UnicodeError:\n"
-                                 "        print('ERR')\n";
-    char path[] = "/tmp/kx_codec_peer_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return {};
-    close(fd);
-    std::ofstream(path) << script;
-    std::string command = std::string("python3 ") + path + " " + from + " " + to;
+    std::vector<std::string> command = {"python3", "-c",
+                                        "import sys\n"
+                                        "src, dst = sys.argv[1], sys.argv[2]\n"
+                                        "for arg in sys.argv[3:]:\n"
+                                        "    try:\n"
+                                        "        print(bytes.fromhex(arg[1:]).decode(src).encode(dst).hex())\n"
+                                        "    except UnicodeError:\n"
+                                        "        print('ERR')\n",
+                                        from, to};
     for (const std::string& input : inputs)
-        command += " x" + input;  // the prefix keeps an empty input as an argument
-    std::vector<std::string> lines;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[4096];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            lines.push_back(text);
-        }
-        pclose(pipe);
-    }
-    std::remove(path);
-    return lines;
+        command.push_back("x" + input);  // the prefix keeps an empty input as an argument
+    const PeerResult python = runPeer(command);
+    EXPECT_EQ(python.exitCode, 0) << python.err;
+    return python.lines();
 }
 
 std::string toUtf8Bytes(const std::u16string& units)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeathTestStyle.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zelutils/fs/TestDevice.h"
@@ -18,8 +19,6 @@ public:
     {
         makeFolder(u"\\logs");
         AppFolders::instance().setLogFolder(u"\\logs", 0);
-        // A child forked by a death test then writes its log where this process can read it.
-        GTEST_FLAG_SET(death_test_style, "fast");
     }
 
     // Every log file below "\logs" (the one this process writes and those of forked children).
@@ -33,6 +32,10 @@ public:
         }
         return text;
     }
+
+private:
+    // A child forked by a death test writes its log where this process can read it.
+    ScopedDeathTestStyle style_ {"fast"};
 };
 
 // A write to an address no program owns: a real access violation.

@@ -1,6 +1,7 @@
 // Translation tables: the ".lng" format, lookups, the current table and its replacement.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeathTestStyle.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 #include "zelutils/fs/TestDevice.h"
@@ -195,6 +197,73 @@ TEST(CurrentXlateTable, FileReplacedUnderTheSamePathIsReadAgain)
     EXPECT_FALSE(loadXlateTable(u"\\lang.lng"));
     EXPECT_EQ(CString(u"Open"), xlateText(u"Open"));
     unloadXlateTable();
+}
+
+TEST(CurrentXlateTable, FileThatCannotBeReadLeavesTheCurrentTable)
+{
+    TestDevice device;
+    struct Case {
+        const char* name;
+        const char16_t* path;  // loaded after the working table
+        void (*change)(const TestDevice&);
+    } cases[] = {
+            {"current file deleted", u"\\de.lng",
+             [](const TestDevice& d) { std::filesystem::remove(d.host(u"\\de.lng")); }},
+            {"current file renamed", u"\\de.lng",
+             [](const TestDevice& d) { std::filesystem::rename(d.host(u"\\de.lng"), d.host(u"\\de.old")); }},
+            {"current file emptied", u"\\de.lng", [](const TestDevice& d) { d.write(u"\\de.lng", ""); }},
+            {"current file now a folder", u"\\de.lng",
+             [](const TestDevice& d) {
+                 std::filesystem::remove(d.host(u"\\de.lng"));
+                 d.makeFolder(u"\\de.lng");
+             }},
+            {"another missing file", u"\\fr.lng", [](const TestDevice&) {}},
+            {"a path outside the device", u"\\..\\de.lng", [](const TestDevice&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(device.host(u"\\de.lng"));
+        device.write(u"\\de.lng", utf16le(kLanguage));
+        ASSERT_TRUE(loadXlateTable(u"\\de.lng"));
+        const auto working = currentXlateTable();
+        c.change(device);
+        EXPECT_FALSE(loadXlateTable(c.path));
+        EXPECT_EQ(working, currentXlateTable());
+        EXPECT_EQ(CString(u"\u00d6ffnen"), xlateText(u"Open"));
+        EXPECT_EQ(CString(u"\\de.lng"), currentXlateTable()->path());
+        unloadXlateTable();
+    }
+
+    // A table of its own keeps its entries through a failed load as well.
+    device.write(u"\\de.lng", utf16le(kLanguage));
+    XlateTable table(u"\\de.lng");
+    ASSERT_TRUE(table.isLoaded());
+    EXPECT_FALSE(table.load(u"\\missing.lng"));
+    EXPECT_TRUE(table.isLoaded());
+    EXPECT_EQ(CString(u"\u00d6ffnen"), table.translate(u"Open"));
+    EXPECT_EQ(CString(u"\\de.lng"), table.path());
+
+    // Only a file that can be read replaces it.
+    device.write(u"\\fr.lng", utf16le(u"[Open][Ouvrir]"));
+    ASSERT_TRUE(loadXlateTable(u"\\de.lng"));
+    ASSERT_TRUE(loadXlateTable(u"\\fr.lng"));
+    EXPECT_EQ(CString(u"Ouvrir"), xlateText(u"Open"));
+    unloadXlateTable();
+}
+
+// The installer ends with its table still loaded: the exit clean-up must release it safely.
+TEST(CurrentXlateTable, ProcessThatEndsWithATableLoadedExitsCleanly)
+{
+    TestDevice device;
+    device.write(u"\\de.lng", utf16le(kLanguage));
+    ScopedDeathTestStyle style("fast");
+    EXPECT_EXIT(
+            {
+                if (!loadXlateTable(u"\\de.lng") || xlateText(u"Open") != u"\u00d6ffnen")
+                    std::exit(3);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CurrentXlateTable, TranslatingWhileTheTableIsReplaced)

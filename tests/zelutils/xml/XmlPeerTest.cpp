@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PeerProgram.h"
 #include "zellibs/zelutils/xml/MemoryStream.h"
 #include "zellibs/zelutils/xml/XmlReader.h"
 #include "zellibs/zelutils/xml/XmlWriter.h"
@@ -264,15 +264,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    int run(const std::string& command)
+    // The peer's exit code; its error output becomes a failure when it fails.
+    static int run(const std::vector<std::string>& command)
     {
-        std::string line = command + " 2>" + (dir_ / "stderr.txt").string();
-        int status = std::system(line.c_str());
-        if (status != 0)
-            ADD_FAILURE() << line << "\n" << readFile(dir_ / "stderr.txt");
-        return status;
+        const PeerResult peer = runPeer(command);
+        if (peer.exitCode != 0)
+            ADD_FAILURE() << command[0] << " " << command[1] << " ...\n" << peer.err;
+        return peer.exitCode;
     }
-    std::string python(const std::string& args) { return "python3 '" + (dir_ / "peer.py").string() + "' " + args; }
+    // The peer script with its arguments.
+    std::vector<std::string> python(const char* mode) const { return {"python3", (dir_ / "peer.py").string(), mode}; }
 
     fs::path dir_;
 };
@@ -281,8 +282,8 @@ TEST_F(XmlPeer, WriterDocumentsAreWellFormedAndMeanWhatWasWritten)
 {
     constexpr unsigned kDocuments = 8;
     std::vector<Node> roots;
-    std::string lint = "xmllint --noout";
-    std::string dumpArgs = "dump";
+    std::vector<std::string> lint = {"xmllint", "--noout"};
+    std::vector<std::string> pythonDump = python("dump");
     for (unsigned seed = 1; seed <= kDocuments; ++seed) {
         std::mt19937 rng(seed);
         roots.push_back(randomNode(rng, 0));
@@ -295,8 +296,8 @@ TEST_F(XmlPeer, WriterDocumentsAreWellFormedAndMeanWhatWasWritten)
         std::string doc = (dir_ / ("writer" + std::to_string(seed) + ".xml")).string();
         std::ofstream(doc, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        lint += " '" + doc + "'";
-        dumpArgs += " '" + doc + "' '" + doc + ".dump'";
+        lint.push_back(doc);
+        pythonDump.insert(pythonDump.end(), {doc, doc + ".dump"});
 
         // Our own reader sees the same document.
         XmlReader reader;
@@ -310,7 +311,7 @@ TEST_F(XmlPeer, WriterDocumentsAreWellFormedAndMeanWhatWasWritten)
         EXPECT_EQ(ours, expected) << "seed " << seed;
     }
     ASSERT_EQ(run(lint), 0);
-    ASSERT_EQ(run(python(dumpArgs)), 0);
+    ASSERT_EQ(run(pythonDump), 0);
     for (unsigned seed = 1; seed <= kDocuments; ++seed) {
         std::string expected;
         dump(asRead(roots[seed - 1]), expected);
@@ -321,12 +322,12 @@ TEST_F(XmlPeer, WriterDocumentsAreWellFormedAndMeanWhatWasWritten)
 TEST_F(XmlPeer, ReaderReadsWhatPythonWrites)
 {
     constexpr unsigned kDocuments = 8;
-    std::string args = "write";
+    std::vector<std::string> pythonWrite = python("write");
     for (unsigned seed = 1; seed <= kDocuments; ++seed) {
         std::string doc = (dir_ / ("python" + std::to_string(seed) + ".xml")).string();
-        args += " '" + doc + "' '" + doc + ".dump' " + std::to_string(seed);
+        pythonWrite.insert(pythonWrite.end(), {doc, doc + ".dump", std::to_string(seed)});
     }
-    ASSERT_EQ(run(python(args)), 0);
+    ASSERT_EQ(run(pythonWrite), 0);
     for (unsigned seed = 1; seed <= kDocuments; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         fs::path doc = dir_ / ("python" + std::to_string(seed) + ".xml");

@@ -1,5 +1,5 @@
 // Adler-32 sums: a portable loop, and one that takes 32 bytes a step with AVX2.
-#include "zellibs/zelutils/digest/DigestKernels.h"
+#include "zellibs/zelutils/digest/Adler32Kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // SHA-1 compression: the portable rounds, and the same rounds with the processor's SHA
 // instructions.
-#include "zellibs/zelutils/digest/DigestKernels.h"
+#include "zellibs/zelutils/digest/Sha1Kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

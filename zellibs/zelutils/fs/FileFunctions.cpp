@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/FileTime.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
 constexpr DWORD kRetryDelayMs = 10;
 
 bool isFolderAttributes(DWORD attributes)
@@ -329,9 +329,8 @@ bool readFileTimes(const CString& path, int64_t* creation, int64_t* lastAccess, 
     for (int i = 0; i < 3; ++i) {
         if (!outputs[i])
             continue;
-        const int64_t value =
-                static_cast<int64_t>((static_cast<uint64_t>(times[i].dwHighDateTime) << 32) | times[i].dwLowDateTime);
-        *outputs[i] = value - value % kFileTimeUnitsPerSecond;
+        const auto value = static_cast<int64_t>(platform::fileTimeValue(times[i]));
+        *outputs[i] = value - value % platform::kFileTimeUnitsPerSecond;
     }
     return true;
 }

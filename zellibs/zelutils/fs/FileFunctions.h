@@ -1,27 +1,12 @@
-// Path pieces, file and folder tests, creating, removing and copying folder trees, file times,
-// the temporary folder, shortening a path to fit a window, and the free-memory test.
+// File and folder tests, creating, removing and copying folder trees, file times, the temporary
+// folder and the free-memory test; the path pieces of FilePathPieces.h come with them.
 // Paths are device paths; both "\" and "/" count as separators unless said otherwise.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/base/CString.h"
-
-class TextMeasurer;
-
-// Path pieces (no access to the storage). Two-part extensions ".tjf.zip", ".shp.zip" and
-// ".icm.dgn" count as one extension.
-int findLastSeparator(const CString& path);           // -1 when there is none
-CString getFileName(const CString& path);             // after the last separator, else all
-CString getFolderPath(const CString& path);           // before the last separator, else empty
-CString getFolderPathWithSlash(const CString& path);  // up to and including it, else empty
-CString toBackslashes(const CString& path);
-CString addTrailingSlash(const CString& path);     // "\" unless empty or already ending in one
-CString removeTrailingSlash(const CString& path);  // a one-character path stays unchanged
-int findExtensionPos(const CString& path);         // the "." of the extension, else the length
-CString getExtension(const CString& path);         // without the "."
-CString getFileTitle(const CString& path);         // file name without folder and extension
-CString removeExtension(const CString& path);
+#include "zellibs/zelutils/fs/FilePathPieces.h"
 
 // Tests.
 bool pathExists(const CString& path);  // a directory search finds a file or folder
@@ -52,9 +37,6 @@ bool copyTree(const CString& source, const CString& target, bool recursive, bool
 bool readFileTimes(const CString& path, int64_t* creation, int64_t* lastAccess, int64_t* lastWrite);
 // The device's temporary folder without a trailing "\"; empty when there is none.
 CString getTempFolder();
-// Shortens the path with "..." until it fits 90 % of the window's width (see FileFunctions.cpp).
-// Without a window the path is returned after the "/" to "\" and file-name steps.
-CString compactPath(TextMeasurer* window, const CString& path, bool keepFileName);
 
 // Free physical memory in bytes, as the device reports it.
 DWORD getFreeMemory();

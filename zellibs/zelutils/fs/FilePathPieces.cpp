@@ -1,8 +1,8 @@
-// Path pieces and path shortening of the FileFunctions unit: pure text work, no storage access.
-#include "zellibs/zelutils/fs/FileFunctions.h"
+#include "zellibs/zelutils/fs/FilePathPieces.h"
 
 #include <algorithm>
 
+#include "platform/base/PathSeparators.h"
 #include "zellibs/zelutils/fs/TextMeasurer.h"
 
 namespace {
@@ -10,16 +10,12 @@ namespace {
 // Extensions of two parts that count as one, tested in this order.
 const WCHAR* const kTwoPartExtensions[] = {u".tjf.zip", u".shp.zip", u".icm.dgn"};
 
-bool isSeparator(WCHAR c)
-{
-    return c == u'\\' || c == u'/';
-}
-
 }  // namespace
 
 int findLastSeparator(const CString& path)
 {
-    return std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+    const size_t separator = path.str().find_last_of(platform::kPathSeparators);
+    return separator == std::u16string::npos ? -1 : static_cast<int>(separator);
 }
 
 CString getFileName(const CString& path)
@@ -49,7 +45,7 @@ CString toBackslashes(const CString& path)
 
 CString addTrailingSlash(const CString& path)
 {
-    if (path.IsEmpty() || isSeparator(path[path.GetLength() - 1]))
+    if (path.IsEmpty() || platform::isPathSeparator(path[path.GetLength() - 1]))
         return path;
     return path + u'\\';
 }

@@ -1,6 +1,7 @@
 #include "zellibs/zelutils/fs/MappedFile.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
@@ -68,4 +69,14 @@ void MappedFile::close()
     size_ = 0;
     valid_ = false;
     created_ = false;
+}
+
+void MappedFile::takeFrom(MappedFile& other) noexcept
+{
+    file_ = std::exchange(other.file_, INVALID_HANDLE_VALUE);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    view_ = std::exchange(other.view_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    valid_ = std::exchange(other.valid_, false);
+    created_ = std::exchange(other.created_, false);
 }

@@ -9,6 +9,16 @@ public:
     ~MappedFile() { close(); }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
+    // The mapping moves with its handles; the source is left closed.
+    MappedFile(MappedFile&& other) noexcept { takeFrom(other); }
+    MappedFile& operator=(MappedFile&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            takeFrom(other);
+        }
+        return *this;
+    }
 
     // Opens (or with `create` makes) the file and maps a view of `sizeLow`/`sizeHigh` bytes, 0 and 0
     // meaning the whole file. On failure everything is released and false returned.
@@ -22,6 +32,8 @@ public:
     bool wasCreated() const { return created_; }
 
 private:
+    void takeFrom(MappedFile& other) noexcept;
+
     HANDLE file_ = INVALID_HANDLE_VALUE;
     HANDLE mapping_ = nullptr;
     void* view_ = nullptr;

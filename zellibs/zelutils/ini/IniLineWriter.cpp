@@ -6,6 +6,7 @@
 #include "platform/base/WinError.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 IniLineWriter::IniLineWriter(TextFileFormat format)
     : format_(format == TEXT_FILE_UTF16LE || format == TEXT_FILE_UTF8 ? format : TEXT_FILE_ANSI)

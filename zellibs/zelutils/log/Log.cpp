@@ -74,7 +74,7 @@ void LogPrintf(const WCHAR* format, ...)
     va_start(args, format);
     std::u16string text = platform::formatV(format, args);
     va_end(args);
-    if (Logger* logger = Logger::instance())
+    if (std::shared_ptr<Logger> logger = Logger::instance())
         logger->log(LOG_CHANNELS_ALL, static_cast<int>(text.size()), text.c_str());
 }
 
@@ -98,21 +98,21 @@ void LogPrintfA(const char* format, ...)
     const int done = MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, text.data(), units);
     if (done <= 0)
         return;
-    if (Logger* logger = Logger::instance())
+    if (std::shared_ptr<Logger> logger = Logger::instance())
         logger->log(LOG_CHANNELS_ALL, done, text.c_str());
 }
 
 void LogFlush()
 {
     LastErrorKeeper keeper;
-    if (Logger* logger = Logger::instance())
+    if (std::shared_ptr<Logger> logger = Logger::instance())
         logger->flush();
 }
 
 CString getLogFilePath()
 {
     LastErrorKeeper keeper;
-    Logger* logger = Logger::instance();
+    std::shared_ptr<Logger> logger = Logger::instance();
     return logger ? logger->filePath() : CString();
 }
 

@@ -4,13 +4,15 @@
 #include "zellibs/zelutils/log/Logger.h"
 
 #include <atomic>
+#include <mutex>
 
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/RotatingFileName.h"
-#include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 namespace {
 
@@ -78,33 +80,79 @@ void toUtf8(const std::u16string& line, std::string& out)
     out.resize(done > 0 ? static_cast<size_t>(done) : 0);
 }
 
-// The process-wide logger. Everything it uses while it is made (folders, the platform's statics) is
-// made before it and so outlives it at exit.
-struct GlobalLogger {
-    GlobalLogger()
+// The logger of the process folder and name, made the way the process-wide logger is made.
+std::unique_ptr<Logger> makeProcessLogger()
+{
+    AppFolders& folders = AppFolders::instance();
+    CString folder = folders.getLogFolder();
+    if (!directoryExists(folder))
+        createDirectories(folder);
+    if (!directoryExists(folder))
+        folder = getTempFolder();
+    CString baseName = getFileTitle(folders.getModulePath());
+    if (baseName.IsEmpty())
+        baseName = u"zel";
+    return Logger::create(folder, baseName);
+}
+
+// The process-wide logger: made on first use, closed when the device root is reset (so that each
+// test's log lies inside its own device) and when the process ends. Everything it uses while it
+// is made (folders, the platform's statics) is made before the slot and so outlives it at exit.
+class GlobalLogger {
+public:
+    static GlobalLogger& instance()
     {
-        t_makingLogger = true;
-        AppFolders& folders = AppFolders::instance();
-        CString folder = folders.getLogFolder();
-        if (!directoryExists(folder))
-            createDirectories(folder);
-        if (!directoryExists(folder))
-            folder = getTempFolder();
-        CString baseName = getFileTitle(folders.getModulePath());
-        if (baseName.IsEmpty())
-            baseName = u"zel";
-        logger = Logger::create(folder, baseName);
-        t_makingLogger = false;
+        static GlobalLogger global;
+        return global;
     }
     GlobalLogger(const GlobalLogger&) = delete;
     GlobalLogger& operator=(const GlobalLogger&) = delete;
     ~GlobalLogger()
     {
         g_loggerGone.store(true, std::memory_order_release);
-        logger.reset();
+        drop();
     }
 
-    std::unique_ptr<Logger> logger;
+    std::shared_ptr<Logger> get()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!logger_)
+            make();
+        return logger_;
+    }
+
+private:
+    // The first logger is made here, so that the statics it needs are complete before this object
+    // is and are destroyed after it.
+    GlobalLogger()
+    {
+        make();
+        platform::onDeviceRootReset([] {
+            if (!g_loggerGone.load(std::memory_order_acquire))
+                instance().drop();
+        });
+    }
+
+    // Lines that the making writes (through the folder and file functions it uses) are dropped.
+    void make()
+    {
+        t_makingLogger = true;
+        logger_ = makeProcessLogger();
+        t_makingLogger = false;
+    }
+
+    // The last line is written outside the lock; writers that still hold the logger finish first.
+    void drop()
+    {
+        std::shared_ptr<Logger> closing;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            closing = std::move(logger_);
+        }
+    }
+
+    std::mutex lock_;
+    std::shared_ptr<Logger> logger_;
 };
 
 }  // namespace
@@ -114,12 +162,11 @@ Logger::Logger(std::function<DWORD()> tick) : file_(INVALID_HANDLE_VALUE), tick_
     buffer_.reserve(kBufferCapacity);
 }
 
-Logger* Logger::instance()
+std::shared_ptr<Logger> Logger::instance()
 {
     if (g_loggerGone.load(std::memory_order_acquire) || t_makingLogger)
         return nullptr;
-    static GlobalLogger global;
-    return global.logger.get();
+    return GlobalLogger::instance().get();
 }
 
 std::unique_ptr<Logger> Logger::create(const CString& folder, const CString& baseName, std::function<DWORD()> tick)

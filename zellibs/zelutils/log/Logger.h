@@ -13,9 +13,10 @@
 
 class Logger {
 public:
-    // The process-wide logger, opened on the first call (safe from any thread). Null only once the
-    // process is shutting down and the logger has been destroyed.
-    static Logger* instance();
+    // The process-wide logger, opened on the first call (safe from any thread). A reset of the
+    // device root (tests) closes it, and the next call opens a new one in the log folder of the new
+    // root. Null only once the process is shutting down and the logger has been destroyed.
+    static std::shared_ptr<Logger> instance();
 
     // A logger of its own writing into `folder`, with the file names "<baseName><n>.log.txt" and the
     // sequence file "<baseName>.seq.ini"; `tick` replaces the system's millisecond tick when given.

@@ -1,13 +1,13 @@
 #include "zellibs/zelutils/log/MessageReporter.h"
 
-#include <atomic>
+#include "platform/base/HookSlot.h"
 
 namespace {
 
 constexpr int kAnswerYes = 6;
 
-std::atomic<MessageReporter*> g_reporter {nullptr};
-std::atomic<void*> g_waitCursor {nullptr};
+platform::HookSlot<MessageReporter> g_reporter;
+platform::HookSlot<void> g_waitCursor;
 
 }  // namespace
 
@@ -36,23 +36,21 @@ CString MessageReporter::prepareText(const CString& text)
 
 void setMessageReporter(MessageReporter* reporter)
 {
-    g_reporter.store(reporter);
+    g_reporter.set(reporter);
 }
 
 MessageReporter* getMessageReporter()
 {
-    if (MessageReporter* installed = g_reporter.load())
-        return installed;
     static MessageReporter fallback;
-    return &fallback;
+    return g_reporter.get(&fallback);
 }
 
 void setWaitCursorHook(void* hook)
 {
-    g_waitCursor.store(hook);
+    g_waitCursor.set(hook);
 }
 
 void* getWaitCursorHook()
 {
-    return g_waitCursor.load();
+    return g_waitCursor.get();
 }

@@ -1,10 +1,10 @@
 #include "zellibs/zelutils/log/TextTranslator.h"
 
-#include <atomic>
+#include "platform/base/HookSlot.h"
 
 namespace {
 
-std::atomic<TextTranslator*> g_translator {nullptr};
+platform::HookSlot<TextTranslator> g_translator;
 
 }  // namespace
 
@@ -22,13 +22,11 @@ CString TextTranslator::translate(const CString& text)
 
 void setTextTranslator(TextTranslator* translator)
 {
-    g_translator.store(translator);
+    g_translator.set(translator);
 }
 
 TextTranslator* getTextTranslator()
 {
-    if (TextTranslator* installed = g_translator.load())
-        return installed;
     static TextTranslator fallback;
-    return &fallback;
+    return g_translator.get(&fallback);
 }

@@ -1,7 +1,6 @@
 // Small text helpers used all over the installer: "{1}", "{2}" substitution for translatable
-// messages, numbers to and from wide text, the characters a field refuses, and the time-zone bias.
+// messages, numbers to and from wide text, and the characters a field refuses.
 // Numbers are read and written without the C locale: the decimal point is always ".".
-// The unit zel_formats (zel_formats.cpp, with the time-zone bias in TimeZoneBias.cpp).
 #pragma once
 
 #include <cstdint>
@@ -39,9 +38,3 @@ CString doubleToString(double value);
 CString getInvalidChars(int kind);
 // True when the text is not empty, at most maxLength units long and free of the kind's characters.
 bool isValidText(const WCHAR* text, int maxLength, int kind);
-
-// The bias in minutes (UTC = local + bias) that applies now: the base bias without zone
-// information, plus the standard or daylight bias when that time is in force, 0 when the device
-// reports an error. The zone state (0 unknown, 1 standard, 2 daylight, 0xFFFFFFFF error) and the
-// three parts are returned through the pointers that are not null.
-LONG getTimeZoneBias(DWORD* zoneState, LONG* bias, LONG* standardBias, LONG* daylightBias);

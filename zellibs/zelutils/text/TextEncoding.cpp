@@ -7,6 +7,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/Utf8Codec.h"
 
 namespace {
 

@@ -21,8 +21,9 @@ enum TextEncoding {
     TEXT_ENCODING_BOCU1 = 9,
 };
 
-// How a reader treats a file's bytes.
-enum TextFileFormat {
+// How a reader treats a file's bytes. Callers pass other codes too (the ini writer treats every
+// code but 2 and 3 as 8-bit text), so the type holds any int.
+enum TextFileFormat : int {
     TEXT_FILE_OTHER = 0,
     TEXT_FILE_ANSI = 1,  // 8-bit text in the device's default code page
     TEXT_FILE_UTF16LE = 2,
@@ -45,12 +46,3 @@ void narrowToString(CString& out, const char* text);
 void wideToUtf8String(std::string& out, const WCHAR* text);
 CString utf8ToCString(const std::string& text);  // empty on invalid input
 std::string toUtf8(const CString& text);         // empty on invalid input
-
-// The UTF-8 codec, the unit text_traits (text_traits.cpp). With a null output only the size is
-// computed. Return -1 on invalid input or an unfinished last character (last error
-// ERROR_NO_UNICODE_TRANSLATION); otherwise the units or bytes produced, without the NUL. An output
-// too small is reported, cut after the last whole character and leaves ERROR_INSUFFICIENT_BUFFER.
-// Invalid input is logged by the callers above, not here: the log converts its own lines with the
-// codec.
-int utf16ToUtf8(const WCHAR* text, int length, char* out, int outSize);
-int utf8ToUtf16(const char* text, int length, WCHAR* out, int outSize);

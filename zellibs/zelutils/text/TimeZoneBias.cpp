@@ -1,5 +1,4 @@
-// The time-zone bias that applies now, from the device's time-zone information.
-#include "zellibs/zelutils/text/Formats.h"
+#include "zellibs/zelutils/text/TimeZoneBias.h"
 
 #include "platform/os/system/SystemApi.h"
 

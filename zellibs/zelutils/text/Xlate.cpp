@@ -1,5 +1,6 @@
 #include "zellibs/zelutils/text/Xlate.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "zellibs/zelutils/text/TextEncoding.h"
@@ -13,6 +14,13 @@ std::shared_ptr<const XlateTable> g_currentTable;
 
 void setCurrentTable(std::shared_ptr<const XlateTable> table)
 {
+    if (table) {
+        // A table holds a mapping of the platform's file functions, whose own statics were made
+        // when the file was mapped, before this point. A function registered now runs at exit
+        // before those statics are destroyed, so the table is released while they still work.
+        static const bool releasedAtExit = std::atexit([] { setCurrentTable(nullptr); }) == 0;
+        (void)releasedAtExit;
+    }
     std::shared_ptr<const XlateTable> previous;
     {
         std::lock_guard<std::mutex> lock(g_tableLock);
@@ -36,6 +44,8 @@ bool loadXlateTable(const CString& path)
     if (current && current->isLoaded() && current->holdsFile(path))
         return true;
     auto table = std::make_shared<XlateTable>(path);
+    if (table->path().IsEmpty())
+        return false;  // the file could not be read: the current table stays
     bool loaded = table->isLoaded();
     setCurrentTable(std::move(table));
     return loaded;

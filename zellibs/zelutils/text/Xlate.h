@@ -11,7 +11,9 @@
 // Makes the language file the current table. When the current table already holds that file
 // (same path, unchanged on disk), true without reading anything. Otherwise the file is read into
 // a new table that becomes current also when it gave no entry (texts then stay untranslated);
-// returns whether it gave entries.
+// returns whether it gave entries. A file that cannot be read (missing, renamed, a folder, empty)
+// gives false and leaves the current table as it was, also when that was read from the same path.
+// A table still current when the process ends is released by the exit clean-up.
 bool loadXlateTable(const CString& path);
 // Drops the current table; texts stay untranslated until a table is loaded again.
 void unloadXlateTable();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
+#include "platform/base/FileTime.h"
 #include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -109,8 +111,7 @@ bool XlateTable::readStamp(const CString& path, FileStamp& stamp)
     if (!GetFileAttributesExW(path.GetString(), GetFileExInfoStandard, &data))
         return false;
     stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.lastWrite =
-            (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    stamp.lastWrite = platform::fileTimeValue(data.ftLastWriteTime);
     return true;
 }
 
@@ -120,28 +121,20 @@ bool XlateTable::holdsFile(const CString& path) const
     return !path_.IsEmpty() && path == path_ && readStamp(path, now) && now == stamp_;
 }
 
-void XlateTable::clear()
-{
-    entries_.clear();
-    loaded_ = false;
-    file_.close();
-    path_.Empty();
-    stamp_ = FileStamp();
-}
-
 bool XlateTable::load(const CString& path)
 {
     if (loaded_ && holdsFile(path))
         return true;
-    clear();
     // The stamp is taken before the file is mapped: a file replaced in between is read again
     // by the next load instead of being missed.
     FileStamp stamp;
-    if (!readStamp(path, stamp) || !file_.open(path, false, false, 0, 0)) {
+    MappedFile file;
+    if (!readStamp(path, stamp) || !file.open(path, false, false, 0, 0)) {
         LogPrintf(u"Translation file %s cannot be read (error %u)", path.GetString(), GetLastError());
-        file_.close();
         return false;
     }
+    entries_.clear();
+    file_ = std::move(file);
     path_ = path;
     stamp_ = stamp;
     const BYTE* bytes = file_.data();

@@ -27,15 +27,16 @@ public:
     XlateTable& operator=(const XlateTable&) = delete;
 
     // Reads the file unless the table already holds it (same path, same size and modification
-    // time). True when the table holds at least one entry; a file that cannot be mapped or gives
-    // no entry leaves an empty table and false.
+    // time). True when the table holds at least one entry. A file that cannot be opened or mapped
+    // (missing, renamed, a folder, empty) is a failed load that leaves the table as it was; a file
+    // that is read but gives no entry leaves an empty table. Both give false.
     bool load(const CString& path);
     // The translation of the source text; the source text itself (cut before a final "@@") when
     // there is none. Lookups are exact first, then without regard to case.
     CString translate(const WCHAR* source) const;
 
     bool isLoaded() const { return loaded_; }
-    // The path the table was read from; empty when its file could not be mapped.
+    // The path the table was read from; empty while no file could be mapped.
     const CString& path() const { return path_; }
     // True when the table was read from this path and the file has not changed since.
     bool holdsFile(const CString& path) const;
@@ -58,7 +59,6 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static bool readStamp(const CString& path, FileStamp& stamp);
-    void clear();
     void parse(const char16_t* text, size_t units);
 
     std::vector<Entry> entries_;

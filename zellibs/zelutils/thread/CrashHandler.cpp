@@ -1,10 +1,10 @@
 #include "zellibs/zelutils/thread/CrashHandler.h"
 
 #include <atomic>
-#include <csignal>
 #include <string>
 #include <vector>
 
+#include "platform/os/process/DebugApi.h"
 #include "platform/os/process/ProcessExit.h"
 #include "platform/os/registry/Registry.h"
 #include "platform/os/system/SystemApi.h"
@@ -130,7 +130,7 @@ int CrashExceptionFilter(const platform::CrashInfo* crash, const char* file, int
     GlobalMemoryStatus(&memory);
     LogPrintfA("EXCEPTION %X - free Mem: %u bytes, free VM: %u bytes", code, memory.dwAvailPhys, memory.dwAvailVirtual);
     if (isDebuggerAttached()) {
-        std::raise(SIGTRAP);
+        DebugBreak();
         return CRASH_CONTINUE_SEARCH;
     }
     if (code == 0)

@@ -121,18 +121,21 @@ bool isFolderWritable(const std::shared_ptr<HalInterface>& hal, const CString& f
 
 bool createDirectoryRec(const std::shared_ptr<HalInterface>& hal, const CString& path)
 {
-    if (!hal)
-        return false;
+    return hal && createDirectoryRec(*hal, path);
+}
+
+bool createDirectoryRec(HalInterface& hal, const CString& path)
+{
     std::vector<CString> prefixes;
     pathPrefixes(path, prefixes);
     CString last;
     for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
         last = *it;
-        if (!hal->exists(last, nullptr) && !hal->createDirectory(last))
+        if (!hal.exists(last, nullptr) && !hal.createDirectory(last))
             break;
     }
     bool isFolder = false;
-    return hal->exists(last, &isFolder) && isFolder;
+    return hal.exists(last, &isFolder) && isFolder;
 }
 
 int getInstallerRevisionNumber()

@@ -26,5 +26,6 @@ bool isFolderWritable(const std::shared_ptr<HalInterface>& hal, const CString& f
 // Creates every missing folder of the path, shortest first; true when the whole path is a folder
 // at the end. Stops at the first level that cannot be created.
 bool createDirectoryRec(const std::shared_ptr<HalInterface>& hal, const CString& path);
+bool createDirectoryRec(HalInterface& hal, const CString& path);
 // This installer's own revision number (166337).
 int getInstallerRevisionNumber();

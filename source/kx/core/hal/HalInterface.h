@@ -33,11 +33,12 @@ constexpr DWORD HAL_REG_VIEW_DEFAULT = 0;
 constexpr DWORD HAL_REG_VIEW_32 = 1;
 constexpr DWORD HAL_REG_VIEW_64 = 2;
 
-// A program that holds a file open, as the closing operations know it.
+// A program that holds a file open, as the closing operations know it: the process id and its
+// start time (a file time in two halves) tell the process apart from a later one with the same id.
 struct LockingProcess {
-    DWORD id1 = 0;
-    DWORD id2 = 0;
-    DWORD id3 = 0;
+    DWORD processId = 0;
+    DWORD startTimeLow = 0;
+    DWORD startTimeHigh = 0;
     CString fileName;  // the program's file name; callers look at its extension
     CString text;
 };
@@ -81,7 +82,7 @@ public:
     virtual bool getFileAccessRights(const CString& path, DWORD& mask) = 0;
     virtual bool createDirectory(const CString& path) = 0;  // one level only
     virtual bool removeDirectory(const CString& path) = 0;  // the folder must be empty
-    virtual bool createSymbolicLink(const CString& link, const CString& target, bool flag);
+    virtual bool createSymbolicLink(const CString& link, const CString& target, bool targetIsFolder);
     // Flag word of the platform file layer (zellibs/zelutils/fs/PlatformFile.h); `created` may be null.
     virtual HalFileHandle openFileWithFlags(const CString& path, DWORD flags, bool* created) = 0;
     virtual HalFileHandle openForRead(const CString& path) = 0;   // existing file, read access
@@ -94,7 +95,8 @@ public:
     // Origin 0 begin, 1 current, 2 end; `newPosition` may be null.
     virtual bool seek(HalFileHandle file, int origin, DWORD distanceLow, LONG distanceHigh,
                       std::uint64_t* newPosition) = 0;
-    virtual bool setFileForEveryone(const CString& path, bool flag) = 0;
+    // Gives every user access to the file or folder; `recursive` also to everything below a folder.
+    virtual bool setFileForEveryone(const CString& path, bool recursive) = 0;
     virtual bool createShortcut(const Shortcut& shortcut, bool forAllUsers, const CString& target) = 0;
     virtual bool removeShortcut(const Shortcut& shortcut, bool forAllUsers) = 0;
     virtual bool beforeShortcutRemoval1(const Shortcut& shortcut, bool forAllUsers) = 0;
@@ -112,7 +114,9 @@ public:
     virtual bool getStoreInformation(const CString& path, std::uint64_t& totalBytes, std::uint64_t& freeBytes) = 0;
     // The detection result; the code is valid when it is DetectionResult::DeviceConnected.
     virtual DetectionResult getDeviceType(DeviceCode& code, bool refresh) = 0;
-    virtual bool getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& flag) = 0;
+    // `third` is the version's third number (the service pack to the scripts); `isServer` says a
+    // server edition.
+    virtual bool getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& isServer) = 0;
     virtual bool isDeviceTarget() = 0;
     virtual bool is64bitOS() = 0;
     // The folder of a CSIDL number, ending with '\'.
@@ -120,8 +124,9 @@ public:
     virtual bool getTempPath(CString& path) = 0;
     // The programs folder under a storage root.
     virtual CString& getProgramPath(CString& path, const CString& root) = 0;
-    // The programs folder under the root "/".
-    virtual CString& getPredefinedInstallPath(CString& path, bool flag) = 0;
+    // The programs folder under the root "/"; `forAllUsers` chooses between the folder of every
+    // user and that of the current one where a target has both.
+    virtual CString& getPredefinedInstallPath(CString& path, bool forAllUsers) = 0;
     // The installer's working folder on the target.
     virtual CString& getInstallerPath(CString& path) = 0;
     // The error code of the last failed operation of the calling thread.
@@ -132,8 +137,8 @@ public:
     virtual bool exists(const CString& path, bool* isFolder) = 0;
     // Creates missing keys; opens with write access.
     virtual bool regCreateKey(HalRegKey root, const CString& path, DWORD view, HalRegKey& key) = 0;
-    // `write`: 1 write access, anything else read only.
-    virtual bool regOpenKey(HalRegKey root, const CString& path, DWORD view, int write, HalRegKey& key) = 0;
+    // `writeAccess`: 1 write access, anything else read only.
+    virtual bool regOpenKey(HalRegKey root, const CString& path, DWORD view, int writeAccess, HalRegKey& key) = 0;
     // Empty: no sub-keys and no values.
     virtual bool regKeyIsEmpty(HalRegKey root, const CString& path, DWORD view, bool& empty) = 0;
     virtual bool regEnumKeys(HalRegKey key, DWORD index, CString& name, CString& className) = 0;

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/base/PathSeparators.h"
+#include "zellibs/zelutils/fs/FilePathPieces.h"
+
 namespace {
-
-bool isSeparator(WCHAR ch)
-{
-    return ch == u'/' || ch == u'\\';
-}
-
-int lastSeparator(const CString& path)
-{
-    return std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
-}
 
 bool hasDrive(const CString& path)
 {
@@ -43,8 +36,8 @@ CString joinPath(const CString& a, const CString& b)
         return b;
     if (b.IsEmpty())
         return a;
-    const bool aEnds = isSeparator(a[a.GetLength() - 1]);
-    const bool bBegins = isSeparator(b[0]);
+    const bool aEnds = platform::isPathSeparator(a[a.GetLength() - 1]);
+    const bool bBegins = platform::isPathSeparator(b[0]);
     if (aEnds != bBegins)
         return a + b;
     if (aEnds)
@@ -96,7 +89,7 @@ CString pathPrefixes(const CString& path, std::vector<CString>& prefixes)
     CString current = path;
     prefixes.push_back(current);
     for (;;) {
-        const int separator = lastSeparator(current);
+        const int separator = findLastSeparator(current);
         if (separator <= 0)
             break;
         current = current.Left(separator);
@@ -115,7 +108,7 @@ int countParentSteps(const CString& path, CString& rest)
     while (pos + 1 < length && path[pos] == u'.' && path[pos + 1] == u'.') {
         ++count;
         pos += 2;
-        if (pos < length && isSeparator(path[pos]))
+        if (pos < length && platform::isPathSeparator(path[pos]))
             ++pos;
     }
     rest = path.Mid(pos);
@@ -134,7 +127,7 @@ CString resolveRelativePath(const CString& base, const CString& relative)
         return joinPath(base, relative);
     CString folder = base;
     for (int i = 0; i < steps; ++i) {
-        const int separator = lastSeparator(folder);
+        const int separator = findLastSeparator(folder);
         folder = separator < 0 ? CString() : folder.Left(separator);
     }
     return joinPath(folder, rest);
@@ -150,7 +143,7 @@ CString makeRelativePath(const CString& base, const CString& target)
     while (common < from.size() && common < to.size() && from[common].CompareNoCase(to[common]) == 0)
         ++common;
     if (common == 0) {
-        if (hasDrive(target) || (!target.IsEmpty() && isSeparator(target[0])))
+        if (hasDrive(target) || (!target.IsEmpty() && platform::isPathSeparator(target[0])))
             return target;
         return u"\\" + target;
     }
@@ -200,4 +193,17 @@ bool decodeUtf8ToString(const std::vector<std::uint8_t>& bytes, CString& text)
     }
     text = CString(std::move(out));
     return complete;
+}
+
+bool hasParentPiece(const CString& path)
+{
+    int start = 0;
+    for (int i = 0; i <= path.GetLength(); ++i) {
+        if (i < path.GetLength() && path[i] != u'/' && path[i] != u'\\')
+            continue;
+        if (i - start == 2 && path[start] == u'.' && path[start + 1] == u'.')
+            return true;
+        start = i + 1;
+    }
+    return false;
 }

@@ -16,6 +16,8 @@ CString joinPath(const CString& a, const CString& b);
 bool hasExtension(const CString& name, const CString& extension);
 // The first position at or after `start` where `part` occurs without regard to case; -1 when none.
 int findNoCase(const CString& text, const CString& part, int start);
+// True when a piece of the path between separators ("/" or "\") is "..".
+bool hasParentPiece(const CString& path);
 // Appends each non-empty run of characters between separator characters.
 void splitTokens(const CString& text, const CString& separators, std::vector<CString>& tokens);
 // Appends the path and each shorter prefix cut before a separator, down to the one whose last

@@ -1,5 +1,6 @@
 #include "source/kx/core/hal/HalStorage.h"
 
+#include "platform/base/PathSeparators.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 CString rootName(const CString& root)
 {
     int start = 0;
-    while (start < root.GetLength() && (root[start] == u'/' || root[start] == u'\\'))
+    while (start < root.GetLength() && platform::isPathSeparator(root[start]))
         ++start;
     return root.Mid(start);
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/base/FileTime.h"
 #include "platform/os/files/FileApi.h"
 #include "source/kx/core/hal/LocalFindEnumerator.h"
 #include "source/kx/core/hal/LocalHandles.h"
@@ -22,11 +23,6 @@ bool noFile()
 {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
-}
-
-FILETIME toFileTime(std::uint64_t value)
-{
-    return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }
 
 }  // namespace
@@ -106,7 +102,7 @@ bool LocalHal::setFileTimes(const CString& path, const std::uint64_t* creation, 
     const std::uint64_t* values[3] = {creation, lastAccess, lastWrite};
     for (int i = 0; i < 3; ++i) {
         if (values[i]) {
-            times[i] = toFileTime(*values[i]);
+            times[i] = platform::makeFileTime(*values[i]);
             given[i] = &times[i];
         }
     }

@@ -28,7 +28,7 @@ public:
     bool closeFile(HalFileHandle file) override;
     bool seek(HalFileHandle file, int origin, DWORD distanceLow, LONG distanceHigh,
               std::uint64_t* newPosition) override;
-    bool setFileForEveryone(const CString& path, bool flag) override;
+    bool setFileForEveryone(const CString& path, bool recursive) override;
     bool createShortcut(const Shortcut& shortcut, bool forAllUsers, const CString& target) override;
     bool removeShortcut(const Shortcut& shortcut, bool forAllUsers) override;
     int getStorageRoots(std::vector<CString>& roots) override;
@@ -37,18 +37,18 @@ public:
     bool executeProcess(const CString& application, const CString& commandLine, DWORD flags, DWORD& exitCode) override;
     bool checkProcessActive(const CString& name, bool& active) override;
     bool getStoreInformation(const CString& path, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override;
-    bool getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& flag) override;
+    bool getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& isServer) override;
     bool is64bitOS() override;
     bool getSpecialFolderPath(int folderId, CString& path) override;
     bool getTempPath(CString& path) override;
     CString& getProgramPath(CString& path, const CString& root) override;
-    CString& getPredefinedInstallPath(CString& path, bool flag) override;
+    CString& getPredefinedInstallPath(CString& path, bool forAllUsers) override;
     CString& getInstallerPath(CString& path) override;
     DWORD getLastError() override;
     bool findFirst(const CString& folder, std::shared_ptr<HalFindEnumerator>& enumerator) override;
     bool exists(const CString& path, bool* isFolder) override;
     bool regCreateKey(HalRegKey root, const CString& path, DWORD view, HalRegKey& key) override;
-    bool regOpenKey(HalRegKey root, const CString& path, DWORD view, int write, HalRegKey& key) override;
+    bool regOpenKey(HalRegKey root, const CString& path, DWORD view, int writeAccess, HalRegKey& key) override;
     bool regKeyIsEmpty(HalRegKey root, const CString& path, DWORD view, bool& empty) override;
     bool regEnumKeys(HalRegKey key, DWORD index, CString& name, CString& className) override;
     bool regEnumValues(HalRegKey key, DWORD index, CString& name, DWORD& type) override;

@@ -47,10 +47,10 @@ bool LocalHal::regCreateKey(HalRegKey root, const CString& path, DWORD view, Hal
     return keepKey(created, key);
 }
 
-bool LocalHal::regOpenKey(HalRegKey root, const CString& path, DWORD view, int write, HalRegKey& key)
+bool LocalHal::regOpenKey(HalRegKey root, const CString& path, DWORD view, int writeAccess, HalRegKey& key)
 {
     const CString keyPath = withBackslashes(path);
-    const DWORD access = registryAccessFlags(view, keyPath) + (write == 1 ? kOpenWriteAccess : kOpenReadAccess);
+    const DWORD access = registryAccessFlags(view, keyPath) + (writeAccess == 1 ? kOpenWriteAccess : kOpenReadAccess);
     HKEY opened = nullptr;
     if (RegOpenKeyExW(toHkey(root), keyPath, 0, access, &opened) != ERROR_SUCCESS)
         return false;

@@ -1,12 +1,14 @@
 // LocalHal: processes, storage, folders of the system, OS version, power and device type.
 #include <algorithm>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/PowerApi.h"
 #include "platform/os/process/ProcessApi.h"
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/device/DeviceDetection.h"
+#include "source/kx/core/hal/DeviceShortcut.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/hal/LocalHal.h"
 
@@ -16,11 +18,6 @@ constexpr DWORD kInheritCallerPriority = 0x20000;
 constexpr int kSpecialFolderWindows = 36;
 constexpr int kSpecialFolderProgramFiles = 38;
 constexpr DWORD kPathUnits = 261;
-
-bool isSeparator(WCHAR ch)
-{
-    return ch == u'/' || ch == u'\\';
-}
 
 bool isOnboardStorageDevice(DeviceCode code)
 {
@@ -41,16 +38,15 @@ bool rootPrefixes(const CString& root, const CString& path)
 
 }  // namespace
 
-bool LocalHal::createShortcut(const Shortcut&, bool, const CString&)
+// The for-all-users flag and the icon fields mean nothing to the device's shell.
+bool LocalHal::createShortcut(const Shortcut& shortcut, bool, const CString& target)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    return createDeviceShortcut(*this, shortcut, target);
 }
 
-bool LocalHal::removeShortcut(const Shortcut&, bool)
+bool LocalHal::removeShortcut(const Shortcut& shortcut, bool)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    return removeDeviceShortcut(*this, shortcut);
 }
 
 // Storage roots: "/" for the device itself (not on devices whose only store is a card), then
@@ -122,12 +118,12 @@ bool LocalHal::getStoreInformation(const CString& path, std::uint64_t& totalByte
     return true;
 }
 
-bool LocalHal::getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& flag)
+bool LocalHal::getOSVersion(DWORD& major, DWORD& minor, DWORD& third, BYTE& isServer)
 {
     OSVERSIONINFOW version {};
     version.dwOSVersionInfoSize = sizeof version;
     third = 0;
-    flag = 0;
+    isServer = 0;
     if (GetVersionExW(&version) != TRUE) {
         major = 0;
         minor = 0;
@@ -150,7 +146,7 @@ bool LocalHal::getSpecialFolderPath(int folderId, CString& path)
         return false;
     buffer[kPathUnits - 1] = u'\0';
     path = CString(buffer);
-    if (!path.IsEmpty() && !isSeparator(path[path.GetLength() - 1]))
+    if (!path.IsEmpty() && !platform::isPathSeparator(path[path.GetLength() - 1]))
         path += u'\\';
     return true;
 }
@@ -178,7 +174,7 @@ CString& LocalHal::getProgramPath(CString& path, const CString& root)
         path = joinPath(root, u"Program Files");
         return path;
     }
-    while (!programs.IsEmpty() && isSeparator(programs[programs.GetLength() - 1]))
+    while (!programs.IsEmpty() && platform::isPathSeparator(programs[programs.GetLength() - 1]))
         programs.Delete(programs.GetLength() - 1);
     if (rootPrefixes(root, programs)) {
         path = programs;

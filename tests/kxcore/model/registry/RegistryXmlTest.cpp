@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/PeerProgram.h"
 #include "common/TempDeviceRoot.h"
 #include "kxcore/model/LogTail.h"
 #include "source/kx/core/model/registry/RegistryXmlReader.h"
@@ -118,8 +118,8 @@ TEST(RegistryXml, WrittenDocumentsAreWellFormedForAPeer)
     key->addChild(RegistryValue::create(u"Deepest", RegistryFormat::String, u"here"));
     const std::string document = documentOf(root);
     folder.write("registry.xml", document);
-    const std::string command = "xmllint --huge --noout '" + folder.host("registry.xml").string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const PeerResult xmllint = runPeer({"xmllint", "--huge", "--noout", folder.host("registry.xml").string()});
+    EXPECT_EQ(xmllint.exitCode, 0) << xmllint.err;
 
     RegistryRoot read;
     ASSERT_TRUE(read.loadFromXml(bytesOf(document)));

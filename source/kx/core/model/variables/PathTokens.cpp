@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/base/PathSeparators.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/variables/VariableTable.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -81,11 +82,6 @@ const FolderToken* findFolderToken(const CString& upperName)
             return &token;
     }
     return nullptr;
-}
-
-bool isSeparator(WCHAR ch)
-{
-    return ch == u'/' || ch == u'\\';
 }
 
 // The system drive of a desktop target: "X:\" of its Windows folder when that is a folder right
@@ -240,7 +236,7 @@ CString normalizeUrlSeparators(const CString& text)
         for (const char16_t* scheme : {u"https:", u"http:", u"ftp:"}) {
             const int length = static_cast<int>(std::char_traits<char16_t>::length(scheme));
             if (text.GetLength() >= length + 2 && text.Left(length).CompareNoCase(scheme) == 0 &&
-                isSeparator(text[length]) && isSeparator(text[length + 1])) {
+                platform::isPathSeparator(text[length]) && platform::isPathSeparator(text[length + 1])) {
                 kept = length + 2;
                 break;
             }
@@ -250,7 +246,7 @@ CString normalizeUrlSeparators(const CString& text)
     bool afterSeparator = false;
     for (int i = kept; i < text.GetLength(); ++i) {
         const WCHAR ch = text[i];
-        const bool separator = isSeparator(ch);
+        const bool separator = platform::isPathSeparator(ch);
         if (!separator || !afterSeparator)
             result += ch;
         afterSeparator = separator;

@@ -5,15 +5,13 @@
 #include <mutex>
 #include <set>
 
+#include "platform/base/FileTime.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
 #include "zellibs/zelutils/fs/FileFind.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
-
-constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
 
 // Handles opened on folders, so that getFileStatus can say "folder" for them.
 std::mutex g_folderHandlesLock;
@@ -58,17 +56,6 @@ int errorClassOf(DWORD error)
     default:
         return PF_ERROR_OTHER;
     }
-}
-
-int64_t joinFileTime(const FILETIME& time)
-{
-    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-}
-
-FILETIME splitFileTime(int64_t value)
-{
-    uint64_t bits = static_cast<uint64_t>(value);
-    return FILETIME {static_cast<DWORD>(bits & 0xFFFFFFFFu), static_cast<DWORD>(bits >> 32)};
 }
 
 }  // namespace
@@ -229,9 +216,9 @@ bool getFileStatus(HANDLE file, FileStatus* status)
     status->clear();
     status->size = size;
     status->isFolder = folder ? 1 : 0;
-    status->lastWriteTime = fileTimeToUnixTime(joinFileTime(write));
-    status->lastAccessTime = fileTimeToUnixTime(joinFileTime(access));
-    status->creationTime = fileTimeToUnixTime(joinFileTime(creation));
+    status->lastWriteTime = fileTimeToUnixTime(static_cast<int64_t>(platform::fileTimeValue(write)));
+    status->lastAccessTime = fileTimeToUnixTime(static_cast<int64_t>(platform::fileTimeValue(access)));
+    status->creationTime = fileTimeToUnixTime(static_cast<int64_t>(platform::fileTimeValue(creation)));
     return true;
 }
 
@@ -239,19 +226,19 @@ bool writeFileTimes(HANDLE file, int64_t lastAccess, int64_t lastWrite)
 {
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    const FILETIME access = splitFileTime(unixTimeToFileTime(lastAccess));
-    const FILETIME write = splitFileTime(unixTimeToFileTime(lastWrite));
+    const FILETIME access = platform::makeFileTime(static_cast<uint64_t>(unixTimeToFileTime(lastAccess)));
+    const FILETIME write = platform::makeFileTime(static_cast<uint64_t>(unixTimeToFileTime(lastWrite)));
     return SetFileTime(file, nullptr, &access, &write) != FALSE;
 }
 
 int64_t fileTimeToUnixTime(int64_t fileTime)
 {
-    return (fileTime - kUnixEpochAsFileTime) / kFileTimeUnitsPerSecond;
+    return (fileTime - platform::kUnixEpochAsFileTime) / platform::kFileTimeUnitsPerSecond;
 }
 
 int64_t unixTimeToFileTime(int64_t seconds)
 {
-    return seconds * kFileTimeUnitsPerSecond + kUnixEpochAsFileTime;
+    return seconds * platform::kFileTimeUnitsPerSecond + platform::kUnixEpochAsFileTime;
 }
 
 int64_t fileSizeByPath(const CString& path)

@@ -1,12 +1,14 @@
 // The program's own UTF-8 codec: UTF-16 to UTF-8 and back, counting or converting.
 // One encoder or decoder state lives for a whole call, so a character split across the ends of
 // two calls is not joined: each call must see whole characters.
+#include "zellibs/zelutils/text/Utf8Codec.h"
+
 #include <climits>
 #include <cstdint>
 
+#include "platform/base/Utf8.h"
 #include "platform/base/WinError.h"
 #include "zellibs/zelutils/log/Log.h"
-#include "zellibs/zelutils/text/TextEncoding.h"
 
 namespace {
 
@@ -84,53 +86,13 @@ struct Utf8Reader {
     bool unfinished() const { return expected != 0; }
 };
 
-// Writes the UTF-8 form of a code point into `bytes` (room for 4); 0 for a value past U+10FFFF.
-int encodeUtf8(std::uint32_t cp, char* bytes)
-{
-    if (cp < 0x80) {
-        bytes[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    if (cp <= 0x10FFFF) {
-        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 4;
-    }
-    return 0;
-}
-
-// Writes the UTF-16 form of a code point into `units` (room for 2).
-int encodeUtf16(std::uint32_t cp, WCHAR* units)
-{
-    if (cp < 0x10000) {
-        units[0] = static_cast<WCHAR>(cp);
-        return 1;
-    }
-    units[0] = static_cast<WCHAR>(0xD800 | ((cp - 0x10000) >> 10));
-    units[1] = static_cast<WCHAR>(0xDC00 | (cp & 0x3FF));
-    return 2;
-}
-
 struct ToUtf8 {
     using In = WCHAR;
     using Out = char;
     using Reader = Utf16Reader;
     static constexpr int kMaxOut = 4;
     static unsigned key(In unit) { return unit; }
-    static int encode(std::uint32_t cp, Out* out) { return encodeUtf8(cp, out); }
+    static int encode(std::uint32_t cp, Out* out) { return platform::encodeUtf8(cp, out); }
 };
 
 struct ToUtf16 {
@@ -139,7 +101,7 @@ struct ToUtf16 {
     using Reader = Utf8Reader;
     static constexpr int kMaxOut = 2;
     static unsigned char key(In byte) { return static_cast<unsigned char>(byte); }
-    static int encode(std::uint32_t cp, Out* out) { return encodeUtf16(cp, out); }
+    static int encode(std::uint32_t cp, Out* out) { return platform::encodeUtf16(cp, out); }
 };
 
 // Invalid input fails as the device's converters fail on it.

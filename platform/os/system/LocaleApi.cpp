@@ -1,0 +1,40 @@
+#include "platform/os/system/LocaleApi.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/os/internal/DeviceProfile.h"
+
+LANGID GetSystemDefaultLangID()
+{
+    const long long user = platform::profileInt("System", "UserLanguage", 0x0409);
+    return static_cast<LANGID>(platform::profileInt("System", "SystemLanguage", user) & 0xFFFF);
+}
+
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size)
+{
+    if ((locale != LOCALE_SYSTEM_DEFAULT && locale != LOCALE_USER_DEFAULT && locale != GetSystemDefaultLangID()) ||
+        size < 0 || (!data && size > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string text;
+    if (type == LOCALE_SISO639LANGNAME)
+        text = platform::profileString("System", "Iso639LangName", u"en");
+    else if (type == LOCALE_SISO639LANGNAME2)
+        text = platform::profileString("System", "Iso639LangName2", u"eng");
+    else {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const int needed = static_cast<int>(text.size()) + 1;
+    if (size == 0)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(text.begin(), text.end(), data);
+    data[text.size()] = u'\0';
+    return needed;
+}

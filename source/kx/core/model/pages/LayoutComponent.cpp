@@ -1,0 +1,3 @@
+#include "source/kx/core/model/pages/LayoutComponent.h"
+
+LayoutComponent::~LayoutComponent() = default;
