@@ -350,12 +350,131 @@ bool parseDialogLine(const std::string& keyword, LineParser& p, DialogDescriptio
     return p.fail("unknown keyword " + keyword);
 }
 
+// One line at a time: top-level entries, the lines of an open dialog, the items of an open menu.
+class ScriptParser {
+public:
+    explicit ScriptParser(ResourceScript& out) : out_(out) { }
+
+    bool line(const std::string& keyword, LineParser& p)
+    {
+        if (dialog_)
+            return keyword == "END" ? (dialog_ = nullptr, true) : parseDialogLine(keyword, p, dialog_->description);
+        if (!menuLevels_.empty())
+            return menuLine(keyword, p);
+        if (keyword == "DIALOG")
+            return openDialog(p);
+        if (keyword == "MENU") {
+            const auto name = p.resourceName();
+            if (!name)
+                return false;
+            out_.menus.push_back(ScriptMenu {*name, {}});
+            menuLevels_.push_back(&out_.menus.back().items);
+            return true;
+        }
+        if (keyword == "BITMAP" || keyword == "ICON")
+            return file(keyword == "BITMAP" ? kResourceBitmap : kResourceIcon, p);
+        if (keyword == "END")
+            return p.fail("END without DIALOG or MENU");
+        return p.fail("unknown keyword " + keyword);
+    }
+    const char* unfinished() const
+    {
+        return dialog_ ? "a DIALOG without END" : !menuLevels_.empty() ? "a MENU without END" : nullptr;
+    }
+
+private:
+    bool openDialog(LineParser& p)
+    {
+        ScriptDialog dialog;
+        const auto name = p.resourceName();
+        if (!name)
+            return false;
+        short* fields[] = {&dialog.description.x, &dialog.description.y, &dialog.description.cx,
+                           &dialog.description.cy};
+        for (short* field : fields) {
+            const auto v = p.coordinate();
+            if (!v)
+                return false;
+            *field = *v;
+        }
+        dialog.name = *name;
+        out_.dialogs.push_back(dialog);
+        dialog_ = &out_.dialogs.back();
+        return true;
+    }
+
+    bool file(WORD type, LineParser& p)
+    {
+        const auto name = p.resourceName();
+        const auto path = name ? p.text() : std::nullopt;
+        if (!path)
+            return false;
+        out_.files.push_back(ScriptFile {type, *name, utf16ToUtf8Lossy(*path)});
+        return true;
+    }
+
+    bool menuLine(const std::string& keyword, LineParser& p)
+    {
+        std::vector<MenuItemDescription>& items = *menuLevels_.back();
+        if (keyword == "END") {
+            menuLevels_.pop_back();
+            return true;
+        }
+        MenuItemDescription item;
+        if (keyword == "POPUP") {
+            const auto text = p.text();
+            if (!text)
+                return false;
+            item.flags = MF_POPUP;
+            item.text = *text;
+            items.push_back(item);
+            menuLevels_.push_back(&items.back().items);  // items of a level are not added to meanwhile
+            return true;
+        }
+        if (keyword != "MENUITEM")
+            return p.fail("unknown keyword " + keyword);
+        if (p.nextIs(TokenKind::Word)) {
+            const auto word = p.word();
+            if (*word != "SEPARATOR")
+                return p.fail("unknown keyword " + *word);
+            item.flags = MF_SEPARATOR;
+            items.push_back(item);
+            return true;
+        }
+        const auto text = p.text();
+        const auto id = text && p.comma() ? p.number(0, 0xFFFF) : std::nullopt;
+        if (!id)
+            return false;
+        item.text = *text;
+        item.id = static_cast<UINT>(*id);
+        while (!p.atEnd()) {
+            const auto option = p.comma() ? p.word() : std::nullopt;
+            if (!option)
+                return false;
+            if (*option == "CHECKED")
+                item.flags |= MF_CHECKED;
+            else if (*option == "GRAYED")
+                item.flags |= MF_GRAYED;
+            else if (*option == "DISABLED")
+                item.flags |= MF_DISABLED;
+            else
+                return p.fail("unknown menu option " + *option);
+        }
+        items.push_back(item);
+        return true;
+    }
+
+    ResourceScript& out_;
+    ScriptDialog* dialog_ = nullptr;
+    std::vector<std::vector<MenuItemDescription>*> menuLevels_;
+};
+
 }  // namespace
 
 bool parseResourceScript(std::string_view text, ResourceScript& out, std::string& error)
 {
     out = ResourceScript {};
-    ScriptDialog* open = nullptr;
+    ScriptParser parser(out);
     int lineNumber = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -371,50 +490,15 @@ bool parseResourceScript(std::string_view text, ResourceScript& out, std::string
         if (ok && !tokens.empty()) {
             LineParser p(tokens, problem);
             const auto keyword = p.word();
-            ok = keyword.has_value();
-            if (ok && *keyword == "DIALOG") {
-                ScriptDialog dialog;
-                const auto name = open ? (p.fail("DIALOG inside a dialog"), std::nullopt) : p.resourceName();
-                short* fields[] = {&dialog.description.x, &dialog.description.y, &dialog.description.cx,
-                                   &dialog.description.cy};
-                ok = name.has_value();
-                for (short* field : fields) {
-                    const auto v = ok ? p.coordinate() : std::nullopt;
-                    ok = v.has_value();
-                    if (ok)
-                        *field = *v;
-                }
-                if (ok) {
-                    dialog.name = *name;
-                    out.dialogs.push_back(dialog);
-                    open = &out.dialogs.back();
-                }
-            } else if (ok && *keyword == "END") {
-                ok = open != nullptr || p.fail("END without DIALOG");
-                open = nullptr;
-            } else if (ok && (*keyword == "BITMAP" || *keyword == "ICON")) {
-                ScriptFile file;
-                file.type = *keyword == "BITMAP" ? kResourceBitmap : kResourceIcon;
-                const auto name = p.resourceName();
-                const auto path = name ? p.text() : std::nullopt;
-                ok = path.has_value() && !open;
-                if (ok) {
-                    file.name = *name;
-                    file.path = utf16ToUtf8Lossy(*path);
-                    out.files.push_back(file);
-                }
-            } else if (ok) {
-                ok = open ? parseDialogLine(*keyword, p, open->description) : p.fail("unknown keyword " + *keyword);
-            }
-            ok = ok && (p.atEnd() || p.fail("more than expected at the end"));
+            ok = keyword && parser.line(*keyword, p) && (p.atEnd() || p.fail("more than expected at the end"));
         }
         if (!ok) {
             error = "line " + std::to_string(lineNumber) + ": " + (problem.empty() ? "not understood" : problem);
             return false;
         }
     }
-    if (open) {
-        error = "a DIALOG without END";
+    if (const char* reason = parser.unfinished()) {
+        error = reason;
         return false;
     }
     return true;

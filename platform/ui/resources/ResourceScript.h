@@ -13,6 +13,13 @@
 //   END
 //   BITMAP 13650 "pictures/warning.bmp"   a file beside the description
 //   ICON IDI_APP "pictures/app.bmp"
+//   MENU 300                             a menu: items and submenus to their END
+//   POPUP "Tools"
+//   MENUITEM "Minimize", 40100
+//   MENUITEM SEPARATOR
+//   MENUITEM "Use a proxy", 40101, CHECKED    also GRAYED, DISABLED
+//   END
+//   END
 //
 // Controls are WS_CHILD | WS_VISIBLE besides the styles given. Flags are the device's names or
 // numbers (decimal or 0x hexadecimal); a control text "#n" names a resource by id.
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "platform/ui/dialog/DialogTemplate.h"
+#include "platform/ui/menu/MenuApi.h"
 
 namespace platform::ui {
 
@@ -37,8 +45,14 @@ struct ScriptFile {
     std::string path;  // as written, relative to the description
 };
 
+struct ScriptMenu {
+    NameOrOrdinal name;
+    std::vector<MenuItemDescription> items;
+};
+
 struct ResourceScript {
     std::vector<ScriptDialog> dialogs;
+    std::vector<ScriptMenu> menus;
     std::vector<ScriptFile> files;
 };
 

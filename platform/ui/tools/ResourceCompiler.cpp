@@ -63,6 +63,8 @@ bool collect(const std::filesystem::path& description, std::vector<Blob>& blobs)
     }
     for (const auto& dialog : script.dialogs)
         blobs.push_back(Blob {kResourceDialog, dialog.name, platform::ui::writeDialogTemplate(dialog.description)});
+    for (const auto& menu : script.menus)
+        blobs.push_back(Blob {kResourceMenu, menu.name, platform::ui::writeMenuTemplate(menu.items)});
     for (const auto& file : script.files) {
         std::string bytes;
         const std::filesystem::path path = description.parent_path() / file.path;

@@ -54,11 +54,13 @@ TEST(Resources, DescriptionsWithMistakesAreRefusedWithTheLine)
             {"DIALOG 1 0 0 10 10\nSTYLE WS_POPUP | WS_NONSENSE\nEND\n", "line 2: unknown flag WS_NONSENSE"},
             {"DIALOG 1 0 0 10 10\nCAPTION \"open\nEND\n", "line 2: a text without its closing quote"},
             {"DIALOG 1 0 0 10 10\n", "a DIALOG without END"},
-            {"END\n", "line 1: END without DIALOG"},
+            {"END\n", "line 1: END without DIALOG or MENU"},
+            {"MENU 5\nMENUITEM \"x\", 1, BOLD\nEND\n", "line 2: unknown menu option BOLD"},
+            {"MENU 5\nPOPUP \"x\"\nEND\n", "a MENU without END"},
             {"DIALOG 70000 0 0 10 10\nEND\n", "line 1: a number out of range: 70000"},
             {"DIALOG 1 0 0 10\nEND\n", "line 1: a number expected"},
             {"DIALOG 1 0 0 10 10\nCONTROL \"OK\", 1, Button, WS_TABSTOP, 1, 2, 3\nEND\n", "line 2: a comma expected"},
-            {"DIALOG 1 0 0 10 10\nDIALOG 2 0 0 10 10\nEND\n", "line 2: DIALOG inside a dialog"},
+            {"DIALOG 1 0 0 10 10\nDIALOG 2 0 0 10 10\nEND\n", "line 2: unknown keyword DIALOG"},
             {"DIALOG 1 0 0 10 10\nWIDTH 4\nEND\n", "line 2: unknown keyword WIDTH"},
             {"BITMAP 5 \"a.bmp\" extra\n", "line 1: more than expected at the end"},
             {"DIALOG 1 0 0 10 10 $\nEND\n", "line 1: unexpected character '$'"},
@@ -87,7 +89,7 @@ TEST(Resources, LookupByIdNameAndModule)
     } failures[] = {
             {module, MAKEINTRESOURCE(4101), RT_DIALOG, ERROR_RESOURCE_NAME_NOT_FOUND},
             {module, u"IDD_MISSING", RT_DIALOG, ERROR_RESOURCE_NAME_NOT_FOUND},
-            {module, MAKEINTRESOURCE(1), RT_MENU, ERROR_RESOURCE_TYPE_NOT_FOUND},
+            {module, MAKEINTRESOURCE(1), MAKEINTRESOURCE(9), ERROR_RESOURCE_TYPE_NOT_FOUND},  // no accelerators
             {reinterpret_cast<HMODULE>(0x1234), MAKEINTRESOURCE(4100), RT_DIALOG, ERROR_INVALID_HANDLE},
     };
     for (const Case& c : failures) {
