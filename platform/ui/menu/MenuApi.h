@@ -72,7 +72,9 @@ struct MenuItemDescription {
     bool operator==(const MenuItemDescription&) const = default;
 };
 
+// False when the bytes end before the template does, or submenus nest deeper than 16 levels.
 bool parseMenuTemplate(const BYTE* data, size_t size, std::vector<MenuItemDescription>& out);
+// Every level needs an item at least: a template has no way to write an empty one.
 std::vector<BYTE> writeMenuTemplate(const std::vector<MenuItemDescription>& items);
 HMENU menuFromDescription(const std::vector<MenuItemDescription>& items, bool popup);
 

@@ -417,6 +417,9 @@ private:
     {
         std::vector<MenuItemDescription>& items = *menuLevels_.back();
         if (keyword == "END") {
+            // A template cannot hold an empty level: its END would close the level above.
+            if (items.empty())
+                return p.fail(menuLevels_.size() > 1 ? "a POPUP without items" : "a MENU without items");
             menuLevels_.pop_back();
             return true;
         }
