@@ -54,6 +54,21 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 // The item's flags; for a submenu the number of its items in the high byte.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 
+// Shows a popup menu at (x, y) (screen coordinates; TPM_RIGHTALIGN, TPM_CENTERALIGN,
+// TPM_BOTTOMALIGN, TPM_VCENTERALIGN place it by another corner) and runs until an item is chosen
+// (a tap, or the arrow keys and Enter) or the menu is dismissed (a tap beside it, Escape). The
+// chosen command is posted to the owner as WM_COMMAND, or answered with TPM_RETURNCMD (0 when
+// nothing was chosen).
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_VCENTERALIGN = 0x0010;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT ignored);
+
 // A menu template: the header words (version 0, offset), then the items, each with its option
 // word, its id unless it opens a submenu, and its text; MF_END closes each level. Null with
 // ERROR_INVALID_DATA for a damaged template.
@@ -77,5 +92,7 @@ bool parseMenuTemplate(const BYTE* data, size_t size, std::vector<MenuItemDescri
 // Every level needs an item at least: a template has no way to write an empty one.
 std::vector<BYTE> writeMenuTemplate(const std::vector<MenuItemDescription>& items);
 HMENU menuFromDescription(const std::vector<MenuItemDescription>& items, bool popup);
+// The data an owner-drawn item was given (0 for another item).
+ULONG_PTR menuItemData(HMENU menu, int position);
 
 }  // namespace platform::ui

@@ -218,6 +218,15 @@ HMENU menuFromDescription(const std::vector<MenuItemDescription>& items, bool po
     return menu;
 }
 
+ULONG_PTR menuItemData(HMENU menu, int position)
+{
+    std::lock_guard lock(table().mutex);
+    auto object = menuOf(menu);
+    if (!object || position < 0 || static_cast<size_t>(position) >= object->items.size())
+        return 0;
+    return object->items[static_cast<size_t>(position)].data;
+}
+
 }  // namespace platform::ui
 
 using namespace platform::ui;

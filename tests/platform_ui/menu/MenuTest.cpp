@@ -5,6 +5,7 @@
 #include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/resources/ResourceScript.h"
+#include "platform/ui/window/InputApi.h"
 #include "platform_ui/UiTestSupport.h"
 
 HINSTANCE kxUiTestResources();
@@ -102,4 +103,109 @@ TEST(Menus, TemplatesWrittenReadBackAndDamagedOnesAreRefused)
     }
     const std::vector<BYTE> deepBytes = platform::ui::writeMenuTemplate(deep);
     EXPECT_FALSE(platform::ui::parseMenuTemplate(deepBytes.data(), deepBytes.size(), back));
+}
+
+namespace {
+
+std::vector<std::string> ownerSaw;
+
+LRESULT ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MEASUREITEM) {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        ownerSaw.push_back("measure " + std::to_string(m->itemData));
+        m->itemWidth = 60;
+        m->itemHeight = 20;
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM) {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (ownerSaw.empty() || ownerSaw.back().rfind("draw", 0) != 0)
+            ownerSaw.push_back("draw " + std::to_string(d->CtlType) + " " + std::to_string(d->itemData));
+        return TRUE;
+    }
+    if (message == WM_COMMAND)
+        ownerSaw.push_back("command " + std::to_string(LOWORD(wParam)));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND makeOwner()
+{
+    static const bool registered = [] {
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = ownerProc;
+        wc.lpszClassName = u"KxMenuOwner";
+        return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowExW(0, u"KxMenuOwner", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+// Taps the first item of the menu on the screen (or beside the menu), from a timer of the owner.
+bool tapBeside = false;
+
+void tapFirstItem(HWND owner, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(owner, id);
+    HWND popup = FindWindowW(u"KxPopupMenu", nullptr);
+    RECT r {};
+    GetWindowRect(popup, &r);
+    const POINT where = tapBeside ? POINT {r.right + 10, r.bottom + 10} : POINT {r.left + 5, r.top + 5};
+    platform::ui::tap(where);
+}
+
+}  // namespace
+
+TEST(PopupMenus, ChosenByKeysOrTapsAndDismissed)
+{
+    UiDevice device;
+    HWND owner = makeOwner();
+    pump();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, u"First");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 2, u"Grayed");
+    AppendMenuW(menu, MF_STRING, 3, u"Third");
+    // Down twice passes over the separator and the grayed item.
+    for (int vk : {VK_DOWN, VK_DOWN, VK_RETURN})
+        PostMessageW(owner, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 3);
+    PostMessageW(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 0);
+
+    ownerSaw.clear();
+    tapBeside = false;
+    SetTimer(owner, 5, 1, tapFirstItem);
+    EXPECT_TRUE(TrackPopupMenu(menu, 0, 20, 20, 0, owner, nullptr));
+    tapBeside = true;
+    SetTimer(owner, 5, 1, tapFirstItem);
+    EXPECT_TRUE(TrackPopupMenu(menu, 0, 20, 20, 0, owner, nullptr));
+    pump();
+    EXPECT_EQ(ownerSaw, (std::vector<std::string> {"command 1"}));  // only the tap on the item chose
+    EXPECT_EQ(FindWindowW(u"KxPopupMenu", nullptr), nullptr);
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
+
+TEST(PopupMenus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
+{
+    UiDevice device;
+    HWND owner = makeOwner();
+    pump();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_OWNERDRAW, 9, reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(77)));
+    ownerSaw.clear();
+    // Timers come after painting: the keys arrive once the menu is drawn.
+    SetTimer(owner, 6, 1, [](HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 9);
+    ASSERT_GE(ownerSaw.size(), 2u);
+    EXPECT_EQ(ownerSaw[0], "measure 77");
+    EXPECT_EQ(ownerSaw[1], "draw " + std::to_string(ODT_MENU) + " 77");
+    DestroyMenu(menu);
+    DestroyWindow(owner);
 }
