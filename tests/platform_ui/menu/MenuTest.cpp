@@ -209,3 +209,19 @@ TEST(PopupMenus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
     DestroyMenu(menu);
     DestroyWindow(owner);
 }
+
+TEST(PopupMenus, ASubmenuOpensBesideItsItem)
+{
+    UiDevice device;
+    HWND owner = makeOwner();
+    HMENU menu = CreatePopupMenu();
+    HMENU more = CreatePopupMenu();
+    AppendMenuW(more, MF_STRING, 57664, u"About");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), u"More");
+    AppendMenuW(menu, MF_STRING, 2, u"Exit");
+    for (int vk : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN})
+        PostMessageW(owner, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 57664);
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
