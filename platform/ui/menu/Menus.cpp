@@ -95,6 +95,15 @@ Found findItem(HMENU menu, UINT item, UINT flags, int depth = 0)
     return {};
 }
 
+// The item at a position (the table's lock held), or null.
+const MenuItem* itemAt(HMENU menu, int position)
+{
+    auto object = menuOf(menu);
+    if (!object || position < 0 || static_cast<size_t>(position) >= object->items.size())
+        return nullptr;
+    return &object->items[static_cast<size_t>(position)];
+}
+
 MenuItem makeItem(UINT flags, UINT_PTR idOrSubmenu, LPCWSTR item)
 {
     MenuItem m;
@@ -221,10 +230,8 @@ HMENU menuFromDescription(const std::vector<MenuItemDescription>& items, bool po
 ULONG_PTR menuItemData(HMENU menu, int position)
 {
     std::lock_guard lock(table().mutex);
-    auto object = menuOf(menu);
-    if (!object || position < 0 || static_cast<size_t>(position) >= object->items.size())
-        return 0;
-    return object->items[static_cast<size_t>(position)].data;
+    const MenuItem* item = itemAt(menu, position);
+    return item ? item->data : 0;
 }
 
 }  // namespace platform::ui
@@ -323,20 +330,15 @@ int GetMenuItemCount(HMENU menu)
 UINT GetMenuItemID(HMENU menu, int position)
 {
     std::lock_guard lock(table().mutex);
-    auto object = menuOf(menu);
-    if (!object || position < 0 || static_cast<size_t>(position) >= object->items.size() ||
-        object->items[static_cast<size_t>(position)].submenu)
-        return 0xFFFFFFFFu;
-    return static_cast<UINT>(object->items[static_cast<size_t>(position)].id);
+    const MenuItem* item = itemAt(menu, position);
+    return item && !item->submenu ? static_cast<UINT>(item->id) : 0xFFFFFFFFu;
 }
 
 HMENU GetSubMenu(HMENU menu, int position)
 {
     std::lock_guard lock(table().mutex);
-    auto object = menuOf(menu);
-    if (!object || position < 0 || static_cast<size_t>(position) >= object->items.size())
-        return nullptr;
-    return object->items[static_cast<size_t>(position)].submenu;
+    const MenuItem* item = itemAt(menu, position);
+    return item ? item->submenu : nullptr;
 }
 
 int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int size, UINT flags)
