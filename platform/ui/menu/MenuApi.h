@@ -94,5 +94,7 @@ std::vector<BYTE> writeMenuTemplate(const std::vector<MenuItemDescription>& item
 HMENU menuFromDescription(const std::vector<MenuItemDescription>& items, bool popup);
 // The data an owner-drawn item was given (0 for another item).
 ULONG_PTR menuItemData(HMENU menu, int position);
+// The popup menu the calling thread is showing or laying out (the innermost), or null.
+HMENU menuBeingShown();
 
 }  // namespace platform::ui

@@ -3,6 +3,7 @@
 // drawn by the owner window (WM_MEASUREITEM and WM_DRAWITEM with ODT_MENU).
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/gdi/GdiApi.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr const char16_t* kPopupClass = u"KxPopupMenu";
+
+thread_local HMENU shownMenu = nullptr;
 
 struct Entry {
     UINT flags = 0;
@@ -277,16 +280,19 @@ UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner)
     Popup popup;
     popup.menu = menu;
     popup.owner = owner;
+    HMENU outer = std::exchange(shownMenu, menu);
     readEntries(popup);
     const SIZE inner = layOut(popup);
     RECT frame {0, 0, inner.cx, inner.cy};
     AdjustWindowRectEx(&frame, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOPMOST);
-    const SIZE outer {frame.right - frame.left, frame.bottom - frame.top};
-    const POINT at = placeAt(x, y, outer, flags);
+    const SIZE size {frame.right - frame.left, frame.bottom - frame.top};
+    const POINT at = placeAt(x, y, size, flags);
     HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP | WS_BORDER, at.x, at.y,
-                                  outer.cx, outer.cy, owner, nullptr, nullptr, nullptr);
-    if (!window)
+                                  size.cx, size.cy, owner, nullptr, nullptr, nullptr);
+    if (!window) {
+        shownMenu = outer;
         return 0;
+    }
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&popup));
     ShowWindow(window, SW_SHOWNA);
     SetCapture(window);
@@ -305,10 +311,16 @@ UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner)
         ReleaseCapture();
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
+    shownMenu = outer;
     return popup.chosen;
 }
 
 }  // namespace
+
+HMENU platform::ui::menuBeingShown()
+{
+    return shownMenu;
+}
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT)
 {

@@ -7,6 +7,7 @@
 
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/MfcInternals.h"
+#include "platform/ui/mfc/CMenu.h"
 #include "platform/ui/mfc/CWinApp.h"
 
 namespace {
@@ -321,6 +322,31 @@ HWND notifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Owner-drawn items of a menu with an object: the object measures and draws them.
+BOOL drawMenuItem(UINT message, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_MEASUREITEM) {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        CMenu* menu = item && item->CtlType == ODT_MENU ? CMenu::FromHandlePermanent(platform::ui::menuBeingShown())
+                                                        : nullptr;
+        if (!menu)
+            return FALSE;
+        menu->MeasureItem(item);
+    } else if (message == WM_DRAWITEM) {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        CMenu* menu = item && item->CtlType == ODT_MENU
+                              ? CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(item->hwndItem))
+                              : nullptr;
+        if (!menu)
+            return FALSE;
+        menu->DrawItem(item);
+    } else {
+        return FALSE;
+    }
+    *result = TRUE;
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -339,7 +365,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         if (ReflectLastMsg(child, message, wParam, lParam, result))
             return TRUE;
     }
-    return dispatchToMap(message, 0, 0, wParam, lParam, result);
+    if (dispatchToMap(message, 0, 0, wParam, lParam, result))
+        return TRUE;
+    return drawMenuItem(message, lParam, result);
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)

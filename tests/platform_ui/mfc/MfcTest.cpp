@@ -9,6 +9,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/os/process/ProcessApi.h"
 #include "platform/ui/mfc/CDialog.h"
+#include "platform/ui/mfc/CMenu.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/screen/ScreenCapture.h"
@@ -439,4 +440,53 @@ TEST(MfcObjects, AnObjectDeletedInPostNcDestroyIsNotTouchedAfterwards)
     EXPECT_TRUE(object->DestroyWindow());  // the object is gone when this returns
     EXPECT_TRUE(gone);
     EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+}
+
+namespace {
+
+// A menu that measures and draws its own items.
+class DrawnMenu : public CMenu {
+public:
+    std::vector<std::string> calls;
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override
+    {
+        calls.push_back("measure " + std::to_string(item->itemID));
+        item->itemWidth = 50;
+        item->itemHeight = 16;
+    }
+    void DrawItem(LPDRAWITEMSTRUCT item) override
+    {
+        if (calls.empty() || calls.back().rfind("draw", 0) != 0)
+            calls.push_back("draw " + std::to_string(item->itemID));
+    }
+};
+
+}  // namespace
+
+TEST(MfcMenus, OwnerDrawnItemsGoToTheMenusObject)
+{
+    UiDevice device;
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, u"Static", u"owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    DrawnMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_OWNERDRAW, 31, reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(5)));
+    menu.AppendMenu(MF_STRING, 32, u"Plain");
+    EXPECT_EQ(CMenu::FromHandlePermanent(menu.m_hMenu), &menu);
+    CString text;
+    menu.GetMenuString(32, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, CString(u"Plain"));
+    // The keys come with a timer, after the menu is drawn.
+    owner.SetTimer(1, 1, [](HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &owner), 31);
+    EXPECT_EQ(menu.calls, (std::vector<std::string> {"measure 31", "draw 31"}));
+    HMENU handle = menu.m_hMenu;
+    EXPECT_TRUE(menu.DestroyMenu());
+    EXPECT_FALSE(IsMenu(handle));
+    EXPECT_EQ(CMenu::FromHandlePermanent(handle), nullptr);
+    owner.DestroyWindow();
 }
