@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/base/PathSeparators.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/internal/DeviceProfile.h"
 
 namespace {
 

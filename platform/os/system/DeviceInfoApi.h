@@ -1,6 +1,6 @@
 // What the device tells about its screen, its platform and its special folders: GetSystemMetrics,
 // SystemParametersInfoW and SHGetSpecialFolderPath, answered from the device profile
-// (platform/os/internal/DeviceProfile.h). Keys, with their defaults:
+// (platform/os/device/DeviceProfile.h). Keys, with their defaults:
 //   [Screen]          Width=480  Height=640
 //   [System]          PlatformType=PocketPC   PlatformName=   (texts of SPI_GETPLATFORMTYPE and
 //                     SPI_GETPLATFORMNAME)

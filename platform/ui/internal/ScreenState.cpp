@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/internal/ScreenSurface.h"
 
