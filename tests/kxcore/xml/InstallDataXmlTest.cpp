@@ -172,7 +172,7 @@ Setup</CustomActionsSequence>
 </data>
 )xml";
 
-std::vector<BYTE> bytesOf(const std::string& text)
+std::vector<BYTE> documentBytes(const std::string& text)
 {
     return std::vector<BYTE>(text.begin(), text.end());
 }
@@ -203,7 +203,7 @@ std::shared_ptr<ProjectInstallData> load(const std::vector<BYTE>& bytes)
 
 TEST(InstallDataXml, FullFormReadsBackToTheSameBytes)
 {
-    auto first = load(bytesOf(kFixture));
+    auto first = load(documentBytes(kFixture));
     std::vector<BYTE> written;
     WriteInstallDataXml(*first, written, false);
     auto second = load(written);
@@ -223,7 +223,7 @@ TEST(InstallDataXml, FullFormReadsBackToTheSameBytes)
 
 TEST(InstallDataXml, FixtureFillsTheModel)
 {
-    auto project = load(bytesOf(kFixture));
+    auto project = load(documentBytes(kFixture));
     std::shared_ptr<Feature> main = project->findNode(u"Feature/Main");
     ASSERT_TRUE(main);
     EXPECT_EQ(main->getRequiredSpace(), 5000000000ULL);
@@ -341,7 +341,7 @@ TEST(InstallDataXml, ReaderEdgeCases)
         SCOPED_TRACE(c.name);
         LogTail log;
         auto project = ProjectInstallData::create();
-        EXPECT_EQ(LoadInstallDataXml(*project, bytesOf(c.document), nullptr), c.accepted);
+        EXPECT_EQ(LoadInstallDataXml(*project, documentBytes(c.document), nullptr), c.accepted);
         if (!c.accepted) {
             EXPECT_FALSE(log.text().empty()) << "no reason logged";
         }
