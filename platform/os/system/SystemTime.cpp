@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr ULONGLONG kUnixEpochAsFileTime = platform::kUnixEpochAsFileTime;
 using platform::kDaysFrom1601To1970;
 constexpr ULONGLONG kTicksPerMillisecond = platform::kFileTimeUnitsPerMillisecond;
 constexpr ULONGLONG kTicksPerMinute = 600000000ULL;
