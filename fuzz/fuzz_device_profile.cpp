@@ -12,7 +12,7 @@
 
 #include "FuzzDeviceRoot.h"
 #include "platform/base/CodePage.h"
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/DeviceInfoApi.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,8 @@
 """Checks the include rules of the tree and prints each violation as file:line: rule.
 
 - A library includes only its own headers and those of the libraries below it.
-- platform/os/internal/ is included only by platform/os, its tests and the fuzz targets of its readers.
+- platform/os/internal/ is included only by the platform's own libraries (platform/: the OS layer and
+  the layers that extend its kernel objects), their tests and the fuzz targets of platform readers.
 - Host headers (POSIX, Linux and the C libraries the platform wraps) are included only under
   platform/, in the few folders that wrap one such library, and outside the product (tests/,
   bench/, fuzz/, tools/).
@@ -38,7 +39,7 @@ LAYERS = {
 PRODUCT_ROOTS = ["platform", "zellibs", "source", "source_vk"]
 
 INTERNAL = "platform/os/internal"
-INTERNAL_USERS = ["platform/os", "tests/platform_os"]
+INTERNAL_USERS = ["platform", "tests/platform_os", "tests/platform_ui"]
 
 # Host headers: exact names, and folders (a prefix ending in "/").
 POSIX_HEADERS = """
@@ -135,7 +136,7 @@ def check_file(root, source):
                 problems.append(
                     (
                         number,
-                        f'"{path}": {INTERNAL}/ is included only by platform/os, tests/platform_os/ '
+                        f'"{path}": {INTERNAL}/ is included only by platform/, tests/platform_os/, tests/platform_ui/ '
                         "and fuzz targets of platform readers",
                     )
                 )

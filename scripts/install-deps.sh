@@ -9,7 +9,7 @@ packages=(
   libboost-dev libboost-filesystem-dev
   libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
   python3 libxml2-utils coreutils xz-utils
-  libcairo2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libx11-dev xvfb xdotool
+  libcairo2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libx11-dev xvfb xdotool imagemagick
   python3-fonttools
 )
 

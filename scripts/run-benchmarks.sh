@@ -16,6 +16,7 @@ if [ ${#programs[@]} -eq 0 ]; then
   exit 1
 fi
 mkdir -p "build/$preset/bench-logs"
+echo "run-benchmarks: ${#programs[@]} programs, KX_BENCH_MIB=$KX_BENCH_MIB, min time ${min_time}s"
 failed=0
 for program in "${programs[@]}"; do
   name=$(basename "$program")
@@ -29,7 +30,7 @@ for program in "${programs[@]}"; do
     tail -n 40 "$log"
     failed=1
   else
-    echo "--- $name (${KX_BENCH_MIB} MiB):"
+    echo "--- $name:"
     grep '^ratio ' "$log"
   fi
 done

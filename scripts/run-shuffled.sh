@@ -15,10 +15,8 @@ if [ ! -f "$list" ]; then
   exit 1
 fi
 mapfile -t programs <"$list"
-# The leaks of Debian's libraries that ctest's asan preset passes over are passed over here too.
-if [ -f tests/lsan.supp ]; then
-  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
+# The same leak suppressions as the asan test preset gives ctest.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 logs="build/$preset/shuffle-logs"
 mkdir -p "$logs"
 echo "run-shuffled: ${#programs[@]} programs, seed $seed"

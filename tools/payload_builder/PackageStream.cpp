@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/base/FileTime.h"
 #include "platform/base/Utf8.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
 
@@ -14,8 +15,7 @@ constexpr std::uint32_t kStreamVersion = 5;
 constexpr std::uint32_t kItemEnd = 0;
 constexpr std::uint32_t kItemFile = 1;
 constexpr std::uint32_t kItemFolder = 2;
-// 100 ns intervals from 1601 to 1970.
-constexpr std::int64_t kFileTimeOf1970 = 116444736000000000;
+constexpr std::int64_t kFileTimeOf1970 = platform::kUnixEpochAsFileTime;
 
 std::uint64_t fileTimeOf(const std::filesystem::path& path)
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/base/WinError.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/internal/AttributeStore.h"
 #include "platform/os/internal/DevicePathInternal.h"
-#include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PathWalk.h"
 

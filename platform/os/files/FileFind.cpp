@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/DevicePathInternal.h"
 #include "platform/os/internal/FileInfo.h"
@@ -180,7 +181,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return INVALID_HANDLE_VALUE;
     }
-    const size_t separator = text.find_last_of(u"\\/");
+    const size_t separator = text.find_last_of(platform::kPathSeparators);
     const std::u16string folderText(separator == std::u16string_view::npos ? u"\\" : text.substr(0, separator + 1));
     const std::u16string_view name = separator == std::u16string_view::npos ? text : text.substr(separator + 1);
     if (!checkPatternName(name))

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
-#include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/OpenFiles.h"
 #include "platform/os/internal/OsText.h"

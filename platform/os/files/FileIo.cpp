@@ -234,11 +234,11 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPFI
     if (!platform::queryFileInfo(file->fd(), file->hostPath(), info))
         return FALSE;
     if (creation)
-        *creation = platform::toFileTime(info.creationTime);
+        *creation = platform::makeFileTime(info.creationTime);
     if (lastAccess)
-        *lastAccess = platform::toFileTime(info.lastAccessTime);
+        *lastAccess = platform::makeFileTime(info.lastAccessTime);
     if (lastWrite)
-        *lastWrite = platform::toFileTime(info.lastWriteTime);
+        *lastWrite = platform::makeFileTime(info.lastWriteTime);
     return TRUE;
 }
 
@@ -254,11 +254,11 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccess, con
     // A null time or the value 0 leaves that time as it is.
     const auto toTimespec = [](const FILETIME* time) {
         struct timespec ts { };
-        if (!time || platform::fromFileTime(*time) == 0) {
+        if (!time || platform::fileTimeValue(*time) == 0) {
             ts.tv_nsec = UTIME_OMIT;
             return ts;
         }
-        const LONGLONG ns = platform::unixNanosecondsFromFileTime(platform::fromFileTime(*time));
+        const LONGLONG ns = platform::unixNanosecondsFromFileTime(platform::fileTimeValue(*time));
         ts.tv_sec = static_cast<time_t>(ns / 1000000000LL);
         ts.tv_nsec = static_cast<long>(ns % 1000000000LL);
         if (ts.tv_nsec < 0) {

@@ -28,9 +28,10 @@ struct Views {
     std::multimap<const void*, std::shared_ptr<const Content>> byAddress;
 };
 
+// Never destroyed: views may be unmapped by destructors of other static objects at exit.
 Views& views()
 {
-    static Views v;
+    static Views& v = *new Views;
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
 #include "platform/os/internal/DevicePathInternal.h"
@@ -66,9 +67,9 @@ int renameKeepingTarget(const platform::WalkEntry& from, int toFolder, const std
 // The host name of the last component of a device path, as given.
 std::string lastComponent(std::u16string_view text)
 {
-    while (!text.empty() && (text.back() == u'\\' || text.back() == u'/'))
+    while (!text.empty() && platform::isPathSeparator(text.back()))
         text.remove_suffix(1);
-    const size_t separator = text.find_last_of(u"\\/");
+    const size_t separator = text.find_last_of(platform::kPathSeparators);
     std::string name;
     platform::utf16ToUtf8(separator == std::u16string_view::npos ? text : text.substr(separator + 1), name);
     return name;

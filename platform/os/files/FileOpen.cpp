@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
 #include "platform/os/internal/FileInfo.h"
@@ -204,7 +205,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
             return INVALID_HANDLE_VALUE;
         // A path that ends in a separator names a folder: it never opens or creates a file.
         const std::u16string_view text(path);
-        const bool namesFolder = text.back() == u'\\' || text.back() == u'/';
+        const bool namesFolder = platform::isPathSeparator(text.back());
         const Attempt result = openResolved(request, resolved, namesFolder);
         if (result.outcome == Outcome::opened)
             return result.handle;

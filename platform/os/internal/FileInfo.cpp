@@ -85,14 +85,4 @@ bool queryDevicePath(const char16_t* devicePath, ResolvedPath& path, FileInfo& i
     return path.resolve(devicePath) && queryFileInfo(path, info);
 }
 
-FILETIME toFileTime(ULONGLONG value)
-{
-    return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
-}
-
-ULONGLONG fromFileTime(const FILETIME& time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/base/FileTime.h"
 #include "platform/base/WinTypes.h"
 
 namespace platform {
@@ -36,16 +37,13 @@ bool queryFileInfo(const ResolvedPath& path, FileInfo& info);
 bool queryEntryInfo(int folder, const char* name, const std::filesystem::path& host, FileInfo& info);
 bool queryFileInfo(int fd, const std::filesystem::path& host, FileInfo& info);
 
-FILETIME toFileTime(ULONGLONG value);
-ULONGLONG fromFileTime(const FILETIME& time);
-
 // Attributes, times and size: the fields that the find data and the attribute data share.
 template <typename Data> void fillFileData(Data& data, const FileInfo& info)
 {
     data.dwFileAttributes = info.attributes;
-    data.ftCreationTime = toFileTime(info.creationTime);
-    data.ftLastAccessTime = toFileTime(info.lastAccessTime);
-    data.ftLastWriteTime = toFileTime(info.lastWriteTime);
+    data.ftCreationTime = makeFileTime(info.creationTime);
+    data.ftLastAccessTime = makeFileTime(info.lastAccessTime);
+    data.ftLastWriteTime = makeFileTime(info.lastWriteTime);
     data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFF);
 }

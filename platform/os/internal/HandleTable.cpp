@@ -21,9 +21,10 @@ struct Table {
     std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
 };
 
+// Never destroyed: handles may be closed by destructors of other static objects at exit.
 Table& table()
 {
-    static Table t;
+    static Table& t = *new Table;
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/CaseMapping.h"
 #include "platform/base/Utf8.h"
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace platform {
 // The UTF-8 conversions (utf8ToUtf16, utf16ToUtf8, utf16ToUtf8Lossy) come from platform/base/Utf8.h.
 
 // Name comparison as the device does it: each UTF-16 unit folded with the device's case mapping.
-bool equalNoCase(std::u16string_view a, std::u16string_view b);
-std::u16string foldCase(std::u16string_view text);
+using ::equalNoCase;
+using ::foldCase;
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/os/internal/PathWalk.h"
+#include "platform/base/PathSeparators.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,7 +70,7 @@ bool splitDevicePath(std::u16string_view text, std::vector<std::u16string>& part
 {
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == u'\\' || text[i] == u'/'))
+        while (i < text.size() && isPathSeparator(text[i]))
             ++i;
         size_t end = i;
         while (end < text.size() && text[end] != u'\\' && text[end] != u'/')

@@ -1,4 +1,5 @@
 #include "platform/os/process/ModuleApi.h"
+#include "platform/base/PathSeparators.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/device/DeviceRoot.h"
-#include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PathWalk.h"
 #include "platform/os/system/SystemApi.h"
@@ -74,7 +75,7 @@ std::uintptr_t valueOf(HMODULE module)
 
 bool isCoredllName(std::u16string_view name)
 {
-    const size_t separator = name.find_last_of(u"\\/");
+    const size_t separator = name.find_last_of(platform::kPathSeparators);
     const std::u16string_view file = separator == std::u16string_view::npos ? name : name.substr(separator + 1);
     return platform::equalNoCase(file, u"coredll.dll") || platform::equalNoCase(file, u"coredll");
 }
@@ -91,7 +92,7 @@ bool isElf(int fd)
 bool locate(std::u16string_view name, platform::UniqueFd& file, struct stat& status, std::u16string& devicePath)
 {
     std::vector<std::u16string> candidates;
-    if (name.find_first_of(u"\\/") != std::u16string_view::npos) {
+    if (name.find_first_of(platform::kPathSeparators) != std::u16string_view::npos) {
         candidates.emplace_back(name);
     } else {
         WCHAR program[MAX_PATH + 1] = {};

@@ -1,11 +1,12 @@
 #include "platform/os/system/DeviceInfoApi.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "platform/base/PathSeparators.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/internal/DeviceProfile.h"
 
 namespace {
 
@@ -63,8 +64,19 @@ bool createFolderChain(const std::u16string& folder)
 
 }  // namespace
 
+namespace {
+std::atomic<platform::SystemMetricsProvider> metricsProvider {nullptr};
+}  // namespace
+
+void platform::setSystemMetricsProvider(SystemMetricsProvider provider)
+{
+    metricsProvider.store(provider);
+}
+
 int GetSystemMetrics(int index)
 {
+    if (auto provider = metricsProvider.load())
+        return provider(index);
     // Screen coordinates of the device's drawing calls are 16-bit signed numbers.
     constexpr long long kLargestScreenSide = 32767;
     switch (index) {

@@ -1,6 +1,6 @@
 // What the device tells about its screen, its platform and its special folders: GetSystemMetrics,
 // SystemParametersInfoW and SHGetSpecialFolderPath, answered from the device profile
-// (platform/os/internal/DeviceProfile.h). Keys, with their defaults:
+// (platform/os/device/DeviceProfile.h). Keys, with their defaults:
 //   [Screen]          Width=480  Height=640
 //   [System]          PlatformType=PocketPC   PlatformName=   (texts of SPI_GETPLATFORMTYPE and
 //                     SPI_GETPLATFORMNAME)
@@ -25,8 +25,14 @@ constexpr int SM_CYSCREEN = 1;
 
 // The screen width (SM_CXSCREEN) and height (SM_CYSCREEN) in pixels, from the profile (a size
 // outside 1 to 32767 gives the default 480x640); 0 for any other index, as the device answers for
-// metrics it does not know.
+// metrics it does not know. Once the window layer runs, it answers instead (the screen size as
+// changed at run time, and the metrics of its windows).
 int GetSystemMetrics(int index);
+
+namespace platform {
+using SystemMetricsProvider = int (*)(int index);
+void setSystemMetricsProvider(SystemMetricsProvider provider);
+}  // namespace platform
 
 constexpr UINT SPI_GETPLATFORMTYPE = 257;
 constexpr UINT SPI_GETPLATFORMNAME = 260;

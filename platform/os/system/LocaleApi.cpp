@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 
 LANGID GetSystemDefaultLangID()
 {

@@ -1,5 +1,5 @@
 // The device's locale: its default language identifier and the ISO names of its language,
-// answered from the device profile (platform/os/internal/DeviceProfile.h). Keys, with defaults:
+// answered from the device profile (platform/os/device/DeviceProfile.h). Keys, with defaults:
 //   [System]  SystemLanguage=<UserLanguage, else 0x0409>   (GetSystemDefaultLangID)
 //             Iso639LangName=en   Iso639LangName2=eng      (LOCALE_SISO639LANGNAME, ...NAME2)
 #pragma once

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/system/SystemApi.h"
 

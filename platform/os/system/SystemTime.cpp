@@ -5,15 +5,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/base/FileTime.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 
 namespace {
 
-constexpr ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;  // 1970-01-01 in 100 ns since 1601
-constexpr LONGLONG kDaysFrom1601To1970 = 134774;
-constexpr ULONGLONG kTicksPerMillisecond = 10000;
+using platform::kDaysFrom1601To1970;
+constexpr ULONGLONG kTicksPerMillisecond = platform::kFileTimeUnitsPerMillisecond;
 constexpr ULONGLONG kTicksPerMinute = 600000000ULL;
 constexpr ULONGLONG kMillisecondsPerDay = 86400000ULL;
 constexpr ULONGLONG kLargestFileTime = 0x7FFFFFFFFFFFFFFFULL;  // the device refuses times with the top bit

@@ -1,5 +1,7 @@
 // The device's built-in window classes.
+#include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/internal/UiState.h"
 
 namespace platform::ui {
@@ -13,16 +15,16 @@ void registerBuiltInClasses(UiState& state)
         int background;  // a system colour, or -1
     };
     const BuiltIn classes[] = {
-            {u"Button", DefWindowProcW, 0, -1},
+            {u"Button", buttonProc, 0, -1},
             {u"Edit", DefWindowProcW, 0, COLOR_WINDOW},
-            {u"Static", DefWindowProcW, 0, -1},
+            {u"Static", staticProc, 0, -1},
             {u"ComboBox", DefWindowProcW, 0, COLOR_WINDOW},
             {u"ListBox", DefWindowProcW, 0, COLOR_WINDOW},
             {u"SysListView32", DefWindowProcW, 0, COLOR_WINDOW},
             {u"SysHeader32", DefWindowProcW, 0, COLOR_BTNFACE},
             {u"SysTreeView32", DefWindowProcW, 0, COLOR_WINDOW},
             {u"msctls_progress32", DefWindowProcW, 0, COLOR_BTNFACE},
-            {u"Dialog", DefWindowProcW, DLGWINDOWEXTRA, -1},
+            {u"Dialog", DefDlgProcW, DLGWINDOWEXTRA, -1},
     };
     for (const BuiltIn& b : classes) {
         auto cls = std::make_shared<WindowClass>();

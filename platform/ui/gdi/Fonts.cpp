@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "platform/base/Utf8.h"
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/ui/internal/FontFace.h"
 #include "platform/ui/internal/ScreenState.h"
 

@@ -346,14 +346,26 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL DrawFocusRect(HDC dc, LPCRECT rect);
 BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+// Icons: a colour bitmap and a mask (set bits are transparent); a 32-bit colour bitmap whose
+// alpha is not all zero brings its own transparency.
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+HICON CreateIconIndirect(ICONINFO* info);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background, UINT flags);
 BOOL DestroyIcon(HICON icon);
 
-// Blits between DCs; StretchBlt scales by nearest neighbour.
+// Blits between DCs; StretchBlt scales by nearest neighbour. Pixels move as raw 32-bit values.
+// A ROP that reads the source needs a source DC (else ERROR_INVALID_HANDLE); an unknown ROP fails
+// with ERROR_INVALID_PARAMETER. A negative size mirrors the image.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh, DWORD rop);
-// Copies all but the pixels of the transparent colour.
+// Copies all but the pixels of the transparent colour. TransparentImage takes a DC or a bitmap.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                     UINT transparent);
 BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HANDLE source, int sx, int sy, int sw, int sh,

@@ -57,7 +57,7 @@ HGDIOBJ makeStock(int index)
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT: {
         auto f = std::make_shared<FontObject>();
-        f->logFont.lfHeight = -11 * std::max(1, screenDpi() / 96);
+        f->logFont.lfHeight = 0;  // the screen's default size, wherever the font is used
         f->logFont.lfWeight = FW_NORMAL;
         std::memcpy(f->logFont.lfFaceName, u"Tahoma", 7 * sizeof(WCHAR));
         object = f;

@@ -36,6 +36,25 @@ Region currentClip(const DeviceContext& dc)
     return r;
 }
 
+// The clip narrowed to a logical rectangle (`keep`) or with it taken out.
+int changeClip(HDC dc, RECT logical, bool keep)
+{
+    std::lock_guard lock(gdi().mutex);
+    auto context = deviceContext(dc);
+    if (!context)
+        return RGN_ERROR;
+    const POINT o = context->state.viewportOrg;
+    const RECT device = offsetRect(logical, o.x, o.y);
+    Region clip = currentClip(*context);
+    if (keep)
+        clip.intersect(device);
+    else
+        clip.subtract(device);
+    context->state.clip = clip;
+    context->state.hasClip = true;
+    return kindOf(clip);
+}
+
 }  // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
@@ -143,30 +162,12 @@ int SelectClipRgn(HDC dc, HRGN region)
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 {
-    std::lock_guard lock(gdi().mutex);
-    auto context = deviceContext(dc);
-    if (!context)
-        return RGN_ERROR;
-    const POINT o = context->state.viewportOrg;
-    Region clip = currentClip(*context);
-    clip.intersect(normalized(left + o.x, top + o.y, right + o.x, bottom + o.y));
-    context->state.clip = clip;
-    context->state.hasClip = true;
-    return kindOf(clip);
+    return changeClip(dc, normalized(left, top, right, bottom), true);
 }
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom)
 {
-    std::lock_guard lock(gdi().mutex);
-    auto context = deviceContext(dc);
-    if (!context)
-        return RGN_ERROR;
-    const POINT o = context->state.viewportOrg;
-    Region clip = currentClip(*context);
-    clip.subtract(normalized(left + o.x, top + o.y, right + o.x, bottom + o.y));
-    context->state.clip = clip;
-    context->state.hasClip = true;
-    return kindOf(clip);
+    return changeClip(dc, normalized(left, top, right, bottom), false);
 }
 
 int GetClipBox(HDC dc, LPRECT rect)

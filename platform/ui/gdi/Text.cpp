@@ -5,6 +5,7 @@
 
 #include "platform/ui/internal/Canvas.h"
 #include "platform/ui/internal/FontFace.h"
+#include "platform/ui/internal/ScreenState.h"
 
 namespace {
 
@@ -15,8 +16,11 @@ std::shared_ptr<FontFace> faceOf(const DeviceContext& dc)
     auto font = gdiObjectAs<FontObject>(dc.state.font, GdiObject::Kind::Font);
     if (!font)
         font = gdiObjectAs<FontObject>(GetStockObject(SYSTEM_FONT), GdiObject::Kind::Font);
-    if (!font->face)
+    // A font of the default size follows the screen's density, which can change at run time.
+    if (!font->face || font->faceDpi != screenDpi()) {
         font->face = fontFaceFor(font->logFont);
+        font->faceDpi = screenDpi();
+    }
     return font->face;
 }
 

@@ -46,6 +46,7 @@ struct FontObject : GdiObject {
     FontObject() : GdiObject(Kind::Font) { }
     LOGFONTW logFont {};
     std::shared_ptr<FontFace> face;
+    int faceDpi = 0;  // the screen's pixel density when `face` was made
 };
 
 // A bitmap: a Cairo surface of 32-bit pixels; a 24-bit DIB section keeps its own bottom-up rows
@@ -59,6 +60,7 @@ struct BitmapObject : GdiObject {
     cairo_surface_t* surface = nullptr;
     std::vector<BYTE> dib;  // the DIB section's own pixels, in its row order
     bool dibSection = false;
+    bool icon = false;  // an icon: premultiplied alpha, drawn over what lies beneath
     bool topDown = false;
     int dibStride = 0;
     HDC selectedInto = nullptr;

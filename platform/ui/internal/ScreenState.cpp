@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/internal/ScreenSurface.h"
 
@@ -40,8 +40,9 @@ SIZE screenSize()
         if (screenOverride().width > 0)
             return SIZE {screenOverride().width, screenOverride().height};
     }
-    return SIZE {static_cast<LONG>(profileInt("Screen", "Width", 480)),
-                 static_cast<LONG>(profileInt("Screen", "Height", 640))};
+    // The device's screen coordinates are 16-bit signed numbers; a size outside gives the default.
+    return SIZE {static_cast<LONG>(profileInt("Screen", "Width", 480, 1, 32767)),
+                 static_cast<LONG>(profileInt("Screen", "Height", 640, 1, 32767))};
 }
 
 int screenDpi()
@@ -53,27 +54,28 @@ int screenDpi()
         if (screenOverride().width > 0)
             return defaultDpi(SIZE {screenOverride().width, screenOverride().height});
     }
-    return static_cast<int>(profileInt("Screen", "Dpi", defaultDpi(screenSize())));
+    return static_cast<int>(profileInt("Screen", "Dpi", defaultDpi(screenSize()), 48, 960));
 }
 
 SIZE dialogBaseUnits()
 {
+    bool overridden = false;
     {
         std::lock_guard lock(screenOverride().mutex);
         if (screenOverride().baseX > 0)
             return SIZE {screenOverride().baseX, screenOverride().baseY};
-        if (screenOverride().width > 0) {
-            const int scale = screenDpi() / 96;
-            return SIZE {7 * scale, 14 * scale};
-        }
+        overridden = screenOverride().width > 0;
     }
     const int scale = std::max(1, screenDpi() / 96);
-    return SIZE {static_cast<LONG>(profileInt("Screen", "DialogBaseUnitX", 7 * scale)),
-                 static_cast<LONG>(profileInt("Screen", "DialogBaseUnitY", 14 * scale))};
+    if (overridden)
+        return SIZE {7 * scale, 14 * scale};
+    return SIZE {static_cast<LONG>(profileInt("Screen", "DialogBaseUnitX", 7 * scale, 1, 100)),
+                 static_cast<LONG>(profileInt("Screen", "DialogBaseUnitY", 14 * scale, 1, 100))};
 }
 
 void overrideScreen(int width, int height, int dpi, int baseX, int baseY)
 {
+    platform::setSystemMetricsProvider(systemMetric);
     std::lock_guard lock(screenOverride().mutex);
     screenOverride().width = width;
     screenOverride().height = height;

@@ -2,7 +2,7 @@
 // (from the device profile, or as a test or the live view set them at run time) and the system
 // metrics that follow from them.
 //
-// Device profile keys (platform/os/internal/DeviceProfile.h), section [Screen]:
+// Device profile keys (platform/os/device/DeviceProfile.h), section [Screen]:
 //   Width, Height            the screen in pixels (default 480 x 640)
 //   Dpi                      pixels per inch (default 96 for screens up to 320 x 240, else 192)
 //   DialogBaseUnitX, DialogBaseUnitY

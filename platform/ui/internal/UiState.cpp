@@ -87,6 +87,7 @@ void threadEnded(DWORD threadId)
 UiState* makeState()
 {
     auto* state = new UiState;  // lives until the process ends, after every thread's queue
+    platform::setSystemMetricsProvider(systemMetric);
     registerBuiltInClasses(*state);
     auto desktop = std::make_shared<Window>();
     desktop->handle = reinterpret_cast<HWND>(state->nextHandle);

@@ -164,6 +164,19 @@ LRESULT runOnWindowThread(HWND window, const std::function<LRESULT()>& change, L
 void deliverSentMessages(UiLock& lock, ThreadQueue& queue);
 void postInput(const MSG& message);  // queues an input message on the target window's thread
 
+// The state a built-in window procedure keeps for a window, made on first use; null for a window
+// that is gone or that holds another kind of state.
+template <class T> std::shared_ptr<T> extensionOf(HWND window)
+{
+    UiLock lock;
+    Window* w = findWindow(window);
+    if (!w)
+        return nullptr;
+    if (!w->extension)
+        w->extension = std::make_shared<T>();
+    return std::dynamic_pointer_cast<T>(w->extension);
+}
+
 // Registers the device's built-in classes (called once when the state is made).
 void registerBuiltInClasses(UiState& state);
 

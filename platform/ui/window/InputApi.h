@@ -3,6 +3,8 @@
 // the thread whose windows take the user's input.
 #pragma once
 
+#include <string_view>
+
 #include "platform/ui/UiTypes.h"
 
 constexpr int VK_LBUTTON = 0x01;
@@ -49,3 +51,27 @@ HWND GetCapture();
 // The high bit is set while the key is down (as far as the thread's messages have shown).
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
+
+namespace platform::ui {
+
+// Input as the user gives it, for tests and the live view. Pointer positions are screen
+// coordinates; the pointer goes to the window that has the capture on the foreground window's
+// thread, else to the window under the point (a window answering HTTRANSPARENT to WM_NCHITTEST
+// passes it to its parent). Input for a disabled window, or one under a modal dialog, is dropped.
+// Keys go to the focus window of the foreground window's thread. Each call queues the messages
+// on the target window's thread, as input, and returns.
+void pointerDown(POINT screen);
+void pointerMove(POINT screen);
+void pointerUp(POINT screen);
+void tap(POINT screen);
+// Down, then Sleep(milliseconds) (under the virtual clock its driver moves it on), then up.
+void pressAndHold(POINT screen, DWORD milliseconds);
+// Down at `from`, moves in `steps` even steps, up at `to`.
+void drag(POINT from, POINT to, int steps);
+void keyDown(int virtualKey);
+void keyUp(int virtualKey);
+void pressKey(int virtualKey);
+// WM_CHAR for each unit of the text.
+void typeText(std::u16string_view text);
+
+}  // namespace platform::ui

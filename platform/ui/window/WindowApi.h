@@ -135,5 +135,18 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM param);
 // The thread that made the window; the process id goes to `processId` when given.
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 
+// The size of a window whose client area is `rect`, for the styles given.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace platform::ui {
+
+// Called on the creating thread for each window it makes, after the window exists and before it
+// receives WM_NCCREATE: the MFC-style classes attach their objects there. One hook per thread;
+// null removes it. Answers the hook that was set before.
+using WindowCreationHook = void (*)(HWND window);
+WindowCreationHook setWindowCreationHook(WindowCreationHook hook);
+
+}  // namespace platform::ui

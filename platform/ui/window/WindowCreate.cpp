@@ -1,5 +1,6 @@
 // Creation and destruction of windows.
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/UiState.h"
@@ -9,6 +10,8 @@
 namespace {
 
 using namespace platform::ui;
+
+thread_local WindowCreationHook creationHook = nullptr;
 
 std::shared_ptr<WindowClass> classFor(LPCWSTR className)
 {
@@ -200,6 +203,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!hwnd)
         return nullptr;
 
+    if (creationHook)
+        creationHook(hwnd);
     CREATESTRUCTW cs {param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                       windowName, className, exStyle};
     if (!sendToWindow(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
@@ -272,4 +277,9 @@ BOOL DestroyWindow(HWND window)
     sendDestroy(window);
     sendNcDestroy(window);
     return TRUE;
+}
+
+platform::ui::WindowCreationHook platform::ui::setWindowCreationHook(WindowCreationHook hook)
+{
+    return std::exchange(creationHook, hook);
 }

@@ -90,6 +90,19 @@ BOOL invalidHandle()
     return FALSE;
 }
 
+// Moves a point by the window's client origin on the screen, forwards (1) or back (-1).
+BOOL shiftByClientOrigin(HWND window, LPPOINT point, int direction)
+{
+    UiLock lock;
+    Window* w = findWindow(window);
+    if (!w || !point)
+        return invalidHandle();
+    const POINT origin = clientOrigin(*w);
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
@@ -155,6 +168,24 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     sendToWindow(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (activate)
         activateWindow(window, WA_ACTIVE);
+    return TRUE;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
+{
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Window probe;
+    probe.style = style;
+    probe.exStyle = exStyle;
+    probe.rect = RECT {0, 0, 1000, 1000};
+    recomputeClient(probe);
+    rect->left -= probe.client.left;
+    rect->top -= probe.client.top;
+    rect->right += 1000 - probe.client.right;
+    rect->bottom += 1000 - probe.client.bottom;
     return TRUE;
 }
 
@@ -282,26 +313,12 @@ BOOL GetClientRect(HWND window, LPRECT rect)
 
 BOOL ClientToScreen(HWND window, LPPOINT point)
 {
-    UiLock lock;
-    Window* w = findWindow(window);
-    if (!w || !point)
-        return invalidHandle();
-    const POINT origin = clientOrigin(*w);
-    point->x += origin.x;
-    point->y += origin.y;
-    return TRUE;
+    return shiftByClientOrigin(window, point, 1);
 }
 
 BOOL ScreenToClient(HWND window, LPPOINT point)
 {
-    UiLock lock;
-    Window* w = findWindow(window);
-    if (!w || !point)
-        return invalidHandle();
-    const POINT origin = clientOrigin(*w);
-    point->x -= origin.x;
-    point->y -= origin.y;
-    return TRUE;
+    return shiftByClientOrigin(window, point, -1);
 }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)

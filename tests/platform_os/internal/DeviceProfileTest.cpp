@@ -9,7 +9,7 @@
 
 #include "common/TempDeviceRoot.h"
 #include "platform/base/CodePage.h"
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 

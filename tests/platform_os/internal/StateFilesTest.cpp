@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/TempDeviceRoot.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/files/FileApi.h"
-#include "platform/os/internal/DeviceProfile.h"
 #include "platform/os/process/PowerApi.h"
 #include "platform/os/registry/Registry.h"
 #include "platform_os/internal/ChildWithin.h"

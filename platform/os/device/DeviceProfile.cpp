@@ -1,4 +1,4 @@
-#include "platform/os/internal/DeviceProfile.h"
+#include "platform/os/device/DeviceProfile.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,0 +1,18 @@
+// Window procedures of the built-in controls this layer draws.
+#pragma once
+
+#include "platform/ui/UiTypes.h"
+
+namespace platform::ui {
+
+LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// WM_PAINT of a control that draws everything in `paint`.
+void paintControl(HWND control, void (*paint)(HWND, HDC));
+// Tells the parent of a control: WM_COMMAND with the control's id and `code`.
+void notifyParentCommand(HWND control, WORD code);
+// The brush and colours the parent chooses for a control (WM_CTLCOLOR...), set into `dc`.
+HBRUSH controlColors(HWND control, HDC dc, UINT message);
+
+}  // namespace platform::ui

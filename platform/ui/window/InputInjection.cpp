@@ -1,0 +1,127 @@
+// Injected input: pointer and keys routed as the device routes the user's input.
+#include <cstdio>
+
+#include "platform/os/system/SystemApi.h"
+#include "platform/ui/internal/UiState.h"
+#include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowApi.h"
+
+namespace {
+
+using namespace platform::ui;
+
+// The window that takes pointer input at the point, or null when it goes nowhere.
+HWND pointerTarget(POINT screen)
+{
+    {
+        UiLock lock;
+        if (Window* foreground = findWindow(ui().foreground)) {
+            if (auto queue = queueOf(foreground->threadId); queue && queue->capture)
+                return queue->capture;
+        }
+    }
+    HWND target = WindowFromPoint(screen);
+    while (target && SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT) {
+        HWND parent = (GetWindowLongW(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+        target = parent;
+    }
+    if (!target)
+        return nullptr;
+    HWND root = GetAncestor(target, GA_ROOT);
+    if (!IsWindowEnabled(target) || (root && !IsWindowEnabled(root))) {
+        std::fprintf(stderr, "window layer: input for a disabled window dropped\n");
+        return nullptr;
+    }
+    return target;
+}
+
+void postPointer(UINT message, POINT screen, WPARAM buttons)
+{
+    HWND target = pointerTarget(screen);
+    if (!target)
+        return;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    postInput(MSG {target, message, buttons, MAKELPARAM(client.x, client.y), GetTickCount(), screen});
+}
+
+HWND keyTarget()
+{
+    UiLock lock;
+    Window* foreground = findWindow(ui().foreground);
+    if (!foreground)
+        return nullptr;
+    auto queue = queueOf(foreground->threadId);
+    return queue && queue->focus ? queue->focus : foreground->handle;
+}
+
+void postKey(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (HWND target = keyTarget())
+        postInput(MSG {target, message, wParam, lParam, GetTickCount(), {}});
+}
+
+}  // namespace
+
+namespace platform::ui {
+
+void pointerDown(POINT screen)
+{
+    postPointer(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+}
+
+void pointerMove(POINT screen)
+{
+    postPointer(WM_MOUSEMOVE, screen, 0);
+}
+
+void pointerUp(POINT screen)
+{
+    postPointer(WM_LBUTTONUP, screen, 0);
+}
+
+void tap(POINT screen)
+{
+    pointerDown(screen);
+    pointerUp(screen);
+}
+
+void pressAndHold(POINT screen, DWORD milliseconds)
+{
+    pointerDown(screen);
+    Sleep(milliseconds);
+    pointerUp(screen);
+}
+
+void drag(POINT from, POINT to, int steps)
+{
+    pointerDown(from);
+    for (int i = 1; i <= steps; ++i)
+        pointerMove(POINT {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    pointerUp(to);
+}
+
+void keyDown(int virtualKey)
+{
+    postKey(WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
+}
+
+void keyUp(int virtualKey)
+{
+    postKey(WM_KEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u));
+}
+
+void pressKey(int virtualKey)
+{
+    keyDown(virtualKey);
+    keyUp(virtualKey);
+}
+
+void typeText(std::u16string_view text)
+{
+    for (char16_t unit : text)
+        postKey(WM_CHAR, unit, 1);
+}
+
+}  // namespace platform::ui

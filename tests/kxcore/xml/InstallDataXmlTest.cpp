@@ -1,0 +1,351 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "source/kx/core/model/pages/LinearLayout.h"
+#include "source/kx/core/model/project/ProjectInstallData.h"
+#include "source/kx/core/xml/InstallDataXml.h"
+#include "tests/common/PeerProgram.h"
+#include "tests/kxcore/model/LogTail.h"
+
+namespace {
+
+// A project with every element kind the writer produces, and the older ones only the reader takes.
+const char kFixture[] = R"xml(<?xml version="1.0" encoding="utf-8"?>
+<data>
+ <Version>3</Version>
+ <SupportedPlatforms>
+  <Platform Type="Wm6">
+   <Variables>
+    <Variable Type="ProgramName" Value="Demo for Wm6"/>
+   </Variables>
+   <Requirements>
+    <Requirement name="FreeSpace" param="1000"/>
+    <Requirement name="Battery" param="50"/>
+   </Requirements>
+  </Platform>
+  <Platform Type="Windows"/>
+ </SupportedPlatforms>
+ <Variables>
+  <Variable Type="ProgramName" Value="Demo &amp; Co"/>
+  <Variable Type="NoSuchProperty" Value="x"/>
+ </Variables>
+ <ProgramVersion>2.1.4</ProgramVersion>
+ <UserFolder name="DATA" windef="\Data" cntrldef="\Flash\Data"/>
+ <InstallerVariables>
+  <InstallerVariable name="PORT" persistent="yes">
+   <Definition platform="Wm6">COM1</Definition>
+   <Definition platform="Windows" user="current">COM3</Definition>
+   <Definition platform="All">COM2</Definition>
+  </InstallerVariable>
+ </InstallerVariables>
+ <Features>
+  <Feature Name="Program" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0" Version="" Desc="">
+   <SubFeatures>
+    <Feature Name="Main" Prompt="Main program" Platforms="Wm6,Win32" FullInst="No" ReqSpace="5000000000" compressed-size="4294967296" Digest="ABCDEF" Timestamp="1700000000" Version="1.2" Desc="The program" Presel="Unattended only" Mode="Collapsed" InstallAs="admin" LocaleId="1031" TotalFiles="3" EqReqSpace="6000000000" Skippable="yes" StoreFileTimes="no" Failed="yes">
+     <SubFeatures>
+      <Feature Name="Help" Prompt="" FullInst="Yes" ReqSpace="10" Digest="" Timestamp="0" Version="" Desc="" Presel="Required" Mode="Not visible">
+       <SubFeatures/>
+      </Feature>
+     </SubFeatures>
+     <ComponentFeatures>
+      <ComponentFeature>Shared</ComponentFeature>
+     </ComponentFeatures>
+     <Content>
+      <Folder Name="TARGETDIR" Flags="0">
+       <Folder Name="bin" Flags="2" DynFileLk="Yes" DflSourceFolder="C:\build" DflIncludeSubFolders="No" DflSelfRegister="Yes" DflIncludeAllFiles="No" DflFilterInclude="*.dll" DflFilterExclude="*.pdb">
+        <File Name="b.dll" Flags="8" OrigPath="C:\build\b.dll"/>
+       </Folder>
+       <File Name="app.exe" Flags="0" OrigPath="C:\build\app.exe"/>
+      </Folder>
+     </Content>
+     <Shortcuts>
+      <Shortcut Name="Demo" LinkPos="menuprograms" LinkedTo="&lt;TARGETDIR&gt;\app.exe" FolderName="Tools" IconPath="app.ico" IconIndex="2"/>
+     </Shortcuts>
+     <EnvironmentVars>
+      <EnvironmentVar Name="PATH" Value="&lt;TARGETDIR&gt;" Type="System" AddMode="Create" Placement="Prefix" RepInUpgrade="No" WasPresent="No" RemoveTrailingSlash="Yes"/>
+      <EnvironmentVar Name="HOME" Value="x" RemoveOnUninst="No"/>
+     </EnvironmentVars>
+     <FileAssociations>
+      <FileAssociation ProgId="Demo.Doc" Description="Demo document" IconPath="doc.ico" IconIndex="1">
+       <FileExtensions>
+        <FileExtension Name=".dmo" Command="app.exe %1" ExpAssReset="None">
+         <FileActions>
+          <FileAction Type="open" Arguments="app.exe /o %1"/>
+          <FileAction Type="print" Arguments="app.exe /p %1"/>
+          <FileAction Type="Open" Arguments="ignored"/>
+         </FileActions>
+        </FileExtension>
+       </FileExtensions>
+      </FileAssociation>
+     </FileAssociations>
+     <Registry>
+      <HKEY_LOCAL_MACHINE>
+       <Key Name="Software" Flag="Persistent">
+        <Value Name="Path" Format="String" Data="\Program Files\Demo"/>
+       </Key>
+      </HKEY_LOCAL_MACHINE>
+     </Registry>
+     <FeatureScripts>
+      <FeatureScript Name="cleanup" ExecutionTime="ONUNINSTALL" Script="print(1)"/>
+     </FeatureScripts>
+     <InternetInformationServices>
+      <AppPools>
+       <AppPool Name="Pool" DotNETVersion="v2.0" QueueLength="100" ManagedMode="classic" Enable32="No" Identity="LocalSystem" IdleTimeout="5" MaxProcesses="2"/>
+      </AppPools>
+      <WebSites>
+       <WebSite Name="Site" Port="8080" SiteNumber="3">
+        <Applications>
+         <Application Name="App" SourcePath="&lt;TARGETDIR&gt;\web" AppPool="Pool"/>
+        </Applications>
+       </WebSite>
+      </WebSites>
+     </InternetInformationServices>
+     <RequiresRedist>
+      <Redist>NetCF</Redist>
+     </RequiresRedist>
+    </Feature>
+   </SubFeatures>
+  </Feature>
+  <Feature Name="ExtraData" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0" Version="">
+   <SubFeatures>
+    <Feature Name="Redist" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0" Version="">
+     <SubFeatures>
+      <Feature Name="NetCF" Prompt="Runtime" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0" Version="3.5">
+       <SubFeatures/>
+      </Feature>
+     </SubFeatures>
+    </Feature>
+   </SubFeatures>
+  </Feature>
+ </Features>
+ <LanguageTemplates>
+  <LanguageTemplate feature="Languages" pattern="&lt;TARGETDIR&gt;\lang\%5.lng" inigen="LikeTarven" ismain="Yes" installall="Yes" instscript="a()" uninstscript="b()"/>
+ </LanguageTemplates>
+ <CustomActions>
+  <CustomAction Name="Setup" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0" Version="" ActionType="LaunchExecutable" InstallerType="ControllerOnly" StoreLocation="InstalledWithTheProduct" ExecutionMask="3" Command="run.exe" Param="/q" PostInstallMode="ShowUnchecked" PostInstallText="Run it">
+   <Content>
+    <Folder Name="&lt;TEMP&gt;" Flags="0">
+     <File Name="run.exe" Flags="0" OrigPath="C:\run.exe"/>
+    </Folder>
+   </Content>
+   <RequiresRedist>
+    <Redist>NetCF</Redist>
+   </RequiresRedist>
+  </CustomAction>
+ </CustomActions>
+ <Redistributables>
+  <CustomAction Name="Dropped" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0" Version=""/>
+ </Redistributables>
+ <CustomActionsSequence>[Install]
+Setup</CustomActionsSequence>
+ <CustomPages>
+  <CustomPage Name="Port" Title="Choose the port" TargetPlatMask="Wm6" SupportedModes="3" OnActivationScript="a" OnBackScript="b" OnNextScript="c">
+   <LinearLayout Id="root" MarginTop="-5" MarginLeft="4294967295" MarginBottom="0" MarginRight="7" IsVertical="yes">
+    <Components>
+     <TextView Id="label" MarginTop="0" MarginLeft="0" MarginBottom="0" MarginRight="0" Text="Port:"/>
+     <LinearLayout Id="inner" MarginTop="1" MarginLeft="2" MarginBottom="3" MarginRight="4">
+      <Components>
+       <EditBox Id="port" MarginTop="0" MarginLeft="0" MarginBottom="0" MarginRight="0" Text="COM1" Variable="PORT" IsAPath="YES"/>
+      </Components>
+     </LinearLayout>
+    </Components>
+   </LinearLayout>
+  </CustomPage>
+ </CustomPages>
+ <CustomPagesSequence>Port</CustomPagesSequence>
+ <Banners Interval="5000">
+  <BannerElement OrigPath="C:\banner.bmp" BaseName="\Banners\Welcome" Link="http://example.invalid">
+   <BannerScreenElement Screen="QVGA" Available="Yes" Format="Jpeg"/>
+   <BannerScreenElement Screen="PPC" Available="No" Format="Bmp"/>
+   <BannerScreenElement Screen="PPC_Wide" Available="Yes" Format="Bmp"/>
+   <BannerScreenElement Screen="IC" Available="Yes" Format="Jpeg"/>
+  </BannerElement>
+ </Banners>
+ <BuildConfigurations>
+  <BuildConfiguration Name="Release" InstallerType="Web" InstallerPlat="Controller" TargetPlatMask="Wm6,Vr500k" OverriddenInstallerName="demo.exe" IncludeOnlineFeatures="No" RedistInclMode="none"/>
+ </BuildConfigurations>
+ <SomethingNew Anything="at all"/>
+</data>
+)xml";
+
+std::vector<BYTE> documentBytes(const std::string& text)
+{
+    return std::vector<BYTE>(text.begin(), text.end());
+}
+
+std::string textOf(const std::vector<BYTE>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void expectWellFormed(const std::vector<BYTE>& bytes, const char* name)
+{
+    std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+    std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    PeerResult result = runPeer({"xmllint", "--noout", file.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::filesystem::remove(file);
+}
+
+std::shared_ptr<ProjectInstallData> load(const std::vector<BYTE>& bytes)
+{
+    auto project = ProjectInstallData::create();
+    EXPECT_TRUE(LoadInstallDataXml(*project, bytes, nullptr));
+    return project;
+}
+
+}  // namespace
+
+TEST(InstallDataXml, FullFormReadsBackToTheSameBytes)
+{
+    auto first = load(documentBytes(kFixture));
+    std::vector<BYTE> written;
+    WriteInstallDataXml(*first, written, false);
+    auto second = load(written);
+    std::vector<BYTE> again;
+    WriteInstallDataXml(*second, again, false);
+    EXPECT_EQ(textOf(written), textOf(again));
+    expectWellFormed(written, "kx_data_full.xml");
+
+    std::vector<BYTE> shortForm;
+    WriteInstallDataXml(*second, shortForm, true);
+    expectWellFormed(shortForm, "kx_data_short.xml");
+    auto third = load(shortForm);
+    std::vector<BYTE> shortAgain;
+    WriteInstallDataXml(*third, shortAgain, true);
+    EXPECT_EQ(textOf(shortForm), textOf(shortAgain));
+}
+
+TEST(InstallDataXml, FixtureFillsTheModel)
+{
+    auto project = load(documentBytes(kFixture));
+    std::shared_ptr<Feature> main = project->findNode(u"Feature/Main");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->getRequiredSpace(), 5000000000ULL);
+    EXPECT_EQ(main->getCompressedSize(), 4294967296ULL);
+    EXPECT_EQ(main->getPreselection(), FEATURE_PRESELECTED);  // "Unattended only" reads as Default
+    EXPECT_EQ(main->getLocaleId(), 1031);
+    EXPECT_EQ(main->getFile(0)->getName(), CString(u"<TARGETDIR>"));
+    EXPECT_EQ(main->getEnvironmentVariable(0)->getRepInUpgrade(), false);
+    EXPECT_EQ(main->getEnvironmentVariable(1)->getRepInUpgrade(), false);  // from "RemoveOnUninst"
+    EXPECT_EQ(main->getFileAssociation(0)->getExtension(0)->getActions().size(), 2U);
+    EXPECT_EQ(main->getIisSettings().getWebSite(0)->getApplicationCount(), 1);
+    EXPECT_EQ(project->findNode(u"Feature/Main/Help")->getDisplayMode(), FEATURE_NOT_VISIBLE);
+    EXPECT_TRUE(project->findNode(u"ExtraData/Redist/NetCF"));
+    EXPECT_EQ(project->getCustomActionCount(), 1);
+    EXPECT_EQ(project->getCustomPageCount(), 1);
+    const auto& layout = project->getCustomPage(0)->getLayout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->getMarginTop(), -5);
+    EXPECT_EQ(layout->getMarginLeft(), -1);  // the older unsigned form
+    EXPECT_EQ(layout->getChildCount(), 2);
+    EXPECT_EQ(project->getPlatformCount(), 2);
+    EXPECT_EQ(project->findPlatformIndex(PLATFORM_WINDOWS), 1);
+    EXPECT_EQ(project->count(), 2);
+    EXPECT_EQ(project->getBannerInterval(), 5000U);
+    EXPECT_EQ(project->getBuildConfiguration(0)->redistInclusionMode, REDIST_INCLUDE_NONE);
+    EXPECT_TRUE(project->getBuildConfiguration(0)->includeOnlineFeatures);
+    EXPECT_EQ(project->getLanguageTemplate(0)->getInstallMode(), LANGUAGE_INSTALL_ALL);
+}
+
+namespace {
+
+const char kFeature[] = R"(<Feature Name="Main" Prompt="" FullInst="Yes" ReqSpace="0" Digest="" Timestamp="0">)";
+
+std::string inFeature(const std::string& body)
+{
+    return std::string("<data><Version>3</Version><Features><Feature Name=\"Program\" Prompt=\"\" FullInst=\"Yes\" "
+                       "ReqSpace=\"0\" Digest=\"\" Timestamp=\"0\"><SubFeatures>") +
+           kFeature + body + "</Feature></SubFeatures></Feature></Features></data>";
+}
+
+std::string inPage(const std::string& body)
+{
+    return "<data><CustomPages><CustomPage Name=\"P\">" + body + "</CustomPage></CustomPages></data>";
+}
+
+std::string nested(const char* open, const char* close, int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+}  // namespace
+
+TEST(InstallDataXml, ReaderEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        bool accepted;
+    } cases[] = {
+            {"version 2", "<data><Version>2</Version></data>", false},
+            {"version 3", "<data><Version>3</Version></data>", true},
+            {"unknown element", "<data><Whatever a=\"1\"/></data>", true},
+            {"unknown property", "<data><Variable Type=\"Nope\" Value=\"1\"/></data>", true},
+            {"variable with three attributes", "<data><Variable Type=\"ProgramName\" Value=\"1\" X=\"2\"/></data>",
+             false},
+            {"platform group", "<data><Platform Type=\"Controllers\"/></data>", true},
+            {"platform unknown", "<data><Platform Type=\"Amiga\"/></data>", false},
+            {"platform two attributes", "<data><Platform Type=\"Wm6\" X=\"1\"/></data>", false},
+            {"requirement outside platform", "<data><Requirement name=\"a\"/></data>", false},
+            {"user folder two attributes", "<data><UserFolder name=\"a\" windef=\"b\"/></data>", false},
+            {"definition unknown platform",
+             "<data><InstallerVariable name=\"a\"><Definition "
+             "platform=\"Amiga\">x</Definition></InstallerVariable></data>",
+             false},
+            {"definition outside variable", "<data><Definition platform=\"Wm6\">x</Definition></data>", false},
+            {"nested installer variables",
+             "<data><InstallerVariable name=\"a\"><InstallerVariable name=\"b\"/></InstallerVariable></data>", false},
+            {"file outside folder", inFeature("<File Name=\"a\" Flags=\"0\"/>"), false},
+            {"folder outside feature", "<data><Folder Name=\"a\"/></data>", false},
+            {"feature with five attributes", "<data><Feature Name=\"a\" b=\"\" c=\"\" d=\"\" e=\"\"/></data>", false},
+            {"sibling features of one name", inFeature(std::string("</Feature>") + kFeature), false},
+            {"shortcut without name", inFeature("<Shortcut LinkPos=\"Desktop\" LinkedTo=\"x\"/>"), false},
+            {"application before web site", inFeature("<Application Name=\"a\"/>"), false},
+            {"web site inside web site", inFeature("<WebSite Name=\"a\"><WebSite Name=\"b\"/></WebSite>"), false},
+            {"file action without arguments",
+             inFeature("<FileAssociation><FileExtension Name=\".a\"><FileAction Type=\"open\"/></FileExtension>"
+                       "</FileAssociation>"),
+             false},
+            {"layout not vertical", inPage("<LinearLayout Id=\"r\" IsVertical=\"no\"/>"), false},
+            {"text views of one id",
+             inPage("<LinearLayout Id=\"r\"><TextView Id=\"a\"/><TextView Id=\"A\"/></LinearLayout>"), false},
+            {"text view without id", inPage("<LinearLayout Id=\"r\"><TextView/></LinearLayout>"), false},
+            {"edit box without variable", inPage("<LinearLayout Id=\"r\"><EditBox Id=\"e\"/></LinearLayout>"), false},
+            {"page without name", "<data><CustomPage Title=\"x\"/></data>", false},
+            {"banner screen outside banner",
+             "<data><BannerScreenElement Screen=\"PPC\" Available=\"Yes\" Format=\"Jpeg\"/></data>", false},
+            {"truncated", inFeature("<Shortcut Name=\"a\" LinkedTo=\"x\"/>").substr(0, 200), false},
+            {"wrongly nested", "<data><Features></data></Features>", false},
+            {"folders 1000 deep", inFeature(nested("<Folder Name=\"f\">", "</Folder>", 1000)), true},
+            {"folders 1001 deep", inFeature(nested("<Folder Name=\"f\">", "</Folder>", 1001)), false},
+            {"layouts 1001 deep", inPage(nested("<LinearLayout Id=\"l\">", "</LinearLayout>", 1001)), false},
+            {"features 1001 deep",
+             "<data>" +
+                     nested("<Feature Name=\"f\" b=\"\" c=\"\" d=\"\" e=\"\" g=\"\"><SubFeatures>",
+                            "</SubFeatures></Feature>", 1001) +
+                     "</data>",
+             false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogTail log;
+        auto project = ProjectInstallData::create();
+        EXPECT_EQ(LoadInstallDataXml(*project, documentBytes(c.document), nullptr), c.accepted);
+        if (!c.accepted) {
+            EXPECT_FALSE(log.text().empty()) << "no reason logged";
+        }
+    }
+    auto project = ProjectInstallData::create();
+    EXPECT_FALSE(LoadInstallDataXml(*project, {}, nullptr));
+}
