@@ -200,11 +200,14 @@ TEST(DeviceRoot, ComesFromTheEnvironmentAndIsCreatedOnFirstUse)
     EXPECT_TRUE(fs::is_directory(platform::deviceStateFolder()));
     EXPECT_EQ(platform::deviceStateFolder(), nested / ".device");
 
-    // Hooks stay registered for the life of the process: count in something that lives as long.
+    // Hooks stay registered for the life of the process: count in something that lives as long,
+    // and register once, so that the test also holds when it is repeated in one process.
     static int resets = 0;
-    platform::onDeviceRootReset([] { ++resets; });
+    static const bool registered = (platform::onDeviceRootReset([] { ++resets; }), true);
+    ASSERT_TRUE(registered);
+    const int before = resets;
     platform::resetDeviceRootForTests();
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(resets, before + 1);
 }
 
 TEST(DeviceRoot, DefaultsToDeviceUnderTheCurrentFolder)
