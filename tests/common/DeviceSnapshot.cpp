@@ -15,7 +15,8 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/registry/Registry.h"
-#include "zellibs/zelutils/digest/Sha1.h"
+
+#include <openssl/evp.h>
 
 namespace fs = std::filesystem;
 using snapshot_text::utf8;
@@ -125,13 +126,16 @@ private:
 
     void readContent(const fs::path& host, DeviceSnapshot::Entry& entry)
     {
+        // OpenSSL digests the bytes: the snapshot judges the platform, so it leans on no library
+        // of ours above it.
+        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestInit_ex(digest.get(), EVP_sha1(), nullptr);
         std::ifstream in(host, std::ios::binary);
-        Sha1 digest;
         std::vector<char> buffer(DeviceSnapshot::kKeptBytes);
         while (in) {
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const auto got = static_cast<size_t>(in.gcount());
-            digest.update(buffer.data(), got);
+            EVP_DigestUpdate(digest.get(), buffer.data(), got);
             const size_t keep = std::min(got, DeviceSnapshot::kKeptBytes - entry.head.size());
             entry.head.append(buffer.data(), keep);
             entry.size += got;
@@ -140,7 +144,14 @@ private:
             entry.unreadable = true;
             problem("cannot read " + utf8(entry.devicePath));
         }
-        entry.sha1 = utf8(digest.hexDigest(Sha1::kDigestSize).str());
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(digest.get(), value, &length);
+        static const char hex[] = "0123456789ABCDEF";
+        for (unsigned int i = 0; i < length; ++i) {
+            entry.sha1 += hex[value[i] >> 4];
+            entry.sha1 += hex[value[i] & 15];
+        }
     }
 
     void queryDevice(DeviceSnapshot::Entry& entry) const
