@@ -8,6 +8,7 @@ Paths (n: a size in bytes, ms: milliseconds):
   /ok/n              200, Content-Length, n bytes of the pattern below
   /nolength/n        200 without Content-Length, the body ended by closing the connection
   /lowercase/n       200 with the length header in lower case ("content-length: n")
+  /xlength/n         200 with "X-Content-Length: 1" before the true "Content-Length: n"
   /cut/n             200, Content-Length n, only the first half sent before the connection closes
   /chunkcut/n        200 chunked without length, the connection closed inside the body
   /status/code       that status with a short body
@@ -101,6 +102,9 @@ class Handler(BaseHTTPRequestHandler):
         elif kind == "lowercase":
             n = int(args[0])
             self.stream(n, ["content-length: %d" % n])
+        elif kind == "xlength":
+            n = int(args[0])
+            self.stream(n, ["X-Content-Length: 1", "Content-Length: %d" % n])
         elif kind == "cut":
             n = int(args[0])
             self.stream(n, ["Content-Length: %d" % n], limit=n // 2)
