@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -191,44 +188,14 @@ TEST_F(HttpRequestTest, SilenceLongerThanTheReceiveTimeoutFails)
     EXPECT_TRUE(fetch(*server_, patient).bodyEnded);
 }
 
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);  // nothing listens there now
-    return ntohs(address.sin_port);
-}
-
 TEST_F(HttpRequestTest, NoServerAtThePortFailsTheSend)
 {
     Request request {"/ok/10"};
-    request.port = closedPort();
+    request.port = TestHttpServer::closedPort();
     const Response r = fetch(*server_, request);
     EXPECT_FALSE(r.sent);
     EXPECT_EQ(r.sendError, ERROR_INTERNET_CANNOT_CONNECT);
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old, had_ = true;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST_F(HttpRequestTest, OnlyThePreconfiguredAccessUsesTheEnvironmentsProxy)
 {
@@ -294,7 +261,7 @@ TEST_F(HttpRequestTest, ConnectionChecks)
     EXPECT_EQ(InternetAttemptConnect(0), ERROR_SUCCESS);
     const std::u16string up = server_->wideUrl("/");
     EXPECT_TRUE(InternetCheckConnectionW(up.c_str(), FLAG_ICC_FORCE_CONNECTION, 0));
-    const std::string downNarrow = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    const std::string downNarrow = "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/";
     const std::u16string down(downNarrow.begin(), downNarrow.end());
     EXPECT_FALSE(InternetCheckConnectionW(down.c_str(), FLAG_ICC_FORCE_CONNECTION, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -26,26 +23,13 @@ protected:
 };
 std::unique_ptr<TestHttpServer> DownloaderTest::server_;
 
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(DownloaderTest, EachAnswerOfTheServerEndsWithItsCode)
 {
     const CString digest1000 = patternDigest(1000);
     CString lowerDigest = digest1000;
     for (auto& c : lowerDigest.str())
         c = static_cast<char16_t>(c >= u'A' && c <= u'F' ? c + 32 : c);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok/10";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/ok/10";
     struct Case {
         const char* what;
         CString url;
@@ -190,7 +174,7 @@ TEST_F(DownloaderTest, CheckRemoteFileAsksForTheSizeWithHead)
             {server_->url("/nolength/1000"), 0, true},
             {server_->url("/status/404"), 0, false},
             {server_->url("/redirect"), 0, false},
-            {"http://127.0.0.1:" + std::to_string(closedPort()) + "/ok/1", 0, false},
+            {"http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/ok/1", 0, false},
     };
     Downloader downloader;
     for (const Case& c : cases) {
@@ -309,10 +293,9 @@ TEST_F(DownloaderTest, RetryAndRefusal)
 
 TEST_F(DownloaderTest, TheSystemProxyChoiceSendsRequestsThroughTheEnvironmentsProxy)
 {
-    const std::string proxy = server_->base();
-    setenv("http_proxy", proxy.c_str(), 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    ScopedEnv proxy("http_proxy", server_->base().c_str());
+    ScopedEnv noProxy("no_proxy", nullptr);
+    ScopedEnv noProxyUpper("NO_PROXY", nullptr);
     Downloader downloader;
     RecordingListener direct, proxied;
     downloader.enqueue(url("/ok/10"), u"", 8000, &direct);
@@ -321,7 +304,6 @@ TEST_F(DownloaderTest, TheSystemProxyChoiceSendsRequestsThroughTheEnvironmentsPr
     downloader.enqueue(url("/ok/10"), u"", 8000, &proxied);
     ASSERT_TRUE(proxied.waitFinished());
     Downloader::setUseSystemProxy(false);
-    unsetenv("http_proxy");
     EXPECT_EQ(direct.body(), TestHttpServer::pattern(0, 10));
     const auto body = proxied.body();
     EXPECT_EQ(std::string(body.begin(), body.end()), "proxied " + server_->url("/ok/10"));
