@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +211,31 @@ TEST_F(DownloaderTest, CancelOfARunningJobWaitsForTheCallInProgressAndReportsOnc
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(listener.pieces(), pieces);
     EXPECT_EQ(listener.events(), (Events {"length 16777216", "start", "data", "finished 5"}));
+}
+
+TEST_F(DownloaderTest, CancelAtRandomMomentsEndsEachJobExactlyOnce)
+{
+    std::mt19937 random(13);
+    Downloader downloader;
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        RecordingListener listener;
+        auto job = downloader.enqueue(url("/ok/2000000"), patternDigest(0), 8000, &listener);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        downloader.cancel(job);
+        ASSERT_TRUE(listener.waitFinished());
+        // The worker is done with the job once the next one has ended.
+        RecordingListener next;
+        downloader.enqueue(url("/ok/1"), u"", 8000, &next);
+        ASSERT_TRUE(next.waitFinished());
+        const Events events = listener.events();
+        ASSERT_FALSE(events.empty());
+        const std::string& last = events.back();
+        EXPECT_TRUE(last == "finished 5" || last == "finished 3") << last;  // 3: done before the cancel
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const std::string& e) { return e.rfind("finished", 0) == 0; }),
+                  1);
+    }
 }
 
 TEST_F(DownloaderTest, CancelFromInsideTheJobsOwnListenerIsReportedWhenTheCallReturns)
