@@ -16,6 +16,7 @@
 
 #include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
+#include "bench/ProcessMemory.h"
 #include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
@@ -178,17 +179,6 @@ BENCHMARK(DownloadCurlSha1sum)
         ->Iterations(1)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
-
-long statusKib(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    }
-    return -1;
-}
 
 // Peak memory above the resident set during one download of the named file (no digest check).
 long downloadPeakKib(const char* name)
