@@ -20,6 +20,7 @@
 
 #include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
+#include "bench/ProcessMemory.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/instlogic/archive/ArchiveWriter.h"
@@ -248,18 +249,6 @@ BENCHMARK(DeflateOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeflateZlibLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoredOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoredDd)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The process's resident memory now and at its peak since the last reset, in KiB.
-long statusKib(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    }
-    return -1;
-}
 
 // Peak memory above the resident set for an extraction of the entry from an archive of `size`.
 long extractionPeakKib(const char16_t* name)
