@@ -3,6 +3,7 @@
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/InstallerType.h"
+#include "source/kx/core/xml/InstallerVariableXml.h"
 #include "source/kx/core/xml/PayloadEntryXml.h"
 #include "source/kx/core/xml/XmlAttributeValues.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
@@ -195,11 +196,9 @@ bool BulletinXmlHandler::startUserFolder(Attributes attributes)
         return refuseBulletin("UserFolder", "outside a version");
     if (attributes.size() < 3)
         return refuseBulletin("UserFolder", "with fewer than three attributes");
-    auto variable = std::make_shared<InstallerVariable>();
-    variable->setName(xmlAttributeText(attributes, "name"));
-    variable->setValue(PLATFORM_WINDOWS, false, xmlAttributeText(attributes, "defWindows"));
-    variable->setValue(PLATFORM_CONTROLLERS, false, xmlAttributeText(attributes, "defController"));
-    version_->addInstallerVariable(variable);
+    version_->addInstallerVariable(makeUserFolder(xmlAttributeText(attributes, "name"),
+                                                  xmlAttributeText(attributes, "defWindows"),
+                                                  xmlAttributeText(attributes, "defController")));
     return true;
 }
 
@@ -209,12 +208,9 @@ bool BulletinXmlHandler::startInstallerVariable(Attributes attributes)
         return refuseBulletin("InstallerVariable", "outside a version");
     if (pendingVariable_)
         return refuseBulletin("InstallerVariable", "inside another one");
-    const CString name = xmlAttributeText(attributes, "name");
-    if (name.IsEmpty())
+    pendingVariable_ = readInstallerVariableAttributes(attributes);
+    if (!pendingVariable_)
         return refuseBulletin("InstallerVariable", "without a name");
-    pendingVariable_ = std::make_shared<InstallerVariable>();
-    pendingVariable_->setName(name);
-    pendingVariable_->setPersistent(xmlAttributeText(attributes, "persistent") == u"yes");
     return true;
 }
 
@@ -222,11 +218,8 @@ bool BulletinXmlHandler::startDefinition(Attributes attributes, const CString& t
 {
     if (!version_ || !pendingVariable_)
         return refuseBulletin("Definition", "outside an installer variable");
-    const CString* platform = findXmlAttribute(attributes, "platform");
-    const PlatformId id = platform ? platformIdFromName(*platform) : PLATFORM_UNKNOWN;
-    if (id == PLATFORM_UNKNOWN)
+    if (!readVariableDefinition(attributes, text, *pendingVariable_))
         return refuseBulletin("Definition", "names no platform");
-    pendingVariable_->setValue(id, xmlAttributeText(attributes, "user") == u"current", text);
     return true;
 }
 
