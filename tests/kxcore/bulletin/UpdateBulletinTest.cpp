@@ -104,7 +104,8 @@ TEST(UpdateBulletin, FixtureFillsTheBulletin)
     EXPECT_EQ(b->getCompressedSize(), 4294967296ULL);
     EXPECT_EQ(b->getUrl(), CString(u"http://updates.example.invalid/demo/pkg/b.kxf"));
     EXPECT_EQ(first->getFeature(1)->getUrl(), CString(u"HTTP://Cdn.invalid/a.kxf"));
-    EXPECT_EQ(first->getFeature(0)->getUrl(), CString(u"http://updates.example.invalid/demo/https://cdn.invalid/c.kxf"));
+    EXPECT_EQ(first->getFeature(0)->getUrl(),
+              CString(u"http://updates.example.invalid/demo/https://cdn.invalid/c.kxf"));
     EXPECT_EQ(first->getFeature(1)->getComponentFeatureCount(), 1);  // the feature just read, before sorting
 
     // The merge project's feature counts for the languages but stays with the merge project.
@@ -316,4 +317,11 @@ TEST(UpdateBulletin, ReaderEdgeCases)
     }
     UpdateBulletin bulletin;
     EXPECT_FALSE(parseBulletinXml(bulletin, {}, kLocation, true, false));
+
+    // A refused bulletin keeps what was read before the refusal; callers discard it.
+    EXPECT_FALSE(parseBulletinXml(bulletin,
+                                  bulletinBytes("<Bulletin><Version Ver=\"1\"/><Version Ver=\"2\"><EmptyInstaller "
+                                                "revision=\"1\" platform=\"Wm6\"/></Version></Bulletin>"),
+                                  kLocation, true, false));
+    EXPECT_EQ(bulletin.getVersionCount(), 2);
 }
