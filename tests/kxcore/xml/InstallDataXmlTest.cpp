@@ -9,6 +9,7 @@
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/core/xml/InstallDataXml.h"
 #include "tests/common/PeerProgram.h"
+#include "tests/common/TempDeviceRoot.h"
 #include "tests/kxcore/model/LogTail.h"
 
 namespace {
@@ -182,14 +183,15 @@ std::string textOf(const std::vector<BYTE>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Judged by xmllint in a folder of this test's own, so that parallel runs never share the file.
 void expectWellFormed(const std::vector<BYTE>& bytes, const char* name)
 {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+    TempDeviceRoot scratch("kxdataxml");
+    const std::filesystem::path file = scratch.host(name);
     std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     PeerResult result = runPeer({"xmllint", "--noout", file.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::filesystem::remove(file);
 }
 
 std::shared_ptr<ProjectInstallData> load(const std::vector<BYTE>& bytes)
@@ -210,11 +212,11 @@ TEST(InstallDataXml, FullFormReadsBackToTheSameBytes)
     std::vector<BYTE> again;
     WriteInstallDataXml(*second, again, false);
     EXPECT_EQ(textOf(written), textOf(again));
-    expectWellFormed(written, "kx_data_full.xml");
+    expectWellFormed(written, "data_full.xml");
 
     std::vector<BYTE> shortForm;
     WriteInstallDataXml(*second, shortForm, true);
-    expectWellFormed(shortForm, "kx_data_short.xml");
+    expectWellFormed(shortForm, "data_short.xml");
     auto third = load(shortForm);
     std::vector<BYTE> shortAgain;
     WriteInstallDataXml(*third, shortAgain, true);
@@ -348,4 +350,72 @@ TEST(InstallDataXml, ReaderEdgeCases)
     }
     auto project = ProjectInstallData::create();
     EXPECT_FALSE(LoadInstallDataXml(*project, {}, nullptr));
+}
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(InstallDataXml, FullFormPrunesExtraDataWithoutGrandchildren)
+{
+    // "ExtraData" holds "Redist" (with one package) and "Empty" (without any).
+    auto project = load(documentBytes(kFixture));
+    std::shared_ptr<Feature> extraData = project->getExtraDataRoot();
+    ASSERT_TRUE(extraData);
+    ASSERT_TRUE(extraData->addSubFeature(Feature::create(u"Empty")));
+
+    std::vector<BYTE> full;
+    WriteInstallDataXml(*project, full, false);
+    std::vector<BYTE> shortForm;
+    WriteInstallDataXml(*project, shortForm, true);
+    EXPECT_EQ(occurrences(textOf(full), "Name=\"Empty\""), 0U);
+    EXPECT_EQ(occurrences(textOf(full), "Name=\"Redist\""), 1U);
+    EXPECT_EQ(occurrences(textOf(shortForm), "Name=\"Empty\""), 1U);
+
+    // Without grandchildren the whole node goes.
+    ASSERT_TRUE(extraData->removeSubFeature(project->findNode(u"ExtraData/Redist")));
+    std::vector<BYTE> pruned;
+    WriteInstallDataXml(*project, pruned, false);
+    EXPECT_EQ(occurrences(textOf(pruned), "ExtraData"), 0U);
+    std::vector<BYTE> kept;
+    WriteInstallDataXml(*project, kept, true);
+    EXPECT_EQ(occurrences(textOf(kept), "Name=\"ExtraData\""), 1U);
+}
+
+TEST(InstallDataXml, IncludesAreWrittenRelativeToTheProjectFolder)
+{
+    auto project = load(documentBytes(kFixture));
+    project->setProjectFilePath(u"\\Projects\\demo\\demo.kxp");
+    const char16_t* includes[] = {u"\\Projects\\common\\lib.kxp", u"", u"\\Projects\\demo\\sub\\part.kxp"};
+    for (const char16_t* path : includes) {
+        auto included = ProjectInstallData::create();
+        included->setProjectFilePath(path);
+        project->addInclude(included);
+    }
+    std::vector<BYTE> bytes;
+    WriteInstallDataXml(*project, bytes, false);
+    expectWellFormed(bytes, "data_includes.xml");
+
+    auto again = ProjectInstallData::create();
+    std::vector<CString> read;
+    ASSERT_TRUE(LoadInstallDataXml(*again, bytes, &read));
+    ASSERT_EQ(read.size(), 2U);  // the include without a file is skipped
+    EXPECT_EQ(read[0], CString(u"..\\common\\lib.kxp"));
+    EXPECT_EQ(read[1], CString(u"sub\\part.kxp"));
+
+    // Without a folder of its own the project cannot say where its includes are.
+    project->setProjectFilePath(CString());
+    std::vector<BYTE> withoutFolder;
+    WriteInstallDataXml(*project, withoutFolder, false);
+    auto third = ProjectInstallData::create();
+    ASSERT_TRUE(LoadInstallDataXml(*third, withoutFolder, &read));
+    EXPECT_TRUE(read.empty());
 }

@@ -3,6 +3,7 @@
 #include "source/kx/core/model/ThemeNames.h"
 #include "source/kx/core/xml/ComponentXml.h"
 #include "source/kx/core/xml/InstallerConfigurationXml.h"
+#include "source/kx/core/xml/InstallerVariableXml.h"
 #include "source/kx/core/xml/PayloadEntryXml.h"
 #include "source/kx/core/xml/XmlAttributeValues.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -157,11 +158,8 @@ bool InstallDataXmlHandler::startVariableElement(std::string_view name, Attribut
     if (xmlNameEquals(name, "UserFolder")) {
         if (attributes.size() != 3)
             return refuse("UserFolder", "needs exactly three attributes");
-        auto variable = std::make_shared<InstallerVariable>();
-        variable->setName(xmlAttributeText(attributes, "name"));
-        variable->setValue(PLATFORM_WINDOWS, false, xmlAttributeText(attributes, "windef"));
-        variable->setValue(PLATFORM_CONTROLLERS, false, xmlAttributeText(attributes, "cntrldef"));
-        project_.add(variable);
+        project_.add(makeUserFolder(xmlAttributeText(attributes, "name"), xmlAttributeText(attributes, "windef"),
+                                    xmlAttributeText(attributes, "cntrldef")));
         return true;
     }
     if (xmlNameEquals(name, "InstallerVariable"))
@@ -174,12 +172,11 @@ bool InstallDataXmlHandler::startVariableElement(std::string_view name, Attribut
 
 bool InstallDataXmlHandler::startInstallerVariable(Attributes attributes)
 {
-    CString name = xmlAttributeText(attributes, "name");
-    if (pendingVariable_ || attributes.empty() || name.IsEmpty())
-        return refuse("InstallerVariable", pendingVariable_ ? "inside another one" : "without a name");
-    pendingVariable_ = std::make_shared<InstallerVariable>();
-    pendingVariable_->setName(name);
-    pendingVariable_->setPersistent(xmlAttributeText(attributes, "persistent") == u"yes");
+    if (pendingVariable_)
+        return refuse("InstallerVariable", "inside another one");
+    pendingVariable_ = readInstallerVariableAttributes(attributes);
+    if (!pendingVariable_)
+        return refuse("InstallerVariable", "without a name");
     return true;
 }
 
@@ -187,11 +184,8 @@ bool InstallDataXmlHandler::startDefinition(Attributes attributes, const CString
 {
     if (!pendingVariable_ || attributes.empty())
         return refuse("Definition", "outside an installer variable or without attributes");
-    const CString* platform = findXmlAttribute(attributes, "platform");
-    PlatformId id = platform ? platformIdFromName(*platform) : PLATFORM_UNKNOWN;
-    if (id == PLATFORM_UNKNOWN)
+    if (!readVariableDefinition(attributes, text, *pendingVariable_))
         return refuse("Definition", "names no platform");
-    pendingVariable_->setValue(id, xmlAttributeText(attributes, "user") == u"current", text);
     return true;
 }
 

@@ -22,12 +22,15 @@ public:
 
     bool startElement(std::string_view, std::span<const XmlAttribute> attributes, const CString&) override
     {
+        ++elements_;
         return readInstallerConfigurationAttributes(attributes, configuration_);
     }
     bool endElement(std::string_view) override { return true; }
+    int getElementCount() const { return elements_; }
 
 private:
     InstallerConfiguration& configuration_;
+    int elements_ = 0;
 };
 
 std::int32_t littleEndianWord(const std::vector<BYTE>& bytes, size_t at)
@@ -116,6 +119,11 @@ bool readInstallerConfiguration(InstallerConfiguration& configuration, const std
     ConfigurationHandler handler(configuration);
     if (!reader.setBuffer(bytes.data(), bytes.size()) || !reader.parse(handler)) {
         LogPrintf(u"Installer configuration: the document is refused");
+        return false;
+    }
+    // Bytes without any element hold no configuration, whatever the reader made of them.
+    if (handler.getElementCount() == 0) {
+        LogPrintf(u"Installer configuration: the document has no element (%d bytes)", static_cast<int>(bytes.size()));
         return false;
     }
     return true;

@@ -19,7 +19,7 @@ void writeInstallerConfigurationAttributes(XmlWriter& writer, const InstallerCon
 void writeInstallerConfigurationXml(const InstallerConfiguration& configuration, std::vector<BYTE>& bytes);
 // Exactly 12 bytes: three little-endian words (type, platform, target platform id); anything else
 // is parsed as XML, every element read as a configuration, so the last one decides. False for no
-// bytes or a refused document, with the reason logged.
+// bytes, a refused document and one without any element, with the reason logged.
 bool readInstallerConfiguration(InstallerConfiguration& configuration, const std::vector<BYTE>& bytes);
 
 // The configuration's attributes (at least four attributes in all), then "Name" (required),

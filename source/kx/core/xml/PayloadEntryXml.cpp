@@ -55,6 +55,23 @@ bool readPayloadEntryAttributes(std::span<const XmlAttribute> attributes, Payloa
     return true;
 }
 
+bool readRequirementDefinitionAttributes(std::span<const XmlAttribute> attributes, Requirement& requirement,
+                                         bool nameRequired)
+{
+    if (nameRequired) {
+        const CString name = xmlAttributeText(attributes, "Name");
+        if (name.IsEmpty()) {
+            LogPrintf(u"Requirement definition without a name");
+            return false;
+        }
+        requirement.setName(name);
+    }
+    const CString* platforms = findXmlAttribute(attributes, "Platforms");
+    requirement.setPrompt(xmlAttributeText(attributes, "FullName"));
+    requirement.setPlatformMask(platforms ? platformMaskFromNames(*platforms) : PLATFORM_MASK_ALL);
+    return true;
+}
+
 void writePayloadEntryAttributes(XmlWriter& writer, const PayloadEntry& entry, const WCHAR* location,
                                  bool qualifiedName)
 {

@@ -7,6 +7,7 @@
 
 #include "source/kx/core/model/entries/CustomAction.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/entries/Requirement.h"
 #include "zellibs/zelutils/xml/XmlHandler.h"
 #include "zellibs/zelutils/xml/XmlWriter.h"
 
@@ -25,3 +26,9 @@ void writeFeatureAttributes(XmlWriter& writer, const Feature& feature, const WCH
 
 bool readCustomActionAttributes(std::span<const XmlAttribute> attributes, CustomAction& action);
 void writeCustomActionAttributes(XmlWriter& writer, const CustomAction& action);
+
+// A requirement definition: "FullName" as the prompt and "Platforms" (every platform when absent).
+// With `nameRequired` "Name" must not be empty and becomes the requirement's name; without it the
+// name is left as it is. False, nothing set, for an empty name in that mode.
+bool readRequirementDefinitionAttributes(std::span<const XmlAttribute> attributes, Requirement& requirement,
+                                         bool nameRequired);

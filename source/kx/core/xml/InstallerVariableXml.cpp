@@ -1,0 +1,34 @@
+#include "source/kx/core/xml/InstallerVariableXml.h"
+
+#include "source/kx/core/xml/XmlAttributeValues.h"
+
+std::shared_ptr<InstallerVariable> readInstallerVariableAttributes(std::span<const XmlAttribute> attributes)
+{
+    const CString name = xmlAttributeText(attributes, "name");
+    if (name.IsEmpty())
+        return nullptr;
+    auto variable = std::make_shared<InstallerVariable>();
+    variable->setName(name);
+    variable->setPersistent(xmlAttributeText(attributes, "persistent") == u"yes");
+    return variable;
+}
+
+bool readVariableDefinition(std::span<const XmlAttribute> attributes, const CString& text, InstallerVariable& variable)
+{
+    const CString* platform = findXmlAttribute(attributes, "platform");
+    const PlatformId id = platform ? platformIdFromName(*platform) : PLATFORM_UNKNOWN;
+    if (id == PLATFORM_UNKNOWN)
+        return false;
+    variable.setValue(id, xmlAttributeText(attributes, "user") == u"current", text);
+    return true;
+}
+
+std::shared_ptr<InstallerVariable> makeUserFolder(const CString& name, const CString& windowsValue,
+                                                  const CString& controllersValue)
+{
+    auto variable = std::make_shared<InstallerVariable>();
+    variable->setName(name);
+    variable->setValue(PLATFORM_WINDOWS, false, windowsValue);
+    variable->setValue(PLATFORM_CONTROLLERS, false, controllersValue);
+    return variable;
+}

@@ -1,0 +1,18 @@
+// Installer variables and user folders as "data.xml" and the update bulletin both write them: an
+// "InstallerVariable" element with one "Definition" per value, and the user folder's two values.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "source/kx/core/model/variables/InstallerVariable.h"
+#include "zellibs/zelutils/xml/XmlHandler.h"
+
+// "name" and "persistent" ("yes" exactly); null for an empty name.
+std::shared_ptr<InstallerVariable> readInstallerVariableAttributes(std::span<const XmlAttribute> attributes);
+// The value `text` for "platform" (a platform or group name) and "user" ("current" exactly: per
+// user). False, nothing set, when "platform" names nothing.
+bool readVariableDefinition(std::span<const XmlAttribute> attributes, const CString& text, InstallerVariable& variable);
+// A user folder: its value for the Windows group and for the controllers, not per user.
+std::shared_ptr<InstallerVariable> makeUserFolder(const CString& name, const CString& windowsValue,
+                                                  const CString& controllersValue);
