@@ -17,12 +17,13 @@ struct OptionWordValues {
 
 using ApplyValues = bool (*)(InstallerOptions& options, CString& payloadPath, const OptionWordValues& values);
 
-// A word sets its flag (when it has one), then hands its values to `apply` (when it has one),
-// which answers false for a value it cannot take.
+// A word sets its flag and stores its first value in its text (each when it has one), then hands
+// its values to `apply` (when it has one), which answers false for a value it cannot take.
 struct OptionWord {
     const WCHAR* words[3];  // alternative spellings; unused slots are null
     int valueCount;
     bool InstallerOptions::*flag;
+    CString InstallerOptions::*text;
     ApplyValues apply;
 };
 
@@ -101,35 +102,21 @@ bool setPayloadPath(InstallerOptions&, CString& payloadPath, const OptionWordVal
     return true;
 }
 
-bool setUpdateInfoFolder(InstallerOptions& options, CString&, const OptionWordValues& values)
-{
-    options.updateInfoFolder = values.first;
-    return true;
-}
-
 bool clearUpdatesAllowed(InstallerOptions& options, CString&, const OptionWordValues&)
 {
     options.updatesAllowed = false;
     return true;
 }
 
-bool setLiveUpdateUrl(InstallerOptions& options, CString&, const OptionWordValues& values)
-{
-    options.liveUpdateUrl = values.first;
-    return true;
-}
-
-bool useConfig(InstallerOptions& options, CString&, const OptionWordValues& values)
+bool useConfig(InstallerOptions& options, CString&, const OptionWordValues&)
 {
     options.configMode = CONFIG_MODE_USE;
-    options.configFile = values.first;
     return true;
 }
 
-bool makeConfig(InstallerOptions& options, CString&, const OptionWordValues& values)
+bool makeConfig(InstallerOptions& options, CString&, const OptionWordValues&)
 {
     options.configMode = CONFIG_MODE_MAKE;
-    options.configFile = values.first;
     return true;
 }
 
@@ -151,68 +138,50 @@ bool setSilent(InstallerOptions& options, CString&, const OptionWordValues&)
     return true;
 }
 
-bool setWaitForShutdownName(InstallerOptions& options, CString&, const OptionWordValues& values)
+bool setBackupSecond(InstallerOptions& options, CString&, const OptionWordValues& values)
 {
-    options.waitForShutdownName = values.first;
-    return true;
-}
-
-bool setMinVersionQuery(InstallerOptions& options, CString&, const OptionWordValues& values)
-{
-    options.minVersionQuery = values.first;
-    options.dontCheckUniqueInstance = true;
-    return true;
-}
-
-bool setUninstallFeature(InstallerOptions& options, CString&, const OptionWordValues& values)
-{
-    options.uninstallFeature = values.first;
-    options.silent = true;
-    options.updatesAllowed = false;
-    return true;
-}
-
-bool setBackupPaths(InstallerOptions& options, CString&, const OptionWordValues& values)
-{
-    options.createBackupFirst = values.first;
     options.createBackupSecond = values.second;
     return true;
 }
 
-using O = InstallerOptions;
+using OptionsRecord = InstallerOptions;
 
 const OptionWord kOptionWords[] = {
-        {{u"use_hal_win"}, 0, &O::useHalWin, nullptr},
-        {{u"admin_stub_mode"}, 1, &O::adminStubMode, setAdminStubNumber},
-        {{u"use_full_installer"}, 1, &O::useFullInstaller, setPayloadPath},
-        {{u"take_times"}, 0, &O::takeTimes, nullptr},
-        {{u"check_for_updates"}, 1, &O::checkForUpdates, setUpdateInfoFolder},
-        {{u"update_mode"}, 1, nullptr, setUpdateMode},
-        {{u"formobile"}, 0, &O::forMobile, nullptr},
-        {{u"uninstall_mode"}, 0, &O::uninstallMode, nullptr},
-        {{u"no_welcome"}, 0, &O::noWelcome, nullptr},
-        {{u"no_update"}, 0, nullptr, clearUpdatesAllowed},
-        {{u"override_live_update_url"}, 1, nullptr, setLiveUpdateUrl},
-        {{u"use_config"}, 1, nullptr, useConfig},
-        {{u"make_config"}, 1, nullptr, makeConfig},
-        {{u"silent_mode", u"/quiet", u"/qn"}, 0, &O::silent, nullptr},
-        {{u"tethered"}, 0, nullptr, setTethered},
-        {{u"untethered"}, 0, nullptr, setUntethered},
-        {{u"update_silently"}, 0, &O::updateSilently, setSilent},
-        {{u"reboot_as_admin"}, 1, &O::rebootAsAdmin, setRebootAsAdmin},
-        {{u"dont_check_unique_instance"}, 0, &O::dontCheckUniqueInstance, nullptr},
-        {{u"wait_for_shutdown"}, 1, nullptr, setWaitForShutdownName},
-        {{u"query_min_ver_for_uninst"}, 1, nullptr, setMinVersionQuery},
-        {{u"empty_installer"}, 2, &O::emptyInstaller, setEmptyInstaller},
-        {{u"uninstall_feature"}, 1, nullptr, setUninstallFeature},
-        {{u"show_message_for_debug"}, 0, &O::showMessageForDebug, nullptr},
-        {{u"check_installer_also_daily"}, 0, &O::checkInstallerAlsoDaily, nullptr},
-        {{u"dont_remove_orig_installer"}, 0, &O::dontRemoveOrigInstaller, nullptr},
-        {{u"finalize_registrations"}, 0, &O::finalizeRegistrations, nullptr},
-        {{u"validate_registrations"}, 0, &O::validateRegistrations, nullptr},
-        {{u"purge_shared_data"}, 0, &O::purgeSharedData, nullptr},
-        {{u"query_version_info"}, 0, &O::queryVersionInfo, nullptr},
-        {{u"create_backup"}, 2, &O::createBackup, setBackupPaths},
+        {{u"use_hal_win"}, 0, &OptionsRecord::useHalWin, nullptr, nullptr},
+        {{u"admin_stub_mode"}, 1, &OptionsRecord::adminStubMode, nullptr, setAdminStubNumber},
+        {{u"use_full_installer"}, 1, &OptionsRecord::useFullInstaller, nullptr, setPayloadPath},
+        {{u"take_times"}, 0, &OptionsRecord::takeTimes, nullptr, nullptr},
+        {{u"check_for_updates"}, 1, &OptionsRecord::checkForUpdates, &OptionsRecord::updateInfoFolder, nullptr},
+        {{u"update_mode"}, 1, nullptr, nullptr, setUpdateMode},
+        {{u"formobile"}, 0, &OptionsRecord::forMobile, nullptr, nullptr},
+        {{u"uninstall_mode"}, 0, &OptionsRecord::uninstallMode, nullptr, nullptr},
+        {{u"no_welcome"}, 0, &OptionsRecord::noWelcome, nullptr, nullptr},
+        {{u"no_update"}, 0, nullptr, nullptr, clearUpdatesAllowed},
+        {{u"override_live_update_url"}, 1, nullptr, &OptionsRecord::liveUpdateUrl, nullptr},
+        {{u"use_config"}, 1, nullptr, &OptionsRecord::configFile, useConfig},
+        {{u"make_config"}, 1, nullptr, &OptionsRecord::configFile, makeConfig},
+        {{u"silent_mode", u"/quiet", u"/qn"}, 0, &OptionsRecord::silent, nullptr, nullptr},
+        {{u"tethered"}, 0, nullptr, nullptr, setTethered},
+        {{u"untethered"}, 0, nullptr, nullptr, setUntethered},
+        {{u"update_silently"}, 0, &OptionsRecord::updateSilently, nullptr, setSilent},
+        {{u"reboot_as_admin"}, 1, &OptionsRecord::rebootAsAdmin, nullptr, setRebootAsAdmin},
+        {{u"dont_check_unique_instance"}, 0, &OptionsRecord::dontCheckUniqueInstance, nullptr, nullptr},
+        {{u"wait_for_shutdown"}, 1, nullptr, &OptionsRecord::waitForShutdownName, nullptr},
+        {{u"query_min_ver_for_uninst"},
+         1,
+         &OptionsRecord::dontCheckUniqueInstance,
+         &OptionsRecord::minVersionQuery,
+         nullptr},
+        {{u"empty_installer"}, 2, &OptionsRecord::emptyInstaller, nullptr, setEmptyInstaller},
+        {{u"uninstall_feature"}, 1, &OptionsRecord::silent, &OptionsRecord::uninstallFeature, clearUpdatesAllowed},
+        {{u"show_message_for_debug"}, 0, &OptionsRecord::showMessageForDebug, nullptr, nullptr},
+        {{u"check_installer_also_daily"}, 0, &OptionsRecord::checkInstallerAlsoDaily, nullptr, nullptr},
+        {{u"dont_remove_orig_installer"}, 0, &OptionsRecord::dontRemoveOrigInstaller, nullptr, nullptr},
+        {{u"finalize_registrations"}, 0, &OptionsRecord::finalizeRegistrations, nullptr, nullptr},
+        {{u"validate_registrations"}, 0, &OptionsRecord::validateRegistrations, nullptr, nullptr},
+        {{u"purge_shared_data"}, 0, &OptionsRecord::purgeSharedData, nullptr, nullptr},
+        {{u"query_version_info"}, 0, &OptionsRecord::queryVersionInfo, nullptr, nullptr},
+        {{u"create_backup"}, 2, &OptionsRecord::createBackup, &OptionsRecord::createBackupFirst, setBackupSecond},
 };
 
 const OptionWord* findOptionWord(const CString& token)
@@ -268,6 +237,8 @@ bool ParseOptions(const CString& line, InstallerOptions& options, CString& paylo
         }
         if (option->flag)
             options.*(option->flag) = true;
+        if (option->text)
+            options.*(option->text) = values.first;
         if (option->apply && !option->apply(options, payloadPath, values))
             return false;
     }
