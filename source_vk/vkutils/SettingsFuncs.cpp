@@ -30,13 +30,13 @@ std::string toDefaultCodePageText(const CString& text)
 void readDebugSwitches(const IniSectionMap& ini, DebugModeSettings& s)
 {
     const auto flag = [&ini](const WCHAR* key, bool fallback) {
-        return getIniBool(ini, kDebugSettingsSection, key, fallback);
+        return IniSectionMap::getBool(ini, kDebugSettingsSection, key, fallback);
     };
     const auto number = [&ini](const WCHAR* key, std::uint32_t fallback) {
-        return getIniUInt(ini, kDebugSettingsSection, key, fallback);
+        return IniSectionMap::getUInt(ini, kDebugSettingsSection, key, fallback);
     };
     const auto text = [&ini](const WCHAR* key) {
-        return getIniStringOrDefault(ini, kDebugSettingsSection, key, CString());
+        return IniSectionMap::getStringOrDefault(ini, kDebugSettingsSection, key, CString());
     };
     s.pp = flag(u"PP", false);
     s.avgStat = flag(u"AvgStat", false);
@@ -45,14 +45,14 @@ void readDebugSwitches(const IniSectionMap& ini, DebugModeSettings& s)
     s.pellorGps = flag(u"PellorGps", false);
     s.noltDemo = flag(u"NoltDemo", false);
     s.noSmoothing = flag(u"NoSmoothing", false);
-    s.rtk3Pdop = getIniDouble(ini, kDebugSettingsSection, u"Rtk3PDOP", 4.0);
+    s.rtk3Pdop = IniSectionMap::getDouble(ini, kDebugSettingsSection, u"Rtk3PDOP", 4.0);
     s.integratedBtm = flag(u"IntegratedBTM", false);
     s.serialPortGps = number(u"SerialPortGps", 0);
     s.baudRate = number(u"BaudRate", 0);
     s.serialPortOptical = number(u"SerialPortOptical", 0);
     s.hybrid = flag(u"Hybrid", false);
     s.drapeMode = flag(u"DrapeMode", false);
-    s.drapeModeDistance = getIniDouble(ini, kDebugSettingsSection, u"DrapeMode.distance", 0.08);
+    s.drapeModeDistance = IniSectionMap::getDouble(ini, kDebugSettingsSection, u"DrapeMode.distance", 0.08);
     s.showVideoInfo = flag(u"ShowVideoInfo", false);
     s.logVideoTime = flag(u"LogVideoTime", false);
     s.wifiAChannel = number(u"Valmora.WiFi.A.channel", 0);
@@ -113,8 +113,8 @@ void checkClientAddress(CString& address)
 void readStartupCommands(const IniSectionMap& ini, std::vector<std::string>& commands)
 {
     for (int i = 0;; ++i) {
-        const std::string command =
-                toDefaultCodePageText(getIniStringOrDefault(ini, u"KespStartup", intToString(i), CString()));
+        const std::string command = toDefaultCodePageText(
+                IniSectionMap::getStringOrDefault(ini, u"KespStartup", intToString(i), CString()));
         if (command.empty())
             break;
         commands.push_back(command);
@@ -122,49 +122,6 @@ void readStartupCommands(const IniSectionMap& ini, std::vector<std::string>& com
 }
 
 }  // namespace
-
-bool getIniBool(const IniSectionMap& map, const CString& section, const CString& key, bool defaultValue)
-{
-    CString value;
-    if (!map.getString(section, key, value) || value.IsEmpty())
-        return defaultValue;
-    value.Trim();
-    if (value == u"0")
-        return false;
-    if (value == u"1")
-        return true;
-    if (value.CompareNoCase(u"false") == 0 || value.CompareNoCase(u"no") == 0)
-        return false;
-    if (value.CompareNoCase(u"true") == 0 || value.CompareNoCase(u"yes") == 0)
-        return true;
-    return defaultValue;
-}
-
-std::uint32_t getIniUInt(const IniSectionMap& map, const CString& section, const CString& key,
-                         std::uint32_t defaultValue)
-{
-    CString value;
-    unsigned int number = 0;
-    if (!map.getString(section, key, value) || !parseUInt(value, number))
-        return defaultValue;
-    return number;
-}
-
-double getIniDouble(const IniSectionMap& map, const CString& section, const CString& key, double defaultValue)
-{
-    CString value;
-    double number = 0;
-    if (!map.getString(section, key, value) || !parseDouble(value, number))
-        return defaultValue;
-    return number;
-}
-
-CString getIniStringOrDefault(const IniSectionMap& map, const CString& section, const CString& key,
-                              const CString& defaultValue)
-{
-    CString value;
-    return map.getString(section, key, value) ? value : defaultValue;
-}
 
 void loadDebugModeSettings(const CString& path, DebugModeSettings& settings)
 {

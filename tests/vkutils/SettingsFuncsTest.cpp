@@ -85,9 +85,9 @@ TEST(DebugModeSettings, TypedReadersFollowTheirRules)
 
     IniSectionMap map;
     map.setString(u"S", u"empty", u"");
-    EXPECT_EQ(getIniStringOrDefault(map, u"S", u"empty", u"d"), u"");
-    EXPECT_EQ(getIniStringOrDefault(map, u"S", u"missing", u"d"), u"d");
-    EXPECT_EQ(getIniStringOrDefault(map, u"T", u"empty", u"d"), u"d");
+    EXPECT_EQ(IniSectionMap::getStringOrDefault(map, u"S", u"empty", u"d"), u"");
+    EXPECT_EQ(IniSectionMap::getStringOrDefault(map, u"S", u"missing", u"d"), u"d");
+    EXPECT_EQ(IniSectionMap::getStringOrDefault(map, u"T", u"empty", u"d"), u"d");
 }
 
 TEST(DebugModeSettings, HiddenModeClientAddressAndStartupCommands)

@@ -50,3 +50,47 @@ IniSection* IniSectionMap::findSection(const CString& name)
     auto it = sections_.find(name);
     return it == sections_.end() ? nullptr : &it->second;
 }
+
+bool IniSectionMap::getBool(const IniSectionMap& map, const CString& section, const CString& key, bool defaultValue)
+{
+    CString value;
+    if (!map.getString(section, key, value) || value.IsEmpty())
+        return defaultValue;
+    value.Trim();
+    if (value == u"0")
+        return false;
+    if (value == u"1")
+        return true;
+    if (value.CompareNoCase(u"false") == 0 || value.CompareNoCase(u"no") == 0)
+        return false;
+    if (value.CompareNoCase(u"true") == 0 || value.CompareNoCase(u"yes") == 0)
+        return true;
+    return defaultValue;
+}
+
+std::uint32_t IniSectionMap::getUInt(const IniSectionMap& map, const CString& section, const CString& key,
+                                     std::uint32_t defaultValue)
+{
+    CString value;
+    unsigned int number = 0;
+    if (!map.getString(section, key, value) || !parseUInt(value, number))
+        return defaultValue;
+    return number;
+}
+
+double IniSectionMap::getDouble(const IniSectionMap& map, const CString& section, const CString& key,
+                                double defaultValue)
+{
+    CString value;
+    double number = 0;
+    if (!map.getString(section, key, value) || !parseDouble(value, number))
+        return defaultValue;
+    return number;
+}
+
+CString IniSectionMap::getStringOrDefault(const IniSectionMap& map, const CString& section, const CString& key,
+                                          const CString& defaultValue)
+{
+    CString value;
+    return map.getString(section, key, value) ? value : defaultValue;
+}

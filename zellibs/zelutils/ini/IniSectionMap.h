@@ -3,6 +3,7 @@
 // the keys that stand before any section header.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include "platform/base/CString.h"
@@ -25,6 +26,20 @@ public:
     // The named section, or null.
     const IniSection* findSection(const CString& name) const;
     IniSection* findSection(const CString& name);
+
+    // Typed reads of one key, for settings files (the debug-mode settings, the settings store):
+    // the key's value trimmed: "1", "true", "yes" (any case) give true, "0", "false", "no" false;
+    // anything else, an empty value and a missing key the default.
+    static bool getBool(const IniSectionMap& map, const CString& section, const CString& key, bool defaultValue);
+    // An unsigned decimal; the default when the key is missing or holds no number.
+    static std::uint32_t getUInt(const IniSectionMap& map, const CString& section, const CString& key,
+                                 std::uint32_t defaultValue);
+    // A decimal number, "," read as "."; the default when the key is missing or the whole text is
+    // no number.
+    static double getDouble(const IniSectionMap& map, const CString& section, const CString& key, double defaultValue);
+    // The key's text, an empty one included; the default only when the section or key is missing.
+    static CString getStringOrDefault(const IniSectionMap& map, const CString& section, const CString& key,
+                                      const CString& defaultValue);
 
     const Sections& sections() const { return sections_; }
     bool empty() const { return sections_.empty(); }
