@@ -11,7 +11,7 @@ packages=(
   python3 libxml2-utils coreutils xz-utils
   libcairo2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libx11-dev xvfb xdotool imagemagick
   python3-fonttools
-  libcurl4-openssl-dev curl 7zip liblua5.3-dev lua5.3
+  libcurl4-openssl-dev curl 7zip libmspack-dev gcab liblua5.3-dev lua5.3
 )
 
 missing=()
