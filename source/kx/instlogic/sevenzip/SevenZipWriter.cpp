@@ -91,11 +91,15 @@ bool SevenZipWriter::addFile(const CString& sourcePath, const CString& archiveNa
     bool isFolder = false;
     std::uint64_t size = 0;
     std::uint64_t modified = 0;
-    if (!hal_ || !hal_->exists(sourcePath, &isFolder) || (!isFolder && !hal_->getFileSize(sourcePath, size)) ||
-        !hal_->getFileTimes(sourcePath, nullptr, nullptr, &modified)) {
+    if (!hal_ || !hal_->exists(sourcePath, &isFolder) ||
+        (!isFolder &&
+         !(hal_->getFileSize(sourcePath, size) && hal_->getFileTimes(sourcePath, nullptr, nullptr, &modified)))) {
         LogPrintf(u"7z archive: %s not found", sourcePath.GetString());
         return false;
     }
+    // A folder whose time cannot be read keeps none.
+    if (isFolder)
+        hal_->getFileTimes(sourcePath, nullptr, nullptr, &modified);
     for (int slash = archiveName.Find(u'/'); slash >= 0; slash = archiveName.Find(u'/', slash + 1)) {
         const CString folder = archiveName.Left(slash);
         if (folders_.insert(folder).second) {
