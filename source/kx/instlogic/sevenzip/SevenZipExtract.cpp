@@ -1,10 +1,10 @@
 // Extraction: the decoded stream is cut into the entries' contents, each checked against its CRC.
 #include <algorithm>
 
+#include "source/kx/instlogic/sevenzip/ArchiveProgress.h"
 #include "source/kx/instlogic/sevenzip/SevenZipCrc.h"
 #include "source/kx/instlogic/sevenzip/SevenZipLayout.h"
 #include "source/kx/instlogic/sevenzip/SevenZipReader.h"
-#include "source/kx/instlogic/sevenzip/SevenZipWriter.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {

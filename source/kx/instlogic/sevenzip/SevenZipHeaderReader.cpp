@@ -221,6 +221,8 @@ bool handOutStreams(SevenZipContents& contents, const std::vector<std::uint64_t>
     for (SevenZipEntry& entry : contents.entries) {
         if (entry.isEmptyStream)
             continue;
+        if (entry.isFolder)
+            return fail(u"a folder with data");
         if (next >= crcs.size())
             return fail(u"an entry without a stream");
         entry.size = next < sizes.size() ? sizes[next] : contents.unpackSize - sum;

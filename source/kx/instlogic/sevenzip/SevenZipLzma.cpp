@@ -35,6 +35,20 @@ LzmaResult resultOf(lzma_ret ret)
     }
 }
 
+// Reads the next piece once the coder has taken the last one; false on a read error.
+bool refill(lzma_stream& stream, std::vector<std::uint8_t>& in, const LzmaInput& input, bool& inputEnded)
+{
+    if (stream.avail_in != 0 || inputEnded)
+        return true;
+    const std::int64_t got = input(in.data(), in.size());
+    if (got < 0)
+        return false;
+    inputEnded = got == 0;
+    stream.next_in = in.data();
+    stream.avail_in = static_cast<size_t>(got);
+    return true;
+}
+
 }  // namespace
 
 LzmaResult encodeSevenZipLzma(const LzmaInput& input, const LzmaOutput& output, LzmaProperties& properties)
@@ -60,14 +74,8 @@ LzmaResult encodeSevenZipLzma(const LzmaInput& input, const LzmaOutput& output, 
     stream.next_out = out.data();
     stream.avail_out = out.size();
     for (;;) {
-        if (stream.avail_in == 0 && !inputEnded) {
-            const std::int64_t got = input(in.data(), in.size());
-            if (got < 0)
-                return LzmaResult::ReadError;
-            inputEnded = got == 0;
-            stream.next_in = in.data();
-            stream.avail_in = static_cast<size_t>(got);
-        }
+        if (!refill(stream, in, input, inputEnded))
+            return LzmaResult::ReadError;
         const lzma_ret ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
         if (stream.avail_out == 0 || ret == LZMA_STREAM_END) {
             if (!output(out.data(), out.size() - stream.avail_out))
@@ -116,14 +124,8 @@ LzmaResult decodeSevenZipLzma(const LzmaProperties& properties, std::uint64_t si
     std::uint64_t remaining = size;
     bool inputEnded = false;
     for (;;) {
-        if (stream.avail_in == 0 && !inputEnded) {
-            const std::int64_t got = input(in.data(), in.size());
-            if (got < 0)
-                return LzmaResult::ReadError;
-            inputEnded = got == 0;
-            stream.next_in = in.data();
-            stream.avail_in = static_cast<size_t>(got);
-        }
+        if (!refill(stream, in, input, inputEnded))
+            return LzmaResult::ReadError;
         const size_t room = static_cast<size_t>(std::min<std::uint64_t>(remaining, out.size()));
         stream.next_out = out.data();
         stream.avail_out = room;

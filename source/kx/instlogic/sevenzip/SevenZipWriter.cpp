@@ -71,13 +71,6 @@ private:
 
 }  // namespace
 
-std::uint64_t archivePercent(std::uint64_t done, std::uint64_t total)
-{
-    if (total == 0)
-        return 0;
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * 100 / total);
-}
-
 bool SevenZipWriter::open(const std::shared_ptr<HalInterface>& hal, const CString& path)
 {
     close(nullptr);

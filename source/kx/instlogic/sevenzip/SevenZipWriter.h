@@ -50,6 +50,3 @@ private:
     CString path_;
     HalFile file_;
 };
-
-// (done * 100) / total without overflow; 0 for a total of 0.
-std::uint64_t archivePercent(std::uint64_t done, std::uint64_t total);
