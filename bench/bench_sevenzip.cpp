@@ -2,7 +2,6 @@
 // archive beside "7zz a" with the same LZMA settings (2 MiB dictionary, level 5, one thread), and
 // extracting that archive into files beside "7zz x" of the very same archive. The size comes
 // from KX_BENCH_MIB (default 64).
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDeviceRoot.h"
 #include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "bench/RandomBytes.h"
-#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/LocalHal.h"
@@ -77,16 +76,7 @@ Fixture& fixture()
 {
     static Fixture f = [] {
         Fixture made;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx-bench-7z-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        made.root = pattern;
-        ::setenv("KX_DEVICE_ROOT", pattern.c_str(), 1);
-        platform::resetDeviceRootForTests();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(fixture().root, ignored);
-        });
+        made.root = makeBenchDeviceRoot("kx-bench-7z");
         made.build(benchDataBytes(64u << 20));
         return made;
     }();
