@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDeviceRoot.h"
 #include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "bench/ProcessMemory.h"
@@ -134,16 +135,7 @@ Fixture& fixture()
 {
     static Fixture f = [] {
         Fixture made;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx-bench-archive-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        made.root = pattern;
-        ::setenv("KX_DEVICE_ROOT", pattern.c_str(), 1);
-        platform::resetDeviceRootForTests();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(fixture().root, ignored);
-        });
+        made.root = makeBenchDeviceRoot("kx-bench-archive");
         made.build(benchDataBytes(64u << 20));
         return made;
     }();
