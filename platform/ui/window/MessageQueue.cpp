@@ -12,7 +12,6 @@ namespace platform::ui {
 
 namespace {
 
-
 LRESULT sendAcross(UiLock& lock, DWORD targetThread, const std::shared_ptr<SentMessage>& message)
 {
     auto target = queueOf(targetThread);
@@ -313,7 +312,8 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last)
     }
     const Fetch result = fetch(message, window, first, last, PM_REMOVE, true);
     noteRetrieved(*message);
-    return result == Fetch::Quit ? FALSE : TRUE;
+    // A WM_QUIT posted as a thread message ends the loop as PostQuitMessage's does.
+    return result == Fetch::Quit || message->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove)
