@@ -10,24 +10,17 @@
 #include "platform/os/process/HandleApi.h"
 #include "platform/ui/internal/DeviceFileBytes.h"
 #include "platform/ui/internal/GdiState.h"
+#include "platform/ui/internal/LittleEndian.h"
 
 namespace {
+
+using platform::ui::readLe16;
+using platform::ui::readLe32;
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr long long kMaxPixels = 1LL << 26;
 constexpr DWORD kMaxFileSize = 256u << 20;
-
-DWORD readLe32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD readLe16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
 
 HBITMAP damaged(const char* reason)
 {

@@ -8,11 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/internal/DeviceFileBytes.h"
 #include "platform/ui/internal/GdiState.h"
+#include "platform/ui/internal/LittleEndian.h"
+#include "platform/ui/internal/ScreenState.h"
 
 namespace {
+
+using platform::ui::readLe16;
+using platform::ui::readLe32;
 
 constexpr size_t kDirectorySize = 6;
 constexpr size_t kEntrySize = 16;
@@ -26,17 +30,6 @@ struct IconEntry {
     size_t offset = 0;
     size_t size = 0;
 };
-
-DWORD le32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD le16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
 
 DWORD be32(const BYTE* p)
 {
@@ -55,9 +48,9 @@ const char* readDirectory(const BYTE* data, size_t size, std::vector<IconEntry>&
 {
     if (size < kDirectorySize)
         return "shorter than its directory";
-    if (le16(data) != 0 || le16(data + 2) != 1)
+    if (readLe16(data) != 0 || readLe16(data + 2) != 1)
         return "not an icon directory";
-    const size_t count = le16(data + 4);
+    const size_t count = readLe16(data + 4);
     if (count == 0)
         return "no images";
     if (kDirectorySize + count * kEntrySize > size)
@@ -67,9 +60,9 @@ const char* readDirectory(const BYTE* data, size_t size, std::vector<IconEntry>&
         IconEntry entry;
         entry.width = e[0] ? e[0] : 256;
         entry.height = e[1] ? e[1] : 256;
-        entry.bits = le16(e + 6);
-        entry.size = le32(e + 8);
-        entry.offset = le32(e + 12);
+        entry.bits = readLe16(e + 6);
+        entry.size = readLe32(e + 8);
+        entry.offset = readLe32(e + 12);
         if (entry.size == 0 || entry.offset > size || entry.size > size - entry.offset)
             return "image outside the file";
         entries.push_back(entry);
@@ -162,18 +155,18 @@ const char* parseDib(const BYTE* data, size_t size, DibLayout& out)
 {
     if (size < kInfoHeaderSize)
         return "bitmap header cut short";
-    const DWORD headerSize = le32(data);
+    const DWORD headerSize = readLe32(data);
     if (headerSize < kInfoHeaderSize || headerSize > size)
         return "bitmap header size out of range";
-    const auto width = static_cast<int32_t>(le32(data + 4));
-    const auto doubleHeight = static_cast<int32_t>(le32(data + 8));
-    out.bits = le16(data + 14);
-    DWORD colorsUsed = le32(data + 32);
-    if (le16(data + 12) != 1)
+    const auto width = static_cast<int32_t>(readLe32(data + 4));
+    const auto doubleHeight = static_cast<int32_t>(readLe32(data + 8));
+    out.bits = readLe16(data + 14);
+    DWORD colorsUsed = readLe32(data + 32);
+    if (readLe16(data + 12) != 1)
         return "planes not 1";
     if (out.bits != 1 && out.bits != 4 && out.bits != 8 && out.bits != 24 && out.bits != 32)
         return "unsupported bits per pixel";
-    if (le32(data + 16) != 0)
+    if (readLe32(data + 16) != 0)
         return "compressed pixels";
     // The height counts the colour rows and the mask rows.
     if (width <= 0 || width > kMaxSide || doubleHeight <= 0 || doubleHeight % 2 != 0 || doubleHeight / 2 > kMaxSide)
@@ -190,7 +183,7 @@ const char* parseDib(const BYTE* data, size_t size, DibLayout& out)
         if (colorsUsed * 4ull > size - at)
             return "palette cut short";
         for (DWORD i = 0; i < colorsUsed; ++i)
-            out.palette.push_back(le32(data + at + i * 4) & 0x00FFFFFFu);
+            out.palette.push_back(readLe32(data + at + i * 4) & 0x00FFFFFFu);
         at += colorsUsed * 4;
     }
     out.colorStride = static_cast<size_t>((out.width * out.bits + 31) / 32 * 4);
@@ -211,7 +204,7 @@ const char* parseDib(const BYTE* data, size_t size, DibLayout& out)
 uint32_t dibPixel(const DibLayout& d, const BYTE* row, long x)
 {
     if (d.bits == 32)
-        return le32(row + x * 4);
+        return readLe32(row + x * 4);
     if (d.bits == 24)
         return 0xFF000000u | (static_cast<uint32_t>(row[x * 3 + 2]) << 16) |
                (static_cast<uint32_t>(row[x * 3 + 1]) << 8) | row[x * 3];
@@ -282,7 +275,7 @@ namespace platform::ui {
 
 bool isIconFile(const BYTE* data, size_t size)
 {
-    return data && size >= kDirectorySize && le16(data) == 0 && le16(data + 2) == 1;
+    return data && size >= kDirectorySize && readLe16(data) == 0 && readLe16(data + 2) == 1;
 }
 
 HICON loadIconBytes(const BYTE* data, size_t size, int width, int height)
@@ -292,8 +285,8 @@ HICON loadIconBytes(const BYTE* data, size_t size, int width, int height)
     std::vector<IconEntry> entries;
     if (const char* reason = readDirectory(data, size, entries))
         return refused(reason);
-    const IconEntry& entry = nearest(entries, width > 0 ? width : GetSystemMetrics(SM_CXICON),
-                                     height > 0 ? height : GetSystemMetrics(SM_CYICON));
+    const IconEntry& entry = nearest(entries, width > 0 ? width : systemMetric(SM_CXICON),
+                                     height > 0 ? height : systemMetric(SM_CYICON));
     const BYTE* image = data + entry.offset;
     const char* reason = nullptr;
     cairo_surface_t* surface = entry.size >= 8 && std::memcmp(image, "\x89PNG\r\n\x1A\n", 8) == 0

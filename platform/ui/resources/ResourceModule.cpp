@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/base/CString.h"
-#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/resources/ResourceApi.h"
 
 namespace platform::ui {
@@ -191,8 +191,8 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
         return nullptr;
     }
     if (type == IMAGE_ICON && (flags & LR_DEFAULTSIZE)) {
-        width = width ? width : GetSystemMetrics(SM_CXICON);
-        height = height ? height : GetSystemMetrics(SM_CYICON);
+        width = width ? width : systemMetric(SM_CXICON);
+        height = height ? height : systemMetric(SM_CYICON);
     }
     if (flags & LR_LOADFROMFILE) {
         if (type == IMAGE_BITMAP)

@@ -89,14 +89,6 @@ TEST(BitmapFile, RefusesDamagedFiles)
     UiDevice device;
     const std::string good = bmpFile(24, false);
     const std::string palette = bmpFile(8, false);
-    auto with32 = [](std::string s, size_t at, unsigned v) {
-        put32(s, at, v);
-        return s;
-    };
-    auto with16 = [](std::string s, size_t at, unsigned v) {
-        put16(s, at, v);
-        return s;
-    };
     struct Case {
         const char* name;
         std::string bytes;

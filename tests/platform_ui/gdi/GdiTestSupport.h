@@ -61,6 +61,19 @@ inline void put32(std::string& s, size_t at, unsigned v)
     put16(s, at + 2, v >> 16);
 }
 
+// A copy of the bytes with one number changed, for tables of damaged files.
+inline std::string with16(std::string s, size_t at, unsigned v)
+{
+    put16(s, at, v);
+    return s;
+}
+
+inline std::string with32(std::string s, size_t at, unsigned v)
+{
+    put32(s, at, v);
+    return s;
+}
+
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);

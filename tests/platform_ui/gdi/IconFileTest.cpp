@@ -152,14 +152,6 @@ TEST(IconFile, RefusesDamagedFilesAndSaysWhy)
     UiDevice device;
     const std::string good = iconFile();
     const size_t image = 22;
-    auto with32 = [](std::string s, size_t at, unsigned v) {
-        put32(s, at, v);
-        return s;
-    };
-    auto with16 = [](std::string s, size_t at, unsigned v) {
-        put16(s, at, v);
-        return s;
-    };
     // The PNG image of big.ico, in a directory of its own.
     const std::string bigFile = fixture("big.ico");
     const std::string png = bigFile.substr(22);
