@@ -1,15 +1,17 @@
-// Feeds arbitrary bytes to the bitmap-file reader. Whatever loads must be a bitmap of the size the
-// header claims, whose every pixel can be read.
+// Feeds arbitrary bytes to the bitmap-file and icon-file readers. Whatever loads must be a
+// picture of the size the header claims, whose every pixel can be read or drawn.
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/ui/gdi/GdiApi.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void checkBitmap(const uint8_t* data, size_t size)
 {
     HBITMAP bitmap = platform::ui::loadBitmapBytes(data, size);
     if (!bitmap)
-        return 0;
+        return;
     BITMAP bm {};
     if (GetObjectW(bitmap, sizeof(bm), &bm) != static_cast<int>(sizeof(bm)) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
         std::abort();
@@ -20,5 +22,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);
+}
+
+void checkIcon(const uint8_t* data, size_t size)
+{
+    HICON icon = platform::ui::loadIconBytes(data, size);
+    if (!icon)
+        return;
+    BITMAP bm {};
+    if (GetObjectW(reinterpret_cast<HGDIOBJ>(icon), sizeof(bm), &bm) != static_cast<int>(sizeof(bm)) ||
+        bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        std::abort();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(dc, target);
+    if (!DrawIconEx(dc, 0, 0, icon, 4, 4, 0, nullptr, DI_NORMAL))
+        std::abort();
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    DestroyIcon(icon);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    checkBitmap(data, size);
+    checkIcon(data, size);
     return 0;
 }

@@ -73,6 +73,10 @@ inline bool IS_INTRESOURCE(LPCWSTR name)
     return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
 }
 
+// Kinds of images (LoadImageW, STM_SETIMAGE).
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
+
 struct MSG {
     HWND hwnd;
     UINT message;

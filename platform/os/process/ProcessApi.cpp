@@ -17,6 +17,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/PathWalk.h"
+#include "platform/os/internal/ThreadObject.h"
 #include "platform/os/internal/WaitableObject.h"
 #include "platform/os/process/ProcessExit.h"
 
@@ -135,11 +136,12 @@ private:
     std::shared_ptr<ChildProcess> child_;
 };
 
-// The primary thread of a started program: signalled when the program ends.
-class ThreadObject : public platform::WaitableObject {
+// The primary thread of a started program: signalled when the program ends, with its code.
+class PrimaryThreadObject : public platform::ThreadObject {
 public:
-    explicit ThreadObject(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) { }
+    explicit PrimaryThreadObject(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) { }
     DWORD waitFor(DWORD milliseconds) override { return child_->waitFor(milliseconds); }
+    std::optional<DWORD> exitCode() override { return child_->exitCode(); }
 
 private:
     std::shared_ptr<ChildProcess> child_;
@@ -294,7 +296,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         return FALSE;
     auto child = std::make_shared<ChildProcess>(pid);
     HANDLE process = platform::insertHandle(std::make_shared<ProcessObject>(child));
-    HANDLE thread = process ? platform::insertHandle(std::make_shared<ThreadObject>(child)) : nullptr;
+    HANDLE thread = process ? platform::insertHandle(std::make_shared<PrimaryThreadObject>(child)) : nullptr;
     if (!process || !thread) {
         const DWORD error = GetLastError();
         if (process)

@@ -68,5 +68,3 @@ constexpr UINT STM_GETICON = 0x0171;
 constexpr UINT STM_SETIMAGE = 0x0172;
 constexpr UINT STM_GETIMAGE = 0x0173;
 constexpr WORD STN_CLICKED = 0;
-constexpr UINT IMAGE_BITMAP = 0;
-constexpr UINT IMAGE_ICON = 1;

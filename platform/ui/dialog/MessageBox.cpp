@@ -83,6 +83,24 @@ const char16_t* iconMark(UINT type)
     }
 }
 
+// Pixels to dialog units, rounded up so that the mapped size holds the pixels.
+short toDialogUnits(LONG pixels, LONG base, int units)
+{
+    return static_cast<short>((pixels * units + base - 1) / base);
+}
+
+// The text as the box's static draws it: the dialog font, wrapped at `maxWidth` pixels.
+SIZE measureBoxText(const std::u16string& text, int maxWidth)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT r {0, 0, maxWidth, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return SIZE {std::min<LONG>(r.right - r.left, maxWidth), r.bottom - r.top};
+}
+
 // A template in dialog units: the text (with the icon mark beside it), then a row of buttons.
 std::vector<BYTE> boxTemplate(const std::u16string& text, const std::u16string& caption, UINT type)
 {
@@ -90,19 +108,20 @@ std::vector<BYTE> boxTemplate(const std::u16string& text, const std::u16string& 
     const SIZE screen = screenSize();
     const SIZE base = dialogBaseUnits();
     const short maxWidth = static_cast<short>(std::max<LONG>(100, screen.cx * 4 / base.cx - 16));
+    const short maxHeight = static_cast<short>(std::max<LONG>(10, screen.cy * 8 / base.cy - 60));
     const short buttonsWidth = static_cast<short>(ids.size() * 44 + 4);
     const bool icon = iconMark(type) != nullptr;
     const short textLeft = icon ? 28 : 6;
-    // About 4 dialog units per character of text; lines wrap at the widest the screen allows.
-    const short textWidth =
-            static_cast<short>(std::min<size_t>(maxWidth - textLeft - 6, std::max<size_t>(40, text.size() * 4)));
-    const short lines = static_cast<short>(std::min<size_t>(12, 1 + text.size() * 4 / std::max<short>(1, textWidth)));
+    // Lines wrap at the widest the screen allows; the box is as wide as its longest line.
+    const SIZE measured = measureBoxText(text, MulDiv(maxWidth - textLeft - 6, base.cx, 4));
+    const short textWidth = std::max<short>(40, toDialogUnits(measured.cx, base.cx, 4));
+    const short textHeight = std::clamp<short>(toDialogUnits(measured.cy, base.cy, 8), 10, maxHeight);
     DialogDescription d;
     d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
     d.exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
     d.title = caption;
     d.cx = std::max<short>(buttonsWidth, static_cast<short>(textLeft + textWidth + 6));
-    d.cy = static_cast<short>(lines * 10 + 34);
+    d.cy = static_cast<short>(textHeight + 34);
     DialogItemDescription item;
     if (icon) {
         item.style = WS_VISIBLE | SS_CENTER;
@@ -120,7 +139,7 @@ std::vector<BYTE> boxTemplate(const std::u16string& text, const std::u16string& 
     item.x = textLeft;
     item.y = 6;
     item.cx = textWidth;
-    item.cy = static_cast<short>(lines * 10);
+    item.cy = textHeight;
     item.id = 0xFFFF;
     item.windowClass.ordinal = 0x82;
     item.title.name = text;

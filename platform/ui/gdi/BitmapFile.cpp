@@ -8,25 +8,19 @@
 #include "platform/base/Utf8.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
+#include "platform/ui/internal/DeviceFileBytes.h"
 #include "platform/ui/internal/GdiState.h"
+#include "platform/ui/internal/LittleEndian.h"
 
 namespace {
+
+using platform::ui::readLe16;
+using platform::ui::readLe32;
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr long long kMaxPixels = 1LL << 26;
 constexpr DWORD kMaxFileSize = 256u << 20;
-
-DWORD readLe32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD readLe16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
 
 HBITMAP damaged(const char* reason)
 {
@@ -143,18 +137,17 @@ HBITMAP loadBitmapBytes(const BYTE* data, size_t size)
     return bitmap;
 }
 
-HBITMAP loadBitmapFile(LPCWSTR devicePath)
+bool readDeviceFileBytes(LPCWSTR devicePath, const char* what, std::vector<BYTE>& bytes)
 {
     HANDLE file = CreateFileW(devicePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        std::fprintf(stderr, "window layer: bitmap file %s cannot be opened (error %u)\n",
+        std::fprintf(stderr, "window layer: %s %s cannot be opened (error %u)\n", what,
                      devicePath ? platform::utf16ToUtf8Lossy(devicePath).c_str() : "(none)", error);
         SetLastError(error);
-        return nullptr;
+        return false;
     }
     const DWORD size = GetFileSize(file, nullptr);
-    std::vector<BYTE> bytes;
     bool read = size != INVALID_FILE_SIZE && size <= kMaxFileSize;
     if (read) {
         bytes.resize(size);
@@ -162,8 +155,19 @@ HBITMAP loadBitmapFile(LPCWSTR devicePath)
         read = ReadFile(file, bytes.data(), size, &got, nullptr) && got == size;
     }
     CloseHandle(file);
-    if (!read)
-        return damaged("unreadable or too large");
+    if (!read) {
+        std::fprintf(stderr, "window layer: %s %s is unreadable or too large\n", what,
+                     platform::utf16ToUtf8Lossy(devicePath).c_str());
+        SetLastError(ERROR_INVALID_DATA);
+    }
+    return read;
+}
+
+HBITMAP loadBitmapFile(LPCWSTR devicePath)
+{
+    std::vector<BYTE> bytes;
+    if (!readDeviceFileBytes(devicePath, "bitmap file", bytes))
+        return nullptr;
     return loadBitmapBytes(bytes.data(), bytes.size());
 }
 

@@ -346,6 +346,10 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL DrawFocusRect(HDC dc, LPCRECT rect);
 BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+// The system's icon size (GetSystemMetrics).
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+
 // Icons: a colour bitmap and a mask (set bits are transparent); a 32-bit colour bitmap whose
 // alpha is not all zero brings its own transparency.
 struct ICONINFO {
@@ -419,5 +423,15 @@ namespace platform::ui {
 HBITMAP loadBitmapFile(LPCWSTR devicePath);
 // The same from bytes in memory (resources, fuzzing).
 HBITMAP loadBitmapBytes(const BYTE* data, size_t size);
+
+// Loads an icon file of the device (images of 1, 4, 8, 24 or 32 bits with their masks, or PNG
+// images): the image nearest the size asked (0: the system's icon size, SM_CXICON), scaled to
+// the size when one is asked. A damaged or unreadable file gives null with the reason logged:
+// ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND, or ERROR_INVALID_DATA for a damaged file.
+HICON loadIconFile(LPCWSTR devicePath, int width = 0, int height = 0);
+// The same from bytes in memory (resources, fuzzing).
+HICON loadIconBytes(const BYTE* data, size_t size, int width = 0, int height = 0);
+// Whether the bytes begin as an icon file does.
+bool isIconFile(const BYTE* data, size_t size);
 
 }  // namespace platform::ui

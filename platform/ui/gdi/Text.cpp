@@ -6,6 +6,7 @@
 #include "platform/ui/internal/Canvas.h"
 #include "platform/ui/internal/FontFace.h"
 #include "platform/ui/internal/ScreenState.h"
+#include "platform/ui/internal/TextLayout.h"
 
 namespace {
 
@@ -66,80 +67,6 @@ std::u16string expandTabs(std::u16string_view text)
     return out;
 }
 
-std::u16string withEllipsis(const FontFace& face, std::u16string line, int width)
-{
-    if (face.width(line) <= width)
-        return line;
-    const std::u16string dots = u"...";
-    while (!line.empty() && face.width(line) + face.width(dots) > width)
-        line.pop_back();
-    return line + dots;
-}
-
-std::vector<std::u16string> wrapLine(const FontFace& face, std::u16string_view line, int width)
-{
-    std::vector<std::u16string> out;
-    std::u16string current;
-    size_t i = 0;
-    while (i < line.size()) {
-        size_t end = i;
-        while (end < line.size() && line[end] != u' ')
-            ++end;
-        const std::u16string word(line.substr(i, end - i));
-        const std::u16string candidate = current.empty() ? word : current + u' ' + word;
-        if (face.width(candidate) <= width || current.empty()) {
-            current = candidate;
-        } else {
-            out.push_back(current);
-            current = word;
-        }
-        // A single word wider than the line is broken between characters.
-        while (face.width(current) > width && current.size() > 1) {
-            size_t fit = 1;
-            while (fit < current.size() && face.width(std::u16string_view(current).substr(0, fit + 1)) <= width)
-                ++fit;
-            out.push_back(current.substr(0, fit));
-            current.erase(0, fit);
-        }
-        i = end < line.size() ? end + 1 : end;
-    }
-    out.push_back(current);
-    return out;
-}
-
-std::vector<std::u16string> layoutLines(const FontFace& face, std::u16string text, const RECT& rect, UINT format)
-{
-    const int width = rect.right - rect.left;
-    std::vector<std::u16string> lines;
-    if (format & DT_SINGLELINE) {
-        text.erase(std::remove_if(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }),
-                   text.end());
-        lines.push_back(text);
-    } else {
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find(u'\n', start);
-            if (end == std::u16string::npos)
-                end = text.size();
-            std::u16string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == u'\r')
-                line.pop_back();
-            if (format & DT_WORDBREAK) {
-                for (auto& piece : wrapLine(face, line, width))
-                    lines.push_back(piece);
-            } else {
-                lines.push_back(line);
-            }
-            start = end + 1;
-        }
-    }
-    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
-        for (auto& line : lines)
-            line = withEllipsis(face, line, width);
-    }
-    return lines;
-}
-
 void drawRun(const Canvas& canvas, const FontFace& face, int x, int top, std::u16string_view text)
 {
     const DcState& s = canvas.dc().state;
@@ -167,7 +94,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format)
         content = stripPrefixes(content);
     if (format & DT_EXPANDTABS)
         content = expandTabs(content);
-    const std::vector<std::u16string> lines = layoutLines(*face, content, *rect, format);
+    const std::vector<std::u16string> lines = layoutTextLines(*face, content, rect->right - rect->left, format);
     const int lineHeight = face->metrics().height;
     const int total = lineHeight * static_cast<int>(lines.size());
     if (format & DT_CALCRECT) {

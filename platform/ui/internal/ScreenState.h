@@ -19,6 +19,10 @@ int screenDpi();
 SIZE dialogBaseUnits();
 // Screen size, dpi and base units after a change at run time (0: from the profile again).
 void overrideScreen(int width, int height, int dpi, int baseX, int baseY);
+// Brings the desktop window to the screen's current size (after setScreenSize, or when the device
+// profile is read anew); on a change the screen is repainted and each top-level window is posted
+// WM_SETTINGCHANGE with SETTINGCHANGE_RESET. False when the size was already the screen's.
+bool followScreenSize();
 // A metric of GetSystemMetrics; 0 for one the device does not know.
 int systemMetric(int index);
 

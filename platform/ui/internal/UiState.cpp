@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/base/CString.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/internal/ScreenState.h"
@@ -102,6 +103,7 @@ UiState* makeState()
     desktop->client = desktop->rect;
     state->desktop = desktop->handle;
     state->windows.emplace(desktop->handle, desktop);
+    platform::onDeviceRootReset([] { followScreenSize(); });
     VirtualClock::addListener([] {
         UiLock lock;
         wakeAllThreads();

@@ -79,6 +79,8 @@ struct Window {
     HFONT font = nullptr;
     RECT rect {};                // window rectangle in the parent's client coordinates
     RECT client {};              // client rectangle relative to the window's top-left corner
+    HMENU menu = nullptr;        // the menu bar of a top-level window
+    RECT menuBar {};             // its rectangle relative to the window's top-left corner
     std::vector<HWND> children;  // z-order, topmost first
     DWORD threadId = 0;
     Region update;  // client coordinates
@@ -153,7 +155,7 @@ RECT screenRect(const Window& w);               // window rectangle on the scree
 RECT screenClientRect(const Window& w);
 int windowWidth(const Window& w);
 int windowHeight(const Window& w);
-void recomputeClient(Window& w);  // the non-client area from the styles
+void recomputeClient(Window& w);  // the non-client area from the styles and the menu bar
 
 // Messages. None of these may be called with the lock held.
 LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

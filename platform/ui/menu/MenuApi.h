@@ -26,6 +26,7 @@ constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_MENUBARBREAK = 0x0020;
 constexpr UINT MF_MENUBREAK = 0x0040;
 constexpr UINT MF_END = 0x0080;
+constexpr UINT MF_HILITE = 0x0080;  // WM_MENUSELECT: the item is selected
 constexpr UINT MF_OWNERDRAW = 0x0100;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_SEPARATOR = 0x0800;
@@ -68,6 +69,18 @@ constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT ignored);
+
+// The menu bar of a top-level window: drawn under the caption (the client area shrinks by
+// SM_CYMENU), opened by a tap on an item or by Alt and an item's mnemonic ("&File": Alt+F). While
+// it runs, the window gets WM_INITMENU once, WM_INITMENUPOPUP before each of its menus shows,
+// WM_MENUSELECT as the selection moves and WM_MENUSELECT (0xFFFF, no menu) at the end; Left and
+// Right move along the bar, a letter alone takes the item of that mnemonic in an open menu. A
+// chosen item is posted as WM_COMMAND. The window owns its menu bar (DestroyWindow destroys it).
+// SetMenu fails with ERROR_CHILD_WINDOW_NOMENU for a child window.
+constexpr DWORD ERROR_CHILD_WINDOW_NOMENU = 1436;
+BOOL SetMenu(HWND window, HMENU menu);
+HMENU GetMenu(HWND window);
+BOOL DrawMenuBar(HWND window);
 
 // A menu template: the header words (version 0, offset), then the items, each with its option
 // word, its id unless it opens a submenu, and its text; MF_END closes each level. Null with

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/internal/MenuTracking.h"
 #include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -35,6 +36,8 @@ struct Popup {
     int selected = -1;
     bool done = false;
     UINT chosen = 0;
+    bool first = true;  // the first level of a run, not a submenu
+    platform::ui::MenuTracking* tracking = nullptr;
 };
 
 Popup* popupOf(HWND window)
@@ -197,7 +200,8 @@ int entryAt(const Popup& popup, HWND window, POINT screen)
     return -1;
 }
 
-UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner);
+UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, platform::ui::MenuTracking& tracking, int index,
+                bool first);
 
 void select(Popup& popup, HWND window, int index)
 {
@@ -205,6 +209,15 @@ void select(Popup& popup, HWND window, int index)
         return;
     popup.selected = index;
     InvalidateRect(window, nullptr, TRUE);
+    if (index < 0 || !popup.tracking->notify)
+        return;
+    // The owner hears of each item the selection reaches: a command by its id, a submenu by its
+    // position, with the item's state.
+    const Entry& e = popup.entries[static_cast<size_t>(index)];
+    const UINT state =
+            (e.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_OWNERDRAW | MF_SEPARATOR)) | MF_HILITE;
+    const UINT item = e.submenu ? static_cast<UINT>(index) : e.id;
+    SendMessageW(popup.owner, WM_MENUSELECT, MAKEWPARAM(item, state), reinterpret_cast<LPARAM>(popup.menu));
 }
 
 // An entry taken: a command ends the menu, a submenu opens beside it.
@@ -220,7 +233,7 @@ void choose(Popup& popup, HWND window, int index)
     }
     RECT r = e.rect;
     MapWindowPoints(window, nullptr, reinterpret_cast<LPPOINT>(&r), 2);
-    const UINT chosen = trackPopup(e.submenu, 0, r.right, r.top, popup.owner);
+    const UINT chosen = trackPopup(e.submenu, 0, r.right, r.top, popup.owner, *popup.tracking, index, false);
     if (chosen) {
         popup.done = true;
         popup.chosen = chosen;
@@ -240,20 +253,52 @@ void step(Popup& popup, HWND window, int direction)
     }
 }
 
+// A letter or digit key, alone or with Alt, takes the first item it is the mnemonic of.
+bool chooseByMnemonic(Popup& popup, HWND window, WPARAM key)
+{
+    if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
+        return false;
+    for (size_t i = 0; i < popup.entries.size(); ++i) {
+        const Entry& e = popup.entries[i];
+        if (selectable(e) && !(e.flags & MF_OWNERDRAW) && platform::ui::menuMnemonic(e.text) == key) {
+            select(popup, window, static_cast<int>(i));
+            choose(popup, window, static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void handleKey(Popup& popup, HWND window, WPARAM key)
+{
+    const bool alongBar = popup.first && popup.tracking->fromBar;
+    const bool onSubmenu = popup.selected >= 0 && popup.entries[static_cast<size_t>(popup.selected)].submenu;
+    if (key == VK_DOWN || key == VK_UP) {
+        step(popup, window, key == VK_DOWN ? 1 : -1);
+    } else if (key == VK_RETURN || (key == VK_RIGHT && onSubmenu)) {
+        choose(popup, window, popup.selected);
+    } else if ((key == VK_RIGHT || key == VK_LEFT) && alongBar) {
+        popup.tracking->barStep = key == VK_RIGHT ? 1 : -1;
+        popup.done = true;
+    } else if (key == VK_ESCAPE || key == VK_LEFT) {
+        popup.done = true;
+    } else {
+        chooseByMnemonic(popup, window, key);
+    }
+}
+
 // The menu's own handling of input; false for messages that go on as usual.
 bool handleInput(Popup& popup, HWND window, const MSG& msg)
 {
     switch (msg.message) {
     case WM_KEYDOWN:
-        if (msg.wParam == VK_DOWN || msg.wParam == VK_UP)
-            step(popup, window, msg.wParam == VK_DOWN ? 1 : -1);
-        else if (msg.wParam == VK_RETURN || msg.wParam == VK_RIGHT)
-            choose(popup, window, popup.selected);
-        else if (msg.wParam == VK_ESCAPE || msg.wParam == VK_LEFT)
-            popup.done = true;
+    case WM_SYSKEYDOWN:
+        handleKey(popup, window, msg.wParam);
         return true;
     case WM_KEYUP:
+    case WM_SYSKEYUP:
     case WM_CHAR:
+    case WM_SYSCHAR:
         return true;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
@@ -261,6 +306,8 @@ bool handleInput(Popup& popup, HWND window, const MSG& msg)
         const int index = entryAt(popup, window, msg.pt);
         if (msg.message == WM_LBUTTONDOWN && index < 0) {
             popup.done = true;  // a tap beside the menu dismisses it
+            popup.tracking->tappedOutside = true;
+            popup.tracking->tapAt = msg.pt;
             return true;
         }
         select(popup, window, index);
@@ -273,13 +320,19 @@ bool handleInput(Popup& popup, HWND window, const MSG& msg)
     }
 }
 
-UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner)
+UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, platform::ui::MenuTracking& tracking, int index,
+                bool first)
 {
     if (!registerPopupClass() || !IsMenu(menu))
         return 0;
+    // The owner may still change the items: their states are read afterwards.
+    if (tracking.notify)
+        SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(index, FALSE));
     Popup popup;
     popup.menu = menu;
     popup.owner = owner;
+    popup.first = first;
+    popup.tracking = &tracking;
     HMENU outer = std::exchange(shownMenu, menu);
     readEntries(popup);
     const SIZE inner = layOut(popup);
@@ -317,10 +370,38 @@ UINT trackPopup(HMENU menu, UINT flags, int x, int y, HWND owner)
 
 }  // namespace
 
-HMENU platform::ui::menuBeingShown()
+namespace platform::ui {
+
+UINT trackMenu(HMENU menu, UINT flags, int x, int y, HWND owner, MenuTracking& tracking, int index)
+{
+    return trackPopup(menu, flags, x, y, owner, tracking, index, true);
+}
+
+void sendMenuClosed(HWND owner)
+{
+    SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
+char16_t menuMnemonic(std::u16string_view text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&') {
+            const char16_t c = text[i + 1];
+            return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+        }
+        ++i;  // "&&" is an ampersand
+    }
+    return 0;
+}
+
+HMENU menuBeingShown()
 {
     return shownMenu;
 }
+
+}  // namespace platform::ui
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT)
 {
@@ -328,7 +409,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRE
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
     }
-    const UINT chosen = trackPopup(menu, flags, x, y, owner);
+    platform::ui::MenuTracking tracking;
+    tracking.notify = !(flags & TPM_NONOTIFY) && owner;
+    const UINT chosen = trackPopup(menu, flags, x, y, owner, tracking, 0, true);
+    if (tracking.notify)
+        platform::ui::sendMenuClosed(owner);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(chosen);
     if (chosen && owner && !(flags & TPM_NONOTIFY))

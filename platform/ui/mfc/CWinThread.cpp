@@ -1,9 +1,9 @@
 #include "platform/ui/mfc/CWinThread.h"
 
 #include "platform/os/internal/HandleTable.h"
+#include "platform/os/internal/ThreadObject.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/MfcInternals.h"
-#include "platform/ui/internal/ThreadEndObject.h"
 #include "platform/ui/mfc/CWnd.h"
 
 namespace {
@@ -42,7 +42,7 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT, void*)
 {
     if (thread_.joinable() || m_hThread)
         return FALSE;
-    auto end = std::make_shared<platform::ui::ThreadEndObject>();
+    auto end = std::make_shared<platform::RunningThreadObject>();
     m_hThread = platform::insertHandle(end);
     if (!m_hThread)
         return FALSE;
@@ -50,8 +50,8 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT, void*)
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
     thread_ = std::thread([this, &ready, end] {
-        runThread(ready);
-        end->signal();
+        const DWORD exitCode = runThread(ready);
+        end->finish(exitCode);
         bool deleteSelf = false;
         {
             std::lock_guard lock(mutex_);
@@ -81,7 +81,7 @@ void CWinThread::Join()
         thread_.join();
 }
 
-void CWinThread::runThread(std::promise<void>& ready)
+DWORD CWinThread::runThread(std::promise<void>& ready)
 {
     currentThread = this;
     m_nThreadID = GetCurrentThreadId();
@@ -93,13 +93,15 @@ void CWinThread::runThread(std::promise<void>& ready)
         std::unique_lock lock(mutex_);
         resumed_.wait(lock, [this] { return suspendCount_ == 0; });
     }
+    int exitCode = 0;
     if (workerProc_)
-        workerProc_(workerParam_);
+        exitCode = static_cast<int>(workerProc_(workerParam_));
     else if (InitInstance())
-        Run();
+        exitCode = Run();
     else
-        ExitInstance();
+        exitCode = ExitInstance();
     currentThread = nullptr;
+    return static_cast<DWORD>(exitCode);
 }
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) const
@@ -160,13 +162,15 @@ BOOL CWinThread::PreTranslateMessage(MSG* message)
 
 namespace {
 
-CWinThread* begin(CWinThread* thread, DWORD flags)
+CWinThread* begin(CWinThread* thread, int priority, DWORD flags)
 {
     thread->m_bAutoDelete = true;
     if (!thread->CreateThread(flags | CREATE_SUSPENDED)) {
         delete thread;
         return nullptr;
     }
+    if (priority != THREAD_PRIORITY_NORMAL)
+        thread->SetThreadPriority(priority);
     if (!(flags & CREATE_SUSPENDED))
         thread->ResumeThread();
     return thread;
@@ -174,7 +178,7 @@ CWinThread* begin(CWinThread* thread, DWORD flags)
 
 }  // namespace
 
-CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int, UINT, DWORD flags, void*)
+CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int priority, UINT, DWORD flags, void*)
 {
     CObject* object = threadClass ? threadClass->CreateObject() : nullptr;
     auto* thread = DYNAMIC_DOWNCAST(CWinThread, object);
@@ -182,15 +186,15 @@ CWinThread* AfxBeginThread(const CRuntimeClass* threadClass, int, UINT, DWORD fl
         delete object;
         return nullptr;
     }
-    return begin(thread, flags);
+    return begin(thread, priority, flags);
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD flags, void*)
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT, DWORD flags, void*)
 {
     if (!proc)
         return nullptr;
     auto* thread = new CWinThread;
     thread->workerProc_ = proc;
     thread->workerParam_ = param;
-    return begin(thread, flags);
+    return begin(thread, priority, flags);
 }

@@ -4,7 +4,8 @@
 // made by the program is its own: it outlives its thread and its destructor waits for the thread
 // to end. One made by AfxBeginThread deletes itself when its thread ends, unless m_bAutoDelete is
 // cleared before that (typically while it is suspended). m_hThread is signalled when the thread
-// has ended.
+// has ended and gives its exit code (GetExitCodeThread): the worker function's answer, or
+// ExitInstance's.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/process/ThreadApi.h"
 #include "platform/ui/mfc/CCmdTarget.h"
 
 class CWnd;
@@ -20,8 +22,6 @@ class CWnd;
 #define ON_THREAD_MESSAGE(message, fn) AFX_ENTRY(message, 0, 0, 0, AFX_THIS->fn(wParam, lParam); return TRUE)
 
 constexpr DWORD CREATE_SUSPENDED = 0x00000004;
-constexpr int THREAD_PRIORITY_NORMAL = 0;
-constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
 
 using AFX_THREADPROC = UINT (*)(LPVOID param);
 
@@ -43,8 +43,9 @@ public:
     BOOL CreateThread(DWORD flags = 0, UINT stackSize = 0, void* security = nullptr);
     // The previous suspend count (1 for a thread made suspended, then 0).
     DWORD ResumeThread();
-    // Priorities are not emulated: TRUE for any value.
-    BOOL SetThreadPriority(int) { return TRUE; }
+    // Kept with m_hThread (GetThreadPriority), without effect on the host's scheduling.
+    BOOL SetThreadPriority(int priority) { return ::SetThreadPriority(m_hThread, priority); }
+    int GetThreadPriority() const { return ::GetThreadPriority(m_hThread); }
     BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) const;
     // Waits until the thread has ended (at once for a thread never started or already joined).
     void Join();
@@ -68,7 +69,7 @@ protected:
 
 private:
     friend CWinThread* AfxBeginThread(AFX_THREADPROC, LPVOID, int, UINT, DWORD, void*);
-    void runThread(std::promise<void>& ready);
+    DWORD runThread(std::promise<void>& ready);
     AFX_THREADPROC workerProc_ = nullptr;
     LPVOID workerParam_ = nullptr;
     std::thread thread_;

@@ -30,9 +30,18 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
-// Bitmaps are stored as bitmap files; icons as 32-bit bitmap files whose alpha is the icon's.
+// Bitmaps are stored as bitmap files; icons as icon files, or as 32-bit bitmap files whose alpha
+// is the icon's. LoadIconW takes the image of the system's icon size.
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 HICON LoadIconW(HINSTANCE module, LPCWSTR name);
+
+constexpr UINT LR_LOADFROMFILE = 0x0010;
+constexpr UINT LR_DEFAULTSIZE = 0x0040;
+// A bitmap or an icon from the module's resources or, with LR_LOADFROMFILE, from the device file
+// `name` (loadBitmapFile, loadIconFile). An icon of the size asked: 0 keeps the nearest image's own
+// size, or takes the system's icon size with LR_DEFAULTSIZE. Another type fails with
+// ERROR_INVALID_PARAMETER; other failures as the loaders answer.
+HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int height, UINT flags);
 
 namespace platform::ui {
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/resources/ResourceApi.h"
 
 namespace platform::ui {
@@ -159,16 +160,47 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name)
     return r ? loadBitmapBytes(r->data, r->size) : nullptr;
 }
 
-HICON LoadIconW(HINSTANCE module, LPCWSTR name)
+namespace {
+
+// An icon resource is an icon file, or a 32-bit bitmap file whose alpha is the icon's.
+HICON iconFromResource(const platform::ui::Resource& r, int width, int height)
 {
-    const Resource* r = findIn(module, name, kResourceIcon);
-    if (!r)
-        return nullptr;
-    HBITMAP color = loadBitmapBytes(r->data, r->size);
+    if (isIconFile(r.data, r.size))
+        return loadIconBytes(r.data, r.size, width, height);
+    HBITMAP color = loadBitmapBytes(r.data, r.size);
     if (!color)
         return nullptr;
     ICONINFO info {TRUE, 0, 0, nullptr, color};
     HICON icon = CreateIconIndirect(&info);
     DeleteObject(color);
     return icon;
+}
+
+}  // namespace
+
+HICON LoadIconW(HINSTANCE module, LPCWSTR name)
+{
+    const Resource* r = findIn(module, name, kResourceIcon);
+    return r ? iconFromResource(*r, 0, 0) : nullptr;
+}
+
+HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int height, UINT flags)
+{
+    if (type != IMAGE_BITMAP && type != IMAGE_ICON) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (type == IMAGE_ICON && (flags & LR_DEFAULTSIZE)) {
+        width = width ? width : systemMetric(SM_CXICON);
+        height = height ? height : systemMetric(SM_CYICON);
+    }
+    if (flags & LR_LOADFROMFILE) {
+        if (type == IMAGE_BITMAP)
+            return loadBitmapFile(name);
+        return loadIconFile(name, width, height);
+    }
+    if (type == IMAGE_BITMAP)
+        return LoadBitmapW(module, name);
+    const Resource* r = findIn(module, name, kResourceIcon);
+    return r ? iconFromResource(*r, width, height) : nullptr;
 }

@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kRefreshMs = 30;
 
+// The device's virtual key of an X key symbol, 0 for none. Printable keys are named by their
+// unshifted symbol; the character then comes from the key and Shift, as on the device.
 int virtualKeyOf(KeySym sym)
 {
     if (sym >= XK_a && sym <= XK_z)
@@ -36,42 +38,65 @@ int virtualKeyOf(KeySym sym)
         return static_cast<int>('0' + (sym - XK_0));
     if (sym >= XK_F1 && sym <= XK_F24)
         return static_cast<int>(VK_F1 + (sym - XK_F1));
-    switch (sym) {
-    case XK_Return:
-    case XK_KP_Enter:
-        return VK_RETURN;
-    case XK_Escape:
-        return VK_ESCAPE;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-        return VK_TAB;
-    case XK_BackSpace:
-        return VK_BACK;
-    case XK_Delete:
-        return VK_DELETE;
-    case XK_space:
-        return VK_SPACE;
-    case XK_Left:
-        return VK_LEFT;
-    case XK_Right:
-        return VK_RIGHT;
-    case XK_Up:
-        return VK_UP;
-    case XK_Down:
-        return VK_DOWN;
-    case XK_Home:
-        return VK_HOME;
-    case XK_End:
-        return VK_END;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-        return VK_CONTROL;
-    default:
-        return 0;
+    if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        return static_cast<int>(VK_NUMPAD0 + (sym - XK_KP_0));
+    struct Key {
+        KeySym sym;
+        int vk;
+    };
+    static constexpr Key keys[] = {
+            {XK_Return, VK_RETURN},
+            {XK_KP_Enter, VK_RETURN},
+            {XK_Escape, VK_ESCAPE},
+            {XK_Tab, VK_TAB},
+            {XK_ISO_Left_Tab, VK_TAB},
+            {XK_BackSpace, VK_BACK},
+            {XK_Delete, VK_DELETE},
+            {XK_KP_Delete, VK_DELETE},
+            {XK_Insert, VK_INSERT},
+            {XK_space, VK_SPACE},
+            {XK_Left, VK_LEFT},
+            {XK_KP_Left, VK_LEFT},
+            {XK_Right, VK_RIGHT},
+            {XK_KP_Right, VK_RIGHT},
+            {XK_Up, VK_UP},
+            {XK_KP_Up, VK_UP},
+            {XK_Down, VK_DOWN},
+            {XK_KP_Down, VK_DOWN},
+            {XK_Home, VK_HOME},
+            {XK_KP_Home, VK_HOME},
+            {XK_End, VK_END},
+            {XK_KP_End, VK_END},
+            {XK_Prior, VK_PRIOR},
+            {XK_Next, VK_NEXT},
+            {XK_Shift_L, VK_SHIFT},
+            {XK_Shift_R, VK_SHIFT},
+            {XK_Control_L, VK_CONTROL},
+            {XK_Control_R, VK_CONTROL},
+            {XK_Alt_L, VK_MENU},
+            {XK_Alt_R, VK_MENU},
+            {XK_semicolon, VK_OEM_1},
+            {XK_equal, VK_OEM_PLUS},
+            {XK_comma, VK_OEM_COMMA},
+            {XK_minus, VK_OEM_MINUS},
+            {XK_period, VK_OEM_PERIOD},
+            {XK_slash, VK_OEM_2},
+            {XK_grave, VK_OEM_3},
+            {XK_bracketleft, VK_OEM_4},
+            {XK_backslash, VK_OEM_5},
+            {XK_bracketright, VK_OEM_6},
+            {XK_apostrophe, VK_OEM_7},
+            {XK_KP_Multiply, VK_MULTIPLY},
+            {XK_KP_Add, VK_ADD},
+            {XK_KP_Subtract, VK_SUBTRACT},
+            {XK_KP_Decimal, VK_DECIMAL},
+            {XK_KP_Divide, VK_DIVIDE},
+    };
+    for (const Key& k : keys) {
+        if (k.sym == sym)
+            return k.vk;
     }
+    return 0;
 }
 
 class View {
@@ -129,12 +154,46 @@ private:
         }
     }
 
+    // Shift, Control and Alt as the event's state has them: a key sent straight to the window
+    // comes without the presses of its modifiers.
+    void followModifiers(unsigned state)
+    {
+        const struct {
+            unsigned mask;
+            int vk;
+        } modifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+        for (const auto& m : modifiers) {
+            const bool wanted = (state & m.mask) != 0;
+            if (wanted == down_[m.vk])
+                continue;
+            down_[m.vk] = wanted;
+            if (wanted)
+                keyDown(m.vk);
+            else
+                keyUp(m.vk);
+        }
+    }
+
     void key(XKeyEvent& event)
     {
         char text[8] {};
         KeySym sym = 0;
         const int length = XLookupString(&event, text, sizeof(text) - 1, &sym, nullptr);
-        const int vk = virtualKeyOf(sym);
+        // The keypad's keys go by what Num Lock makes of them, the others by their plain symbol.
+        const bool keypad = sym >= XK_KP_Space && sym <= XK_KP_9;
+        const int vk = virtualKeyOf(keypad ? sym : XLookupKeysym(&event, 0));
+        if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+            const bool press = event.type == KeyPress;
+            if (down_[vk] == press)
+                return;
+            down_[vk] = press;
+            if (press)
+                keyDown(vk);
+            else
+                keyUp(vk);
+            return;
+        }
+        followModifiers(event.state);
         if (vk) {
             if (event.type == KeyPress)
                 keyDown(vk);
@@ -142,7 +201,7 @@ private:
                 keyUp(vk);
             return;
         }
-        // Other printable characters come as text.
+        // Characters the device's keyboard has no key for come as text.
         if (event.type == KeyPress && length == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
             typeText(std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(text[0]))));
     }
@@ -186,6 +245,7 @@ private:
     ::Window window_;
     std::atomic<bool> stop_ {false};
     std::vector<uint32_t> pixels_;
+    bool down_[256] {};  // the modifiers injected as held
     int shownWidth_ = 0;
     int shownHeight_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/internal/MenuTracking.h"
 #include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/window/InputApi.h"
@@ -71,6 +72,7 @@ void paintFrame(HWND window)
     DWORD exStyle = 0;
     RECT client {};
     RECT whole {};
+    RECT menuBar {};
     std::u16string caption;
     bool active = false;
     {
@@ -81,6 +83,7 @@ void paintFrame(HWND window)
         style = w->style;
         exStyle = w->exStyle;
         client = w->client;
+        menuBar = w->menuBar;
         whole = RECT {0, 0, windowWidth(*w), windowHeight(*w)};
         caption = w->text;
         active = currentQueue()->active == window;
@@ -109,6 +112,8 @@ void paintFrame(HWND window)
                   DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
         r.top = bar.bottom;
     }
+    if (!IsRectEmpty(&menuBar))
+        paintMenuBar(window, dc, menuBar);
     if (exStyle & WS_EX_CLIENTEDGE) {
         RECT edge {client.left - systemMetric(45), client.top - systemMetric(45), client.right + systemMetric(45),
                    client.bottom + systemMetric(45)};
@@ -138,6 +143,10 @@ LRESULT hitTest(HWND window, LPARAM lParam)
     const RECT client = screenClientRect(*w);
     if (PtInRect(&client, p))
         return HTCLIENT;
+    RECT bar = w->menuBar;
+    OffsetRect(&bar, whole.left, whole.top);
+    if (PtInRect(&bar, p))
+        return HTMENU;
     if ((w->style & WS_CAPTION) == WS_CAPTION && p.y < client.top)
         return HTCAPTION;
     return HTBORDER;
@@ -208,6 +217,17 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             SendMessageW(window, WM_CLOSE, 0, 0);
+        else if ((wParam & 0xFFF0) == SC_KEYMENU)
+            trackMenuBarKey(window, static_cast<char16_t>(lParam));
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a key: the top-level window's menu bar looks for the key's mnemonic.
+        if (HWND root = GetAncestor(window, GA_ROOT))
+            SendMessageW(root, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTMENU)
+            trackMenuBarAt(window, POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);

@@ -1,4 +1,5 @@
 // Injected input: pointer and keys routed as the device routes the user's input.
+#include <atomic>
 #include <cstdio>
 
 #include "platform/os/system/SystemApi.h"
@@ -10,6 +11,8 @@
 namespace {
 
 using namespace platform::ui;
+
+std::atomic<bool> altDown {false};  // between keyDown(VK_MENU) and keyUp(VK_MENU)
 
 // The window that takes pointer input at the point, or null when it goes nowhere.
 HWND pointerTarget(POINT screen)
@@ -36,11 +39,22 @@ HWND pointerTarget(POINT screen)
     return target;
 }
 
+// Pointer messages over a menu bar are its non-client messages, with the point on the screen.
+UINT nonClientMessage(UINT message)
+{
+    return message == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : message == WM_LBUTTONUP ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE;
+}
+
 void postPointer(UINT message, POINT screen, WPARAM buttons)
 {
     HWND target = pointerTarget(screen);
     if (!target)
         return;
+    if (SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTMENU) {
+        postInput(MSG {target, nonClientMessage(message), static_cast<WPARAM>(HTMENU), MAKELPARAM(screen.x, screen.y),
+                       GetTickCount(), screen});
+        return;
+    }
     POINT client = screen;
     ScreenToClient(target, &client);
     postInput(MSG {target, message, buttons, MAKELPARAM(client.x, client.y), GetTickCount(), screen});
@@ -102,14 +116,26 @@ void drag(POINT from, POINT to, int steps)
     pointerUp(to);
 }
 
+// Keys while Alt is held (and Alt itself) are system keys, with the context bit set.
 void keyDown(int virtualKey)
 {
-    postKey(WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
+    if (virtualKey == VK_MENU)
+        altDown.store(true);
+    if (altDown.load())
+        postKey(WM_SYSKEYDOWN, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0x20000001u));
+    else
+        postKey(WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
 }
 
 void keyUp(int virtualKey)
 {
-    postKey(WM_KEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u));
+    const bool alt = altDown.load();
+    if (virtualKey == VK_MENU)
+        altDown.store(false);
+    if (alt)
+        postKey(WM_SYSKEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xE0000001u));
+    else
+        postKey(WM_KEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u));
 }
 
 void pressKey(int virtualKey)

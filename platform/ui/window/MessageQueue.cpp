@@ -12,7 +12,6 @@ namespace platform::ui {
 
 namespace {
 
-
 LRESULT sendAcross(UiLock& lock, DWORD targetThread, const std::shared_ptr<SentMessage>& message)
 {
     auto target = queueOf(targetThread);
@@ -277,12 +276,32 @@ void noteRetrieved(const MSG& m)
     queue->lastPos = MAKELONG(static_cast<WORD>(m.pt.x), static_cast<WORD>(m.pt.y));
 }
 
+// The character of a key on the device's US keyboard, with or without Shift; 0 for none.
 char16_t characterOf(WPARAM key, bool shift)
 {
     if (key >= 'A' && key <= 'Z')
         return static_cast<char16_t>(shift ? key : key - 'A' + 'a');
     if (key >= '0' && key <= '9')
-        return static_cast<char16_t>(key);
+        return shift ? u")!@#$%^&*("[key - '0'] : static_cast<char16_t>(key);
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)
+        return static_cast<char16_t>(u'0' + (key - VK_NUMPAD0));
+    struct Punctuation {
+        int key;
+        char16_t plain;
+        char16_t shifted;
+    };
+    static constexpr Punctuation punctuation[] = {
+            {VK_OEM_1, u';', u':'},     {VK_OEM_PLUS, u'=', u'+'},   {VK_OEM_COMMA, u',', u'<'},
+            {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
+            {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},      {VK_OEM_5, u'\\', u'|'},
+            {VK_OEM_6, u']', u'}'},     {VK_OEM_7, u'\'', u'"'},     {VK_MULTIPLY, u'*', u'*'},
+            {VK_ADD, u'+', u'+'},       {VK_SUBTRACT, u'-', u'-'},   {VK_DECIMAL, u'.', u'.'},
+            {VK_DIVIDE, u'/', u'/'},
+    };
+    for (const Punctuation& p : punctuation) {
+        if (static_cast<WPARAM>(p.key) == key)
+            return shift ? p.shifted : p.plain;
+    }
     switch (key) {
     case VK_SPACE:
         return u' ';
@@ -313,7 +332,8 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last)
     }
     const Fetch result = fetch(message, window, first, last, PM_REMOVE, true);
     noteRetrieved(*message);
-    return result == Fetch::Quit ? FALSE : TRUE;
+    // A WM_QUIT posted as a thread message ends the loop as PostQuitMessage's does.
+    return result == Fetch::Quit || message->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove)

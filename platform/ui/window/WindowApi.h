@@ -106,6 +106,8 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
 HWND WindowFromPoint(POINT screenPoint);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 
+// The desktop window covers the whole screen and follows its size (setScreenSize, or a device
+// profile read anew).
 HWND GetDesktopWindow();
 HWND GetParent(HWND window);  // the parent of a child, the owner of any other window
 HWND SetParent(HWND window, HWND newParent);

@@ -5,6 +5,7 @@
 #include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/internal/WindowOps.h"
+#include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/window/InputApi.h"
 
 namespace {
@@ -83,6 +84,7 @@ HWND makeWindow(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD styl
     w->parent = parentWindow->handle;
     w->owner = owner;
     w->id = (style & WS_CHILD) ? reinterpret_cast<UINT_PTR>(menuOrId) : 0;
+    w->menu = (style & WS_CHILD) ? nullptr : menuOrId;
     w->instance = instance;
     w->text = windowName && !IS_INTRESOURCE(windowName) ? std::u16string(windowName) : std::u16string();
     w->threadId = currentThreadId();
@@ -167,8 +169,15 @@ void sendNcDestroy(HWND handle)
         });
     }
     sendToWindow(handle, WM_NCDESTROY, 0, 0);
-    UiLock lock;
-    removeWindowLocked(handle);
+    HMENU menu = nullptr;
+    {
+        UiLock lock;
+        if (Window* w = findWindow(handle))
+            menu = w->menu;
+        removeWindowLocked(handle);
+    }
+    if (menu)
+        DestroyMenu(menu);
 }
 
 void notifyParent(HWND window, WORD event)

@@ -25,6 +25,12 @@ void recomputeClient(Window& w)
     c.bottom -= frame;
     if ((w.style & WS_CAPTION) == WS_CAPTION)
         c.top += systemMetric(4);  // SM_CYCAPTION
+    // The menu bar lies under the caption, outside the client edge.
+    w.menuBar = RECT {};
+    if (w.menu && !(w.style & WS_CHILD)) {
+        w.menuBar = RECT {c.left, c.top, c.right, std::min<LONG>(c.bottom, c.top + systemMetric(15))};  // SM_CYMENU
+        c.top = w.menuBar.bottom;
+    }
     int edge = 0;
     if (w.exStyle & WS_EX_CLIENTEDGE)
         edge += systemMetric(45);  // SM_CXEDGE

@@ -4,22 +4,11 @@
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform_ui/UiTestSupport.h"
+#include "platform_ui/gdi/GdiTestSupport.h"
 
 using namespace uitest;
 
 namespace {
-
-void put16(std::string& s, size_t at, unsigned v)
-{
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& s, size_t at, unsigned v)
-{
-    put16(s, at, v & 0xFFFF);
-    put16(s, at + 2, v >> 16);
-}
 
 // A bitmap file of 2 x 2 pixels: top-left red, top-right green, bottom-left blue, bottom-right
 // white, in the given depth and row order.
@@ -100,14 +89,6 @@ TEST(BitmapFile, RefusesDamagedFiles)
     UiDevice device;
     const std::string good = bmpFile(24, false);
     const std::string palette = bmpFile(8, false);
-    auto with32 = [](std::string s, size_t at, unsigned v) {
-        put32(s, at, v);
-        return s;
-    };
-    auto with16 = [](std::string s, size_t at, unsigned v) {
-        put16(s, at, v);
-        return s;
-    };
     struct Case {
         const char* name;
         std::string bytes;

@@ -219,6 +219,7 @@ TEST(Text, TheFixedTestFontMeasuresExactly)
             {u"&File", DT_NOPREFIX, 100, {0, 0, 25, 10}},
             {u"aa bb cc", DT_WORDBREAK, 27, {0, 0, 25, 20}},
             {u"one\ntwo", 0, 100, {0, 0, 15, 20}},
+            {u"abcdefghij", DT_SINGLELINE | DT_END_ELLIPSIS, 30, {0, 0, 30, 10}},  // measured shortened
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(reinterpret_cast<const char*>(c.text));

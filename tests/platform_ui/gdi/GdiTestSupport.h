@@ -1,7 +1,10 @@
-// A memory device context over a white bitmap, for tests that sample pixels.
+// A memory device context over a white bitmap, for tests that sample pixels, and helpers that
+// build picture files.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/ui/gdi/GdiApi.h"
 
@@ -44,6 +47,32 @@ private:
     HBITMAP bitmap_;
     HGDIOBJ old_ = nullptr;
 };
+
+// Little-endian numbers written into file bytes built by a test.
+inline void put16(std::string& s, size_t at, unsigned v)
+{
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+inline void put32(std::string& s, size_t at, unsigned v)
+{
+    put16(s, at, v & 0xFFFF);
+    put16(s, at + 2, v >> 16);
+}
+
+// A copy of the bytes with one number changed, for tables of damaged files.
+inline std::string with16(std::string s, size_t at, unsigned v)
+{
+    put16(s, at, v);
+    return s;
+}
+
+inline std::string with32(std::string s, size_t at, unsigned v)
+{
+    put32(s, at, v);
+    return s;
+}
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/resources/ResourceScript.h"
@@ -224,4 +225,175 @@ TEST(PopupMenus, ASubmenuOpensBesideItsItem)
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 57664);
     DestroyMenu(menu);
     DestroyWindow(owner);
+}
+
+namespace {
+
+std::vector<std::string> barSaw;
+
+// Records the menu messages of a window with a menu bar; "Save" is grayed each time its menu opens.
+LRESULT barOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITMENU:
+        barSaw.push_back("init");
+        break;
+    case WM_INITMENUPOPUP:
+        barSaw.push_back("popup " + std::to_string(LOWORD(lParam)));
+        EnableMenuItem(reinterpret_cast<HMENU>(wParam), 102, MF_BYCOMMAND | MF_GRAYED);
+        break;
+    case WM_MENUSELECT:
+        if (HIWORD(wParam) == 0xFFFF && lParam == 0)
+            barSaw.push_back("closed");
+        else
+            barSaw.push_back("select " + std::to_string(LOWORD(wParam)) + ((HIWORD(wParam) & MF_POPUP) ? " P" : ""));
+        break;
+    case WM_COMMAND:
+        barSaw.push_back("command " + std::to_string(LOWORD(wParam)));
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// "&File" (Open, Save, Exit), "&Help" (About) and "&Go", a command on the bar itself.
+HMENU makeBar()
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, 101, u"&Open");
+    AppendMenuW(file, MF_STRING, 102, u"&Save");
+    AppendMenuW(file, MF_STRING, 103, u"E&xit");
+    HMENU help = CreatePopupMenu();
+    AppendMenuW(help, MF_STRING, 201, u"&About");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), u"&Help");
+    AppendMenuW(bar, MF_STRING, 300, u"&Go");
+    return bar;
+}
+
+HWND makeBarWindow()
+{
+    static const bool registered = [] {
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = barOwnerProc;
+        wc.lpszClassName = u"KxMenuBarOwner";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+        return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    HWND window = CreateWindowExW(0, u"KxMenuBarOwner", u"Bar", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200,
+                                  nullptr, makeBar(), nullptr, nullptr);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    pump();
+    return window;
+}
+
+// The screen point a little inside the bar's first item.
+POINT firstBarItem(HWND window)
+{
+    POINT clientTop {0, 0};
+    ClientToScreen(window, &clientTop);
+    return POINT {clientTop.x + 4, clientTop.y - GetSystemMetrics(15) / 2};  // SM_CYMENU
+}
+
+}  // namespace
+
+TEST(MenuBars, TheBarTakesRoomUnderTheCaptionAndGoesWithItsWindow)
+{
+    UiDevice device;
+    HWND window = makeBarWindow();
+    HMENU bar = GetMenu(window);
+    ASSERT_NE(bar, nullptr);
+    RECT withBar {};
+    GetClientRect(window, &withBar);
+    ASSERT_TRUE(SetMenu(window, nullptr));
+    RECT without {};
+    GetClientRect(window, &without);
+    EXPECT_EQ(without.bottom - withBar.bottom, GetSystemMetrics(15));
+    ASSERT_TRUE(SetMenu(window, bar));
+    pump();
+    // Drawn in the menu colour beyond its items.
+    RECT whole {};
+    GetWindowRect(window, &whole);
+    const POINT item = firstBarItem(window);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, whole.right - 12, item.y), GetSysColor(COLOR_MENU));
+    ReleaseDC(nullptr, screen);
+
+    HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, window, nullptr, nullptr, nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(SetMenu(child, CreateMenu()));
+    EXPECT_EQ(GetLastError(), ERROR_CHILD_WINDOW_NOMENU);
+    EXPECT_EQ(GetMenu(child), nullptr);
+    DestroyWindow(window);
+    EXPECT_FALSE(IsMenu(bar));  // destroyed with its window
+}
+
+TEST(MenuBars, TappedAndWalkedWithTheArrowKeys)
+{
+    UiDevice device;
+    HWND window = makeBarWindow();
+    barSaw.clear();
+    // File opens; Right goes to Help, Right again passes over Go back to File; Down twice passes
+    // over Save, which its owner grayed when the menu opened; Enter takes Exit.
+    platform::ui::tap(firstBarItem(window));
+    for (int vk : {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN})
+        platform::ui::pressKey(vk);
+    pump();
+    EXPECT_EQ(barSaw, (std::vector<std::string> {"init", "select 0 P", "popup 0", "select 1 P", "popup 1", "select 0 P",
+                                                 "popup 0", "select 101", "select 103", "closed", "command 103"}));
+    // A tap beside the open menu closes it and chooses nothing.
+    barSaw.clear();
+    platform::ui::tap(firstBarItem(window));
+    platform::ui::tap(POINT {250, 190});
+    pump();
+    EXPECT_EQ(barSaw, (std::vector<std::string> {"init", "select 0 P", "popup 0", "closed"}));
+    EXPECT_EQ(FindWindowW(u"KxPopupMenu", nullptr), nullptr);
+    DestroyWindow(window);
+}
+
+TEST(MenuBars, AltAndAMnemonicOpenTheMenuAndTheKeyAloneTakesAnItem)
+{
+    UiDevice device;
+    HWND window = makeBarWindow();
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // after Alt and the bar's mnemonic
+        int barKey;
+        std::string command;
+    } cases[] = {
+            {"Alt+F, then X", {'X'}, 'F', "command 103"},
+            {"Alt+H, then Alt+A", {-'A'}, 'H', "command 201"},
+            {"Alt+G: a command on the bar", {}, 'G', "command 300"},
+            {"Alt+F, then S: grayed", {'S', VK_ESCAPE}, 'F', "closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        barSaw.clear();
+        platform::ui::keyDown(VK_MENU);
+        platform::ui::pressKey(c.barKey);
+        platform::ui::keyUp(VK_MENU);
+        for (int key : c.keys) {
+            if (key < 0)
+                platform::ui::keyDown(VK_MENU);
+            platform::ui::pressKey(key < 0 ? -key : key);
+            if (key < 0)
+                platform::ui::keyUp(VK_MENU);
+        }
+        pump();
+        ASSERT_FALSE(barSaw.empty());
+        EXPECT_EQ(barSaw.front(), "init");
+        EXPECT_EQ(barSaw.back(), c.command);
+    }
+    // A key that is no mnemonic of the bar opens nothing.
+    barSaw.clear();
+    platform::ui::keyDown(VK_MENU);
+    platform::ui::pressKey('Q');
+    platform::ui::keyUp(VK_MENU);
+    pump();
+    EXPECT_TRUE(barSaw.empty());
+    DestroyWindow(window);
 }

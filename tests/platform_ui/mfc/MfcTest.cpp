@@ -363,8 +363,17 @@ std::atomic<bool> quickThreadGone {false};
 UINT countRun(LPVOID param)
 {
     workerRuns += *static_cast<int*>(param);
-    return 0;
+    return 40 + static_cast<UINT>(*static_cast<int*>(param));
 }
+
+// A UI thread whose loop ends with the code of the WM_QUIT it is sent.
+class LoopThread : public CWinThread {
+    DECLARE_DYNCREATE(LoopThread)
+public:
+    BOOL InitInstance() override { return TRUE; }
+};
+
+IMPLEMENT_DYNCREATE(LoopThread, CWinThread)
 
 // A thread class that ends at once and says when its object is deleted.
 class QuickThread : public CWinThread {
@@ -386,9 +395,14 @@ TEST(MfcApplication, ThreadsBegunByClassOrFunction)
     std::unique_ptr<CWinThread> worker(AfxBeginThread(countRun, &step, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
     ASSERT_NE(worker, nullptr);
     worker->m_bAutoDelete = false;  // kept by the test, which waits for it
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(worker->m_hThread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
     worker->ResumeThread();
     EXPECT_EQ(WaitForSingleObject(worker->m_hThread, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(workerRuns, 4);
+    EXPECT_TRUE(GetExitCodeThread(worker->m_hThread, &code));
+    EXPECT_EQ(code, 44u);  // the function's answer
 
     quickThreadGone = false;
     ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(QuickThread)), nullptr);
@@ -489,4 +503,42 @@ TEST(MfcMenus, OwnerDrawnItemsGoToTheMenusObject)
     EXPECT_FALSE(IsMenu(handle));
     EXPECT_EQ(CMenu::FromHandlePermanent(handle), nullptr);
     owner.DestroyWindow();
+}
+
+TEST(MfcApplication, ThreadsKeepTheirPriorityAndGiveTheirExitCode)
+{
+    UiDevice device;
+    std::unique_ptr<CWinThread> loop(
+            AfxBeginThread(RUNTIME_CLASS(LoopThread), THREAD_PRIORITY_ABOVE_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_NE(loop, nullptr);
+    loop->m_bAutoDelete = false;
+    EXPECT_EQ(GetThreadPriority(loop->m_hThread), THREAD_PRIORITY_ABOVE_NORMAL);
+    loop->ResumeThread();
+    EXPECT_TRUE(SetThreadPriority(loop->m_hThread, THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(loop->GetThreadPriority(), THREAD_PRIORITY_IDLE);
+    for (int level : {-1, 8, THREAD_PRIORITY_ERROR_RETURN}) {
+        SetLastError(0);
+        EXPECT_FALSE(SetThreadPriority(loop->m_hThread, level)) << level;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(GetThreadPriority(loop->m_hThread), THREAD_PRIORITY_IDLE);  // a refused level changes nothing
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(loop->m_hThread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);  // its loop waits for messages
+    ASSERT_TRUE(loop->PostThreadMessage(WM_QUIT, 7, 0));
+    EXPECT_EQ(WaitForSingleObject(loop->m_hThread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(loop->m_hThread, &code));
+    EXPECT_EQ(code, 7u);  // ExitInstance's answer: the code of WM_QUIT
+
+    // Handles that name no thread.
+    HANDLE notAThread = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(0x7654));
+    SetLastError(0);
+    EXPECT_FALSE(GetExitCodeThread(notAThread, &code));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetThreadPriority(notAThread), THREAD_PRIORITY_ERROR_RETURN);
+    EXPECT_FALSE(SetThreadPriority(nullptr, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(0);
+    EXPECT_FALSE(GetExitCodeThread(loop->m_hThread, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }

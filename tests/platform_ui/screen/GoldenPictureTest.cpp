@@ -32,6 +32,25 @@ long differingPixels(const std::string& expected, const std::string& actual)
     return end == out.c_str() ? -1 : count;
 }
 
+// Saves the window as `name` in the device and compares it with the golden picture of that name.
+void expectLikeGolden(HWND window, const UiDevice& device, const std::string& name)
+{
+    const std::string actual = device.host(name).string();
+    ASSERT_TRUE(platform::ui::saveWindowPng(window, actual));
+    const std::string golden = std::string(KX_UI_TEST_DATA) + "/golden/" + name;
+    if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1")
+        std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
+    RECT r {};
+    GetWindowRect(window, &r);
+    const long area = (r.right - r.left) * (r.bottom - r.top);
+    const long differing = differingPixels(golden, actual);
+    EXPECT_GE(differing, 0) << "no comparison of " << golden;
+    EXPECT_LE(differing, area / 200) << "see " << actual;  // small differences of glyph rendering pass
+    if (testing::Test::HasFailure())
+        std::filesystem::copy_file(actual, std::filesystem::temp_directory_path() / ("kx-failed-" + name),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 INT_PTR settingsProc(HWND dialog, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_INITDIALOG) {
@@ -58,20 +77,59 @@ TEST(GoldenPictures, SettingsDialogOnTheQvgaAndVgaScreens)
         ASSERT_NE(dialog, nullptr);
         ShowWindow(dialog, SW_SHOW);
         pump();
-        const std::string actual = device.host(name).string();
-        ASSERT_TRUE(platform::ui::saveWindowPng(dialog, actual));
-        const std::string golden = std::string(KX_UI_TEST_DATA) + "/golden/" + name;
-        if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1")
-            std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-        RECT r {};
-        GetWindowRect(dialog, &r);
-        const long area = (r.right - r.left) * (r.bottom - r.top);
-        const long differing = differingPixels(golden, actual);
-        EXPECT_GE(differing, 0) << "no comparison of " << golden;
-        EXPECT_LE(differing, area / 200) << "see " << actual;  // small differences of glyph rendering pass
-        if (HasFailure())
-            std::filesystem::copy_file(actual, std::filesystem::temp_directory_path() / ("kx-failed-" + name),
-                                       std::filesystem::copy_options::overwrite_existing);
+        expectLikeGolden(dialog, device, name);
         DestroyWindow(dialog);
     }
+}
+
+namespace {
+
+// The message box under test: once shown and painted, its picture is compared and it is closed.
+struct BoxCapture {
+    static inline const UiDevice* device = nullptr;
+    static inline RECT text {};
+    static void onCreate(HWND window)
+    {
+        WCHAR name[16] {};
+        GetClassNameW(window, name, 16);
+        if (std::u16string(name) == u"Dialog")
+            SetTimer(window, 1, 0, onShown);
+    }
+    static void onShown(HWND box, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(box, id);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (GetDlgCtrlID(child) == 0xFFFF)
+                GetClientRect(child, &text);
+        }
+        expectLikeGolden(box, *device, "message_box_long_text.png");
+        EndDialog(box, IDCANCEL);
+    }
+};
+
+}  // namespace
+
+TEST(GoldenPictures, MessageBoxFitsALongTextMeasuredInTheDialogFont)
+{
+    UiDevice device;
+    platform::ui::setMessageBoxesShown(true);
+    BoxCapture::device = &device;
+    const auto previous = platform::ui::setWindowCreationHook(BoxCapture::onCreate);
+    const std::u16string message =
+            u"The storage card is almost full. The installation needs 12 MB more than the card has free; "
+            u"remove some files from the card or choose the device memory as the target, then try again.";
+    const int answer = MessageBoxW(nullptr, message.c_str(), u"Storage card", MB_OKCANCEL | MB_ICONEXCLAMATION);
+    platform::ui::setWindowCreationHook(previous);
+    platform::ui::setMessageBoxesShown(false);
+    EXPECT_EQ(answer, IDCANCEL);
+    // The static holds every line of the text as the dialog font wraps it.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT needed {0, 0, BoxCapture::text.right, 0};
+    DrawTextW(dc, message.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_GT(needed.bottom, 3 * 10) << "the text takes several lines";
+    EXPECT_GE(BoxCapture::text.bottom, needed.bottom);
+    EXPECT_LE(BoxCapture::text.bottom, needed.bottom + 16);
 }

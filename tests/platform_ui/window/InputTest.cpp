@@ -118,3 +118,35 @@ TEST(VirtualScreen, ChangingTheSizeTellsTopLevelWindowsAndTheMetricsFollow)
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
     DestroyWindow(dialog);
 }
+
+TEST(VirtualScreen, TheDesktopFollowsTheDeviceProfile)
+{
+    UiDevice device(320, 240);
+    const TemplateBytes bytes(okCancelDialog(u"Profile", WS_VISIBLE));
+    HWND dialog = CreateDialogIndirectParamW(nullptr, bytes.get(), nullptr, recordingDialogProc, 0);
+    run(dialog);
+    struct Screen {
+        int width;
+        int height;
+    } screens[] = {{480, 640}, {640, 480}, {800, 480}, {320, 240}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        seen.clear();
+        device.profile("[Screen]\nWidth=" + std::to_string(s.width) + "\nHeight=" + std::to_string(s.height) + "\n");
+        const RECT expected {0, 0, s.width, s.height};
+        RECT r {};
+        ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &r));
+        EXPECT_TRUE(EqualRect(&r, &expected)) << r.right << "x" << r.bottom;
+        ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &r));
+        EXPECT_TRUE(EqualRect(&r, &expected)) << r.right << "x" << r.bottom;
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), s.width);
+        run(dialog);
+        EXPECT_EQ(seen, (std::vector<std::string> {"settings " + std::to_string(SETTINGCHANGE_RESET)}));
+    }
+    // The same profile again changes nothing and tells nobody.
+    seen.clear();
+    device.profile("[Screen]\nWidth=320\nHeight=240\n");
+    run(dialog);
+    EXPECT_TRUE(seen.empty());
+    DestroyWindow(dialog);
+}
