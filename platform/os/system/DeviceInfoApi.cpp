@@ -93,6 +93,10 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT)
 {
     if (!pvParam)
         return fail(ERROR_INVALID_PARAMETER);
+    if (action == SPI_GETWORKAREA) {
+        *static_cast<RECT*>(pvParam) = RECT {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return TRUE;
+    }
     std::u16string text;
     if (action == SPI_GETPLATFORMTYPE)
         text = platform::profileString("System", "PlatformType", u"PocketPC");

@@ -34,12 +34,15 @@ using SystemMetricsProvider = int (*)(int index);
 void setSystemMetricsProvider(SystemMetricsProvider provider);
 }  // namespace platform
 
+constexpr UINT SPI_GETWORKAREA = 48;
 constexpr UINT SPI_GETPLATFORMTYPE = 257;
 constexpr UINT SPI_GETPLATFORMNAME = 260;
 
 // The platform texts: `uiParam` is the size of `pvParam` in bytes; the text with its NUL is
-// copied there. A buffer too small for it: FALSE with ERROR_INSUFFICIENT_BUFFER. Any other
-// action, or a null buffer: FALSE with ERROR_INVALID_PARAMETER.
+// copied there. A buffer too small for it: FALSE with ERROR_INSUFFICIENT_BUFFER.
+// SPI_GETWORKAREA: the whole screen as GetSystemMetrics gives it (the device has no task bar
+// that takes from it here), into the RECT at `pvParam`.
+// Any other action, or a null buffer: FALSE with ERROR_INVALID_PARAMETER.
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 
 constexpr int CSIDL_PROGRAMS = 0x02;

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/screen/VirtualScreen.h"
 #include "platform/ui/window/InputApi.h"
@@ -140,6 +141,8 @@ TEST(VirtualScreen, TheDesktopFollowsTheDeviceProfile)
         ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &r));
         EXPECT_TRUE(EqualRect(&r, &expected)) << r.right << "x" << r.bottom;
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), s.width);
+        ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0));
+        EXPECT_TRUE(EqualRect(&r, &expected)) << r.right << "x" << r.bottom;
         run(dialog);
         EXPECT_EQ(seen, (std::vector<std::string> {"settings " + std::to_string(SETTINGCHANGE_RESET)}));
     }
