@@ -32,8 +32,9 @@ public:
         appendLe32(header_, 0);
         return *this;
     }
+    // A non-empty `extension` goes into one extension block of tag 7.
     StreamWriter& file(const std::u16string& name, const std::string& bytes, std::uint32_t flags = 0,
-                       std::uint64_t time = 0, std::uint64_t fileVersion = 0)
+                       std::uint64_t time = 0, std::uint64_t fileVersion = 0, const std::string& extension = {})
     {
         appendLe32(header_, 1);
         appendName(name);
@@ -41,6 +42,11 @@ public:
         appendLe64(header_, bytes.size());
         appendLe64(header_, time);
         appendLe64(header_, fileVersion);
+        if (!extension.empty()) {
+            appendLe32(header_, 7);
+            appendLe32(header_, static_cast<std::uint32_t>(extension.size()));
+            header_.insert(header_.end(), extension.begin(), extension.end());
+        }
         appendLe32(header_, 0);
         data_ += bytes;
         return *this;
@@ -105,8 +111,11 @@ public:
     }
     bool write(DWORD count, const std::uint8_t* bytes) override
     {
-        if (failWriteAfter >= 0 && written_ + count > static_cast<std::uint64_t>(failWriteAfter))
+        // A refused write closes the file, as a full card would leave it.
+        if (failWriteAfter >= 0 && written_ + count > static_cast<std::uint64_t>(failWriteAfter)) {
+            closeOpenFile();
             return false;
+        }
         written_ += count;
         return hal_.write(file_, bytes, count) == static_cast<std::int32_t>(count);
     }

@@ -98,7 +98,7 @@ TEST(PackageRoundTrip, BuilderArchiveSinkAndDeviceAgreeByteForByte)
                                            "package Feature/Stored stored\n"
                                            "  feature Feature/Main\n");
     std::string printed;
-    ASSERT_EQ(runBuilder(quoted(product / "payload.txt") + " " + quoted(device.host("setup.kxres")), &printed), 0)
+    ASSERT_EQ(runBuilder({(product / "payload.txt").string(), device.host("setup.kxres").string()}, &printed), 0)
             << printed;
     PayloadArchive archive(device.hal);
     int error = -1;
@@ -147,6 +147,6 @@ TEST(PackageRoundTrip, AFeatureTheProjectLacksStopsTheBuilder)
     writeHostFile(product / "data.xml", kProject);
     writeHostFile(product / "payload.txt", "project data.xml\npackage Feature/X\n  feature Program/Absent\n");
     std::string printed;
-    EXPECT_NE(runBuilder(quoted(product / "payload.txt") + " " + quoted(device.host("setup.kxres")), &printed), 0);
+    EXPECT_NE(runBuilder({(product / "payload.txt").string(), device.host("setup.kxres").string()}, &printed), 0);
     EXPECT_NE(printed.find("no feature Program/Absent"), std::string::npos) << printed;
 }

@@ -8,6 +8,8 @@
 #include "kxinstlogic/PackageTestSupport.h"
 #include "source/kx/core/model/registry/RegistryKey.h"
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
 
 namespace {
 
@@ -17,14 +19,15 @@ constexpr const char* kShortcuts =
 constexpr std::uint64_t kFileTime = 0x01D5A0B0C0D0E0F0;
 constexpr std::uint64_t kVersion = 0x0001000200030004;
 
-// <TARGETDIR> { bin (flags 4) { a.dll }, empty.txt }, shortcuts, data of an unknown type.
+// <TARGETDIR> { bin (flags 4) { a.dll }, empty.txt with an extension block }, shortcuts, data of
+// an unknown type.
 std::string sampleStream(const std::string& dll)
 {
     return StreamWriter()
             .folder(u"<TARGETDIR>", 2)
             .folder(u"bin", 1, 4)
             .file(u"a.dll", dll, 8, kFileTime, kVersion)
-            .file(u"empty.txt", "")
+            .file(u"empty.txt", "", 0, 0, 0, "an extension block")
             .record(8, kShortcuts)
             .record(42, "passed over")
             .finish();
@@ -162,6 +165,8 @@ TEST_F(PackageStream, DamagedStreamsFailWithALogLineAndWriteNothingOutside)
             {"dot-dot below the token", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"..", "x").finish(),
              "\"..\" is refused"},
             {"dot-dot path", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"..\\..\\x", "x").finish(), "is refused"},
+            {"dots and blanks", StreamWriter().folder(u"<TARGETDIR>", 1).file(u". .", "x").finish(), "is refused"},
+            {"empty name", StreamWriter().folder(u"<TARGETDIR>", 1).folder(u"", 0).finish(), "is refused"},
             {"separator in a name", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"a/b", "x").finish(), "is refused"},
             {"drive", StreamWriter().folder(u"C:", 1).file(u"x", "x").finish(), "is refused"},
             {"absolute top", StreamWriter().folder(u"\\Windows", 1).file(u"x", "x").finish(), "is refused"},
@@ -305,4 +310,46 @@ TEST_F(PackageStream, DiscardCountsTheWrittenAndUnfinishedBytes)
     EXPECT_EQ(discarded.getSkipCount(), 0u);
     // Names that were not expanded are no device paths: nothing is deleted for them.
     EXPECT_EQ(device.read(u"\\f1"), contents[0]);
+}
+
+TEST_F(PackageStream, ExpandedPathsLandInTheTokensFolderAndADiscardDeletesThem)
+{
+    InstallerController controller(device.hal, device.hal);
+    HalPathContext context(controller, device.hal);
+    context.setBaseFolder(u"\\Program Files\\App");
+    device.makeFolder(u"\\Program Files");
+    DevicePackageTarget asGiven(*device.hal, u"", false);
+    FeaturePackageSink expanded(&context, asGiven, *device.hal);
+    const std::string dll = sampleText(5000, 6);
+    const std::string stream =
+            StreamWriter().folder(u"<TARGETDIR>", 2).folder(u"bin", 1).file(u"a.dll", dll).file(u"b.txt", dll).finish();
+
+    // The second file fails part of the way.
+    asGiven.failWriteAfter = 5000 + 100;
+    EXPECT_FALSE(feed(expanded, stream, 64));
+    EXPECT_EQ(asGiven.calls,
+              (std::vector<std::string> {"folder \\Program Files\\App", "folder \\Program Files\\App/bin",
+                                         "file \\Program Files\\App/bin/a.dll", "file \\Program Files\\App/b.txt"}));
+    EXPECT_EQ(device.read(u"\\Program Files\\App\\bin\\a.dll"), dll);
+    ASSERT_TRUE(device.exists(u"\\Program Files\\App\\b.txt"));
+
+    DWORD bytes = 0;
+    expanded.discardWritten(bytes);
+    EXPECT_EQ(bytes, asGiven.accepted());
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\a.dll"));
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\b.txt")) << "a failed file keeps no final name";
+}
+
+TEST_F(PackageStream, WithExpansionAnItemOutsideAFolderTokenFails)
+{
+    InstallerController controller(device.hal, device.hal);
+    HalPathContext context(controller, device.hal);
+    context.setBaseFolder(u"\\Program Files\\App");
+    LogCapture log;
+    FeaturePackageSink expanded(&context, target, *device.hal);
+    EXPECT_FALSE(feed(expanded, StreamWriter().file(u"loose.txt", "x").finish(), 64));
+    EXPECT_TRUE(log.has("loose.txt is not under a folder token"));
+    EXPECT_FALSE(feed(expanded, StreamWriter().folder(u"<NOSUCHTOKEN>", 0).finish(), 64));
+    EXPECT_TRUE(log.has("<NOSUCHTOKEN> cannot be resolved"));
+    EXPECT_TRUE(target.calls.empty());
 }

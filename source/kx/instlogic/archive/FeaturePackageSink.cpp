@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "source/kx/core/model/content/ItemPath.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
 #include "source/kx/instlogic/archive/PackageHeaderReader.h"
 #include "source/kx/instlogic/archive/PackageItemXml.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -190,8 +192,17 @@ bool FeaturePackageSink::resolvePath(const FileEntryBase& node, CString& path)
         path = node.getName();
         return true;
     }
-    LogPrintf(u"Package: no path context for %s", node.getName().GetString());
-    return false;
+    // Only the top-level token is expanded: the names below it were checked to hold no token.
+    const CString token = splitItemPath(node).first;
+    if (!context_ || !isPackageTokenName(token)) {
+        LogPrintf(u"Package: %s is not under a folder token", getItemPath(node).GetString());
+        return false;
+    }
+    if (context_->resolveItemPath(path, node).IsEmpty()) {
+        LogPrintf(u"Package: the path of %s cannot be resolved", getItemPath(node).GetString());
+        return false;
+    }
+    return true;
 }
 
 bool FeaturePackageSink::readItemDocuments()

@@ -22,7 +22,9 @@ class HalPathContext;
 
 class FeaturePackageSink : public EntrySink {
 public:
-    // None of the three is owned; they must outlive the sink. Path expansion is on.
+    // None of the three is owned; they must outlive the sink. Path expansion is on: each folder
+    // and file goes to the path the context resolves for it, and one that is not under a folder
+    // token fails the stream.
     FeaturePackageSink(HalPathContext* context, PackageTarget& target, HalInterface& hal);
     ~FeaturePackageSink() override;
     FeaturePackageSink(const FeaturePackageSink&) = delete;

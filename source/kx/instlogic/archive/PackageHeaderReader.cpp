@@ -165,8 +165,10 @@ bool HeaderItems::readFolder(FileList& folder, int depth, bool& ended)
 
 bool isPlainPackageName(const CString& name)
 {
+    // Only dots and blanks ("..", ". .", "...") would name the folder itself or its parent once
+    // the device drops trailing dots and blanks.
     const std::u16string& text = name.str();
-    if (text.empty() || text == u"." || text == u"..")
+    if (text.find_first_not_of(u". ") == std::u16string::npos)
         return false;
     for (char16_t c : text) {
         if (c == u'\\' || c == u'/' || c == u':' || c == u'<' || c == u'>' || c < 0x20)

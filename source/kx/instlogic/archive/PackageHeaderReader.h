@@ -3,8 +3,8 @@
 //
 // Names come from the package and are checked before a node is made: a top-level name is one
 // folder token ("<INSTALLDIR>") or one plain name, and every name below it is one plain name (no
-// separator, drive, token, "", "." or ".."), so no path built from the tree leaves the folder its
-// token names. Folders nest at most kMaxPackageDepth deep.
+// separator, drive, token or control character, not empty, not only dots and blanks), so no path
+// built from the tree leaves the folder its token names. Folders nest at most kMaxPackageDepth deep.
 #pragma once
 
 #include <cstdint>
