@@ -152,7 +152,7 @@ bool PackageStream::addFile(const std::string& name, const std::filesystem::path
     appendLe32(header_, kItemFile);
     if (!appendName(name, error))
         return false;
-    appendFileItem(0, size, fileTimeOf(source), 0);
+    appendFileItem(0, size, fileTimeOf(source), hostFileVersion(source));
     records_.back().source = source;
     return true;
 }
@@ -203,7 +203,8 @@ bool PackageStream::addModelEntry(const FileEntryBase& entry, const std::filesys
     if (!appendName(name, error))
         return false;
     const std::uint64_t time = file.getLastWriteTime() != 0 ? file.getLastWriteTime() : fileTimeOf(source);
-    appendFileItem(file.getFlags(), size, time, file.getFileVersion());
+    const std::uint64_t version = file.getFileVersion() != 0 ? file.getFileVersion() : hostFileVersion(source);
+    appendFileItem(file.getFlags(), size, time, version);
     records_.back().source = source;
     return true;
 }

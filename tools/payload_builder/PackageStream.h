@@ -21,9 +21,10 @@
 
 class PackageStream : public ByteSource {
 public:
-    // Walks the package's folders (or the project feature's tree) and lays out its header. Folders
-    // packed from the host have flags and file versions 0; file times are the host files'
-    // last-write times. Links and special files are refused.
+    // Walks the package's folders (or the project feature's tree) and lays out its header. Entries
+    // packed from a host folder have flags 0; file versions come from the files' version
+    // resources (hostFileVersion), file times are the host files' last-write times. Links and
+    // special files are refused.
     bool build(const DescribedEntry& package, std::string& error);
 
     std::uint64_t size() const override;

@@ -1,9 +1,12 @@
 #include "ProjectFeature.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/system/VersionApi.h"
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/core/model/registry/RegistryXmlWriter.h"
 #include "source/kx/core/xml/ComponentXml.h"
@@ -76,4 +79,24 @@ std::filesystem::path hostSourcePath(const std::filesystem::path& base, const CS
         c = c == u'\\' ? u'/' : c;
     const std::filesystem::path path(platform::utf16ToUtf8Lossy(units));
     return path.is_absolute() ? path : base / path;
+}
+
+std::uint64_t hostFileVersion(const std::filesystem::path& path)
+{
+    std::u16string device;
+    std::error_code ec;
+    if (!std::getenv("KX_DEVICE_ROOT") || !platform::hostToDevicePath(std::filesystem::absolute(path, ec), device))
+        return 0;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(device.c_str(), &handle);
+    if (size == 0)
+        return 0;
+    std::vector<BYTE> block(size);
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(device.c_str(), 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), u"\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return 0;
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    return (std::uint64_t(info->dwFileVersionMS) << 32) | info->dwFileVersionLS;
 }

@@ -22,6 +22,12 @@ bool loadProjectFeature(const std::filesystem::path& dataXml, const std::string&
 // scripts (6), shortcuts (8), IIS definitions (9).
 std::vector<std::pair<std::uint32_t, std::string>> featureItemDocuments(const Feature& feature);
 
+// The file version of a device program or library (four 16-bit parts, the major part on top) from
+// its version resource; 0 for any other file. Read through the device layer, so only a file
+// that lies inside the device root named by KX_DEVICE_ROOT has one; without that variable no
+// file has a version (no device root is made for the question).
+std::uint64_t hostFileVersion(const std::filesystem::path& path);
+
 // A file's build-time path as a host path: backslashes become separators, and a relative path
 // counts from `base`.
 std::filesystem::path hostSourcePath(const std::filesystem::path& base, const CString& origPath);

@@ -1,9 +1,11 @@
 // A project's feature packed by the payload builder and unpacked by the package sink: every file
-// arrives byte for byte with the flags and the item records the project gives it.
+// arrives byte for byte with the flags and the item records the project gives it, and a device
+// library with the version of its version resource.
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/PackageTestSupport.h"
+#include "platform_os/system/TinyImage.h"
 #include "source/kx/core/model/registry/RegistryKey.h"
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
@@ -24,6 +26,7 @@ constexpr const char kProject[] = R"xml(<?xml version="1.0" encoding="utf-8"?>
        <Folder Name="bin" Flags="2">
         <File Name="b.dll" Flags="8" OrigPath="build\b.dll"/>
         <File Name="empty.txt" Flags="0" OrigPath="build\empty.txt"/>
+        <File Name="tiny.dll" Flags="0" OrigPath="build\tiny.dll"/>
        </Folder>
        <File Name="app.exe" Flags="0" OrigPath="build\app.exe"/>
       </Folder>
@@ -86,7 +89,8 @@ TEST(PackageRoundTrip, BuilderArchiveSinkAndDeviceAgreeByteForByte)
     const std::map<std::string, std::string> sources = {{"b.dll", sampleText(150000, 7)},
                                                         {"empty.txt", ""},
                                                         {"app.exe", sampleText(3000, 8)},
-                                                        {"shared.dll", sampleText(70001, 9)}};
+                                                        {"shared.dll", sampleText(70001, 9)},
+                                                        {"tiny.dll", TinyImage().text()}};
     for (const auto& [name, bytes] : sources)
         writeHostFile(product / "build" / name, bytes);
     writeHostFile(product / "data.xml", kProject);
@@ -128,6 +132,12 @@ TEST(PackageRoundTrip, BuilderArchiveSinkAndDeviceAgreeByteForByte)
         ASSERT_EQ(top->getChildCount(), 2);
         EXPECT_EQ(top->getChild(0)->getFlags(), 2u);
         EXPECT_EQ(top->getChild(0)->getChild(0)->getFlags(), 8u);
+        // A device library keeps the version of its version resource; other files have none.
+        const auto bin = top->getChild(0);
+        ASSERT_EQ(bin->getChildCount(), 3);
+        EXPECT_EQ(std::static_pointer_cast<FileComponent>(bin->getChild(0))->getFileVersion(), 0u);
+        EXPECT_EQ(std::static_pointer_cast<FileComponent>(bin->getChild(2))->getFileVersion(), 0x0001000200030004u);
+        EXPECT_EQ(TempDeviceRoot::readHost(root / "TARGETDIR/bin/tiny.dll"), sources.at("tiny.dll"));
         EXPECT_NE(top->getChild(1)->getLastWriteTime(), 0u);
         EXPECT_EQ(feature->getShortcutCount(), 1);
         EXPECT_EQ(feature->countEnvironmentVariables(), 1);

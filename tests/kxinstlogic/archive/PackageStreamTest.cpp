@@ -8,6 +8,7 @@
 #include "kxinstlogic/PackageTestSupport.h"
 #include "source/kx/core/model/registry/RegistryKey.h"
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
+#include "source/kx/instlogic/archive/PackageItemXml.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 
@@ -352,4 +353,13 @@ TEST_F(PackageStream, WithExpansionAnItemOutsideAFolderTokenFails)
     EXPECT_FALSE(feed(expanded, StreamWriter().folder(u"<NOSUCHTOKEN>", 0).finish(), 64));
     EXPECT_TRUE(log.has("<NOSUCHTOKEN> cannot be resolved"));
     EXPECT_TRUE(target.calls.empty());
+}
+
+TEST_F(PackageStream, AnItemDocumentPastItsBoundFailsThePackage)
+{
+    const std::string large(static_cast<size_t>(kMaxPackageItemXml) + 1, ' ');
+    LogCapture log;
+    sink.disablePathExpansion();
+    EXPECT_FALSE(feed(sink, StreamWriter().record(8, large).finish(), 1 << 20));
+    EXPECT_TRUE(log.has("item records of type 8 exceed"));
 }
