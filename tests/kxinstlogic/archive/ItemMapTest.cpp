@@ -21,16 +21,17 @@ std::shared_ptr<Feature> featureUnderRoot(const std::shared_ptr<Feature>& root, 
 TEST(ItemMap, KeepsOneRecordPerKindTextAndValue)
 {
     const std::shared_ptr<Feature> root = Feature::create();
-    const std::shared_ptr<Feature> main = featureUnderRoot(root, u"Main");
+    const std::shared_ptr<Feature> program = featureUnderRoot(root, u"Main");
     ItemMap map;
-    map.addItem(*main, ITEM_ARCHIVE_ENTRY, u"Main", 100);
-    map.addItem(*main, ITEM_ARCHIVE_ENTRY, u"Main", 100);
-    map.addItem(*main, ITEM_ARCHIVE_ENTRY, u"Main", 200);
-    map.addItem(*main, ITEM_ARCHIVE_ENTRY, u"main", 100);
+    map.addItem(*program, ITEM_ARCHIVE_ENTRY, u"Main", 100);
+    map.addItem(*program, ITEM_ARCHIVE_ENTRY, u"Main", 100);
+    map.addItem(*program, ITEM_ARCHIVE_ENTRY, u"Main", 200);
+    map.addItem(*program, ITEM_ARCHIVE_ENTRY, u"program", 100);
     std::vector<ItemRecord> records;
-    ASSERT_TRUE(map.findAll(*main, records));
-    const std::vector<ItemRecord> expected = {
-            {ITEM_ARCHIVE_ENTRY, u"Main", 100}, {ITEM_ARCHIVE_ENTRY, u"Main", 200}, {ITEM_ARCHIVE_ENTRY, u"main", 100}};
+    ASSERT_TRUE(map.findAll(*program, records));
+    const std::vector<ItemRecord> expected = {{ITEM_ARCHIVE_ENTRY, u"Main", 100},
+                                              {ITEM_ARCHIVE_ENTRY, u"Main", 200},
+                                              {ITEM_ARCHIVE_ENTRY, u"program", 100}};
     // Equal kinds come in any order.
     EXPECT_TRUE(std::is_permutation(records.begin(), records.end(), expected.begin(), expected.end()));
 }
@@ -38,21 +39,21 @@ TEST(ItemMap, KeepsOneRecordPerKindTextAndValue)
 TEST(ItemMap, FindAllGivesTheHighestKindFirst)
 {
     const std::shared_ptr<Feature> root = Feature::create();
-    const std::shared_ptr<Feature> main = featureUnderRoot(root, u"Main");
+    const std::shared_ptr<Feature> program = featureUnderRoot(root, u"Main");
     ItemMap map;
-    map.addItem(*main, ITEM_DOWNLOAD, u"http://host/main.lzma", 10);
-    map.addItem(*main, ITEM_ARCHIVE_ENTRY, u"Main", 10);
-    map.addItem(*main, ITEM_PACKAGE_FILE, u"\\Temp\\main.lzma", 10);
+    map.addItem(*program, ITEM_DOWNLOAD, u"http://host/program.lzma", 10);
+    map.addItem(*program, ITEM_ARCHIVE_ENTRY, u"Main", 10);
+    map.addItem(*program, ITEM_PACKAGE_FILE, u"\\Temp\\program.lzma", 10);
     std::vector<ItemRecord> records;
-    ASSERT_TRUE(map.findAll(*main, records));
+    ASSERT_TRUE(map.findAll(*program, records));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].kind, ITEM_ARCHIVE_ENTRY);
     EXPECT_EQ(records[1].kind, ITEM_PACKAGE_FILE);
     EXPECT_EQ(records[2].kind, ITEM_DOWNLOAD);
 
-    map.addItem(*main, ITEM_SINGLE_FILE, u"\\Storage Card\\main.dll", 4);
-    ASSERT_TRUE(map.findAll(*main, records));
-    EXPECT_EQ(records.front(), (ItemRecord {ITEM_SINGLE_FILE, u"\\Storage Card\\main.dll", 4}));
+    map.addItem(*program, ITEM_SINGLE_FILE, u"\\Storage Card\\program.dll", 4);
+    ASSERT_TRUE(map.findAll(*program, records));
+    EXPECT_EQ(records.front(), (ItemRecord {ITEM_SINGLE_FILE, u"\\Storage Card\\program.dll", 4}));
 }
 
 TEST(ItemMap, EntriesAreKeyedByTheirArchiveNameWithCase)

@@ -232,6 +232,8 @@ TEST_F(PackageStream, EndNeedsTheHeaderAndEveryRecord)
     EXPECT_FALSE(sink.end());  // inside the file's data
 }
 
+namespace {
+
 // Files at the top level, so that the names the sink gives are device paths from the root.
 std::string fiveFiles(std::vector<std::string>& contents)
 {
@@ -242,6 +244,8 @@ std::string fiveFiles(std::vector<std::string>& contents)
     }
     return writer.record(8, kShortcuts).finish();
 }
+
+}  // namespace
 
 TEST_F(PackageStream, ResumeKeepsTheIntactFilesBeforeTheFirstDamagedOne)
 {

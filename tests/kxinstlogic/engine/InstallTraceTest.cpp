@@ -14,10 +14,10 @@ TEST(InstallTrace, EachFunctionWritesItsLines)
 {
     // A feature below the tree's unnamed root: its entry path is "Main/Help 100%".
     const std::shared_ptr<Feature> root = Feature::create();
-    const std::shared_ptr<Feature> main = Feature::create(u"Main");
+    const std::shared_ptr<Feature> mainFeature = Feature::create(u"Main");
     const std::shared_ptr<Feature> help = Feature::create(u"Help 100%");
-    ASSERT_TRUE(root->addSubFeature(main));
-    ASSERT_TRUE(main->addSubFeature(help));
+    ASSERT_TRUE(root->addSubFeature(mainFeature));
+    ASSERT_TRUE(mainFeature->addSubFeature(help));
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -81,7 +81,7 @@ TEST(InstallTrace, EachFunctionWritesItsLines)
             {"feature done",
              [&] { traceFeatureEnd(*help, true); },
              {"<--- Installation of Main/Help 100% successfull"}},
-            {"feature failed", [&] { traceFeatureEnd(*main, false); }, {"<--- Installation of Main failed!"}},
+            {"feature failed", [&] { traceFeatureEnd(*mainFeature, false); }, {"<--- Installation of Main failed!"}},
             {"feature skipped", [&] { traceFeatureSkipped(*help); }, {"<--- Installation of Main/Help 100% skipped"}},
             {"cache",
              [] { logCacheInfo(u"No cache", u"\\Temp\\Cache"); },
