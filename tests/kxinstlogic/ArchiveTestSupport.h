@@ -3,8 +3,6 @@
 // and the payload builder.
 #pragma once
 
-#include <stdio.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/PeerProgram.h"
 #include "common/TempDeviceRoot.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/instlogic/archive/ArchiveWriter.h"
@@ -89,30 +88,6 @@ public:
     std::shared_ptr<LocalHal> hal;
 };
 
-// Runs a shell command and returns what it printed; `status` receives its exit status.
-inline std::string runCommand(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, got);
-    const int result = pclose(pipe);
-    if (status)
-        *status = result;
-    return out;
-}
-
-inline std::string quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 inline void writeHostFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -123,33 +98,45 @@ inline void writeHostFile(const std::filesystem::path& path, const std::string& 
 inline std::string xzLzma(const std::filesystem::path& scratch, const std::string& data)
 {
     writeHostFile(scratch, data);
-    return runCommand("xz --format=lzma -c -6 " + quoted(scratch));
+    return runPeer({"xz", "--format=lzma", "-c", "-6", scratch.string()}).out;
 }
 
 inline std::string xzDecode(const std::filesystem::path& scratch, const std::string& stream, int* status)
 {
     writeHostFile(scratch, stream);
-    return runCommand("xz -dc --format=lzma " + quoted(scratch) + " 2>/dev/null", status);
+    const PeerResult result = runPeer({"xz", "-dc", "--format=lzma", scratch.string()});
+    *status = result.exitCode;
+    return result.out;
 }
 
-// Writes each input to a file of its own in `folder`; their paths, quoted for the shell.
-inline std::string writeInputs(const std::filesystem::path& folder, const std::vector<std::string>& inputs)
+// Writes each input to a file of its own in `folder`; their paths.
+inline std::vector<std::string> writeInputs(const std::filesystem::path& folder, const std::vector<std::string>& inputs)
 {
-    std::string paths;
+    std::vector<std::string> paths;
     for (size_t i = 0; i < inputs.size(); ++i) {
         writeHostFile(folder / ("in" + std::to_string(i)), inputs[i]);
-        paths += " " + quoted(folder / ("in" + std::to_string(i)));
+        paths.push_back((folder / ("in" + std::to_string(i))).string());
     }
     return paths;
+}
+
+// python3 running `script` with the inputs' paths as its arguments.
+inline PeerResult runPython(const char* script, const std::filesystem::path& folder,
+                            const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> command = {"python3", "-c", script};
+    for (const std::string& path : writeInputs(folder, inputs))
+        command.push_back(path);
+    return runPeer(command);
 }
 
 // python3's zlib streams of the inputs, made in one run.
 inline std::vector<std::string> pythonDeflate(const std::filesystem::path& folder,
                                               const std::vector<std::string>& inputs)
 {
-    runCommand("python3 -c \"import sys, zlib\nfor p in sys.argv[1:]: open(p + '.z', 'wb').write(zlib.compress("
-               "open(p, 'rb').read(), 9))\"" +
-               writeInputs(folder, inputs));
+    runPython("import sys, zlib\nfor p in sys.argv[1:]: open(p + '.z', 'wb').write(zlib.compress(open(p, 'rb').read(), "
+              "9))",
+              folder, inputs);
     std::vector<std::string> streams;
     for (size_t i = 0; i < inputs.size(); ++i)
         streams.push_back(TempDeviceRoot::readHost(folder / ("in" + std::to_string(i) + ".z")));
@@ -160,21 +147,23 @@ inline std::vector<std::string> pythonDeflate(const std::filesystem::path& folde
 inline std::vector<std::uint32_t> pythonAdler32Swapped(const std::filesystem::path& folder,
                                                        const std::vector<std::string>& inputs)
 {
-    std::istringstream text(runCommand("python3 -c \"import sys, zlib\nfor p in sys.argv[1:]:\n v = zlib.adler32("
-                                       "open(p, 'rb').read())\n print(((v & 0xFFFF) << 16) | (v >> 16))\"" +
-                                       writeInputs(folder, inputs)));
+    std::istringstream text(runPython("import sys, zlib\nfor p in sys.argv[1:]:\n v = zlib.adler32(open(p, 'rb')"
+                                      ".read())\n print(((v & 0xFFFF) << 16) | (v >> 16))",
+                                      folder, inputs)
+                                    .out);
     std::vector<std::uint32_t> checks;
     for (unsigned long value = 0; text >> value;)
         checks.push_back(static_cast<std::uint32_t>(value));
     return checks;
 }
 
-// Runs the payload builder; its exit status, and what it printed in `output`.
-inline int runBuilder(const std::string& arguments, std::string* output = nullptr)
+// Runs the payload builder; its exit status, and what it printed (output, then errors) in
+// `output`.
+inline int runBuilder(std::vector<std::string> arguments, std::string* output = nullptr)
 {
-    int status = -1;
-    const std::string printed = runCommand(std::string("'") + KX_PAYLOAD_BUILDER + "' " + arguments + " 2>&1", &status);
+    arguments.insert(arguments.begin(), KX_PAYLOAD_BUILDER);
+    const PeerResult result = runPeer(arguments);
     if (output)
-        *output = printed;
-    return status;
+        *output = result.out + result.err;
+    return result.exitCode;
 }

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <system_error>
 
+#include "ProjectFeature.h"
 #include "platform/base/FileTime.h"
 #include "platform/base/Utf8.h"
+#include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
 
 namespace {
@@ -67,6 +69,20 @@ bool PackageStream::build(const DescribedEntry& package, std::string& error)
         if (!addFolder(folder.token, folder.source, error))
             return false;
     }
+    if (!package.feature.empty()) {
+        std::shared_ptr<Feature> feature;
+        if (!loadProjectFeature(package.project, package.feature, feature, error))
+            return false;
+        for (int i = 0; i < feature->getFileCount(); ++i) {
+            if (!addModelEntry(*feature->getFile(i), package.project.parent_path(), error))
+                return false;
+        }
+        for (auto& [type, bytes] : featureItemDocuments(*feature)) {
+            appendLe32(header_, type);
+            appendLe64(header_, bytes.size());
+            records_.push_back({type, {}, bytes.size(), std::move(bytes)});
+        }
+    }
     for (const PackageRecordFile& record : package.records) {
         std::error_code ec;
         const std::uint64_t size = std::filesystem::file_size(record.source, ec);
@@ -76,7 +92,7 @@ bool PackageStream::build(const DescribedEntry& package, std::string& error)
         }
         appendLe32(header_, record.type);
         appendLe64(header_, size);
-        records_.push_back({record.type, record.source, size});
+        records_.push_back({record.type, record.source, size, {}});
     }
     appendLe32(header_, kItemEnd);
     storeLe64(header_.data(), header_.size());
@@ -107,10 +123,7 @@ bool PackageStream::addFolder(const std::string& name, const std::filesystem::pa
     appendLe32(header_, kItemFolder);
     if (!appendName(name, error))
         return false;
-    appendLe32(header_, 0);  // flags
-    appendLe32(header_, static_cast<std::uint32_t>(children.size()));
-    appendLe32(header_, 0);  // no extension blocks
-    records_.push_back({kItemFolder, {}, 0});
+    appendFolderItem(0, static_cast<std::uint32_t>(children.size()));
     for (const auto& child : children) {
         const std::string childName = child.path().filename().string();
         bool added = false;
@@ -139,12 +152,60 @@ bool PackageStream::addFile(const std::string& name, const std::filesystem::path
     appendLe32(header_, kItemFile);
     if (!appendName(name, error))
         return false;
-    appendLe32(header_, 0);  // flags
-    appendLe64(header_, size);
-    appendLe64(header_, fileTimeOf(source));
-    appendLe64(header_, 0);  // file version
+    appendFileItem(0, size, fileTimeOf(source), hostFileVersion(source));
+    records_.back().source = source;
+    return true;
+}
+
+void PackageStream::appendFolderItem(std::uint32_t flags, std::uint32_t children)
+{
+    appendLe32(header_, flags);
+    appendLe32(header_, children);
     appendLe32(header_, 0);  // no extension blocks
-    records_.push_back({kItemFile, source, size});
+    records_.push_back({kItemFolder, {}, 0, {}});
+}
+
+void PackageStream::appendFileItem(std::uint32_t flags, std::uint64_t size, std::uint64_t time, std::uint64_t version)
+{
+    appendLe32(header_, flags);
+    appendLe64(header_, size);
+    appendLe64(header_, time);
+    appendLe64(header_, version);
+    appendLe32(header_, 0);  // no extension blocks
+    records_.push_back({kItemFile, {}, size, {}});
+}
+
+// An entry of the project's content tree: a folder with its children, or a file read from its
+// build-time path.
+bool PackageStream::addModelEntry(const FileEntryBase& entry, const std::filesystem::path& base, std::string& error)
+{
+    const std::string name = platform::utf16ToUtf8Lossy(entry.getName().str());
+    if (!entry.isFile()) {
+        appendLe32(header_, kItemFolder);
+        if (!appendName(name, error))
+            return false;
+        appendFolderItem(entry.getFlags(), static_cast<std::uint32_t>(entry.getChildCount()));
+        for (int i = 0; i < entry.getChildCount(); ++i) {
+            if (!addModelEntry(*entry.getChild(i), base, error))
+                return false;
+        }
+        return true;
+    }
+    const auto& file = static_cast<const FileComponent&>(entry);
+    const std::filesystem::path source = hostSourcePath(base, file.getOrigPath());
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(source, ec);
+    if (ec || std::filesystem::is_symlink(source)) {
+        error = "cannot pack " + source.string() + " for " + name;
+        return false;
+    }
+    appendLe32(header_, kItemFile);
+    if (!appendName(name, error))
+        return false;
+    const std::uint64_t time = file.getLastWriteTime() != 0 ? file.getLastWriteTime() : fileTimeOf(source);
+    const std::uint64_t version = file.getFileVersion() != 0 ? file.getFileVersion() : hostFileVersion(source);
+    appendFileItem(file.getFlags(), size, time, version);
+    records_.back().source = source;
     return true;
 }
 
@@ -172,13 +233,16 @@ bool PackageStream::openNextRecord(std::string& error)
         const Record& record = records_[nextRecord_++];
         if (record.size == 0)
             continue;
+        currentLeft_ = record.size;
+        currentBytes_ = record.source.empty() ? &record.bytes : nullptr;
+        if (currentBytes_)
+            return true;
         if (!current_.open(record.source, error))
             return false;
         if (current_.size() != record.size) {
             error = record.source.string() + " changed while it was packed";
             return false;
         }
-        currentLeft_ = record.size;
         return true;
     }
     return false;
@@ -196,7 +260,10 @@ bool PackageStream::read(std::uint8_t* buffer, size_t count, size_t& got, std::s
     if (currentLeft_ == 0 && !openNextRecord(error))
         return error.empty();
     size_t n = 0;
-    if (!current_.read(buffer, static_cast<size_t>(std::min<std::uint64_t>(count, currentLeft_)), n, error))
+    if (currentBytes_) {
+        n = static_cast<size_t>(std::min<std::uint64_t>(count, currentLeft_));
+        std::memcpy(buffer, currentBytes_->data() + (currentBytes_->size() - currentLeft_), n);
+    } else if (!current_.read(buffer, static_cast<size_t>(std::min<std::uint64_t>(count, currentLeft_)), n, error))
         return false;
     currentLeft_ -= n;
     got = n;

@@ -6,7 +6,8 @@
 // 2 folder (name, u32 flags, u32 number of children, extension blocks, the children),
 // 3 to 6 and 8 and above an item record (u64 size), 0 the end. Names are a u16 count of UTF-16
 // units and the units; extension blocks end with a u32 0. Records follow the tree in pre-order,
-// item records after it.
+// item records after it. A package made from a project's feature carries the flags of its
+// folders and files, their versions, and item records generated from the feature's components.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,14 @@
 
 #include "ByteSource.h"
 #include "PayloadDescription.h"
+#include "source/kx/core/model/content/FileList.h"
 
 class PackageStream : public ByteSource {
 public:
-    // Walks the package's folders and lays out its header. Flags and file versions are written as
-    // 0, file times are the host files' last-write times. Links and special files are refused.
+    // Walks the package's folders (or the project feature's tree) and lays out its header. Entries
+    // packed from a host folder have flags 0; file versions come from the files' version
+    // resources (hostFileVersion), file times are the host files' last-write times. Links and
+    // special files are refused.
     bool build(const DescribedEntry& package, std::string& error);
 
     std::uint64_t size() const override;
@@ -32,9 +36,14 @@ public:
 private:
     struct Record {
         std::uint32_t type = 0;
-        std::filesystem::path source;  // empty for folders
+        std::filesystem::path source;  // empty for folders and generated records
         std::uint64_t size = 0;
+        std::string bytes;  // a generated record's bytes
     };
+
+    bool addModelEntry(const FileEntryBase& entry, const std::filesystem::path& base, std::string& error);
+    void appendFileItem(std::uint32_t flags, std::uint64_t size, std::uint64_t time, std::uint64_t version);
+    void appendFolderItem(std::uint32_t flags, std::uint32_t children);
 
     bool addFolder(const std::string& name, const std::filesystem::path& source, std::string& error);
     bool addFile(const std::string& name, const std::filesystem::path& source, std::string& error);
@@ -47,5 +56,6 @@ private:
     size_t headerDone_ = 0;
     size_t nextRecord_ = 0;
     FileSource current_;
+    const std::string* currentBytes_ = nullptr;  // a generated record being read
     std::uint64_t currentLeft_ = 0;
 };

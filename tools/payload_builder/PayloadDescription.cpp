@@ -51,11 +51,24 @@ public:
             return words.size() == 2 && parseMethod(words[1], method_) ? "" : "method takes one known method";
         if (keyword == "file" || keyword == "package")
             return entry(words, keyword == "package");
+        if (keyword == "project") {
+            if (words.size() != 2)
+                return "project takes one path";
+            project_ = folder_ / words[1];
+            return "";
+        }
         if (entries_.empty() || !entries_.back().isPackage)
             return keyword + " outside a package";
         if (keyword == "folder" && (words.size() == 2 || words.size() == 3)) {
             entries_.back().folders.push_back(
                     {words[1], words.size() == 3 ? folder_ / words[2] : std::filesystem::path()});
+            return "";
+        }
+        if (keyword == "feature" && words.size() == 2) {
+            if (project_.empty())
+                return "feature before a project line";
+            entries_.back().feature = words[1];
+            entries_.back().project = project_;
             return "";
         }
         if (keyword == "record" && words.size() == 3) {
@@ -92,6 +105,7 @@ private:
     std::filesystem::path folder_;
     std::vector<DescribedEntry>& entries_;
     std::uint32_t method_ = 1;
+    std::filesystem::path project_;
 };
 
 }  // namespace

@@ -8,6 +8,10 @@
 //   folder <TARGETDIR> tree       record lines below it belong to it: a top-level folder holding
 //   folder <WINDOWS>              a host folder's tree (or nothing), and an item record of type 3
 //   record 8 shortcuts.xml        to 6, 8 or above holding one file's bytes (an XML document)
+//   project data.xml            the project description for the feature lines that follow
+//   feature Feature/Main        in a package: that feature of the project, its content tree with
+//                                 flags and files read from their OrigPath (relative to the
+//                                 project's folder), and its components as item records
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,8 @@ struct DescribedEntry {
     std::filesystem::path file;  // a file entry's bytes
     std::vector<PackageFolder> folders;
     std::vector<PackageRecordFile> records;
+    std::string feature;            // the project's feature to pack, by its tree path
+    std::filesystem::path project;  // the "data.xml" it comes from
 };
 
 // False with `error` naming the line when the description cannot be read or a statement is wrong.

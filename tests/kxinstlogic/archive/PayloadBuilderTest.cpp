@@ -143,7 +143,7 @@ TEST(PayloadBuilder, LzmaEntriesRecordTheirSizeAndDecodeWithXz)
 {
     ArchiveDevice device;
     Product product(device);
-    ASSERT_EQ(runBuilder(quoted(product.description()) + " " + quoted(device.host("setup.kxres"))), 0);
+    ASSERT_EQ(runBuilder({product.description().string(), device.host("setup.kxres").string()}), 0);
     PayloadArchive archive(device.hal);
     int error = ARCHIVE_OK;
     ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
@@ -179,10 +179,9 @@ TEST(PayloadBuilder, ProgramWithPayloadAndSetupKxresOpenAlike)
     const std::string program = "app/" + programName();
     device.mkdir("app");
     const std::string original = TempDeviceRoot::readHost("/bin/true");
-    ASSERT_EQ(runBuilder("--program /bin/true " + quoted(product.description()) + " " + quoted(device.host(program))),
-              0);
-    ASSERT_EQ(runBuilder(quoted(product.description()) + " " + quoted(device.host("kxres"))), 0);
-    EXPECT_EQ(std::system(quoted(device.host(program)).c_str()), 0) << "the program still runs";
+    ASSERT_EQ(runBuilder({"--program", "/bin/true", product.description().string(), device.host(program).string()}), 0);
+    ASSERT_EQ(runBuilder({product.description().string(), device.host("kxres").string()}), 0);
+    EXPECT_EQ(runPeer({device.host(program).string()}).exitCode, 0) << "the program still runs";
 
     // Each as the one the program finds: its own archive alone, "setup.kxres" beside it, and a
     // "setup.kxres" without a trailer, after which the program's own archive is taken.
@@ -231,11 +230,11 @@ TEST(PayloadBuilder, PackageStreamHoldsTheTreeAndItsRecords)
 {
     ArchiveDevice device;
     Product product(device);
-    ASSERT_EQ(runBuilder("--stream Feature/Stored " + quoted(product.description()) + " " +
-                         quoted(device.host("stored.pkg"))),
+    ASSERT_EQ(runBuilder({"--stream", "Feature/Stored", product.description().string(),
+                          device.host("stored.pkg").string()}),
               0);
-    ASSERT_EQ(runBuilder("--stream \"Feature/Main Feature\" " + quoted(product.description()) + " " +
-                         quoted(device.host("main.lzma"))),
+    ASSERT_EQ(runBuilder({"--stream", "Feature/Main Feature", product.description().string(),
+                          device.host("main.lzma").string()}),
               0);
     int status = -1;
     const std::string stream = xzDecode(device.host("scratch.lzma"), device.read("main.lzma"), &status);
@@ -257,7 +256,7 @@ TEST(PayloadBuilder, PackageStreamHoldsTheTreeAndItsRecords)
     const std::string stored = device.read("stored.pkg");
     StreamReader storedReader(stored);
     ASSERT_TRUE(storedReader.readHeader(items, headerLength));
-    ASSERT_EQ(runBuilder(quoted(product.description()) + " " + quoted(device.host("setup.kxres"))), 0);
+    ASSERT_EQ(runBuilder({product.description().string(), device.host("setup.kxres").string()}), 0);
     PayloadArchive archive(device.hal);
     int error = ARCHIVE_OK;
     ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
@@ -290,8 +289,7 @@ TEST(PayloadBuilder, RefusesDescriptionsItCannotPack)
         SCOPED_TRACE(c.what);
         writeHostFile(device.host("product/bad.txt"), c.description);
         std::string output;
-        EXPECT_NE(runBuilder(quoted(device.host("product/bad.txt")) + " " + quoted(device.host("out.kxres")), &output),
-                  0);
+        EXPECT_NE(runBuilder({device.host("product/bad.txt").string(), device.host("out.kxres").string()}, &output), 0);
         EXPECT_NE(output.find("payload_builder: "), std::string::npos) << output;
     }
 }

@@ -7,10 +7,17 @@
 
 #include "kxinstlogic/LogCapture.h"
 #include "platform/base/WinError.h"
+#include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 
 TEST(InstallTrace, EachFunctionWritesItsLines)
 {
+    // A feature below the tree's unnamed root: its entry path is "Main/Help 100%".
+    const std::shared_ptr<Feature> root = Feature::create();
+    const std::shared_ptr<Feature> mainFeature = Feature::create(u"Main");
+    const std::shared_ptr<Feature> help = Feature::create(u"Help 100%");
+    ASSERT_TRUE(root->addSubFeature(mainFeature));
+    ASSERT_TRUE(mainFeature->addSubFeature(help));
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -70,6 +77,15 @@ TEST(InstallTrace, EachFunctionWritesItsLines)
                  logHttpResultError(bytes);
              },
              {"********** Error during parseForHttpResultOk **********", "HTTP/1.1 404", "**********  **********"}},
+            {"feature start", [&] { traceFeatureStart(*help); }, {"<--- Starting installation of Main/Help 100%"}},
+            {"feature done",
+             [&] { traceFeatureEnd(*help, true); },
+             {"<--- Installation of Main/Help 100% successfull"}},
+            {"feature failed", [&] { traceFeatureEnd(*mainFeature, false); }, {"<--- Installation of Main failed!"}},
+            {"feature skipped", [&] { traceFeatureSkipped(*help); }, {"<--- Installation of Main/Help 100% skipped"}},
+            {"cache",
+             [] { logCacheInfo(u"No cache", u"\\Temp\\Cache"); },
+             {"Cache type: No cache", "Cache download folder: \\Temp\\Cache"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "source/kx/instlogic/engine/InstallTrace.h"
 
 #include "platform/base/WinError.h"
+#include "source/kx/core/model/entries/PayloadEntry.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -97,4 +98,25 @@ void traceRestoreResult(const CString& path, bool success)
         LogPrintf(u"Restored file %s", path.GetString());
     else
         LogPrintf(u"********** Failed to restore %s **********", path.GetString());
+}
+
+void traceFeatureStart(const PayloadEntry& feature)
+{
+    LogPrintf(u"<--- Starting installation of %s", feature.getEntryPath().GetString());
+}
+
+void traceFeatureEnd(const PayloadEntry& feature, bool success)
+{
+    LogPrintf(u"<--- Installation of %s %s", feature.getEntryPath().GetString(), success ? u"successfull" : u"failed!");
+}
+
+void traceFeatureSkipped(const PayloadEntry& feature)
+{
+    LogPrintf(u"<--- Installation of %s skipped", feature.getEntryPath().GetString());
+}
+
+void logCacheInfo(const CString& cacheType, const CString& downloadFolder)
+{
+    LogPrintf(u"Cache type: %s", cacheType.GetString());
+    LogPrintf(u"Cache download folder: %s", downloadFolder.GetString());
 }

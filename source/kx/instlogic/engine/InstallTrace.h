@@ -9,6 +9,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+class PayloadEntry;
+
 void traceLog(const CString& text);
 // "********** <text> **********"
 void traceLogFramed(const CString& text);
@@ -33,3 +35,12 @@ void traceDownloadResult(const CString& url, int result);
 void traceRestoreStart(const CString& backupPath);
 void traceRestoreFile(const CString& path);
 void traceRestoreResult(const CString& path, bool success);
+
+// "<--- Starting installation of <entry path>", and its end: "<--- Installation of <entry path>"
+// followed by " successfull", " failed!" or " skipped".
+void traceFeatureStart(const PayloadEntry& feature);
+void traceFeatureEnd(const PayloadEntry& feature, bool success);
+void traceFeatureSkipped(const PayloadEntry& feature);
+
+// "Cache type: <type>", then "Cache download folder: <folder>", the cache's download folder.
+void logCacheInfo(const CString& cacheType, const CString& downloadFolder);

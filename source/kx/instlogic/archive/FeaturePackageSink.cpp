@@ -1,0 +1,291 @@
+#include "source/kx/instlogic/archive/FeaturePackageSink.h"
+
+#include <algorithm>
+
+#include "source/kx/core/model/content/ItemPath.h"
+#include "source/kx/instlogic/archive/LittleEndian.h"
+#include "source/kx/instlogic/archive/PackageHeaderReader.h"
+#include "source/kx/instlogic/archive/PackageItemXml.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/engine/InstallTrace.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+// The slot of an XML record type among the sink's documents, in the order they are read.
+constexpr std::uint32_t kDocumentTypes[] = {PACKAGE_ITEM_REGISTRY, PACKAGE_ITEM_ENVIRONMENT, PACKAGE_ITEM_ASSOCIATIONS,
+                                            PACKAGE_ITEM_SCRIPTS,  PACKAGE_ITEM_SHORTCUTS,   PACKAGE_ITEM_IIS};
+
+size_t documentSlot(std::uint32_t type)
+{
+    return static_cast<size_t>(std::find(std::begin(kDocumentTypes), std::end(kDocumentTypes), type) -
+                               std::begin(kDocumentTypes));
+}
+
+// A new feature whose content tree is empty: the package's tree becomes its top level.
+std::shared_ptr<Feature> newPackageFeature()
+{
+    std::shared_ptr<Feature> feature = Feature::create();
+    feature->clearFiles();
+    return feature;
+}
+
+}  // namespace
+
+FeaturePackageSink::FeaturePackageSink(HalPathContext* context, PackageTarget& target, HalInterface& hal)
+    : context_(context), target_(target), hal_(hal), feature_(newPackageFeature())
+{
+}
+
+FeaturePackageSink::~FeaturePackageSink() = default;
+
+void FeaturePackageSink::begin(std::uint64_t size)
+{
+    if (headerRead_ || !headerBuffer_.empty() || !records_.empty())
+        reset();
+    announced_ = size;
+    headerRead_ = false;
+    current_ = 0;
+    done_ = 0;
+}
+
+bool FeaturePackageSink::takeHeaderLength(std::uint64_t length)
+{
+    if (length < kMinPackageHeader || length > kMaxPackageHeader) {
+        LogPrintf(u"Package: a header of %I64u bytes is refused", length);
+        return false;
+    }
+    headerLength_ = length;
+    return true;
+}
+
+bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
+{
+    if (!readPackageHeader(bytes, headerLength_, *feature_->getContentTree(), records_))
+        return false;
+    headerRead_ = true;
+    headerBuffer_.clear();
+    headerBuffer_.shrink_to_fit();
+    return true;
+}
+
+bool FeaturePackageSink::collectHeader(DWORD count, const std::uint8_t* bytes, DWORD& used)
+{
+    used = 0;
+    if (headerBuffer_.empty() && count >= 8) {
+        if (!takeHeaderLength(loadLe64(bytes)))
+            return false;
+        if (headerLength_ <= count) {
+            used = static_cast<DWORD>(headerLength_);
+            return parseHeader(bytes);
+        }
+    }
+    while (used < count && !headerRead_) {
+        const size_t wanted = headerLength_ == 0 ? 8 : static_cast<size_t>(headerLength_);
+        const DWORD take = static_cast<DWORD>(std::min<size_t>(count - used, wanted - headerBuffer_.size()));
+        headerBuffer_.insert(headerBuffer_.end(), bytes + used, bytes + used + take);
+        used += take;
+        if (headerLength_ == 0 && headerBuffer_.size() == 8 && !takeHeaderLength(loadLe64(headerBuffer_.data())))
+            return false;
+        if (headerLength_ != 0 && headerBuffer_.size() == headerLength_ && !parseHeader(headerBuffer_.data()))
+            return false;
+    }
+    return true;
+}
+
+bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
+{
+    DWORD used = 0;
+    if (!headerRead_) {
+        if (!collectHeader(count, bytes, used))
+            return false;
+        if (!headerRead_)
+            return true;
+    }
+    while (current_ < records_.size()) {
+        const PackageRecord& record = records_[current_];
+        const std::uint64_t needed = record.size - done_;
+        const DWORD take = static_cast<DWORD>(std::min<std::uint64_t>(count - used, needed));
+        if (take == 0 && needed > 0)
+            return true;  // the rest comes with the next piece
+        // Item records are collected on a resume too: they write nothing, and the new feature
+        // needs them.
+        const bool act = current_ >= skipCount_ || isPackageItemXmlType(record.type);
+        if (act && !processRecord(record, bytes + used, take))
+            return false;
+        done_ += take;
+        used += take;
+        if (done_ == record.size) {
+            ++current_;
+            done_ = 0;
+        }
+    }
+    if (!itemsRead_) {
+        itemsRead_ = true;
+        if (!readItemDocuments())
+            return false;
+    }
+    if (used != count) {
+        LogPrintf(u"Package: %u bytes follow the last record", count - used);
+        return false;
+    }
+    return true;
+}
+
+bool FeaturePackageSink::processRecord(const PackageRecord& record, const std::uint8_t* bytes, DWORD count)
+{
+    if (record.type == PACKAGE_ITEM_FILE)
+        return writeFileBytes(record, bytes, count);
+    if (record.type == PACKAGE_ITEM_FOLDER) {
+        CString path;
+        if (!resolvePath(*record.node, path))
+            return false;
+        const bool created = target_.createFolder(std::static_pointer_cast<FileList>(record.node), path);
+        traceFolderCreated(path, created, false);
+        return created;
+    }
+    if (!isPackageItemXmlType(record.type))
+        return true;
+    std::vector<std::uint8_t>& document = documents_[documentSlot(record.type)];
+    if (document.size() + count > kMaxPackageItemXml) {
+        LogPrintf(u"Package: item records of type %u exceed %I64u bytes", record.type, kMaxPackageItemXml);
+        return false;
+    }
+    document.insert(document.end(), bytes, bytes + count);
+    return true;
+}
+
+bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::uint8_t* bytes, DWORD count)
+{
+    if (done_ == 0) {
+        CString path;
+        if (!resolvePath(*record.node, path))
+            return false;
+        const bool created = target_.createFile(std::static_pointer_cast<FileComponent>(record.node), path);
+        traceFileCreated(path, created, false);
+        if (!created)
+            return false;
+        filePath_ = path;
+        check_.init();
+    }
+    if (count > 0) {
+        if (!target_.write(count, bytes)) {
+            traceWriteFailed();
+            return false;
+        }
+        check_.update(count, bytes);
+    }
+    if (done_ + count < record.size)
+        return true;
+    written_.push_back({filePath_, record.size, check_.final()});
+    filePath_ = CString();
+    if (!target_.endFile()) {
+        traceCloseFailed();
+        return false;
+    }
+    return true;
+}
+
+bool FeaturePackageSink::resolvePath(const FileEntryBase& node, CString& path)
+{
+    if (!expandPaths_) {
+        path = node.getName();
+        return true;
+    }
+    // Only the top-level token is expanded: the names below it were checked to hold no token.
+    const CString token = splitItemPath(node).first;
+    if (!context_ || !isPackageTokenName(token)) {
+        LogPrintf(u"Package: %s is not under a folder token", getItemPath(node).GetString());
+        return false;
+    }
+    if (context_->resolveItemPath(path, node).IsEmpty()) {
+        LogPrintf(u"Package: the path of %s cannot be resolved", getItemPath(node).GetString());
+        return false;
+    }
+    return true;
+}
+
+bool FeaturePackageSink::readItemDocuments()
+{
+    for (size_t slot = 0; slot < documents_.size(); ++slot) {
+        if (!documents_[slot].empty() && !readPackageItemXml(feature_, kDocumentTypes[slot], documents_[slot]))
+            return false;
+    }
+    return true;
+}
+
+bool FeaturePackageSink::end()
+{
+    return headerRead_ && current_ == records_.size();
+}
+
+std::uint64_t FeaturePackageSink::unfinishedBytes() const
+{
+    if (current_ < records_.size() && current_ >= skipCount_ && records_[current_].type == PACKAGE_ITEM_FILE)
+        return done_;
+    return 0;
+}
+
+void FeaturePackageSink::discardWritten(DWORD& bytes)
+{
+    std::uint64_t total = unfinishedBytes();
+    // Paths that were not expanded name no device file.
+    for (const WrittenFile& file : written_) {
+        if (expandPaths_)
+            hal_.deleteFile(file.path);
+        total += file.size;
+    }
+    if (expandPaths_ && !filePath_.IsEmpty())
+        hal_.deleteFile(filePath_);
+    written_.clear();
+    skipCount_ = 0;
+    bytes = static_cast<DWORD>(total);
+    reset();
+}
+
+void FeaturePackageSink::prepareResume(DWORD& bytes)
+{
+    std::vector<CString> paths;
+    for (const WrittenFile& file : written_)
+        paths.push_back(file.path);
+    std::vector<FileChecksumEntry> found;
+    const bool checked = !paths.empty() && hal_.getFilesChecksums(paths, found) && found.size() == paths.size();
+    size_t trusted = 0;
+    std::uint32_t walked = 0;
+    for (const PackageRecord& record : records_) {
+        if (record.type == PACKAGE_ITEM_FILE) {
+            if (!checked || trusted == written_.size())
+                break;
+            const WrittenFile& file = written_[trusted];
+            const bool intact =
+                    file.size == 0 || (file.size < (std::uint64_t(1) << 32) && found[trusted].size == file.size &&
+                                       found[trusted].checksum == file.check);
+            if (!intact)
+                break;
+            ++trusted;
+        }
+        ++walked;
+    }
+    std::uint64_t total = unfinishedBytes();
+    for (size_t i = trusted; i < written_.size(); ++i)
+        total += written_[i].size;
+    written_.resize(trusted);
+    skipCount_ = walked;
+    bytes = static_cast<DWORD>(total);
+    reset();
+}
+
+void FeaturePackageSink::reset()
+{
+    headerLength_ = 0;
+    headerRead_ = false;
+    headerBuffer_.clear();
+    for (auto& document : documents_)
+        document.clear();
+    records_.clear();
+    current_ = 0;
+    done_ = 0;
+    itemsRead_ = false;
+    filePath_ = CString();
+    feature_ = newPackageFeature();
+}

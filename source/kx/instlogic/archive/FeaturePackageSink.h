@@ -1,0 +1,89 @@
+// Unpacks a feature package stream while it is being decoded: the header becomes a new feature's
+// content tree and a table of records; folders and files are created through a PackageTarget,
+// each file's Adler-32 computed on the way; the XML item records are collected and read into the
+// feature once the last record is complete. Every file written completely is remembered, so that
+// a failed copy can be undone (discardWritten) or resumed after the last intact file
+// (prepareResume).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/archive/EntrySink.h"
+#include "source/kx/instlogic/archive/PackageRecord.h"
+#include "source/kx/instlogic/archive/PackageTarget.h"
+#include "zellibs/zelutils/digest/Adler32.h"
+
+class HalPathContext;
+
+class FeaturePackageSink : public EntrySink {
+public:
+    // None of the three is owned; they must outlive the sink. Path expansion is on: each folder
+    // and file goes to the path the context resolves for it, and one that is not under a folder
+    // token fails the stream.
+    FeaturePackageSink(HalPathContext* context, PackageTarget& target, HalInterface& hal);
+    ~FeaturePackageSink() override;
+    FeaturePackageSink(const FeaturePackageSink&) = delete;
+    FeaturePackageSink& operator=(const FeaturePackageSink&) = delete;
+
+    // The target then gets each entry's own name instead of its expanded path: for packages whose
+    // target collects the files in memory.
+    void disablePathExpansion() { expandPaths_ = false; }
+
+    // A second stream into the same sink without a reset starts from a new feature.
+    void begin(std::uint64_t size) override;
+    // False for a header that cannot be read, a target that refuses a folder or file, item
+    // records that do not read, and bytes beyond the last record; each with a log line.
+    bool write(DWORD count, const std::uint8_t* bytes) override;
+    // True when the header was read and every record is complete.
+    bool end() override;
+
+    const std::shared_ptr<Feature>& getFeature() const { return feature_; }
+    const std::vector<WrittenFile>& getWrittenFiles() const { return written_; }
+    std::uint32_t getSkipCount() const { return skipCount_; }
+
+    // For a restart from scratch: deletes every written file and the unfinished one, forgets them
+    // and resets. `bytes` gets the bytes they held (low 32 bits).
+    void discardWritten(DWORD& bytes);
+    // For a resume: keeps the leading written files that are still intact on the device, so that
+    // the next pass passes over their records unwritten, and resets. `bytes` gets the bytes of
+    // the files no longer trusted and of the unfinished one.
+    void prepareResume(DWORD& bytes);
+
+private:
+    // Header length, collection and parsing; `used` gets the bytes taken from this piece.
+    bool collectHeader(DWORD count, const std::uint8_t* bytes, DWORD& used);
+    bool takeHeaderLength(std::uint64_t length);
+    bool parseHeader(const std::uint8_t* bytes);
+    bool processRecord(const PackageRecord& record, const std::uint8_t* bytes, DWORD count);
+    bool writeFileBytes(const PackageRecord& record, const std::uint8_t* bytes, DWORD count);
+    bool resolvePath(const FileEntryBase& node, CString& path);
+    bool readItemDocuments();
+    std::uint64_t unfinishedBytes() const;
+    void reset();
+
+    HalPathContext* context_;
+    PackageTarget& target_;
+    HalInterface& hal_;
+    bool expandPaths_ = true;
+
+    std::shared_ptr<Feature> feature_;
+    std::uint64_t announced_ = 0;
+    std::uint64_t headerLength_ = 0;
+    std::vector<std::uint8_t> headerBuffer_;
+    bool headerRead_ = false;
+    std::vector<PackageRecord> records_;
+    std::uint32_t current_ = 0;
+    std::uint64_t done_ = 0;
+    std::uint32_t skipCount_ = 0;
+    bool itemsRead_ = false;
+    // The XML documents, by record type 3, 4, 5, 6, 8 and 9.
+    std::array<std::vector<std::uint8_t>, 6> documents_;
+    std::vector<WrittenFile> written_;
+    Adler32 check_;
+    CString filePath_;  // of the file being written; empty when none is open
+};

@@ -1,0 +1,24 @@
+// For every payload entry (feature, language or redistributable package), the places its package
+// can be had from. Keyed by the entry's archive name, compared exactly (case counts); the records
+// under one key stay in the order they were added.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "source/kx/core/model/entries/PayloadEntry.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+
+class ItemMap {
+public:
+    // Nothing when a record of the same kind, text and value is already stored for the entry.
+    void addItem(const PayloadEntry& entry, std::int32_t kind, const CString& text, std::uint64_t value);
+    bool contains(const PayloadEntry& entry) const;
+    // The entry's records, highest kind first: the first is the package source to use. False, and
+    // an empty list, when the entry has none.
+    bool findAll(const PayloadEntry& entry, std::vector<ItemRecord>& records) const;
+    void removeAll(const PayloadEntry& entry);
+
+private:
+    std::multimap<CString, ItemRecord> items_;
+};

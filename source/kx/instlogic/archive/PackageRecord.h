@@ -1,0 +1,35 @@
+// What a feature package stream's header lays out, and what its sink has written so far.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/base/CString.h"
+#include "source/kx/core/model/content/FileEntryBase.h"
+
+// Item types of a package header.
+constexpr std::uint32_t PACKAGE_ITEM_END = 0;
+constexpr std::uint32_t PACKAGE_ITEM_FILE = 1;
+constexpr std::uint32_t PACKAGE_ITEM_FOLDER = 2;
+constexpr std::uint32_t PACKAGE_ITEM_REGISTRY = 3;
+constexpr std::uint32_t PACKAGE_ITEM_ENVIRONMENT = 4;
+constexpr std::uint32_t PACKAGE_ITEM_ASSOCIATIONS = 5;
+constexpr std::uint32_t PACKAGE_ITEM_SCRIPTS = 6;
+constexpr std::uint32_t PACKAGE_ITEM_END_ALT = 7;
+constexpr std::uint32_t PACKAGE_ITEM_SHORTCUTS = 8;
+constexpr std::uint32_t PACKAGE_ITEM_IIS = 9;
+
+// One run of bytes of the stream's data part, in header order: a file's bytes, a folder (no
+// bytes), an XML document of item records, or data of an unknown type that is passed over.
+struct PackageRecord {
+    std::uint32_t type = 0;
+    std::shared_ptr<FileEntryBase> node;  // files and folders only
+    std::uint64_t size = 0;
+};
+
+// A file written completely in the current pass.
+struct WrittenFile {
+    CString path;
+    std::uint64_t size = 0;
+    std::uint32_t check = 0;  // Adler-32 of its bytes, in the archive's word order
+};

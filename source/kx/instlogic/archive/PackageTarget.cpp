@@ -1,0 +1,3 @@
+#include "source/kx/instlogic/archive/PackageTarget.h"
+
+PackageTarget::~PackageTarget() = default;

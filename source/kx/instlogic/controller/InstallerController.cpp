@@ -1,0 +1,64 @@
+#include "source/kx/instlogic/controller/InstallerController.h"
+
+#include "platform/os/system/SystemApi.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/model/project/ProjectInstallData.h"
+#include "source/kx/core/model/variables/TokenExpansion.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/engine/SilentInstallerQuestions.h"
+
+InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, std::shared_ptr<HalInterface> halOut)
+    : halIn_(std::move(halIn)), halInAdmin_(halIn_), halOut_(std::move(halOut)), halOutAdmin_(halOut_)
+{
+    CString temp;
+    halIn_->getTempPath(temp);
+    workFolder_ = joinPath(temp, u"TARVENInstaller");
+    workFolder_.AppendFormat(u"%u", static_cast<unsigned>(GetCurrentProcessId()));
+    halIn_->createDirectory(workFolder_);  // a failure shows where the folder is written to
+
+    installData_ = ProjectInstallData::create();
+    pathContext_ = std::make_unique<HalPathContext>(*this, halOut_);
+    questions_ = std::make_shared<SilentInstallerQuestions>(this);
+}
+
+InstallerController::~InstallerController() = default;
+
+bool InstallerController::isDailyBuild() const
+{
+    return installData_->getProperties().isDailyBuild();
+}
+
+bool InstallerController::expandTokens(const CString& text, HalInterface& hal, CString& out) const
+{
+    return expandTokensOnHal(text, *pathContext_, hal, out);
+}
+
+bool InstallerController::expandTokensOnHal(const CString& text, const HalPathContext& context, HalInterface& hal,
+                                            CString& out) const
+{
+    return expandTokensForDevice(text, *installData_, forAllUsers_, hal, context.getBaseFolder(), out);
+}
+
+CString InstallerController::solveHalFolder(bool inputSide, const CString& text) const
+{
+    CString out;
+    if (!expandTokens(text, inputSide ? *halIn_ : *halOut_, out))
+        out.Empty();
+    return out;
+}
+
+CString InstallerController::composeInstallFolder(HalInterface& hal, bool merge, const CString& programId)
+{
+    CString folder;
+    hal.getInstallerPath(folder);
+    if (merge)
+        folder = joinPath(folder, u"merge projects");
+    return joinPath(folder, programId);
+}
+
+CString InstallerController::getTargetInstallFolder() const
+{
+    const auto& properties = installData_->getProperties();
+    return composeInstallFolder(*halOut_, properties.isMergeProject(), properties.getProgramUuid());
+}

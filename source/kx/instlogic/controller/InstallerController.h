@@ -1,0 +1,133 @@
+// The central object of one installer run: it holds the device accesses, the project, what is
+// installed on the target, the question interface and the run's state, and answers the folder and
+// token questions of the steps that work for it. The installation thread reads and sets the run
+// state while the main thread shows the installation page; those fields are atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "platform/base/CString.h"
+#include "source/kx/core/model/PlatformId.h"
+
+class Feature;
+class HalInterface;
+class HalPathContext;
+class InstallData;
+class InstalledLog;
+class InstallerQuestions;
+
+class InstallerController {
+public:
+    // Install results.
+    static constexpr int kResultSuccess = 0;
+    static constexpr int kResultFailed = 1;
+    static constexpr int kResultNothingChanged = 2;
+    static constexpr int kResultCancelled = 3;
+    static constexpr int kResultRollbackFailed = 4;
+    static constexpr int kResultRolledBack = 5;
+
+    // Makes the work folder on the input side (a failure shows later, where it is written to).
+    InstallerController(std::shared_ptr<HalInterface> halIn, std::shared_ptr<HalInterface> halOut);
+    virtual ~InstallerController();
+    InstallerController(const InstallerController&) = delete;
+    InstallerController& operator=(const InstallerController&) = delete;
+
+    // Device accesses: the input side holds the installer and its payload, the output side is the
+    // target. The administrator accesses are the same objects.
+    std::shared_ptr<HalInterface> getHalIn() const { return halIn_; }
+    std::shared_ptr<HalInterface> getHalInAdmin() const { return halInAdmin_; }
+    std::shared_ptr<HalInterface> getHalOut() const { return halOut_; }
+    std::shared_ptr<HalInterface> getHalOutAdmin() const { return halOutAdmin_; }
+
+    // The project description; an empty project until one is loaded.
+    const std::shared_ptr<InstallData>& getInstallData() const { return installData_; }
+    void setInstallData(std::shared_ptr<InstallData> project) { installData_ = std::move(project); }
+    // What is installed at the target.
+    const std::shared_ptr<InstalledLog>& getInstalledLog() const { return installedLog_; }
+    void setInstalledLog(std::shared_ptr<InstalledLog> log) { installedLog_ = std::move(log); }
+    // Token expansion on the output side; its base folder is the installation folder.
+    HalPathContext& getPathContext() const { return *pathContext_; }
+    // Silent answers until the wizard sets its own.
+    const std::shared_ptr<InstallerQuestions>& getQuestions() const { return questions_; }
+    void setQuestions(std::shared_ptr<InstallerQuestions> questions) { questions_ = std::move(questions); }
+
+    // The per-run temporary folder on the input side: "<temp>\TARVENInstaller<process id>".
+    const CString& getWorkFolder() const { return workFolder_; }
+
+    // Features chosen for installation, each once.
+    std::set<std::shared_ptr<Feature>>& getSelectedFeatures() { return selectedFeatures_; }
+    bool isFeatureSelected(const std::shared_ptr<Feature>& feature) const
+    {
+        return selectedFeatures_.count(feature) != 0;
+    }
+
+    PlatformId getTargetPlatform() const { return targetPlatform_; }
+    void setTargetPlatform(PlatformId platform) { targetPlatform_ = platform; }
+    bool isDesktopTarget() const { return targetPlatform_ == PLATFORM_WIN32 || targetPlatform_ == PLATFORM_WIN64; }
+    bool isForAllUsers() const { return forAllUsers_; }
+    void setForAllUsers(bool value) { forAllUsers_ = value; }
+    // The project property DailyBuild is "Yes".
+    bool isDailyBuild() const;
+
+    std::uint16_t getLanguageId() const { return languageId_; }
+    const CString& getLanguageName() const { return languageName_; }
+    void setLanguage(std::uint16_t id, const CString& name)
+    {
+        languageId_ = id;
+        languageName_ = name;
+    }
+
+    // Run state, shared with the installation thread.
+    int getInstallResult() const { return installResult_; }
+    void setInstallResult(int code) { installResult_ = code; }
+    bool isCancelRequested() const { return cancelRequested_ != 0; }
+    bool hasMadeChanges() const { return madeChanges_; }
+    void setMadeChanges(bool value) { madeChanges_ = value; }
+    bool isRebootRequired() const { return rebootRequired_; }
+    void setRebootRequired(bool value) { rebootRequired_ = value; }
+    // The user's answer to the skip question, reused for later failing features.
+    bool getCopyFailed() const { return copyFailed_; }
+    void setCopyFailed(bool value) { copyFailed_ = value; }
+    // The user chose to wipe the old installation first.
+    bool getDestinationChoice() const { return wipeOldInstallation_; }
+    void setDestinationChoice(bool value) { wipeOldInstallation_ = value; }
+
+    // Tokens of a text expanded for a device access with the project, the for-all-users choice and
+    // a path context's base folder (the controller's own context for expandTokens). False when a
+    // token cannot be expanded.
+    bool expandTokens(const CString& text, HalInterface& hal, CString& out) const;
+    bool expandTokensOnHal(const CString& text, const HalPathContext& context, HalInterface& hal, CString& out) const;
+    // The folder tokens of a path expanded on the input side (flag set) or the output side; empty
+    // text when the expansion fails.
+    CString solveHalFolder(bool inputSide, const CString& text) const;
+
+    // The device's installer folder, then "merge projects" when merging, then the program id.
+    static CString composeInstallFolder(HalInterface& hal, bool merge, const CString& programId);
+    // The program's installation folder on the target.
+    CString getTargetInstallFolder() const;
+
+private:
+    std::shared_ptr<HalInterface> halIn_;
+    std::shared_ptr<HalInterface> halInAdmin_;
+    std::shared_ptr<HalInterface> halOut_;
+    std::shared_ptr<HalInterface> halOutAdmin_;
+    std::shared_ptr<InstallData> installData_;
+    std::shared_ptr<InstalledLog> installedLog_;
+    std::unique_ptr<HalPathContext> pathContext_;
+    std::shared_ptr<InstallerQuestions> questions_;
+    std::set<std::shared_ptr<Feature>> selectedFeatures_;
+    PlatformId targetPlatform_ = 9;  // not detected yet
+    std::uint16_t languageId_ = 0;
+    CString languageName_;
+    std::atomic<int> installResult_ {kResultSuccess};
+    std::atomic<int> cancelRequested_ {0};
+    bool wipeOldInstallation_ = false;
+    bool forAllUsers_ = true;
+    std::atomic<bool> rebootRequired_ {false};
+    std::atomic<bool> madeChanges_ {false};
+    std::atomic<bool> copyFailed_ {false};
+    CString workFolder_;
+};

@@ -1,0 +1,369 @@
+// The feature package stream: a header that arrives in any pieces, folders and files written to
+// the device with their checks, item records read into the feature, damaged headers refused
+// without a byte outside the target folder, and the undo and resume of a failed copy.
+#include <gtest/gtest.h>
+
+#include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
+#include "kxinstlogic/PackageTestSupport.h"
+#include "source/kx/core/model/registry/RegistryKey.h"
+#include "source/kx/instlogic/archive/FeaturePackageSink.h"
+#include "source/kx/instlogic/archive/PackageItemXml.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+
+namespace {
+
+constexpr const char* kShortcuts =
+        "<Shortcuts><Shortcut Name=\"App\" LinkedTo=\"&lt;TARGETDIR&gt;\\app.exe\" LinkPos=\"Programs\"/>"
+        "</Shortcuts>";
+constexpr std::uint64_t kFileTime = 0x01D5A0B0C0D0E0F0;
+constexpr std::uint64_t kVersion = 0x0001000200030004;
+
+// <TARGETDIR> { bin (flags 4) { a.dll }, empty.txt with an extension block }, shortcuts, data of
+// an unknown type.
+std::string sampleStream(const std::string& dll)
+{
+    return StreamWriter()
+            .folder(u"<TARGETDIR>", 2)
+            .folder(u"bin", 1, 4)
+            .file(u"a.dll", dll, 8, kFileTime, kVersion)
+            .file(u"empty.txt", "", 0, 0, 0, "an extension block")
+            .record(8, kShortcuts)
+            .record(42, "passed over")
+            .finish();
+}
+
+// begin, then the stream in pieces of `piece` bytes; false at the first refused piece.
+bool feed(FeaturePackageSink& sink, const std::string& stream, size_t piece)
+{
+    sink.begin(stream.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        const DWORD count = static_cast<DWORD>(std::min(piece, stream.size() - at));
+        if (!sink.write(count, bytes + at))
+            return false;
+    }
+    return true;
+}
+
+// Every file under the device root except the process log, relative to the root.
+std::vector<std::string> deviceFiles(const ArchiveDevice& device)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device.root())) {
+        const std::string relative = std::filesystem::relative(entry.path(), device.root()).string();
+        if (relative.rfind("logs", 0) != 0 && relative.rfind(".device", 0) != 0)
+            files.push_back(relative);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class PackageStream : public ::testing::Test {
+protected:
+    void SetUp() override { device.makeFolder(u"\\Out"); }
+
+    ArchiveDevice device;
+    DevicePackageTarget target {*device.hal, u"\\Out", true};
+    FeaturePackageSink sink {nullptr, target, *device.hal};
+};
+
+}  // namespace
+
+TEST_F(PackageStream, AnyPiecesGiveTheSameTreeFilesAndItems)
+{
+    const std::string dll = sampleText(70000, 3);
+    const std::string stream = sampleStream(dll);
+    const std::vector<std::uint32_t> peerChecks = pythonAdler32Swapped(device.root() / "peer", {dll, ""});
+    ASSERT_EQ(peerChecks.size(), 2u);
+    for (size_t piece : {size_t(1), size_t(5), size_t(9), size_t(64), size_t(4096), stream.size()}) {
+        SCOPED_TRACE(piece);
+        DevicePackageTarget pieceTarget(*device.hal, u"\\Out", true);
+        FeaturePackageSink pieceSink(nullptr, pieceTarget, *device.hal);
+        pieceSink.disablePathExpansion();
+        ASSERT_TRUE(feed(pieceSink, stream, piece));
+        EXPECT_TRUE(pieceSink.end());
+        EXPECT_EQ(device.read(u"\\Out\\TARGETDIR\\bin\\a.dll"), dll);
+        EXPECT_TRUE(device.exists(u"\\Out\\TARGETDIR\\empty.txt"));
+        EXPECT_EQ(pieceTarget.calls,
+                  (std::vector<std::string> {"folder <TARGETDIR>", "folder bin", "file a.dll", "file empty.txt"}));
+
+        const std::vector<WrittenFile>& written = pieceSink.getWrittenFiles();
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_EQ(written[0].size, dll.size());
+        EXPECT_EQ(written[0].check, peerChecks[0]);
+        EXPECT_EQ(written[1].check, peerChecks[1]);
+
+        const std::shared_ptr<Feature>& feature = pieceSink.getFeature();
+        ASSERT_EQ(feature->getFileCount(), 1);
+        const auto top = feature->getFile(0);
+        EXPECT_EQ(top->getName(), CString(u"<TARGETDIR>"));
+        ASSERT_EQ(top->getChildCount(), 2);
+        EXPECT_EQ(top->getChild(0)->getFlags(), 4u);
+        const auto file = std::dynamic_pointer_cast<FileComponent>(top->getChild(0)->getChild(0));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->getFlags(), 8u);
+        EXPECT_EQ(file->getLastWriteTime(), kFileTime);
+        EXPECT_EQ(file->getFileVersion(), kVersion);
+        ASSERT_EQ(feature->getShortcutCount(), 1);
+        EXPECT_EQ(feature->getShortcut(0)->getName(), CString(u"App"));
+        // The documents are read once: a later empty piece adds nothing.
+        EXPECT_TRUE(pieceSink.write(0, nullptr));
+        EXPECT_EQ(feature->getShortcutCount(), 1);
+    }
+}
+
+TEST_F(PackageStream, EveryKindOfItemRecordReachesTheFeature)
+{
+    const std::string stream =
+            StreamWriter()
+                    .folder(u"<TARGETDIR>", 0)
+                    .record(3, "<Registry><HKEY_LOCAL_MACHINE><Key Name=\"Software\" Flag=\"Automatic\">"
+                               "<Value Name=\"v\" Format=\"String\" Data=\"1\"/></Key></HKEY_LOCAL_MACHINE></Registry>")
+                    .record(4, "<EnvironmentVars><EnvironmentVar Name=\"PATH\" Value=\"x\"/></EnvironmentVars>")
+                    .record(5, "<FileAssociations><FileAssociation ProgId=\"App.Doc\"><FileExtensions>"
+                               "<FileExtension Name=\"doc\"><FileAction Type=\"Open\" Arguments=\"%1\"/>"
+                               "</FileExtension></FileExtensions></FileAssociation></FileAssociations>")
+                    .record(6, "<FeatureScripts><FeatureScript Name=\"s\" Script=\"print(1)\"/></FeatureScripts>")
+                    .record(8, kShortcuts)
+                    .record(9, "<InternetInformationServices><AppPools><AppPool Name=\"Pool\"/></AppPools>"
+                               "</InternetInformationServices>")
+                    .finish();
+    sink.disablePathExpansion();
+    ASSERT_TRUE(feed(sink, stream, stream.size()));
+    EXPECT_TRUE(sink.end());
+    const std::shared_ptr<Feature>& feature = sink.getFeature();
+    EXPECT_TRUE(feature->getRegistry()->getHive(REGISTRY_HIVE_LOCAL_MACHINE)->childCount() == 1);
+    EXPECT_EQ(feature->countEnvironmentVariables(), 1);
+    ASSERT_EQ(feature->getFileAssociationCount(), 1);
+    EXPECT_EQ(feature->getFileAssociation(0)->getExtensionCount(), 1);
+    EXPECT_EQ(feature->getScriptCount(), 1);
+    EXPECT_EQ(feature->getShortcutCount(), 1);
+    EXPECT_EQ(feature->getIisSettings().getAppPoolCount(), 1);
+}
+
+TEST_F(PackageStream, DamagedStreamsFailWithALogLineAndWriteNothingOutside)
+{
+    StreamWriter nested;
+    nested.folder(u"<TARGETDIR>", 1);
+    for (int i = 0; i < 70; ++i)
+        nested.folder(u"d", 1);
+    StreamWriter endless;
+    endless.folder(u"<TARGETDIR>", 0xFFFFFFFF).file(u"a", "x");
+    std::string hugeHeader = StreamWriter().folder(u"<TARGETDIR>", 0).finish();
+    storeLe64(reinterpret_cast<std::uint8_t*>(hugeHeader.data()), std::uint64_t(1) << 40);
+
+    struct Case {
+        const char* what;
+        std::string stream;
+        const char* logged;
+    } cases[] = {
+            {"length short of the items", StreamWriter().folder(u"<TARGETDIR>", 0).finish(-4), "runs past the header"},
+            {"length below a header", StreamWriter().finish(-8), "is refused"},
+            {"a terabyte of header", hugeHeader, "is refused"},
+            {"version 6", StreamWriter().version(6).finish(), "version 6"},
+            {"dot-dot below the token", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"..", "x").finish(),
+             "\"..\" is refused"},
+            {"dot-dot path", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"..\\..\\x", "x").finish(), "is refused"},
+            {"dots and blanks", StreamWriter().folder(u"<TARGETDIR>", 1).file(u". .", "x").finish(), "is refused"},
+            {"empty name", StreamWriter().folder(u"<TARGETDIR>", 1).folder(u"", 0).finish(), "is refused"},
+            {"separator in a name", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"a/b", "x").finish(), "is refused"},
+            {"drive", StreamWriter().folder(u"C:", 1).file(u"x", "x").finish(), "is refused"},
+            {"absolute top", StreamWriter().folder(u"\\Windows", 1).file(u"x", "x").finish(), "is refused"},
+            {"token below the top", StreamWriter().folder(u"<TARGETDIR>", 1).file(u"<WINDOWS>", "x").finish(),
+             "is refused"},
+            {"endless nesting", nested.finish(), "nest too deep"},
+            {"a folder announcing more than there is", endless.finish(-4), "runs past the header"},
+            {"name past the header", StreamWriter().raw32(1).raw32(0x0000FFFF).finish(), "runs past the header"},
+            {"bytes after the last record", StreamWriter().folder(u"<TARGETDIR>", 0).finish() + "extra",
+             "follow the last record"},
+            {"item records that do not parse", StreamWriter().record(8, "<Shortcuts><Shortcut").finish(),
+             "could not be read"},
+            {"a shortcut without a name", StreamWriter().record(8, "<Shortcut Name=\"\" X=\"1\"/>").finish(),
+             "is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        DevicePackageTarget caseTarget(*device.hal, u"\\Out", true);
+        FeaturePackageSink caseSink(nullptr, caseTarget, *device.hal);
+        caseSink.disablePathExpansion();
+        EXPECT_FALSE(feed(caseSink, c.stream, 7));
+        EXPECT_TRUE(log.has(c.logged));
+        for (const std::string& file : deviceFiles(device))
+            EXPECT_EQ(file.rfind("Out", 0), 0u) << file;
+    }
+}
+
+TEST_F(PackageStream, TargetRefusalsStopTheStreamWithTheirTraceLine)
+{
+    struct Case {
+        const char* what;
+        void (*arm)(DevicePackageTarget&);
+        const char* logged;
+    } cases[] = {
+            {"folder", [](DevicePackageTarget& t) { t.failFolder = true; }, "Failed to create folder <TARGETDIR>"},
+            {"file", [](DevicePackageTarget& t) { t.failCreate = true; }, "Failed to create file a.dll"},
+            {"write", [](DevicePackageTarget& t) { t.failWriteAfter = 10; }, "Failed writing to file"},
+            {"close", [](DevicePackageTarget& t) { t.failEnd = true; }, "Failed closing the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        DevicePackageTarget caseTarget(*device.hal, u"\\Out", true);
+        c.arm(caseTarget);
+        FeaturePackageSink caseSink(nullptr, caseTarget, *device.hal);
+        caseSink.disablePathExpansion();
+        EXPECT_FALSE(feed(caseSink, sampleStream(sampleText(100)), 64));
+        EXPECT_FALSE(caseSink.end());
+        EXPECT_TRUE(log.has(c.logged));
+    }
+}
+
+TEST_F(PackageStream, EndNeedsTheHeaderAndEveryRecord)
+{
+    const std::string stream = sampleStream(sampleText(1000));
+    sink.disablePathExpansion();
+    sink.begin(stream.size());
+    EXPECT_FALSE(sink.end());  // nothing came
+    ASSERT_TRUE(
+            sink.write(static_cast<DWORD>(stream.size() - 600), reinterpret_cast<const std::uint8_t*>(stream.data())));
+    EXPECT_FALSE(sink.end());  // inside the file's data
+}
+
+namespace {
+
+// Files at the top level, so that the names the sink gives are device paths from the root.
+std::string fiveFiles(std::vector<std::string>& contents)
+{
+    StreamWriter writer;
+    for (int i = 0; i < 5; ++i) {
+        contents.push_back(sampleText(300 + 200 * i, i + 1));
+        writer.file(u"f" + std::u16string(1, static_cast<char16_t>(u'1' + i)), contents.back());
+    }
+    return writer.record(8, kShortcuts).finish();
+}
+
+}  // namespace
+
+TEST_F(PackageStream, ResumeKeepsTheIntactFilesBeforeTheFirstDamagedOne)
+{
+    std::vector<std::string> contents;
+    const std::string stream = fiveFiles(contents);
+    DevicePackageTarget rootTarget(*device.hal, u"", false);
+    FeaturePackageSink resumed(nullptr, rootTarget, *device.hal);
+    resumed.disablePathExpansion();
+
+    // The first pass stops 100 bytes into the fourth file; then the second file is damaged.
+    rootTarget.failWriteAfter = 300 + 500 + 700 + 100;
+    EXPECT_FALSE(feed(resumed, stream, 50));
+    ASSERT_EQ(resumed.getWrittenFiles().size(), 3u);
+    device.write(u"\\f2", contents[1].substr(0, 499) + "!");
+
+    DWORD bytes = 0;
+    resumed.prepareResume(bytes);
+    // The second and third files, and what the fourth got before the refused piece.
+    EXPECT_EQ(bytes, 500u + 700u + (rootTarget.accepted() - 1500));
+    EXPECT_EQ(resumed.getSkipCount(), 1u);
+    EXPECT_EQ(resumed.getWrittenFiles().size(), 1u);
+
+    rootTarget.failWriteAfter = -1;
+    rootTarget.calls.clear();
+    ASSERT_TRUE(feed(resumed, stream, 4096));
+    EXPECT_TRUE(resumed.end());
+    EXPECT_EQ(rootTarget.calls, (std::vector<std::string> {"file f2", "file f3", "file f4", "file f5"}));
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string path = u"\\f" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+        EXPECT_EQ(device.read(path.c_str()), contents[i]);
+    }
+    EXPECT_EQ(resumed.getFeature()->getShortcutCount(), 1);
+}
+
+TEST_F(PackageStream, AResumeAfterEveryFileWasWrittenStillReadsTheItemRecords)
+{
+    std::vector<std::string> contents;
+    const std::string stream = fiveFiles(contents);
+    DevicePackageTarget rootTarget(*device.hal, u"", false);
+    FeaturePackageSink resumed(nullptr, rootTarget, *device.hal);
+    resumed.disablePathExpansion();
+    ASSERT_TRUE(feed(resumed, stream, 4096));
+
+    DWORD bytes = 1;
+    resumed.prepareResume(bytes);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(resumed.getSkipCount(), 6u);
+    rootTarget.calls.clear();
+    ASSERT_TRUE(feed(resumed, stream, 4096));
+    EXPECT_TRUE(rootTarget.calls.empty());
+    EXPECT_EQ(resumed.getFeature()->getShortcutCount(), 1);
+}
+
+TEST_F(PackageStream, DiscardCountsTheWrittenAndUnfinishedBytes)
+{
+    std::vector<std::string> contents;
+    const std::string stream = fiveFiles(contents);
+    DevicePackageTarget rootTarget(*device.hal, u"", false);
+    FeaturePackageSink discarded(nullptr, rootTarget, *device.hal);
+    discarded.disablePathExpansion();
+    rootTarget.failWriteAfter = 300 + 500 + 50;
+    EXPECT_FALSE(feed(discarded, stream, 50));
+    DWORD bytes = 0;
+    discarded.discardWritten(bytes);
+    EXPECT_EQ(bytes, rootTarget.accepted());
+    EXPECT_TRUE(discarded.getWrittenFiles().empty());
+    EXPECT_EQ(discarded.getSkipCount(), 0u);
+    // Names that were not expanded are no device paths: nothing is deleted for them.
+    EXPECT_EQ(device.read(u"\\f1"), contents[0]);
+}
+
+TEST_F(PackageStream, ExpandedPathsLandInTheTokensFolderAndADiscardDeletesThem)
+{
+    InstallerController controller(device.hal, device.hal);
+    HalPathContext context(controller, device.hal);
+    context.setBaseFolder(u"\\Program Files\\App");
+    device.makeFolder(u"\\Program Files");
+    DevicePackageTarget asGiven(*device.hal, u"", false);
+    FeaturePackageSink expanded(&context, asGiven, *device.hal);
+    const std::string dll = sampleText(5000, 6);
+    const std::string stream =
+            StreamWriter().folder(u"<TARGETDIR>", 2).folder(u"bin", 1).file(u"a.dll", dll).file(u"b.txt", dll).finish();
+
+    // The second file fails part of the way.
+    asGiven.failWriteAfter = 5000 + 100;
+    EXPECT_FALSE(feed(expanded, stream, 64));
+    EXPECT_EQ(asGiven.calls,
+              (std::vector<std::string> {"folder \\Program Files\\App", "folder \\Program Files\\App/bin",
+                                         "file \\Program Files\\App/bin/a.dll", "file \\Program Files\\App/b.txt"}));
+    EXPECT_EQ(device.read(u"\\Program Files\\App\\bin\\a.dll"), dll);
+    ASSERT_TRUE(device.exists(u"\\Program Files\\App\\b.txt"));
+
+    DWORD bytes = 0;
+    expanded.discardWritten(bytes);
+    EXPECT_EQ(bytes, asGiven.accepted());
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\a.dll"));
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\b.txt")) << "a failed file keeps no final name";
+}
+
+TEST_F(PackageStream, WithExpansionAnItemOutsideAFolderTokenFails)
+{
+    InstallerController controller(device.hal, device.hal);
+    HalPathContext context(controller, device.hal);
+    context.setBaseFolder(u"\\Program Files\\App");
+    LogCapture log;
+    FeaturePackageSink expanded(&context, target, *device.hal);
+    EXPECT_FALSE(feed(expanded, StreamWriter().file(u"loose.txt", "x").finish(), 64));
+    EXPECT_TRUE(log.has("loose.txt is not under a folder token"));
+    EXPECT_FALSE(feed(expanded, StreamWriter().folder(u"<NOSUCHTOKEN>", 0).finish(), 64));
+    EXPECT_TRUE(log.has("<NOSUCHTOKEN> cannot be resolved"));
+    EXPECT_TRUE(target.calls.empty());
+}
+
+TEST_F(PackageStream, AnItemDocumentPastItsBoundFailsThePackage)
+{
+    const std::string large(static_cast<size_t>(kMaxPackageItemXml) + 1, ' ');
+    LogCapture log;
+    sink.disablePathExpansion();
+    EXPECT_FALSE(feed(sink, StreamWriter().record(8, large).finish(), 1 << 20));
+    EXPECT_TRUE(log.has("item records of type 8 exceed"));
+}
