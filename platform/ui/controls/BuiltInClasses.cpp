@@ -16,7 +16,7 @@ void registerBuiltInClasses(UiState& state)
     };
     const BuiltIn classes[] = {
             {u"Button", buttonProc, 0, -1},
-            {u"Edit", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"Edit", editProc, 0, COLOR_WINDOW},
             {u"Static", staticProc, 0, -1},
             {u"ComboBox", DefWindowProcW, 0, COLOR_WINDOW},
             {u"ListBox", DefWindowProcW, 0, COLOR_WINDOW},

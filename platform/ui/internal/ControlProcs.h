@@ -7,6 +7,7 @@ namespace platform::ui {
 
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_PAINT of a control that draws everything in `paint`.
 void paintControl(HWND control, void (*paint)(HWND, HDC));
