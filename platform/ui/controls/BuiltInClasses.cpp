@@ -19,11 +19,12 @@ void registerBuiltInClasses(UiState& state)
             {u"Edit", editProc, 0, COLOR_WINDOW},
             {u"Static", staticProc, 0, -1},
             {u"ComboBox", DefWindowProcW, 0, COLOR_WINDOW},
-            {u"ListBox", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"ListBox", listBoxProc, 0, COLOR_WINDOW},
             {u"SysListView32", DefWindowProcW, 0, COLOR_WINDOW},
             {u"SysHeader32", DefWindowProcW, 0, COLOR_BTNFACE},
             {u"SysTreeView32", DefWindowProcW, 0, COLOR_WINDOW},
-            {u"msctls_progress32", DefWindowProcW, 0, COLOR_BTNFACE},
+            {u"msctls_progress32", progressProc, 0, COLOR_BTNFACE},
+            {u"ScrollBar", scrollBarProc, 0, COLOR_SCROLLBAR},
             {u"Dialog", DefDlgProcW, DLGWINDOWEXTRA, -1},
     };
     for (const BuiltIn& b : classes) {

@@ -18,12 +18,12 @@ namespace {
 
 constexpr int kNoLimit = 0x7FFFFFFE;
 
-bool held(int key)
+bool keyHeld(int key)
 {
     return (GetKeyState(key) & 0x8000) != 0;
 }
 
-void redraw(HWND edit)
+void redrawEdit(HWND edit)
 {
     InvalidateRect(edit, nullptr, FALSE);
 }
@@ -35,7 +35,7 @@ void notifyChange(HWND edit)
 }
 
 // The field's rules applied to text the user (or the program) puts in.
-std::u16string filtered(HWND edit, std::u16string_view insert, bool typed)
+std::u16string editFiltered(HWND edit, std::u16string_view insert, bool typed)
 {
     const DWORD style = editStyle(edit);
     std::u16string text(insert);
@@ -71,7 +71,7 @@ bool replaceSelection(HWND edit, EditState& state, std::u16string_view insert, b
     std::u16string text = editText(edit);
     const int start = state.selectionStart();
     const int end = state.selectionEnd();
-    std::u16string piece = filtered(edit, insert, typed);
+    std::u16string piece = editFiltered(edit, insert, typed);
     if (typed && piece.empty() && !insert.empty())
         return false;
     const int room = std::max(0, state.limit - (static_cast<int>(text.size()) - (end - start)));
@@ -103,7 +103,7 @@ bool replaceSelection(HWND edit, EditState& state, std::u16string_view insert, b
     state.anchor = state.caret = start + static_cast<int>(piece.size());
     state.modified = true;
     editScrollToCaret(edit, state);
-    redraw(edit);
+    redrawEdit(edit);
     notifyChange(edit);
     return true;
 }
@@ -117,21 +117,21 @@ void copySelection(HWND edit, const EditState& state)
                                                               state.selectionEnd() - state.selectionStart()));
 }
 
-bool readOnly(HWND edit)
+bool editReadOnly(HWND edit)
 {
     return (editStyle(edit) & ES_READONLY) != 0;
 }
 
 void clearSelection(HWND edit, EditState& state)
 {
-    if (!readOnly(edit) && state.selectionStart() != state.selectionEnd())
+    if (!editReadOnly(edit) && state.selectionStart() != state.selectionEnd())
         replaceSelection(edit, state, u"", false);
 }
 
-void paste(HWND edit, EditState& state)
+void editPaste(HWND edit, EditState& state)
 {
     std::u16string text;
-    if (!readOnly(edit) && readClipboardText(edit, text) && !text.empty())
+    if (!editReadOnly(edit) && readClipboardText(edit, text) && !text.empty())
         replaceSelection(edit, state, text, false);
 }
 
@@ -142,7 +142,7 @@ void moveCaret(HWND edit, EditState& state, int to, bool extend)
     if (!extend)
         state.anchor = state.caret;
     editScrollToCaret(edit, state);
-    redraw(edit);
+    redrawEdit(edit);
 }
 
 // The text index on the line `lines` away from the caret's, nearest the caret's column.
@@ -158,10 +158,10 @@ int verticalTarget(HWND edit, EditState& state, int lines)
     return index;
 }
 
-void keyDown(HWND edit, EditState& state, WPARAM key)
+void editKeyDown(HWND edit, EditState& state, WPARAM key)
 {
-    const bool shift = held(VK_SHIFT);
-    const bool control = held(VK_CONTROL);
+    const bool shift = keyHeld(VK_SHIFT);
+    const bool control = keyHeld(VK_CONTROL);
     const std::u16string text = editText(edit);
     const int length = static_cast<int>(text.size());
     const bool selection = state.anchor != state.caret;
@@ -201,7 +201,7 @@ void keyDown(HWND edit, EditState& state, WPARAM key)
         if (shift) {
             copySelection(edit, state);
             clearSelection(edit, state);
-        } else if (!readOnly(edit)) {
+        } else if (!editReadOnly(edit)) {
             if (!selection && state.caret < length) {
                 const bool pair =
                         state.caret + 1 < length && text[state.caret] == u'\r' && text[state.caret + 1] == u'\n';
@@ -214,14 +214,14 @@ void keyDown(HWND edit, EditState& state, WPARAM key)
         if (control)
             copySelection(edit, state);
         else if (shift)
-            paste(edit, state);
+            editPaste(edit, state);
         break;
     default:
         break;
     }
 }
 
-void typed(HWND edit, EditState& state, WPARAM unit)
+void editTyped(HWND edit, EditState& state, WPARAM unit)
 {
     const auto c = static_cast<char16_t>(unit);
     switch (c) {
@@ -229,7 +229,7 @@ void typed(HWND edit, EditState& state, WPARAM unit)
         copySelection(edit, state);
         return;
     case 0x16:  // Ctrl+V
-        paste(edit, state);
+        editPaste(edit, state);
         return;
     case 0x18:  // Ctrl+X
         copySelection(edit, state);
@@ -238,7 +238,7 @@ void typed(HWND edit, EditState& state, WPARAM unit)
     default:
         break;
     }
-    if (readOnly(edit))
+    if (editReadOnly(edit))
         return;
     if (c == u'\b') {
         if (state.anchor == state.caret && state.caret > 0)
@@ -252,7 +252,7 @@ void typed(HWND edit, EditState& state, WPARAM unit)
     }
 }
 
-void setSelection(HWND edit, EditState& state, WPARAM wParam, LPARAM lParam)
+void editSetSelection(HWND edit, EditState& state, WPARAM wParam, LPARAM lParam)
 {
     const int length = static_cast<int>(editText(edit).size());
     const int start = static_cast<int>(wParam);
@@ -263,17 +263,17 @@ void setSelection(HWND edit, EditState& state, WPARAM wParam, LPARAM lParam)
         state.anchor = std::clamp(start, 0, length);
         state.caret = end < 0 ? length : std::clamp(end, 0, length);
     }
-    redraw(edit);
+    redrawEdit(edit);
 }
 
-LRESULT pointer(HWND edit, EditState& state, UINT message, LPARAM lParam)
+LRESULT editPointer(HWND edit, EditState& state, UINT message, LPARAM lParam)
 {
     const POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_LBUTTONDOWN:
         if (GetFocus() != edit)
             SetFocus(edit);
-        moveCaret(edit, state, editIndexAt(edit, state, p), held(VK_SHIFT));
+        moveCaret(edit, state, editIndexAt(edit, state, p), keyHeld(VK_SHIFT));
         state.tracking = true;
         SetCapture(edit);
         return 0;
@@ -290,7 +290,7 @@ LRESULT pointer(HWND edit, EditState& state, UINT message, LPARAM lParam)
     }
 }
 
-LRESULT dialogCode(HWND edit, LPARAM lParam)
+LRESULT editDialogCode(HWND edit, LPARAM lParam)
 {
     LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
@@ -300,7 +300,7 @@ LRESULT dialogCode(HWND edit, LPARAM lParam)
     return code;
 }
 
-void setMargins(HWND edit, EditState& state, WPARAM which, LPARAM sizes)
+void editSetMargins(HWND edit, EditState& state, WPARAM which, LPARAM sizes)
 {
     int left = LOWORD(sizes);
     int right = HIWORD(sizes);
@@ -320,10 +320,10 @@ void setMargins(HWND edit, EditState& state, WPARAM which, LPARAM sizes)
         state.rightMargin = right;
     state.layoutValid = false;
     editScrollToCaret(edit, state);
-    redraw(edit);
+    redrawEdit(edit);
 }
 
-LRESULT setText(HWND edit, EditState& state, WPARAM wParam, LPARAM lParam)
+LRESULT editSetText(HWND edit, EditState& state, WPARAM wParam, LPARAM lParam)
 {
     const LRESULT done = DefWindowProcW(edit, WM_SETTEXT, wParam, lParam);
     state.layoutValid = false;
@@ -331,14 +331,14 @@ LRESULT setText(HWND edit, EditState& state, WPARAM wParam, LPARAM lParam)
     state.xOffset = 0;
     state.firstLine = 0;
     state.modified = false;
-    redraw(edit);
+    redrawEdit(edit);
     // A multi-line field does not report text set by the program.
     if (!(editStyle(edit) & ES_MULTILINE))
         notifyChange(edit);
     return done;
 }
 
-void setStyleBit(HWND edit, DWORD bit, bool on)
+void editSetStyleBit(HWND edit, DWORD bit, bool on)
 {
     const DWORD style = editStyle(edit);
     SetWindowLongW(edit, GWL_STYLE, static_cast<LONG>(on ? (style | bit) : (style & ~bit)));
@@ -362,38 +362,38 @@ LRESULT editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_GETDLGCODE:
-        return dialogCode(edit, lParam);
+        return editDialogCode(edit, lParam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         state->focused = message == WM_SETFOCUS;
-        redraw(edit);
+        redrawEdit(edit);
         notifyParentCommand(edit, state->focused ? EN_SETFOCUS : EN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-        return pointer(edit, *state, message, lParam);
+        return editPointer(edit, *state, message, lParam);
     case WM_CAPTURECHANGED:
         state->tracking = false;
         return 0;
     case WM_KEYDOWN:
-        keyDown(edit, *state, wParam);
+        editKeyDown(edit, *state, wParam);
         return 0;
     case WM_CHAR:
-        typed(edit, *state, wParam);
+        editTyped(edit, *state, wParam);
         return 0;
     case WM_SETTEXT:
-        return setText(edit, *state, wParam, lParam);
+        return editSetText(edit, *state, wParam, lParam);
     case WM_SETFONT:
     case WM_SIZE: {
         const LRESULT done = DefWindowProcW(edit, message, wParam, lParam);
         state->layoutValid = false;
         editScrollToCaret(edit, *state);
-        redraw(edit);
+        redrawEdit(edit);
         return done;
     }
     case WM_ENABLE:
-        redraw(edit);
+        redrawEdit(edit);
         return 0;
     case WM_CUT:
         copySelection(edit, *state);
@@ -403,7 +403,7 @@ LRESULT editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         copySelection(edit, *state);
         return 0;
     case WM_PASTE:
-        paste(edit, *state);
+        editPaste(edit, *state);
         return 0;
     case WM_CLEAR:
         clearSelection(edit, *state);
@@ -415,7 +415,7 @@ LRESULT editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
             *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(state->selectionEnd());
         return MAKELONG(std::min(state->selectionStart(), 0xFFFF), std::min(state->selectionEnd(), 0xFFFF));
     case EM_SETSEL:
-        setSelection(edit, *state, wParam, lParam);
+        editSetSelection(edit, *state, wParam, lParam);
         return 0;
     case EM_REPLACESEL: {
         const auto* text = reinterpret_cast<LPCWSTR>(lParam);
@@ -434,18 +434,18 @@ LRESULT editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
         return state->limit;
     case EM_SETPASSWORDCHAR:
         state->password = static_cast<WCHAR>(wParam);
-        setStyleBit(edit, ES_PASSWORD, state->password != 0);
+        editSetStyleBit(edit, ES_PASSWORD, state->password != 0);
         state->layoutValid = false;
-        redraw(edit);
+        redrawEdit(edit);
         return 0;
     case EM_GETPASSWORDCHAR:
         return state->password;
     case EM_SETREADONLY:
-        setStyleBit(edit, ES_READONLY, wParam != 0);
-        redraw(edit);
+        editSetStyleBit(edit, ES_READONLY, wParam != 0);
+        redrawEdit(edit);
         return TRUE;
     case EM_SETMARGINS:
-        setMargins(edit, *state, wParam, lParam);
+        editSetMargins(edit, *state, wParam, lParam);
         return 0;
     case EM_GETMARGINS:
         return MAKELONG(state->leftMargin, state->rightMargin);

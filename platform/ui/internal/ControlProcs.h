@@ -8,6 +8,9 @@ namespace platform::ui {
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT scrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_PAINT of a control that draws everything in `paint`.
 void paintControl(HWND control, void (*paint)(HWND, HDC));
