@@ -1,4 +1,5 @@
 // The device's built-in window classes.
+#include "platform/ui/controls/ComboBoxState.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/ControlProcs.h"
@@ -18,7 +19,8 @@ void registerBuiltInClasses(UiState& state)
             {u"Button", buttonProc, 0, -1},
             {u"Edit", editProc, 0, COLOR_WINDOW},
             {u"Static", staticProc, 0, -1},
-            {u"ComboBox", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"ComboBox", comboBoxProc, 0, COLOR_WINDOW},
+            {u"ComboLBox", comboListProc, 0, COLOR_WINDOW},
             {u"ListBox", listBoxProc, 0, COLOR_WINDOW},
             {u"SysListView32", DefWindowProcW, 0, COLOR_WINDOW},
             {u"SysHeader32", DefWindowProcW, 0, COLOR_BTNFACE},

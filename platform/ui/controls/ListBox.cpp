@@ -21,7 +21,7 @@ void redrawList(HWND list)
 
 // The item height: the parent's answer to WM_MEASUREITEM for an owner-drawn list, else the
 // font's height.
-int measureItems(HWND list)
+int measureItems(HWND list, const ListBoxState& state)
 {
     HDC dc = GetDC(list);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
@@ -31,7 +31,7 @@ int measureItems(HWND list)
     ReleaseDC(list, dc);
     int height = std::max<int>(1, metrics.tmHeight);
     HWND parent = GetParent(list);
-    if ((listStyle(list) & LBS_OWNERDRAWFIXED) && parent) {
+    if ((listStyle(list) & LBS_OWNERDRAWFIXED) && parent && !state.combo) {
         MEASUREITEMSTRUCT measure {};
         measure.CtlType = ODT_LISTBOX;
         measure.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
@@ -283,7 +283,7 @@ LRESULT listBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(list, message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
-        state->itemHeight = measureItems(list);
+        state->itemHeight = measureItems(list, *state);  // a combo box sets its list's height itself
         return 0;
     case WM_PAINT:
         paintControl(list, paintListBox);
@@ -296,13 +296,12 @@ LRESULT listBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS:
         state->focused = message == WM_SETFOCUS;
         redrawList(list);
-        if (listStyle(list) & LBS_NOTIFY)
-            notifyParentCommand(list, state->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        listNotify(list, *state, state->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
         return 0;
     case WM_SETFONT: {
         const LRESULT done = DefWindowProcW(list, message, wParam, lParam);
         if (!(listStyle(list) & LBS_OWNERDRAWFIXED))
-            state->itemHeight = measureItems(list);
+            state->itemHeight = measureItems(list, *state);
         redrawList(list);
         return done;
     }

@@ -23,6 +23,7 @@ struct ListBoxState : WindowExtension {
     int itemHeight = 0;
     bool focused = false;
     bool tracking = false;
+    HWND combo = nullptr;  // the combo box this list belongs to
 
     int count() const { return static_cast<int>(items.size()); }
     bool valid(int index) const { return index >= 0 && index < count(); }
@@ -37,6 +38,8 @@ RECT listItemRect(HWND list, const ListBoxState& state, int index);
 // Scrolls so that `index` shows; true when the view moved.
 bool listShow(HWND list, ListBoxState& state, int index);
 void paintListBox(HWND list, HDC dc);
+// Tells of a change: the combo box of a combo's list always hears, a list's parent with LBS_NOTIFY.
+void listNotify(HWND list, const ListBoxState& state, WORD code);
 // Keys and the pointer.
 LRESULT listInput(HWND list, ListBoxState& state, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -22,18 +22,20 @@ bool isSelected(HWND list, const ListBoxState& state, int index)
 
 void drawOwnerItem(HWND list, const ListBoxState& state, HDC dc, int index, const RECT& rect)
 {
-    HWND parent = GetParent(list);
+    // A combo box's list is drawn by the combo's parent, as the combo's items.
+    HWND control = state.combo ? state.combo : list;
+    HWND parent = GetParent(control);
     if (!parent)
         return;
     DRAWITEMSTRUCT item {};
-    item.CtlType = ODT_LISTBOX;
-    item.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
+    item.CtlType = state.combo ? ODT_COMBOBOX : ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
     item.itemID = static_cast<UINT>(index);
     item.itemAction = ODA_DRAWENTIRE;
     item.itemState = (isSelected(list, state, index) ? ODS_SELECTED : 0) |
                      (state.focused && state.caret == index ? ODS_FOCUS : 0) |
                      (IsWindowEnabled(list) ? 0 : ODS_DISABLED);
-    item.hwndItem = list;
+    item.hwndItem = control;
     item.hDC = dc;
     item.rcItem = rect;
     item.itemData = state.items[index].data;
@@ -59,12 +61,6 @@ void drawTextItem(HWND list, const ListBoxState& state, HDC dc, int index, const
         DrawFocusRect(dc, &rect);
 }
 
-void notifySelection(HWND list)
-{
-    if (listStyle(list) & LBS_NOTIFY)
-        notifyParentCommand(list, LBN_SELCHANGE);
-}
-
 // The user's choice of `index`: the single selection moves there, or (multiple) the item's
 // selection turns over.
 void choose(HWND list, ListBoxState& state, int index, bool toggle)
@@ -85,7 +81,7 @@ void choose(HWND list, ListBoxState& state, int index, bool toggle)
     }
     InvalidateRect(list, nullptr, TRUE);
     if (changed)
-        notifySelection(list);
+        listNotify(list, state, LBN_SELCHANGE);
 }
 
 int listKeyTarget(const ListBoxState& state, int page, WPARAM key)
@@ -189,6 +185,14 @@ void scrollList(HWND list, ListBoxState& state, WORD request, int thumb)
 
 }  // namespace
 
+void listNotify(HWND list, const ListBoxState& state, WORD code)
+{
+    if (state.combo)
+        SendMessageW(state.combo, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), code), reinterpret_cast<LPARAM>(list));
+    else if (listStyle(list) & LBS_NOTIFY)
+        notifyParentCommand(list, code);
+}
+
 int listVisibleItems(HWND list, const ListBoxState& state)
 {
     RECT client {};
@@ -254,7 +258,7 @@ LRESULT listInput(HWND list, ListBoxState& state, UINT message, WPARAM wParam, L
     const POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_LBUTTONDOWN:
-        if (GetFocus() != list)
+        if (GetFocus() != list && !state.combo)
             SetFocus(list);
         choose(list, state, listItemAt(list, state, p), true);
         state.tracking = !(listStyle(list) & LBS_MULTIPLESEL);
@@ -277,8 +281,7 @@ LRESULT listInput(HWND list, ListBoxState& state, UINT message, WPARAM wParam, L
         state.tracking = false;
         return 0;
     case WM_LBUTTONDBLCLK:
-        if (listStyle(list) & LBS_NOTIFY)
-            notifyParentCommand(list, LBN_DBLCLK);
+        listNotify(list, state, LBN_DBLCLK);
         return 0;
     case WM_KEYDOWN:
         listKeyDown(list, state, wParam);

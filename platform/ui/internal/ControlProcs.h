@@ -9,6 +9,7 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT scrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

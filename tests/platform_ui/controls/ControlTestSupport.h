@@ -121,6 +121,13 @@ inline HWND makeControl(HWND host, const char16_t* cls, DWORD style, int id, con
                            nullptr);
 }
 
+inline std::u16string windowText(HWND window)
+{
+    WCHAR buffer[256] {};
+    GetWindowTextW(window, buffer, 256);
+    return buffer;
+}
+
 // A point of the control, in screen coordinates, from its client coordinates.
 inline POINT at(HWND control, int x, int y)
 {

@@ -26,13 +26,6 @@ std::vector<std::string> changes()
     return out;
 }
 
-std::u16string textOf(HWND window)
-{
-    WCHAR buffer[256] {};
-    GetWindowTextW(window, buffer, 256);
-    return buffer;
-}
-
 std::pair<int, int> selectionOf(HWND edit)
 {
     DWORD start = 0;
@@ -257,7 +250,7 @@ TEST(EditFields, InputGivesTheTextSelectionNotificationsAndClipboard)
         pump();
         HostLog::instance().take();
         s.steps(edit);
-        EXPECT_EQ(textOf(edit), s.text);
+        EXPECT_EQ(windowText(edit), s.text);
         EXPECT_EQ(selectionOf(edit), s.selection);
         EXPECT_EQ(changes(), s.notifications);
         EXPECT_EQ(clipboardText(), s.clipboard);
@@ -300,14 +293,14 @@ TEST(EditFields, ANarrowFieldScrollsWithTheCaretOrRefusesWhatDoesNotFit)
     HWND fixed = makeControl(host, u"Edit", 0, kEditId, u"", RECT {10, 50, 70, 80});
     SetFocus(scrolling);
     type(u"a long line of text");
-    EXPECT_EQ(textOf(scrolling), u"a long line of text");
+    EXPECT_EQ(windowText(scrolling), u"a long line of text");
     EXPECT_GT(SendMessageW(scrolling, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     press(VK_HOME);
     EXPECT_EQ(SendMessageW(scrolling, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     SetFocus(fixed);
     HostLog::instance().take();
     type(u"MMMMMMMMMMMMMMMMMMMM");
-    const std::u16string kept = textOf(fixed);
+    const std::u16string kept = windowText(fixed);
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), 20u);
     const std::vector<std::string> seen = changes();
@@ -335,7 +328,7 @@ TEST(EditFields, MarginsModifyFlagLinesAndColours)
     EXPECT_GT(lines, 1);
     for (int i = 1; i < lines; ++i) {
         const int start = static_cast<int>(SendMessageW(edit, EM_LINEINDEX, i, 0));
-        EXPECT_EQ(textOf(edit)[start - 1], u' ') << i;
+        EXPECT_EQ(windowText(edit)[start - 1], u' ') << i;
     }
     SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(10, 5));
     EXPECT_EQ(SendMessageW(edit, EM_GETMARGINS, 0, 0), MAKELONG(10, 5));
@@ -376,7 +369,7 @@ TEST(EditFields, TheParentHearsFocusAndTheFrameworkFieldWrapsTheMessages)
     edit.GetSel(start, end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 3));
     edit.ReplaceSel(u"Z");
-    EXPECT_EQ(textOf(edit), u"aZdef");
+    EXPECT_EQ(windowText(edit), u"aZdef");
     edit.SetLimitText(3);
     EXPECT_EQ(edit.GetLimitText(), 3u);
     edit.SetPasswordChar(u'#');
@@ -384,7 +377,7 @@ TEST(EditFields, TheParentHearsFocusAndTheFrameworkFieldWrapsTheMessages)
     EXPECT_TRUE(edit.GetStyle() & ES_PASSWORD);
     edit.SetSel(0, -1);
     edit.Clear();
-    EXPECT_EQ(textOf(edit), u"");
+    EXPECT_EQ(windowText(edit), u"");
     EXPECT_TRUE(edit.GetModify());
     edit.DestroyWindow();
     DestroyWindow(host);
