@@ -1,6 +1,7 @@
 // The "ComboBox" class's window procedure: its parts made at creation, the items kept by its
 // list, the choice shown in the field, and the notifications to the parent.
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/WinError.h"
 #include "platform/ui/controls/ComboBoxState.h"
@@ -18,17 +19,6 @@ namespace platform::ui {
 namespace {
 
 constexpr int kComboListId = 1000;
-
-int comboFontHeight(HWND combo)
-{
-    HDC dc = GetDC(combo);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics {};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(combo, dc);
-    return std::max<int>(1, metrics.tmHeight);
-}
 
 // The parent's answer to WM_MEASUREITEM for the field (item -1) or the list's items (0).
 int comboMeasured(HWND combo, int item, int height)
@@ -96,7 +86,7 @@ HWND makeComboList(HWND combo, DWORD style)
 LRESULT comboCreate(HWND combo, ComboState& state, const CREATESTRUCTW* cs)
 {
     const DWORD style = static_cast<DWORD>(cs->style);
-    const int text = comboFontHeight(combo);
+    const int text = std::max<int>(1, controlFontMetrics(combo).tmHeight);
     state.fieldHeight = comboMeasured(combo, -1, text + 6);
     if (comboType(combo) != CBS_DROPDOWNLIST && !(state.edit = makeComboEdit(combo, style)))
         return -1;
@@ -249,14 +239,30 @@ LRESULT comboItemHeightMessage(HWND combo, ComboState& state, UINT message, WPAR
     return CB_OKAY;
 }
 
+// Messages about items that the list answers as they are.
+UINT listMessageFor(UINT message)
+{
+    static const std::pair<UINT, UINT> forwarded[] = {
+            {CB_ADDSTRING, LB_ADDSTRING},     {CB_INSERTSTRING, LB_INSERTSTRING},
+            {CB_GETCOUNT, LB_GETCOUNT},       {CB_GETCURSEL, LB_GETCURSEL},
+            {CB_GETLBTEXT, LB_GETTEXT},       {CB_GETLBTEXTLEN, LB_GETTEXTLEN},
+            {CB_FINDSTRING, LB_FINDSTRING},   {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT},
+            {CB_GETITEMDATA, LB_GETITEMDATA}, {CB_SETITEMDATA, LB_SETITEMDATA},
+            {CB_GETTOPINDEX, LB_GETTOPINDEX}, {CB_SETTOPINDEX, LB_SETTOPINDEX},
+    };
+    for (const auto& [combo, list] : forwarded) {
+        if (combo == message)
+            return list;
+    }
+    return 0;
+}
+
 // The messages about items, which the list keeps.
 LRESULT comboItemMessage(HWND combo, ComboState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (const UINT forward = listMessageFor(message))
+        return SendMessageW(state.list, forward, wParam, lParam);
     switch (message) {
-    case CB_ADDSTRING:
-        return SendMessageW(state.list, LB_ADDSTRING, wParam, lParam);
-    case CB_INSERTSTRING:
-        return SendMessageW(state.list, LB_INSERTSTRING, wParam, lParam);
     case CB_DELETESTRING: {
         const LRESULT left = SendMessageW(state.list, LB_DELETESTRING, wParam, lParam);
         comboShowChoice(combo, state);
@@ -267,32 +273,12 @@ LRESULT comboItemMessage(HWND combo, ComboState& state, UINT message, WPARAM wPa
         if (!state.edit)
             comboShowChoice(combo, state);
         return CB_OKAY;
-    case CB_GETCOUNT:
-        return SendMessageW(state.list, LB_GETCOUNT, 0, 0);
-    case CB_GETCURSEL:
-        return SendMessageW(state.list, LB_GETCURSEL, 0, 0);
     case CB_SETCURSEL:
         return comboSetCurrent(combo, state, wParam);
-    case CB_GETLBTEXT:
-        return SendMessageW(state.list, LB_GETTEXT, wParam, lParam);
-    case CB_GETLBTEXTLEN:
-        return SendMessageW(state.list, LB_GETTEXTLEN, wParam, lParam);
-    case CB_FINDSTRING:
-        return SendMessageW(state.list, LB_FINDSTRING, wParam, lParam);
-    case CB_FINDSTRINGEXACT:
-        return SendMessageW(state.list, LB_FINDSTRINGEXACT, wParam, lParam);
     case CB_SELECTSTRING: {
         const LRESULT found = SendMessageW(state.list, LB_FINDSTRING, wParam, lParam);
         return found == LB_ERR ? CB_ERR : comboSetCurrent(combo, state, static_cast<WPARAM>(found));
     }
-    case CB_GETITEMDATA:
-        return SendMessageW(state.list, LB_GETITEMDATA, wParam, lParam);
-    case CB_SETITEMDATA:
-        return SendMessageW(state.list, LB_SETITEMDATA, wParam, lParam);
-    case CB_GETTOPINDEX:
-        return SendMessageW(state.list, LB_GETTOPINDEX, wParam, lParam);
-    case CB_SETTOPINDEX:
-        return SendMessageW(state.list, LB_SETTOPINDEX, wParam, lParam);
     case CB_GETITEMHEIGHT:
     case CB_SETITEMHEIGHT:
         return comboItemHeightMessage(combo, state, message, wParam, lParam);

@@ -306,13 +306,7 @@ void editSetMargins(HWND edit, EditState& state, WPARAM which, LPARAM sizes)
     int right = HIWORD(sizes);
     if (which == EC_USEFONTINFO) {
         which = EC_LEFTMARGIN | EC_RIGHTMARGIN;
-        HDC dc = GetDC(edit);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
-        TEXTMETRICW metrics {};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        ReleaseDC(edit, dc);
-        left = right = metrics.tmAveCharWidth / 2;
+        left = right = controlFontMetrics(edit).tmAveCharWidth / 2;
     }
     if (which & EC_LEFTMARGIN)
         state.leftMargin = left;

@@ -119,10 +119,7 @@ RECT editFormatRect(HWND edit, const EditState& state)
 
 int editLineHeight(HWND edit)
 {
-    FieldDc dc(edit);
-    TEXTMETRICW metrics {};
-    GetTextMetricsW(dc.get(), &metrics);
-    return std::max<int>(1, metrics.tmHeight);
+    return std::max<int>(1, controlFontMetrics(edit).tmHeight);
 }
 
 int editTextWidth(HWND edit, const EditState& state, int start, int length)

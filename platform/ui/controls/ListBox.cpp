@@ -23,13 +23,7 @@ void redrawList(HWND list)
 // font's height.
 int measureItems(HWND list, const ListBoxState& state)
 {
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics {};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    int height = std::max<int>(1, metrics.tmHeight);
+    int height = std::max<int>(1, controlFontMetrics(list).tmHeight);
     HWND parent = GetParent(list);
     if ((listStyle(list) & LBS_OWNERDRAWFIXED) && parent && !state.combo) {
         MEASUREITEMSTRUCT measure {};
