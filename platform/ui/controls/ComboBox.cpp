@@ -106,7 +106,7 @@ LRESULT comboCreate(HWND combo, ComboState& state, const CREATESTRUCTW* cs)
 LRESULT comboSetCurrent(HWND combo, ComboState& state, WPARAM index)
 {
     const LRESULT result = SendMessageW(state.list, LB_SETCURSEL, index, 0);
-    comboShowChoice(combo, state);
+    comboShowChoice(combo, state, true);  // no choice empties the field
     return result;
 }
 
@@ -360,7 +360,7 @@ void comboNotify(HWND combo, WORD code)
     notifyParentCommand(combo, code);
 }
 
-void comboShowChoice(HWND combo, ComboState& state)
+void comboShowChoice(HWND combo, ComboState& state, bool clearEdit)
 {
     const LRESULT chosen = SendMessageW(state.list, LB_GETCURSEL, 0, 0);
     std::u16string text;
@@ -371,7 +371,7 @@ void comboShowChoice(HWND combo, ComboState& state)
         text.assign(buffer.c_str());
     }
     if (state.edit) {
-        if (chosen < 0)
+        if (chosen < 0 && !clearEdit)
             return;  // the edit field keeps what was typed
         state.quiet = true;
         SetWindowTextW(state.edit, text.c_str());

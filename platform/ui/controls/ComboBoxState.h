@@ -22,8 +22,9 @@ struct ComboState : WindowExtension {
 DWORD comboType(HWND combo);  // CBS_SIMPLE, CBS_DROPDOWN or CBS_DROPDOWNLIST
 RECT comboButtonRect(HWND combo, const ComboState& state);
 RECT comboItemRect(HWND combo, const ComboState& state);
-// Shows the chosen item in the field (the edit field's text, or the combo's own).
-void comboShowChoice(HWND combo, ComboState& state);
+// Shows the chosen item in the field (the edit field's text, or the combo's own). Without a
+// choice the edit field keeps its text unless `clearEdit`.
+void comboShowChoice(HWND combo, ComboState& state, bool clearEdit = false);
 void comboDropDown(HWND combo, ComboState& state);
 void comboCloseUp(HWND combo, ComboState& state, bool ok);
 // The parent hears `code` from the combo.

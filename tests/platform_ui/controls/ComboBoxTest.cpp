@@ -218,6 +218,10 @@ TEST(ComboBoxes, PartsSizesAndItemData)
     CString text;
     combo.GetLBText(1, text);
     EXPECT_EQ(text, CString(u"two"));
+    EXPECT_EQ(windowText(info.hwndItem), u"two");
+    EXPECT_EQ(combo.SetCurSel(-1), CB_ERR);  // no choice, and the field empties
+    EXPECT_EQ(windowText(info.hwndItem), u"");
+    combo.SetCurSel(1);
     combo.ShowDropDown();
     RECT list {};
     GetWindowRect(info.hwndList, &list);
