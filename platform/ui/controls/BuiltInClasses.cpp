@@ -1,4 +1,5 @@
 // The device's built-in window classes.
+#include "platform/ui/controls/ComboBoxState.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/ControlProcs.h"
@@ -16,14 +17,16 @@ void registerBuiltInClasses(UiState& state)
     };
     const BuiltIn classes[] = {
             {u"Button", buttonProc, 0, -1},
-            {u"Edit", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"Edit", editProc, 0, COLOR_WINDOW},
             {u"Static", staticProc, 0, -1},
-            {u"ComboBox", DefWindowProcW, 0, COLOR_WINDOW},
-            {u"ListBox", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"ComboBox", comboBoxProc, 0, COLOR_WINDOW},
+            {u"ComboLBox", comboListProc, 0, COLOR_WINDOW},
+            {u"ListBox", listBoxProc, 0, COLOR_WINDOW},
             {u"SysListView32", DefWindowProcW, 0, COLOR_WINDOW},
             {u"SysHeader32", DefWindowProcW, 0, COLOR_BTNFACE},
             {u"SysTreeView32", DefWindowProcW, 0, COLOR_WINDOW},
-            {u"msctls_progress32", DefWindowProcW, 0, COLOR_BTNFACE},
+            {u"msctls_progress32", progressProc, 0, COLOR_BTNFACE},
+            {u"ScrollBar", scrollBarProc, 0, COLOR_SCROLLBAR},
             {u"Dialog", DefDlgProcW, DLGWINDOWEXTRA, -1},
     };
     for (const BuiltIn& b : classes) {

@@ -74,7 +74,12 @@ void paintButton(HWND window, HDC dc)
     WCHAR text[256] {};
     const int length = GetWindowTextW(window, text, 256);
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
-    SetBkMode(dc, TRANSPARENT);
+    // The parent chooses the brush, text colour and background mode; a push button asks as a
+    // button, the others as statics.
+    HBRUSH brush = controlColors(window, dc, isPushType(type) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    FillRect(dc, &client, brush);
+    if (!enabled)
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     if (isPushType(type)) {
         RECT face = client;
         if (type == BS_DEFPUSHBUTTON) {
@@ -85,17 +90,12 @@ void paintButton(HWND window, HDC dc)
         RECT label = face;
         if (state->pushed)
             OffsetRect(&label, 1, 1);
-        SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         DrawTextW(dc, text, length, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (state->focused) {
             InflateRect(&face, -3, -3);
             DrawFocusRect(dc, &face);
         }
     } else {
-        HBRUSH brush = controlColors(window, dc, WM_CTLCOLORSTATIC);
-        FillRect(dc, &client, brush);
-        if (!enabled)
-            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         if (type == BS_GROUPBOX) {
             RECT frame = client;
             frame.top += 6;
@@ -200,6 +200,9 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_GETDLGCODE:
         return dialogCode(window);
+    case WM_NCHITTEST:
+        // A group box lets the pointer through to what lies under it.
+        return buttonType(window) == BS_GROUPBOX ? HTTRANSPARENT : DefWindowProcW(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
         if (auto state = extensionOf<ButtonState>(window)) {
             state->tracking = true;
@@ -252,8 +255,14 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return state->check & (BST_CHECKED | BST_INDETERMINATE);
         return 0;
     case BM_SETCHECK:
-        if (auto state = extensionOf<ButtonState>(window); state && !isPushType(buttonType(window))) {
-            state->check = static_cast<UINT>(wParam) & (BST_CHECKED | BST_INDETERMINATE);
+        if (auto state = extensionOf<ButtonState>(window)) {
+            // A two-state button takes any set value as checked; push buttons and group boxes
+            // have no check.
+            const DWORD type = buttonType(window);
+            const bool threeStates = type == BS_3STATE || type == BS_AUTO3STATE;
+            const bool twoStates = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || isRadio(type);
+            const UINT most = threeStates ? BST_INDETERMINATE : twoStates ? BST_CHECKED : BST_UNCHECKED;
+            state->check = std::min(static_cast<UINT>(wParam), most);
             InvalidateRect(window, nullptr, FALSE);
         }
         return 0;
@@ -308,6 +317,17 @@ void notifyParentCommand(HWND control, WORD code)
     HWND parent = GetParent(control);
     if (parent && (GetWindowLongW(control, GWL_STYLE) & WS_CHILD))
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+TEXTMETRICW controlFontMetrics(HWND control)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics;
 }
 
 HBRUSH controlColors(HWND control, HDC dc, UINT message)

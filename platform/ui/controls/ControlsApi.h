@@ -61,6 +61,10 @@ constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr DWORD SS_CENTERIMAGE = 0x0200;
 constexpr DWORD SS_REALSIZEIMAGE = 0x0800;
 constexpr DWORD SS_SUNKEN = 0x1000;
+constexpr DWORD SS_ENDELLIPSIS = 0x4000;
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
+constexpr DWORD SS_WORDELLIPSIS = 0xC000;
+constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
 // Static messages and notifications.
 constexpr UINT STM_SETICON = 0x0170;

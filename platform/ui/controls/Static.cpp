@@ -83,14 +83,35 @@ UINT textFormat(DWORD style)
     UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
     switch (style & SS_TYPEMASK) {
     case SS_CENTER:
-        return format | DT_CENTER | DT_WORDBREAK;
+        format |= DT_CENTER | DT_WORDBREAK;
+        break;
     case SS_RIGHT:
-        return format | DT_RIGHT | DT_WORDBREAK;
+        format |= DT_RIGHT | DT_WORDBREAK;
+        break;
     case SS_LEFTNOWORDWRAP:
-        return format | DT_LEFT | DT_SINGLELINE;
+        format |= DT_LEFT | DT_SINGLELINE;
+        break;
     default:
-        return format | DT_LEFT | DT_WORDBREAK;
+        format |= DT_LEFT | DT_WORDBREAK;
+        break;
     }
+    // A text centred vertically, or shortened with an ellipsis, stands on one line.
+    if (style & SS_CENTERIMAGE)
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+    switch (style & SS_ELLIPSISMASK) {
+    case SS_ENDELLIPSIS:
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_END_ELLIPSIS;
+        break;
+    case SS_PATHELLIPSIS:
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_PATH_ELLIPSIS;
+        break;
+    case SS_WORDELLIPSIS:
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_WORD_ELLIPSIS;
+        break;
+    default:
+        break;
+    }
+    return format;
 }
 
 void paintStatic(HWND window, HDC dc)
@@ -112,7 +133,6 @@ void paintStatic(HWND window, HDC dc)
         WCHAR text[1024] {};
         const int length = GetWindowTextW(window, text, 1024);
         HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
-        SetBkMode(dc, TRANSPARENT);
         if (!IsWindowEnabled(window))
             SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         DrawTextW(dc, text, length, &client, textFormat(style));

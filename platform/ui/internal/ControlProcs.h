@@ -1,17 +1,24 @@
 // Window procedures of the built-in controls this layer draws.
 #pragma once
 
-#include "platform/ui/UiTypes.h"
+#include "platform/ui/gdi/GdiApi.h"
 
 namespace platform::ui {
 
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT scrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_PAINT of a control that draws everything in `paint`.
 void paintControl(HWND control, void (*paint)(HWND, HDC));
 // Tells the parent of a control: WM_COMMAND with the control's id and `code`.
 void notifyParentCommand(HWND control, WORD code);
+// The metrics of the control's font (WM_GETFONT).
+TEXTMETRICW controlFontMetrics(HWND control);
 // The brush and colours the parent chooses for a control (WM_CTLCOLOR...), set into `dc`.
 HBRUSH controlColors(HWND control, HDC dc, UINT message);
 

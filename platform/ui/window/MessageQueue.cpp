@@ -230,8 +230,10 @@ Fetch fetch(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool block
             if (remove) {
                 noteInput(*queue, *out);
                 if (out->message == WM_LBUTTONDOWN || out->message == WM_RBUTTONDOWN) {
+                    // A window that never takes activation (a combo box's list) leaves it where it is.
                     const HWND root = rootOf(out->hwnd);
-                    if (root && root != queue->active) {
+                    const Window* rootWindow = findWindow(root);
+                    if (root && root != queue->active && rootWindow && !(rootWindow->exStyle & WS_EX_NOACTIVATE)) {
                         lock.unlock();
                         activateWindow(root, WA_CLICKACTIVE);
                         lock.lock();
