@@ -140,3 +140,43 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
     platform::moveStoredAttributes(from.hostPath(), toHost);
     return TRUE;
 }
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
+{
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
+        return MoveFileW(existing, target);
+    platform::ResolvedPath from;
+    platform::ResolvedPath to;
+    if (!from.resolve(existing) || !to.resolve(target))
+        return FALSE;
+    platform::FileInfo info;
+    if (!platform::queryFileInfo(from, info))
+        return FALSE;
+    const platform::WalkEntry& place = to.named();
+    if (!place.exists())
+        return MoveFileW(existing, target);
+    platform::FileInfo old;
+    if (!platform::queryFileInfo(to, old))
+        return FALSE;
+    // Only a plain file replaces a plain file; links are never followed into a replacement.
+    if (info.directory || old.directory || from.followedLink() || to.followedLink() ||
+        (old.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (old.device == info.device && old.inode == info.inode)
+        return TRUE;  // the same file under another spelling
+    if (platform::openFilesForbid(info.device, info.inode, platform::kDeleteAccess) ||
+        platform::openFilesForbid(old.device, old.inode, platform::kDeleteAccess)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    const platform::WalkEntry& source = from.named();
+    if (::renameat(source.folder.get(), source.name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    platform::forgetStoredAttributes(to.hostPath());
+    platform::moveStoredAttributes(from.hostPath(), to.hostPath());
+    return TRUE;
+}
