@@ -75,6 +75,13 @@ std::string lastComponent(std::u16string_view text)
     return name;
 }
 
+// Both paths resolved and what the source names; false with the device's error.
+bool resolveMove(LPCWSTR existing, LPCWSTR target, platform::ResolvedPath& from, platform::ResolvedPath& to,
+                 platform::FileInfo& info)
+{
+    return from.resolve(existing) && to.resolve(target) && platform::queryFileInfo(from, info);
+}
+
 }  // namespace
 
 // The entry moves as itself: a link is moved, never what it points to, and only to a place from
@@ -83,10 +90,8 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
 {
     platform::ResolvedPath from;
     platform::ResolvedPath to;
-    if (!from.resolve(existing) || !to.resolve(target))
-        return FALSE;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(from, info))
+    if (!resolveMove(existing, target, from, to, info))
         return FALSE;
     // The root itself and the "\Host" folder cannot be moved.
     if (from.namesTopFolder()) {
@@ -147,10 +152,8 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
         return MoveFileW(existing, target);
     platform::ResolvedPath from;
     platform::ResolvedPath to;
-    if (!from.resolve(existing) || !to.resolve(target))
-        return FALSE;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(from, info))
+    if (!resolveMove(existing, target, from, to, info))
         return FALSE;
     const platform::WalkEntry& place = to.named();
     if (!place.exists())

@@ -99,3 +99,13 @@ TEST_F(HalPathContextTest, ControllerSolvesFoldersOnEachSide)
     EXPECT_FALSE(controller.getWorkFolder().IsEmpty());
     EXPECT_TRUE(hal->exists(controller.getWorkFolder(), nullptr)) << "the work folder is made";
 }
+
+TEST_F(HalPathContextTest, RestoreResultKeepsAFailure)
+{
+    EXPECT_EQ(controller.getRestoreResult(), InstallerController::kRestoreNone);
+    controller.markRestoreDone();
+    EXPECT_EQ(controller.getRestoreResult(), InstallerController::kRestoreDone);
+    controller.markRestoreFailed();
+    controller.markRestoreDone();
+    EXPECT_EQ(controller.getRestoreResult(), InstallerController::kRestoreFailed) << "a failed file stays reported";
+}
