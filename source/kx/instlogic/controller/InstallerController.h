@@ -49,7 +49,7 @@ public:
     // The project description; an empty project until one is loaded.
     const std::shared_ptr<InstallData>& getInstallData() const { return installData_; }
     void setInstallData(std::shared_ptr<InstallData> project) { installData_ = std::move(project); }
-    // What is installed at the target.
+    // What is installed at the target; an empty log until one is read.
     const std::shared_ptr<InstalledLog>& getInstalledLog() const { return installedLog_; }
     void setInstalledLog(std::shared_ptr<InstalledLog> log) { installedLog_ = std::move(log); }
     // Token expansion on the output side; its base folder is the installation folder.
