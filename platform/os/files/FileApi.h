@@ -155,6 +155,12 @@ BOOL RemoveDirectoryW(LPCWSTR path);
 BOOL DeleteFileW(LPCWSTR path);
 // Moves or renames a file or folder; fails with ERROR_ALREADY_EXISTS when the target exists.
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
+// MoveFileW, or with MOVEFILE_REPLACE_EXISTING a file that takes the place of an existing file in
+// one step: a reader sees the old file or the new one, never a mix. Replacing a folder or a
+// read-only file fails with ERROR_ACCESS_DENIED, a file open without FILE_SHARE_DELETE with
+// ERROR_SHARING_VIOLATION; moving a folder this way with ERROR_ACCESS_DENIED.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // Copies the content, times and attributes; failIfExists and an existing target give
 // ERROR_FILE_EXISTS; a read-only target is not replaced (ERROR_ACCESS_DENIED).
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists);

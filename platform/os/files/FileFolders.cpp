@@ -10,6 +10,7 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/DiskQuota.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/OpenFiles.h"
 #include "platform/os/internal/OsText.h"
@@ -130,45 +131,6 @@ DWORD GetTempPathW(DWORD bufferUnits, LPWSTR buffer)
     return kLength;
 }
 
-namespace {
-
-// The [DiskSpace] key whose folder holds the path, longest folder first.
-bool diskSpaceOfFolder(const std::u16string& devicePath, ULONGLONG& freeBytes, ULONGLONG& totalBytes)
-{
-    const std::u16string folded = platform::foldCase(devicePath);
-    size_t bestLength = 0;
-    bool found = false;
-    for (const std::string& key : platform::profileKeys("DiskSpace")) {
-        std::u16string wideKey;
-        if (!platform::utf8ToUtf16(key, wideKey))
-            continue;
-        for (char16_t& unit : wideKey)
-            if (unit == u'/')
-                unit = u'\\';
-        while (wideKey.size() > 1 && wideKey.back() == u'\\')
-            wideKey.pop_back();
-        if (wideKey.empty() || wideKey[0] != u'\\')
-            wideKey.insert(wideKey.begin(), u'\\');
-        const std::u16string foldedKey = platform::foldCase(wideKey);
-        const bool covers = foldedKey == u"\\" || folded == foldedKey ||
-                            (folded.size() > foldedKey.size() && folded.compare(0, foldedKey.size(), foldedKey) == 0 &&
-                             folded[foldedKey.size()] == u'\\');
-        if (!covers || (found && foldedKey.size() <= bestLength))
-            continue;
-        ULONGLONG freeValue = 0;
-        ULONGLONG totalValue = 0;
-        if (!platform::profileDiskSpace(key, freeValue, totalValue))
-            continue;
-        freeBytes = freeValue;
-        totalBytes = totalValue;
-        bestLength = foldedKey.size();
-        found = true;
-    }
-    return found;
-}
-
-}  // namespace
-
 BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeBytesAvailable, PULARGE_INTEGER totalBytes,
                          PULARGE_INTEGER totalFreeBytes)
 {
@@ -184,7 +146,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeBytesAvailable, PULAR
     ULONGLONG availableValue = 0;
     std::u16string devicePath;
     if (platform::hostToDevicePath(resolved.hostPath(), devicePath) &&
-        diskSpaceOfFolder(devicePath, freeValue, totalValue)) {
+        platform::diskSpaceOfFolder(devicePath, freeValue, totalValue)) {
         availableValue = freeValue;
     } else {
         struct statvfs st { };

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/os/files/FileApi.h"
+#include "platform/os/internal/DiskQuota.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/FileObject.h"
 #include "platform/os/internal/PosixError.h"
@@ -98,6 +99,25 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
     return TRUE;
 }
 
+namespace {
+
+// What a write adds to the file's size must fit in the free space of the device's folder.
+bool reserveWriteGrowth(const FileObject& file, DWORD bytesToWrite)
+{
+    struct stat st { };
+    if (bytesToWrite == 0 || ::fstat(file.fd(), &st) != 0)
+        return true;
+    const int flags = ::fcntl(file.fd(), F_GETFL);
+    const off_t position = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(file.fd(), 0, SEEK_CUR);
+    if (position < 0)
+        return true;
+    const ULONGLONG end = static_cast<ULONGLONG>(position) + bytesToWrite;
+    const auto size = static_cast<ULONGLONG>(st.st_size);
+    return end <= size || platform::reserveDiskSpace(file.hostPath(), end - size);
+}
+
+}  // namespace
+
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
 {
     if (bytesWritten)
@@ -111,6 +131,10 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
     }
     if (!file->canWrite()) {
         SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!reserveWriteGrowth(*file, bytesToWrite)) {
+        SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
     DWORD done = 0;

@@ -75,6 +75,13 @@ std::string lastComponent(std::u16string_view text)
     return name;
 }
 
+// Both paths resolved and what the source names; false with the device's error.
+bool resolveMove(LPCWSTR existing, LPCWSTR target, platform::ResolvedPath& from, platform::ResolvedPath& to,
+                 platform::FileInfo& info)
+{
+    return from.resolve(existing) && to.resolve(target) && platform::queryFileInfo(from, info);
+}
+
 }  // namespace
 
 // The entry moves as itself: a link is moved, never what it points to, and only to a place from
@@ -83,10 +90,8 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
 {
     platform::ResolvedPath from;
     platform::ResolvedPath to;
-    if (!from.resolve(existing) || !to.resolve(target))
-        return FALSE;
     platform::FileInfo info;
-    if (!platform::queryFileInfo(from, info))
+    if (!resolveMove(existing, target, from, to, info))
         return FALSE;
     // The root itself and the "\Host" folder cannot be moved.
     if (from.namesTopFolder()) {
@@ -138,5 +143,43 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
             return FALSE;
     }
     platform::moveStoredAttributes(from.hostPath(), toHost);
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
+{
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
+        return MoveFileW(existing, target);
+    platform::ResolvedPath from;
+    platform::ResolvedPath to;
+    platform::FileInfo info;
+    if (!resolveMove(existing, target, from, to, info))
+        return FALSE;
+    const platform::WalkEntry& place = to.named();
+    if (!place.exists())
+        return MoveFileW(existing, target);
+    platform::FileInfo old;
+    if (!platform::queryFileInfo(to, old))
+        return FALSE;
+    // Only a plain file replaces a plain file; links are never followed into a replacement.
+    if (info.directory || old.directory || from.followedLink() || to.followedLink() ||
+        (old.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (old.device == info.device && old.inode == info.inode)
+        return TRUE;  // the same file under another spelling
+    if (platform::openFilesForbid(info.device, info.inode, platform::kDeleteAccess) ||
+        platform::openFilesForbid(old.device, old.inode, platform::kDeleteAccess)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    const platform::WalkEntry& source = from.named();
+    if (::renameat(source.folder.get(), source.name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
+        SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    platform::forgetStoredAttributes(to.hostPath());
+    platform::moveStoredAttributes(from.hostPath(), to.hostPath());
     return TRUE;
 }

@@ -12,6 +12,7 @@
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
 
 namespace {
 
@@ -98,4 +99,16 @@ TEST_F(HalPathContextTest, ControllerSolvesFoldersOnEachSide)
     EXPECT_EQ(utf8(controller.solveHalFolder(true, u"<UNKNOWN>\\x.txt")), "");
     EXPECT_FALSE(controller.getWorkFolder().IsEmpty());
     EXPECT_TRUE(hal->exists(controller.getWorkFolder(), nullptr)) << "the work folder is made";
+    ASSERT_NE(controller.getInstalledLog(), nullptr);
+    EXPECT_EQ(controller.getInstalledLog()->getFeatureCount(), 0);
+}
+
+TEST_F(HalPathContextTest, RestoreResultKeepsAFailure)
+{
+    EXPECT_EQ(controller.getRestoreResult(), InstallerController::kRestoreNone);
+    controller.markRestoreDone();
+    EXPECT_EQ(controller.getRestoreResult(), InstallerController::kRestoreDone);
+    controller.markRestoreFailed();
+    controller.markRestoreDone();
+    EXPECT_EQ(controller.getRestoreResult(), InstallerController::kRestoreFailed) << "a failed file stays reported";
 }

@@ -3,6 +3,7 @@
 // Paths are device paths; both "\" and "/" count as separators unless said otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/CString.h"
@@ -24,6 +25,10 @@ bool removeFile(const CString& path, bool clearReadOnly);  // regular files only
 // Copies one file, relative paths counting from the program's folder. With `overwrite` an existing
 // target is replaced only once the copy is complete: a failed copy leaves the old file as it was.
 bool copySingleFile(const CString& source, const CString& target, bool overwrite);
+// Writes the bytes to "<path>.tmp", flushes them and puts that file in the place of `path` in one
+// step, so the file holds either its old content or all of the new one. On failure the temporary
+// file is removed and the old file stays as it was.
+bool replaceWholeFile(const CString& path, const void* bytes, size_t size);
 bool copyFileIfMissing(const CString& source, const CString& target, bool overwrite);
 // Mode 1 with a file source replaces the target; otherwise a folder source makes the (empty)
 // target folder and a file source is copied only when the target is missing. With

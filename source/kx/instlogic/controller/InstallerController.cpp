@@ -6,6 +6,7 @@
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/core/model/variables/TokenExpansion.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/SilentInstallerQuestions.h"
 
 InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, std::shared_ptr<HalInterface> halOut)
@@ -18,6 +19,7 @@ InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, st
     halIn_->createDirectory(workFolder_);  // a failure shows where the folder is written to
 
     installData_ = ProjectInstallData::create();
+    installedLog_ = std::make_shared<InstalledLog>();
     pathContext_ = std::make_unique<HalPathContext>(*this, halOut_);
     questions_ = std::make_shared<SilentInstallerQuestions>(this);
 }

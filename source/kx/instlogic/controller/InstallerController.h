@@ -21,6 +21,10 @@ class InstallerQuestions;
 
 class InstallerController {
 public:
+    // Restore results.
+    static constexpr int kRestoreNone = 0;
+    static constexpr int kRestoreFailed = 1;
+    static constexpr int kRestoreDone = 2;
     // Install results.
     static constexpr int kResultSuccess = 0;
     static constexpr int kResultFailed = 1;
@@ -45,7 +49,7 @@ public:
     // The project description; an empty project until one is loaded.
     const std::shared_ptr<InstallData>& getInstallData() const { return installData_; }
     void setInstallData(std::shared_ptr<InstallData> project) { installData_ = std::move(project); }
-    // What is installed at the target.
+    // What is installed at the target; an empty log until one is read.
     const std::shared_ptr<InstalledLog>& getInstalledLog() const { return installedLog_; }
     void setInstalledLog(std::shared_ptr<InstalledLog> log) { installedLog_ = std::move(log); }
     // Token expansion on the output side; its base folder is the installation folder.
@@ -95,6 +99,20 @@ public:
     bool getDestinationChoice() const { return wipeOldInstallation_; }
     void setDestinationChoice(bool value) { wipeOldInstallation_ = value; }
 
+    // A full backup to restore after a successful installation, and how its restore went: 0 none,
+    // 1 a file failed, 2 restored (only while nothing failed).
+    bool getFullBackupMode() const { return fullBackupRestore_; }
+    void setFullBackupMode(bool value) { fullBackupRestore_ = value; }
+    const CString& getFullBackupPath() const { return fullBackupPath_; }
+    void setFullBackupPath(const CString& path) { fullBackupPath_ = path; }
+    int getRestoreResult() const { return restoreResult_; }
+    void markRestoreFailed() { restoreResult_ = kRestoreFailed; }
+    void markRestoreDone()
+    {
+        int none = kRestoreNone;
+        restoreResult_.compare_exchange_strong(none, kRestoreDone);
+    }
+
     // Tokens of a text expanded for a device access with the project, the for-all-users choice and
     // a path context's base folder (the controller's own context for expandTokens). False when a
     // token cannot be expanded.
@@ -129,5 +147,8 @@ private:
     std::atomic<bool> rebootRequired_ {false};
     std::atomic<bool> madeChanges_ {false};
     std::atomic<bool> copyFailed_ {false};
+    bool fullBackupRestore_ = false;
+    CString fullBackupPath_;
+    std::atomic<int> restoreResult_ {kRestoreNone};
     CString workFolder_;
 };

@@ -1,0 +1,76 @@
+// Folders and files written through the device file target on an emulated device: existing
+// folders, file times, a full card and a file another program holds open.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/files/FileApi.h"
+#include "source/kx/core/hal/LocalHal.h"
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/instlogic/engine/DeviceFileTarget.h"
+#include "zelutils/fs/TestDevice.h"
+
+namespace {
+
+class DeviceFileTargetTest : public ::testing::Test {
+protected:
+    TestDevice device {"kx-target"};
+    LocalHal hal;
+    DeviceFileTarget target {hal};
+
+    bool writeFile(const char16_t* path, const std::string& content, std::uint64_t time = 0)
+    {
+        auto node = FileComponent::create(u"x");
+        node->setLastWriteTime(time);
+        if (!target.createFile(node, path))
+            return false;
+        const bool written = target.write(static_cast<std::uint32_t>(content.size()), content.data());
+        return target.endFile() && written;
+    }
+};
+
+}  // namespace
+
+TEST_F(DeviceFileTargetTest, MakesFoldersThatAreMissingAndAcceptsThoseThatExist)
+{
+    device.mkdir("App");
+    auto folder = FileList::create(u"bin");
+    EXPECT_TRUE(target.createFolder(*folder, u"\\App"));
+    EXPECT_TRUE(target.createFolder(*folder, u"\\App\\bin\\x64\\data"));
+    EXPECT_TRUE(std::filesystem::is_directory(device.host("App/bin/x64/data")));
+    device.write("App/file", "x");
+    EXPECT_FALSE(target.createFolder(*folder, u"\\App\\file\\sub")) << "a file stands in the way";
+}
+
+TEST_F(DeviceFileTargetTest, WritesFilesWithTheirTimes)
+{
+    device.mkdir("App");
+    const std::uint64_t time = 132000000000000000ull;  // a day in 2019
+    ASSERT_TRUE(writeFile(u"\\App\\a.dll", "payload", time));
+    EXPECT_EQ(device.read("App/a.dll"), "payload");
+    std::uint64_t lastWrite = 0;
+    ASSERT_TRUE(hal.getFileTimes(u"\\App\\a.dll", nullptr, nullptr, &lastWrite));
+    EXPECT_EQ(lastWrite / 10000000, time / 10000000);
+
+    ASSERT_TRUE(writeFile(u"\\App\\b.dll", "now"));
+    ASSERT_TRUE(hal.getFileTimes(u"\\App\\b.dll", nullptr, nullptr, &lastWrite));
+    EXPECT_GT(lastWrite, time) << "without a time the file keeps the system's";
+    EXPECT_FALSE(target.write(1, "x")) << "nothing is open after endFile";
+}
+
+TEST_F(DeviceFileTargetTest, FailsOnAFullCardAndOnAFileHeldOpen)
+{
+    device.mkdir("Storage Card");
+    device.profile("[DiskSpace]\n\\Storage Card=100,1000\n");
+    EXPECT_TRUE(writeFile(u"\\Storage Card\\small.txt", std::string(100, 's')));
+    EXPECT_FALSE(writeFile(u"\\Storage Card\\big.txt", "more")) << "the card is full";
+
+    device.write("locked.txt", "old");
+    HANDLE held = CreateFileW(u"\\locked.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(writeFile(u"\\locked.txt", "new")) << "a reader that denies writing keeps the file";
+    CloseHandle(held);
+    EXPECT_EQ(device.read("locked.txt"), "old");
+}
