@@ -64,6 +64,7 @@ LIBRARY_HEADERS = {
 # Library folders that wrap one host library and may include its headers.
 WRAPPERS = {
     "source/kx/instlogic/archive": ["lzma", "zlib"],
+    "source/kx/instlogic/sevenzip": ["lzma"],
     "source/kx/instlogic/lua": ["lua"],
     "source_vk/JPEG_LIB": ["jpeglib"],
 }
