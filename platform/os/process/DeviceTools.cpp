@@ -4,23 +4,9 @@
 
 #include <system_error>
 
+#include "platform/base/CaseMapping.h"
+
 namespace {
-
-char16_t toolLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool toolNamesEqual(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (toolLower(a[i]) != toolLower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool isToolSeparator(char16_t c)
 {
@@ -48,10 +34,10 @@ const DeviceTool* findDeviceTool(std::u16string_view program)
     while (folderStart < folderEnd && isToolSeparator(program[folderStart]))
         ++folderStart;
     const std::u16string_view folder = program.substr(folderStart, folderEnd - folderStart);
-    if (!folder.empty() && !toolNamesEqual(folder, u"Windows"))
+    if (!folder.empty() && !equalNoCase(folder, u"Windows"))
         return nullptr;
     for (const DeviceTool& tool : kDeviceTools) {
-        if (toolNamesEqual(name, tool.name))
+        if (equalNoCase(name, tool.name))
             return &tool;
     }
     return nullptr;

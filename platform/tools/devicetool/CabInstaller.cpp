@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/base/CaseMapping.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/tools/devicetool/CabExtract.h"
@@ -48,8 +49,8 @@ std::u16string cabPathOf(const std::vector<std::u16string>& args)
     std::u16string path;
     bool inPath = false;
     for (const std::u16string& arg : args) {
-        if (!inPath && (equalsNoCase(arg, u"/noui") || equalsNoCase(arg, u"/silent") ||
-                        equalsNoCase(arg, u"/noaskdest") || equalsNoCase(arg, u"/askdest")))
+        if (!inPath && (equalNoCase(arg, u"/noui") || equalNoCase(arg, u"/silent") || equalNoCase(arg, u"/noaskdest") ||
+                        equalNoCase(arg, u"/askdest")))
             continue;
         if (inPath)
             path += u' ';

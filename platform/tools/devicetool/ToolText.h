@@ -1,5 +1,5 @@
 // Text helpers of the helper program: UTF-8 and UTF-16 through the platform's conversions, and
-// comparisons without regard to ASCII case.
+// names compared without regard to case as the device compares them.
 #pragma once
 
 #include <string>
@@ -10,6 +10,5 @@ namespace devicetool {
 std::u16string fromUtf8(std::string_view text);
 std::string toUtf8(std::u16string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
-bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace devicetool
