@@ -168,6 +168,7 @@ TEST_F(CabInstaller, FailuresLeaveTheDeviceAsItWas)
     const std::filesystem::path outside = device.root().parent_path() / ("kxcab-outside-" + std::to_string(getpid()));
     const std::string good = placing("\\Program Files\\App", {{"app.exe", "APP.001"}});
     const std::string outsideFolder = outside.string();
+    const std::string escape = "kxcab-escape-" + std::to_string(getpid());  // a name nobody else uses
     struct Case {
         const char* name;
         std::string setup;  // empty: no CAB at all
@@ -175,8 +176,8 @@ TEST_F(CabInstaller, FailuresLeaveTheDeviceAsItWas)
     } cases[] = {
             {"missing CAB", ""},
             {"damaged CAB", document(good), true},
-            {"file name climbing out", document(good + placing("\\Windows", {{"..\\..\\x", "APP.001"}}))},
-            {"folder climbing out", document(good + placing("\\..\\..\\x", {{"x", "APP.001"}}))},
+            {"file name climbing out", document(good + placing("\\Windows", {{"..\\..\\" + escape, "APP.001"}}))},
+            {"folder climbing out", document(good + placing("\\..\\" + escape, {{"x", "APP.001"}}))},
             {"host absolute folder", document(good + placing(outsideFolder, {{"x", "APP.001"}}))},
             {"drive in the folder", document(good + placing("C:\\Windows", {{"x", "APP.001"}}))},
             {"member missing from the CAB", document(good + placing("\\Windows", {{"x", "NOPE.002"}}))},
@@ -200,7 +201,7 @@ TEST_F(CabInstaller, FailuresLeaveTheDeviceAsItWas)
         const DeviceSnapshot before = DeviceSnapshot::take(options);
         EXPECT_EQ(wceload(u"\\Windows\\wceload.exe", u"/noui \\Temp\\app.cab"), 1u);
         EXPECT_DEVICE_UNCHANGED(before);
-        EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / "x"));
+        EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / escape));
         EXPECT_FALSE(std::filesystem::exists(outside));
     }
 }
