@@ -5,3 +5,8 @@ set_target_properties(platform_os_test_module PROPERTIES
   PREFIX ""
   OUTPUT_NAME "kxtestmodule"
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+
+# The helper program behind the device's own tools, which CreateProcessW starts: built with the
+# test programs, like the helpers above.
+add_custom_target(platform_os_device_tool)
+add_dependencies(platform_os_device_tool kxdevicetool)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -16,9 +17,11 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/ThreadObject.h"
 #include "platform/os/internal/WaitableObject.h"
+#include "platform/os/process/DeviceTools.h"
 #include "platform/os/process/ProcessExit.h"
 
 extern char** environ;
@@ -184,6 +187,29 @@ bool openProgram(const std::u16string& program, platform::UniqueFd& file, std::f
     return true;
 }
 
+// Opens the helper program that stands in for the device's own tools.
+bool openDeviceTool(platform::UniqueFd& file, std::filesystem::path& host)
+{
+    host = platform::deviceToolProgram();
+    if (host.empty())
+        return fail(ERROR_FILE_NOT_FOUND);
+    file.reset(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    return file.valid() || fail(ERROR_FILE_NOT_FOUND);
+}
+
+// One line per start in "<root>/.device/processes.log": the program as named, a tab, the command
+// line as given (line breaks in it become blanks, so that each start stays one line).
+void recordStart(std::u16string_view program, std::u16string_view commandLine)
+{
+    std::string line = toUtf8(program) + '\t' + toUtf8(commandLine);
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += '\n';
+    std::string reason;
+    if (!platform::appendToStateFile(platform::deviceStateFolder() / "processes.log", line, reason))
+        std::fprintf(stderr, "processes.log: %s\n", reason.c_str());
+}
+
 DWORD errorOfSpawn(int error)
 {
     switch (error) {
@@ -286,9 +312,17 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     }
     platform::UniqueFd file;
     std::filesystem::path host;
-    if (!openProgram(program, file, host))
-        return FALSE;
-    std::vector<std::string> argv {host.string()};
+    std::vector<std::string> argv;
+    if (const platform::DeviceTool* tool = platform::findDeviceTool(program)) {
+        if (!openDeviceTool(file, host))
+            return FALSE;
+        argv = {host.string(), tool->mode};
+    } else {
+        if (!openProgram(program, file, host))
+            return FALSE;
+        argv = {host.string()};
+    }
+    recordStart(program, commandLine ? commandLine : u"");
     for (const std::u16string& arg : args)
         argv.push_back(toUtf8(arg));
     pid_t pid = 0;

@@ -6,6 +6,11 @@
 // rules of the device's C runtime (splitCommandLine). The child's process id is also its primary
 // thread's id.
 //
+// The device's own tools ("\Windows\wceload.exe", see DeviceTools.h) are not files under the root:
+// starting one starts the layer's helper program in that tool's mode. Every start, of a tool or a
+// program of ours, is recorded as one line in "<root>/.device/processes.log": the program as
+// named, a tab, the command line as given.
+//
 // Exit codes: the device's exit code is 32 bits wide, but a Linux process status carries only
 // its low 8 bits, so GetExitCodeProcess reports those 8 bits (0 to 255). A process ended by
 // TerminateProcess reports the code given to TerminateProcess; one killed by a signal from
@@ -41,7 +46,8 @@ using LPSTARTUPINFOW = STARTUPINFOW*;
 // ERROR_INVALID_PARAMETER, as on the device.
 // Errors: ERROR_FILE_NOT_FOUND (no such program), ERROR_PATH_NOT_FOUND (its folder is missing),
 // ERROR_ACCESS_DENIED (a folder, or a path that leaves the root), ERROR_INVALID_NAME,
-// ERROR_BAD_EXE_FORMAT (the file is not a program of ours), ERROR_NOT_ENOUGH_MEMORY.
+// ERROR_BAD_EXE_FORMAT (the file is not a program of ours), ERROR_NOT_ENOUGH_MEMORY;
+// ERROR_FILE_NOT_FOUND also for a tool when the helper program was not built.
 // On success both handles of the record are open; the caller closes them with CloseHandle.
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
