@@ -3,15 +3,23 @@
 // never a reason to skip.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 // The folder of the helpers: KX_TEST_HELPERS when set (CTest sets it), else the folder of the
 // running test program.
+// The bytes of a text, as a reader of files takes them.
+inline std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 inline std::filesystem::path testHelpersFolder()
 {
     if (const char* folder = std::getenv("KX_TEST_HELPERS"); folder && *folder)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/PeerProgram.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/instlogic/controller/AdminData.h"
@@ -114,10 +115,9 @@ TEST_F(AdminDataTest, WrittenFileIsWellFormedAndReadsBackToTheSameValues)
     device.mkdir("Program Files/Deploy");
     ASSERT_TRUE(written.save(path));
 
-    int status = -1;
-    const std::string lint = runCommand(
-            "xmllint --noout " + quoted(device.host("Program Files/Deploy/PreviousSettings.xml")) + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << lint;
+    const PeerResult lint =
+            runPeer({"xmllint", "--noout", device.host("Program Files/Deploy/PreviousSettings.xml").string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
     EXPECT_FALSE(device.exists("Program Files/Deploy/PreviousSettings.xml.tmp"));
 
     AdminData read(hal);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestHelpers.h"
+
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "platform/base/Utf8.h"
 #include "source/kx/core/bulletin/UpdateBulletin.h"
@@ -55,11 +57,6 @@ std::string table(const std::string& source, const std::string& translation)
     for (char c : "[" + source + "]\r\n[" + translation + "]\r\n")
         putLe(out, static_cast<unsigned char>(c), 2);
     return out;
-}
-
-std::vector<std::uint8_t> bytesOf(const std::string& text)
-{
-    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 std::string nameFor(std::uint16_t id, const std::string& digest)

@@ -28,11 +28,6 @@ std::string text(const std::vector<BYTE>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<BYTE> bytesOf(const std::string& document)
-{
-    return std::vector<BYTE>(document.begin(), document.end());
-}
-
 std::string written(const InstalledLog& log)
 {
     std::vector<BYTE> bytes;

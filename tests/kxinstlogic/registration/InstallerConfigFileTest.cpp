@@ -1,6 +1,8 @@
 // "_config.xml": the exact bytes written, judged by xmllint, read back, and hostile documents.
 #include <gtest/gtest.h>
 
+#include "common/TestHelpers.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,11 +16,6 @@
 #include "zellibs/zelutils/xml/MemoryStream.h"
 
 namespace {
-
-std::vector<BYTE> bytesOf(const std::string& text)
-{
-    return std::vector<BYTE>(text.begin(), text.end());
-}
 
 std::string written(const InstallerConfigFile& file, bool* ok = nullptr)
 {
@@ -140,13 +137,12 @@ TEST(InstallerConfigFile, SavesTheFileWholeOrLeavesTheOldOne)
 {
     TempDeviceRoot device("kxconfigfile");
     device.write("Program Files/App/_config.xml", "old");
-    auto hal = std::make_shared<LocalHal>();
-    EXPECT_TRUE(record(1031, THEME_FERNBROOK_2ND_SKIN).save(hal, u"\\Program Files\\App\\_config.xml"));
+    EXPECT_TRUE(record(1031, THEME_FERNBROOK_2ND_SKIN).save(u"\\Program Files\\App\\_config.xml"));
     EXPECT_EQ(device.read("Program Files/App/_config.xml"), kGolden);
     EXPECT_FALSE(device.exists("Program Files/App/_config.xml.tmp"));
 
-    EXPECT_FALSE(record(1031, THEME_NONE).save(hal, u"\\Program Files\\App\\_config.xml"));
+    EXPECT_FALSE(record(1031, THEME_NONE).save(u"\\Program Files\\App\\_config.xml"));
     EXPECT_EQ(device.read("Program Files/App/_config.xml"), kGolden);
-    EXPECT_FALSE(record(1031, THEME_BLUE).save(hal, u"\\Missing\\_config.xml"));
+    EXPECT_FALSE(record(1031, THEME_BLUE).save(u"\\Missing\\_config.xml"));
     EXPECT_FALSE(device.exists("Missing"));
 }

@@ -1,4 +1,5 @@
 #include "zellibs/zelutils/digest/Sha1.h"
+#include "common/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,6 @@ std::string digestOf(const std::vector<unsigned char>& bytes, size_t piece = 0)
             sha.update(bytes.data() + at, std::min(piece, bytes.size() - at));
     }
     return narrow(sha.hexDigest(20));
-}
-
-std::vector<unsigned char> bytesOf(const std::string& text)
-{
-    return {text.begin(), text.end()};
 }
 
 TEST(Sha1, StandardVectors)

@@ -1,11 +1,14 @@
 #include "source/kx/instlogic/controller/AdminData.h"
 
+#include "zellibs/zelutils/fs/FileFunctions.h"
+
 #include <utility>
 
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/xml/InstallDataXmlWriter.h"
 #include "source/kx/instlogic/controller/AdminDataXmlHandler.h"
+#include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/xml/MemoryStream.h"
 #include "zellibs/zelutils/xml/XmlReader.h"
@@ -30,40 +33,6 @@ void addDecimal(XmlWriter& writer, const char* name, int value)
 // The new content goes to "<path>.tmp" first; only a complete copy takes the file's place. When
 // the device access cannot replace in one move, the old file steps aside to "<path>.old" for the
 // moment of the swap and comes back when the swap fails.
-bool replaceWholeFileThroughHal(const std::shared_ptr<HalInterface>& hal, const std::vector<BYTE>& bytes,
-                                const CString& path)
-{
-    const CString fresh = path + u".tmp";
-    if (!writeWholeFile(hal, bytes, fresh)) {
-        LogPrintf(u"Cannot write %s (error %u)", fresh.GetString(), static_cast<unsigned>(hal->getLastError()));
-        hal->deleteFile(fresh);
-        return false;
-    }
-    if (hal->moveFileEx(fresh, path, kMoveReplaceExisting))
-        return true;
-    bool isFolder = false;
-    if (!hal->exists(path, &isFolder) || isFolder) {
-        LogPrintf(u"Cannot put %s in place (error %u)", path.GetString(), static_cast<unsigned>(hal->getLastError()));
-        hal->deleteFile(fresh);
-        return false;
-    }
-    const CString old = path + u".old";
-    hal->deleteFile(old);
-    if (!hal->moveFile(path, old)) {
-        LogPrintf(u"Cannot replace %s (error %u)", path.GetString(), static_cast<unsigned>(hal->getLastError()));
-        hal->deleteFile(fresh);
-        return false;
-    }
-    if (!hal->moveFile(fresh, path)) {
-        LogPrintf(u"Cannot replace %s (error %u)", path.GetString(), static_cast<unsigned>(hal->getLastError()));
-        hal->moveFile(old, path);
-        hal->deleteFile(fresh);
-        return false;
-    }
-    hal->deleteFile(old);
-    return true;
-}
-
 }  // namespace
 
 AdminData::AdminData(std::shared_ptr<HalInterface> hal) : hal_(std::move(hal)) { }
@@ -150,7 +119,8 @@ bool AdminData::save(const CString& path) const
         return false;
     std::vector<BYTE> bytes;
     writeXml(bytes);
-    if (!replaceWholeFileThroughHal(hal_, bytes, path))
+    // Whole or not at all: a run killed while saving leaves the previous settings.
+    if (!replaceWholeFile(path, bytes.data(), bytes.size()))
         return false;
     if (!hal_->setFileForEveryone(path, false))
         LogPrintf(u"Could not open %s to every user", path.GetString());

@@ -1,5 +1,7 @@
 #include "source/kx/instlogic/registration/InstallerConfigFile.h"
 
+#include "zellibs/zelutils/fs/FileFunctions.h"
+
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/ThemeNames.h"
@@ -88,7 +90,7 @@ bool InstallerConfigFile::write(ByteStream& stream) const
     return true;
 }
 
-bool InstallerConfigFile::save(const std::shared_ptr<HalInterface>& hal, const CString& path) const
+bool InstallerConfigFile::save(const CString& path) const
 {
     std::vector<BYTE> bytes;
     {
@@ -96,16 +98,9 @@ bool InstallerConfigFile::save(const std::shared_ptr<HalInterface>& hal, const C
         if (!write(stream))
             return false;
     }  // the writer has flushed into the buffer
-    CString temporary = path;
-    temporary += u".tmp";
-    if (!writeWholeFile(hal, bytes, temporary)) {
-        LogPrintf(u"_config.xml: cannot write %s", temporary.GetString());
-        hal->deleteFile(temporary);
-        return false;
-    }
-    if (!hal->deleteFile(path) || !hal->moveFile(temporary, path)) {
-        LogPrintf(u"_config.xml: cannot put %s in place", path.GetString());
-        hal->deleteFile(temporary);
+    // Whole or not at all: a run killed while saving leaves the previous file.
+    if (!replaceWholeFile(path, bytes.data(), bytes.size())) {
+        LogPrintf(u"_config.xml: cannot write %s", path.GetString());
         return false;
     }
     return true;

@@ -39,9 +39,9 @@ public:
     // False, nothing written, without a language, with no theme (-1) or with a language that has
     // no culture name.
     bool write(ByteStream& stream) const;
-    // Writes the document as the file `path` through the device access, whole or not at all: the
-    // bytes go to "<path>.tmp" first, which then takes the file's place. False with a log line.
-    bool save(const std::shared_ptr<HalInterface>& hal, const CString& path) const;
+    // Writes the document as the file `path`, whole or not at all: the bytes go to "<path>.tmp"
+    // first, which then takes the file's place in one step. False with a log line.
+    bool save(const CString& path) const;
 
 private:
     std::uint16_t language_ = 0;

@@ -7,6 +7,7 @@
 
 #include "common/PeerProgram.h"
 #include "common/TempDeviceRoot.h"
+#include "common/TestHelpers.h"
 #include "kxcore/model/LogTail.h"
 #include "source/kx/core/model/registry/RegistryXmlReader.h"
 #include "source/kx/core/model/registry/RegistryXmlWriter.h"
@@ -15,11 +16,6 @@
 #include "zellibs/zelutils/xml/XmlReader.h"
 
 namespace {
-
-std::vector<BYTE> bytesOf(const std::string& text)
-{
-    return std::vector<BYTE>(text.begin(), text.end());
-}
 
 // The document a registry tree makes on its own: byte-order mark, declaration, "Registry".
 std::string documentOf(const RegistryRoot& root)
