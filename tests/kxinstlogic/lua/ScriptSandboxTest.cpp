@@ -21,8 +21,8 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
              "local f = io.open('/etc/passwd') local t = f:read('a') f:close() return t",
              {"device passwd\n"}},
             {"io.open leaving the root",
-             "local f, msg, code = io.open('../x', 'w') return tostring(f), msg, code",
-             {"nil", "../x: device error 5", "5"}},
+             "local f, msg, code = io.open('../kxlua-escape', 'w') return tostring(f), msg, code",
+             {"nil", "../kxlua-escape: device error 5", "5"}},
             {"io.open with a drive", "return select(3, io.open('C:\\\\Windows\\\\x'))", {"5"}},
             {"io.open of a missing file", "local f, msg = io.open('\\\\Data\\\\absent') return tostring(f)", {"nil"}},
             {"io.open with a bad mode", "return (pcall(io.open, '\\\\Data\\\\lines.txt', 'rw'))", {""}},
@@ -72,7 +72,7 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
     EXPECT_EQ(device.read("Data/out.txt"), "written");
     EXPECT_EQ(device.read("Data/moved.txt"), "one\ntwo\n");
     EXPECT_FALSE(device.exists("Data/lines.txt"));
-    EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / "kxlua-escape"));
 }
 
 }  // namespace

@@ -253,6 +253,15 @@ void pushHalObject(lua_State* state, HalInterface* hal)
     luaL_setmetatable(state, kClassName);
 }
 
+HalInterface* halOfGlobal(lua_State* state, const char* name)
+{
+    lua_getglobal(state, name);
+    const HalAccessLuaWrapper* wrapper = wrapperOf(state, -1);
+    HalInterface* hal = wrapper ? wrapper->hal : nullptr;
+    lua_pop(state, 1);
+    return hal;
+}
+
 bool lookupEnumerator(lua_State* state, const CString& name, std::int64_t& value)
 {
     bool found = false;

@@ -16,6 +16,8 @@ void registerEnumerators(lua_State* state);
 void registerHalClass(lua_State* state);
 // Pushes a new "Hal" object over the device access (null: an object holding none).
 void pushHalObject(lua_State* state, HalInterface* hal);
+// The device access of the "Hal" object in the global of that name; null when it holds none.
+HalInterface* halOfGlobal(lua_State* state, const char* name);
 // The value that Enumerators holds under the name at the time of the call.
 bool lookupEnumerator(lua_State* state, const CString& name, std::int64_t& value);
 

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "source/kx/instlogic/lua/HalLuaClass.h"
+#include "source/kx/instlogic/lua/ScriptFunctions.h"
 
 InstallerScript::InstallerScript(void* controller, const ScriptDeviceAccesses& devices, const ScriptLimits& limits)
     : InstallScriptHost(limits), controller_(controller), devices_(devices)
@@ -42,4 +43,5 @@ void InstallerScript::registerApi(lua_State* script, const CString&)
         hallua::pushHalObject(script, object.hal);
         lua_setglobal(script, object.name);
     }
+    hallua::registerScriptFunctions(script);
 }
