@@ -8,11 +8,7 @@ using Strings = std::vector<std::string>;
 TEST(HalClass, BehavesAsAClassWithoutProperties)
 {
     ScriptDevice device;
-    struct Case {
-        const char* name;
-        std::string body;
-        Strings results;
-    } cases[] = {
+    const std::vector<ScriptCase> cases = {
             {"setting a method",
              "HalOut.copyFile = nil",
              {"error: [string \"function Main() HalOut.copyFile = nil end\"]:1: Trying to set the method [copyFile] of "
@@ -35,10 +31,7 @@ TEST(HalClass, BehavesAsAClassWithoutProperties)
              "return Enumerators.REG_SZ, Enumerators.CSIDL_PROGRAMS, Enumerators.FORCE_64, Enumerators.Q40",
              {"1", "2", "2", "26"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(device.run(mainScript(c.body)), c.results);
-    }
+    expectScriptResults(device, cases, true);
 }
 
 TEST(HalClass, AnObjectOverAnUnknownAddressHoldsNothing)

@@ -1,5 +1,7 @@
 // The methods of the class "Hal" driven from a project script (a UTF-16 file, as projects ship
 // them) against an emulated device: what each call returns and what it leaves on the device.
+// The fixture is UTF-16LE with a byte-order mark, written from UTF-8 text with
+// { printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE hal_methods.utf8.lua; } > hal_methods.lua
 #include "common/PeerProgram.h"
 #include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"

@@ -11,11 +11,7 @@ using Strings = std::vector<std::string>;
 TEST(InstallScriptHost, LoadsAndCallsScripts)
 {
     ScriptDevice device;
-    struct Case {
-        const char* name;
-        std::string script;
-        Strings results;
-    } cases[] = {
+    const std::vector<ScriptCase> cases = {
             {"byte-order mark dropped",
              "\xEF\xBB\xBF"
              "function Main() return 'ok' end",
@@ -37,10 +33,7 @@ TEST(InstallScriptHost, LoadsAndCallsScripts)
              "function Main() return load(string.dump(function() end)) end",
              {"", "attempt to load a binary chunk (mode is 't')"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(device.run(c.script), c.results);
-    }
+    expectScriptResults(device, cases, false);
 }
 
 TEST(InstallScriptHost, ReportsCodesOfEachFailure)

@@ -12,11 +12,7 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
     device.write("etc/passwd", "device passwd\n");
     device.write("Data/lines.txt", "one\ntwo\n");
     device.write("Data/chunk.lua", "return 'from the device', ...");
-    struct Case {
-        const char* name;
-        std::string body;
-        Strings results;
-    } cases[] = {
+    const std::vector<ScriptCase> cases = {
             {"io.open of a host absolute path",
              "local f = io.open('/etc/passwd') local t = f:read('a') f:close() return t",
              {"device passwd\n"}},
@@ -64,10 +60,7 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
              "package.path = '/etc/?' return tostring(pcall(require, 'passwd'))",
              {"false"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(device.run(mainScript(c.body)), c.results);
-    }
+    expectScriptResults(device, cases, true);
     EXPECT_EQ(device.read("Data/new.txt"), "made");
     EXPECT_EQ(device.read("Data/out.txt"), "written");
     EXPECT_EQ(device.read("Data/moved.txt"), "one\ntwo\n");

@@ -63,3 +63,19 @@ public:
     std::shared_ptr<LocalHal> hal;
     mutable int controller = 0;  // what scripts see as InstallerController
 };
+
+// One script and the texts its Main returns, as ScriptDevice::run gives them.
+struct ScriptCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> results;
+};
+
+// Runs every case on the device; with `wrapInMain` each script is the body of Main.
+inline void expectScriptResults(const ScriptDevice& device, const std::vector<ScriptCase>& cases, bool wrapInMain)
+{
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(device.run(wrapInMain ? mainScript(c.script) : c.script), c.results);
+    }
+}

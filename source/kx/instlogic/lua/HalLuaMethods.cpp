@@ -1,6 +1,7 @@
 // The methods of the script class "Hal": each a thin translation between Lua values and one
 // operation of the device access. 64-bit sizes and times are cut to their low 32 bits.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <lua.hpp>
@@ -383,12 +384,17 @@ int reconnect(lua_State* s, HalInterface& h)
     return pushOk(s, h.reconnect());
 }
 
-// Reads one value of a key opened for reading; false unless its type is one of the accepted.
-bool readValue(HalInterface& h, const KeyPlace& place, const CString& name, std::vector<BYTE>& data, DWORD& type)
+// Reads the value named by arguments 1 to 4 (root, key path, view, value name) from a key opened
+// for reading; nothing when a name does not resolve, else whether the read succeeded.
+std::optional<bool> readNamedValue(lua_State* s, HalInterface& h, std::vector<BYTE>& data, DWORD& type)
 {
+    KeyPlace place;
+    if (!keyPlace(s, 1, place))
+        return std::nullopt;
     HalRegKey key = 0;
     if (!h.regOpenKey(place.root, place.path, place.view, 0, key))
         return false;
+    const CString name = text(s, 4);
     DWORD size = 0;
     bool ok = h.regQueryValue(key, name, type, nullptr, size);
     if (ok) {
@@ -402,49 +408,52 @@ bool readValue(HalInterface& h, const KeyPlace& place, const CString& name, std:
 
 int readRegistryStringValue(lua_State* s, HalInterface& h)
 {
-    KeyPlace place;
-    if (!keyPlace(s, 1, place))
-        return 0;
     std::vector<BYTE> data;
     DWORD type = 0;
-    bool ok = readValue(h, place, text(s, 4), data, type) && (type == REG_SZ || type == REG_EXPAND_SZ);
+    const std::optional<bool> read = readNamedValue(s, h, data, type);
+    if (!read)
+        return 0;
+    const bool ok = *read && (type == REG_SZ || type == REG_EXPAND_SZ);
     std::u16string value;
     for (size_t i = 0; ok && i + 1 < data.size(); i += 2)
         value.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     if (const size_t end = value.find(u'\0'); end != std::u16string::npos)
         value.resize(end);
-    luatext::push(s, ok ? CString(value) : CString());
+    luatext::push(s, CString(value));
     return 1 + pushOk(s, ok);
 }
 
 int readRegistryDwordValue(lua_State* s, HalInterface& h)
 {
-    KeyPlace place;
-    if (!keyPlace(s, 1, place))
-        return 0;
     std::vector<BYTE> data;
     DWORD type = 0;
-    const bool ok = readValue(h, place, text(s, 4), data, type) && type == REG_DWORD && data.size() == 4;
+    const std::optional<bool> read = readNamedValue(s, h, data, type);
+    if (!read)
+        return 0;
+    const bool ok = *read && type == REG_DWORD && data.size() == 4;
     const DWORD value = ok ? (data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<DWORD>(data[3]) << 24)) : 0;
     lua_pushinteger(s, value);
     return 1 + pushOk(s, ok);
 }
 
-bool writeValue(HalInterface& h, const KeyPlace& place, const CString& name, DWORD type, const std::vector<BYTE>& data)
-{
-    HalRegKey key = 0;
-    if (!h.regCreateKey(place.root, place.path, place.view, key))
-        return false;
-    const bool ok = h.regSetValue(key, name, type, data.data(), static_cast<DWORD>(data.size()));
-    h.regCloseKey(key);
-    return ok;
-}
-
-int writeRegistryStringValue(lua_State* s, HalInterface& h)
+// Writes the value named by arguments 1 to 4 into a created or opened key: ok, or nothing when a
+// name does not resolve.
+int writeNamedValue(lua_State* s, HalInterface& h, DWORD type, const std::vector<BYTE>& data)
 {
     KeyPlace place;
     if (!keyPlace(s, 1, place))
         return 0;
+    HalRegKey key = 0;
+    bool ok = h.regCreateKey(place.root, place.path, place.view, key);
+    if (ok) {
+        ok = h.regSetValue(key, text(s, 4), type, data.data(), static_cast<DWORD>(data.size()));
+        h.regCloseKey(key);
+    }
+    return pushOk(s, ok);
+}
+
+int writeRegistryStringValue(lua_State* s, HalInterface& h)
+{
     const CString value = text(s, 5);
     std::vector<BYTE> data;
     for (char16_t unit : value.str()) {
@@ -453,18 +462,15 @@ int writeRegistryStringValue(lua_State* s, HalInterface& h)
     }
     data.push_back(0);
     data.push_back(0);
-    return pushOk(s, writeValue(h, place, text(s, 4), REG_SZ, data));
+    return writeNamedValue(s, h, REG_SZ, data);
 }
 
 int writeRegistryDwordValue(lua_State* s, HalInterface& h)
 {
-    KeyPlace place;
-    if (!keyPlace(s, 1, place))
-        return 0;
     const auto value = static_cast<DWORD>(number(s, 5));
     const std::vector<BYTE> data {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
                                   static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-    return pushOk(s, writeValue(h, place, text(s, 4), REG_DWORD, data));
+    return writeNamedValue(s, h, REG_DWORD, data);
 }
 
 int writeIniKey(lua_State* s, HalInterface& h)
