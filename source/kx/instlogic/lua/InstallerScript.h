@@ -1,0 +1,36 @@
+// The installer's script object: a script host whose API is the class "Hal" with its global
+// objects over the controller's device accesses, the table Enumerators and the installer's
+// functions.
+#pragma once
+
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
+
+// The controller's four device accesses (not owned; the controller outlives its scripts).
+struct ScriptDeviceAccesses {
+    HalInterface* input = nullptr;
+    HalInterface* inputAdmin = nullptr;
+    HalInterface* output = nullptr;
+    HalInterface* outputAdmin = nullptr;
+};
+
+class InstallerScript : public InstallScriptHost {
+public:
+    // `controller` is what scripts see as InstallerController.
+    InstallerScript(void* controller, const ScriptDeviceAccesses& devices, const ScriptLimits& limits = {});
+    ~InstallerScript() override;
+
+    // HalIn then stands for the input administrator device access.
+    void setUseAdminInput(bool useAdminInput) { useAdminInput_ = useAdminInput; }
+    int getResult() const { return result_; }
+    // 1: the integer on top of the stack becomes the result (and is popped); else the result is -1.
+    void storeResult(int kind) override;
+
+protected:
+    void registerApi(lua_State* state, const CString& scriptText) override;
+
+private:
+    void* controller_;
+    ScriptDeviceAccesses devices_;
+    int result_ = -1;
+    bool useAdminInput_ = false;
+};

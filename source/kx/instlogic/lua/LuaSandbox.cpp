@@ -1,0 +1,427 @@
+#include "source/kx/instlogic/lua/LuaSandbox.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/process/HandleApi.h"
+#include "platform/os/process/ProcessApi.h"
+#include "source/kx/instlogic/lua/LuaText.h"
+
+namespace {
+
+// The keys under which the io library keeps its default files.
+constexpr const char* kDefaultInput = "_IO_input";
+constexpr const char* kDefaultOutput = "_IO_output";
+
+CString pathArgument(lua_State* state, int index)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(state, index, &length);
+    return luatext::fromLua(std::string_view(text, length));
+}
+
+// nil, "<name>: <reason>", code: the failure triple of the io and os functions.
+int pushFailure(lua_State* state, const char* name, DWORD error)
+{
+    lua_pushnil(state);
+    lua_pushfstring(state, "%s: device error %d", name, static_cast<int>(error));
+    lua_pushinteger(state, static_cast<lua_Integer>(error));
+    return 3;
+}
+
+// The host path of a device path under the root; false with the device's error code otherwise.
+bool hostPath(const CString& devicePath, std::string& host, DWORD& error)
+{
+    std::filesystem::path mapped;
+    if (!platform::mapDevicePath(devicePath.GetString(), mapped)) {
+        error = GetLastError();
+        return false;
+    }
+    host = mapped.string();
+    return true;
+}
+
+bool validMode(const char* mode)
+{
+    if (*mode == '\0' || !std::strchr("rwa", *mode++))
+        return false;
+    if (*mode == '+')
+        ++mode;
+    return std::strspn(mode, "b") == std::strlen(mode);
+}
+
+int closeStream(lua_State* state)
+{
+    auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(state, 1, LUA_FILEHANDLE));
+    const int result = std::fclose(stream->f);
+    return luaL_fileresult(state, result == 0, nullptr);
+}
+
+// Pushes a new file object for the device path, or the failure triple. Returns the count pushed.
+int openDeviceFile(lua_State* state, int nameIndex, const char* mode)
+{
+    const char* name = luaL_checkstring(state, nameIndex);
+    auto* stream = static_cast<luaL_Stream*>(lua_newuserdata(state, sizeof(luaL_Stream)));
+    stream->f = nullptr;
+    stream->closef = nullptr;  // a closed file until it is opened
+    luaL_setmetatable(state, LUA_FILEHANDLE);
+    DWORD error = 0;
+    {
+        std::string host;
+        if (hostPath(luatext::fromLua(name), host, error)) {
+            errno = 0;
+            stream->f = std::fopen(host.c_str(), mode);
+        }
+    }
+    if (error)
+        return pushFailure(state, name, error);
+    if (!stream->f)
+        return luaL_fileresult(state, 0, name);
+    stream->closef = &closeStream;
+    return 1;
+}
+
+int ioOpen(lua_State* state)
+{
+    const char* mode = luaL_optstring(state, 2, "r");
+    luaL_argcheck(state, validMode(mode), 2, "invalid mode");
+    return openDeviceFile(state, 1, mode);
+}
+
+int linesStep(lua_State* state)
+{
+    lua_settop(state, 0);
+    lua_pushvalue(state, lua_upvalueindex(2));
+    lua_call(state, 0, LUA_MULTRET);
+    if (lua_isnoneornil(state, 1)) {
+        // The end of a file that io.lines opened by name: close it, as the library does.
+        lua_getfield(state, lua_upvalueindex(1), "close");
+        lua_pushvalue(state, lua_upvalueindex(1));
+        lua_call(state, 1, 0);
+    }
+    return lua_gettop(state);
+}
+
+int ioLines(lua_State* state)
+{
+    if (lua_isnoneornil(state, 1)) {
+        const int count = lua_gettop(state) < 1 ? 1 : lua_gettop(state);
+        lua_settop(state, count);
+        lua_getfield(state, LUA_REGISTRYINDEX, kDefaultInput);
+        lua_replace(state, 1);
+        lua_getfield(state, 1, "lines");
+        lua_insert(state, 1);
+        lua_call(state, count, 1);  // input:lines(formats...)
+        return 1;
+    }
+    const int count = lua_gettop(state);
+    if (openDeviceFile(state, 1, "r") != 1)
+        return luaL_error(state, "%s", lua_tostring(state, -2));
+    lua_replace(state, 1);  // the file stands where its name was
+    lua_pushvalue(state, 1);
+    lua_insert(state, 1);
+    lua_getfield(state, 2, "lines");
+    lua_insert(state, 2);
+    lua_call(state, count, 1);  // file:lines(formats...)
+    lua_pushcclosure(state, &linesStep, 2);
+    return 1;
+}
+
+int defaultFile(lua_State* state, const char* key, const char* mode)
+{
+    if (!lua_isnoneornil(state, 1)) {
+        if (lua_type(state, 1) == LUA_TSTRING || lua_type(state, 1) == LUA_TNUMBER) {
+            if (openDeviceFile(state, 1, mode) != 1)
+                return luaL_error(state, "cannot open file '%s' (%s)", lua_tostring(state, 1), lua_tostring(state, -2));
+        } else {
+            auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(state, 1, LUA_FILEHANDLE));
+            if (!stream->closef)
+                return luaL_error(state, "attempt to use a closed file");
+            lua_pushvalue(state, 1);
+        }
+        lua_setfield(state, LUA_REGISTRYINDEX, key);
+    }
+    lua_getfield(state, LUA_REGISTRYINDEX, key);
+    return 1;
+}
+
+int ioInput(lua_State* state)
+{
+    return defaultFile(state, kDefaultInput, "r");
+}
+int ioOutput(lua_State* state)
+{
+    return defaultFile(state, kDefaultOutput, "w");
+}
+
+int ioPopen(lua_State* state)
+{
+    return luaL_error(state, "'popen' not supported");
+}
+
+int osRemove(lua_State* state)
+{
+    const char* name = luaL_checkstring(state, 1);
+    DWORD error = 0;
+    {
+        const CString path = pathArgument(state, 1);
+        if (!DeleteFileW(path.GetString())) {
+            error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED && RemoveDirectoryW(path.GetString()))
+                error = 0;
+            else if (error == ERROR_ACCESS_DENIED)
+                error = GetLastError();
+        }
+    }
+    if (error)
+        return pushFailure(state, name, error);
+    lua_pushboolean(state, 1);
+    return 1;
+}
+
+int osRename(lua_State* state)
+{
+    const char* from = luaL_checkstring(state, 1);
+    luaL_checkstring(state, 2);
+    DWORD error = 0;
+    {
+        const CString source = pathArgument(state, 1);
+        const CString target = pathArgument(state, 2);
+        // Renaming onto an existing file replaces it, as the C library does.
+        bool moved = MoveFileW(source.GetString(), target.GetString());
+        if (!moved && GetLastError() == ERROR_ALREADY_EXISTS && DeleteFileW(target.GetString()))
+            moved = MoveFileW(source.GetString(), target.GetString());
+        if (!moved)
+            error = GetLastError();
+    }
+    if (error)
+        return pushFailure(state, from, error);
+    lua_pushboolean(state, 1);
+    return 1;
+}
+
+// A new empty file in the device's temporary folder; its device path.
+bool makeTemporaryFile(std::string& name)
+{
+    static std::atomic<unsigned> counter {std::random_device {}()};
+    WCHAR folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        CString path = CString(folder);
+        path.AppendFormat(u"lua_%08x.tmp", counter.fetch_add(1));
+        HANDLE file =
+                CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            name = luatext::toLua(path);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+int osTmpname(lua_State* state)
+{
+    bool made = false;
+    {
+        std::string name;
+        made = makeTemporaryFile(name);
+        if (made)
+            lua_pushlstring(state, name.data(), name.size());
+    }
+    if (!made)
+        return luaL_error(state, "unable to generate a unique filename");
+    return 1;
+}
+
+// Starts a device program with the command line and waits for it. No shell exists on the device.
+int osExecute(lua_State* state)
+{
+    if (lua_isnoneornil(state, 1)) {
+        lua_pushboolean(state, 0);
+        return 1;
+    }
+    luaL_checkstring(state, 1);
+    DWORD exitCode = 0;
+    DWORD error = 0;
+    {
+        std::u16string commandLine = pathArgument(state, 1).str();
+        PROCESS_INFORMATION info {};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                            &info)) {
+            error = GetLastError();
+        } else {
+            WaitForSingleObject(info.hProcess, INFINITE);
+            GetExitCodeProcess(info.hProcess, &exitCode);
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+        }
+    }
+    if (error)
+        return pushFailure(state, lua_tostring(state, 1), error);
+    if (exitCode == 0)
+        lua_pushboolean(state, 1);
+    else
+        lua_pushnil(state);
+    lua_pushliteral(state, "exit");
+    lua_pushinteger(state, static_cast<lua_Integer>(exitCode));
+    return 3;
+}
+
+// Reads a whole device file; false with the device's error code.
+bool readDeviceFile(const CString& path, std::string& bytes, DWORD& error)
+{
+    HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    char buffer[16384];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) && got > 0)
+        bytes.append(buffer, got);
+    if (!ok)
+        error = GetLastError();
+    CloseHandle(file);
+    return ok;
+}
+
+// Loads a device file as a text chunk: 1 value (the function) or nil and a message (2 values).
+int loadDeviceChunk(lua_State* state, int nameIndex)
+{
+    if (lua_isnoneornil(state, nameIndex)) {
+        // No name: the standard input, as the library reads it.
+        if (luaL_loadfilex(state, nullptr, "t") != LUA_OK) {
+            lua_pushnil(state);
+            lua_insert(state, -2);
+            return 2;
+        }
+        return 1;
+    }
+    const char* name = luaL_checkstring(state, nameIndex);
+    DWORD error = 0;
+    int status = LUA_OK;
+    {
+        std::string bytes;
+        if (readDeviceFile(luatext::fromLua(name), bytes, error)) {
+            const std::string chunkName = std::string("@") + name;
+            status = luaL_loadbufferx(state, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+        }
+    }
+    if (error) {
+        lua_pushnil(state);
+        lua_pushfstring(state, "cannot open %s (device error %d)", name, static_cast<int>(error));
+        return 2;
+    }
+    if (status != LUA_OK) {
+        lua_pushnil(state);
+        lua_insert(state, -2);
+        return 2;
+    }
+    return 1;
+}
+
+int baseLoadfile(lua_State* state)
+{
+    const bool hasEnvironment = !lua_isnone(state, 3);
+    if (loadDeviceChunk(state, 1) != 1)
+        return 2;
+    if (hasEnvironment) {
+        lua_pushvalue(state, 3);
+        if (!lua_setupvalue(state, -2, 1))
+            lua_pop(state, 1);
+    }
+    return 1;
+}
+
+int baseDofile(lua_State* state)
+{
+    lua_settop(state, 1);
+    if (loadDeviceChunk(state, 1) != 1)
+        return lua_error(state);
+    lua_call(state, 0, LUA_MULTRET);
+    return lua_gettop(state) - 1;
+}
+
+// load() with text chunks only: a crafted binary chunk can break the interpreter.
+int baseLoadText(lua_State* state)
+{
+    const int count = lua_gettop(state);
+    if (count < 2)
+        lua_settop(state, 2);  // a missing chunk name stays nil
+    const int base = lua_gettop(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushvalue(state, 1);
+    lua_pushvalue(state, 2);
+    lua_pushliteral(state, "t");
+    if (count >= 4)
+        lua_pushvalue(state, 4);
+    lua_call(state, count >= 4 ? 4 : 3, LUA_MULTRET);
+    return lua_gettop(state) - base;
+}
+
+int packageRefused(lua_State* state)
+{
+    lua_pushnil(state);
+    lua_pushliteral(state, "loading host libraries is not supported");
+    lua_pushliteral(state, "absent");
+    return 3;
+}
+
+void replace(lua_State* state, const char* table, const char* name, lua_CFunction function)
+{
+    lua_getglobal(state, table);
+    lua_pushcfunction(state, function);
+    lua_setfield(state, -2, name);
+    lua_pop(state, 1);
+}
+
+}  // namespace
+
+int openScriptLibraries(lua_State* state)
+{
+    luaL_openlibs(state);
+    replace(state, "io", "open", &ioOpen);
+    replace(state, "io", "lines", &ioLines);
+    replace(state, "io", "input", &ioInput);
+    replace(state, "io", "output", &ioOutput);
+    replace(state, "io", "popen", &ioPopen);
+    replace(state, "os", "remove", &osRemove);
+    replace(state, "os", "rename", &osRename);
+    replace(state, "os", "tmpname", &osTmpname);
+    replace(state, "os", "execute", &osExecute);
+    replace(state, "package", "loadlib", &packageRefused);
+    replace(state, "package", "searchpath", &packageRefused);
+    lua_pushcfunction(state, &baseDofile);
+    lua_setglobal(state, "dofile");
+    lua_pushcfunction(state, &baseLoadfile);
+    lua_setglobal(state, "loadfile");
+    lua_getglobal(state, "load");
+    lua_pushcclosure(state, &baseLoadText, 1);
+    lua_setglobal(state, "load");
+    // require finds only what package.preload holds: its other searchers read host files.
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "searchers");
+    for (lua_Integer i = luaL_len(state, -1); i > 1; --i) {
+        lua_pushnil(state);
+        lua_seti(state, -2, i);
+    }
+    lua_pop(state, 2);
+    return 0;
+}
