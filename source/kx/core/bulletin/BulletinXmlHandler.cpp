@@ -206,21 +206,16 @@ bool BulletinXmlHandler::startInstallerVariable(Attributes attributes)
 {
     if (!version_)
         return refuseBulletin("InstallerVariable", "outside a version");
-    if (pendingVariable_)
-        return refuseBulletin("InstallerVariable", "inside another one");
-    pendingVariable_ = readInstallerVariableAttributes(attributes);
-    if (!pendingVariable_)
-        return refuseBulletin("InstallerVariable", "without a name");
-    return true;
+    const char* refused = startInstallerVariableElement(attributes, pendingVariable_);
+    return refused ? refuseBulletin("InstallerVariable", refused) : true;
 }
 
 bool BulletinXmlHandler::startDefinition(Attributes attributes, const CString& text)
 {
-    if (!version_ || !pendingVariable_)
-        return refuseBulletin("Definition", "outside an installer variable");
-    if (!readVariableDefinition(attributes, text, *pendingVariable_))
-        return refuseBulletin("Definition", "names no platform");
-    return true;
+    if (!version_)
+        return refuseBulletin("Definition", "outside a version");
+    const char* refused = startDefinitionElement(attributes, text, pendingVariable_.get());
+    return refused ? refuseBulletin("Definition", refused) : true;
 }
 
 bool BulletinXmlHandler::startMergeProject(Attributes attributes)

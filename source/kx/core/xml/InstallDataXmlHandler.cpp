@@ -172,21 +172,14 @@ bool InstallDataXmlHandler::startVariableElement(std::string_view name, Attribut
 
 bool InstallDataXmlHandler::startInstallerVariable(Attributes attributes)
 {
-    if (pendingVariable_)
-        return refuse("InstallerVariable", "inside another one");
-    pendingVariable_ = readInstallerVariableAttributes(attributes);
-    if (!pendingVariable_)
-        return refuse("InstallerVariable", "without a name");
-    return true;
+    const char* refused = startInstallerVariableElement(attributes, pendingVariable_);
+    return refused ? refuse("InstallerVariable", refused) : true;
 }
 
 bool InstallDataXmlHandler::startDefinition(Attributes attributes, const CString& text)
 {
-    if (!pendingVariable_ || attributes.empty())
-        return refuse("Definition", "outside an installer variable or without attributes");
-    if (!readVariableDefinition(attributes, text, *pendingVariable_))
-        return refuse("Definition", "names no platform");
-    return true;
+    const char* refused = startDefinitionElement(attributes, text, pendingVariable_.get());
+    return refused ? refuse("Definition", refused) : true;
 }
 
 bool InstallDataXmlHandler::startEntryElement(std::string_view name, Attributes attributes, const CString& text,

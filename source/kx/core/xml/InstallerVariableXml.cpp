@@ -32,3 +32,20 @@ std::shared_ptr<InstallerVariable> makeUserFolder(const CString& name, const CSt
     variable->setValue(PLATFORM_CONTROLLERS, false, controllersValue);
     return variable;
 }
+
+const char* startInstallerVariableElement(std::span<const XmlAttribute> attributes,
+                                          std::shared_ptr<InstallerVariable>& pending)
+{
+    if (pending)
+        return "inside another one";
+    pending = readInstallerVariableAttributes(attributes);
+    return pending ? nullptr : "without a name";
+}
+
+const char* startDefinitionElement(std::span<const XmlAttribute> attributes, const CString& text,
+                                   InstallerVariable* pending)
+{
+    if (!pending || attributes.empty())
+        return "outside an installer variable or without attributes";
+    return readVariableDefinition(attributes, text, *pending) ? nullptr : "names no platform";
+}

@@ -124,19 +124,12 @@ bool AdminDataXmlHandler::readRebootInfo(Attributes attributes)
 
 bool AdminDataXmlHandler::startInstallerVariable(Attributes attributes)
 {
-    if (pendingVariable_)
-        return refuse("InstallerVariable", "inside another one");
-    pendingVariable_ = readInstallerVariableAttributes(attributes);
-    if (!pendingVariable_)
-        return refuse("InstallerVariable", "without a name");
-    return true;
+    const char* refused = startInstallerVariableElement(attributes, pendingVariable_);
+    return refused ? refuse("InstallerVariable", refused) : true;
 }
 
 bool AdminDataXmlHandler::startDefinition(Attributes attributes, const CString& text)
 {
-    if (!pendingVariable_ || attributes.empty())
-        return refuse("Definition", "outside an installer variable or without attributes");
-    if (!readVariableDefinition(attributes, text, *pendingVariable_))
-        return refuse("Definition", "names no platform");
-    return true;
+    const char* refused = startDefinitionElement(attributes, text, pendingVariable_.get());
+    return refused ? refuse("Definition", refused) : true;
 }
