@@ -1,7 +1,9 @@
 // Full-backup archives: packing mixed files (text and random, three quarters text) into a 7z
 // archive beside "7zz a" with the same LZMA settings (2 MiB dictionary, level 5, one thread), and
-// extracting that archive into files beside "7zz x" of the very same archive. The size comes
-// from KX_BENCH_MIB (default 64).
+// extracting that archive into files beside "7zz x" of the very same archive; then the same data
+// saved as a full backup (settings, description, selection through the device access) beside the
+// same "7zz a", and that backup restored into a folder of its own beside "7zz x" of it. The size
+// comes from KX_BENCH_MIB (default 64).
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,10 @@
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/LocalHal.h"
+#include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/backup/FullBackupRestore.h"
+#include "source/kx/instlogic/backup/FullBackupWriter.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/sevenzip/SevenZipReader.h"
 #include "source/kx/instlogic/sevenzip/SevenZipWriter.h"
 
@@ -180,15 +186,75 @@ void ReadPeer(benchmark::State& state)
     runPeer(state, "7zz x -y -bd -bso0 -o'" + f.host("peer-out") + "' '" + f.host("ours.7z") + "'");
 }
 
+// Every file below "\data" saved; the restore puts them into "\restored".
+std::unique_ptr<InstallerController> backupController()
+{
+    Fixture& f = fixture();
+    std::ofstream(f.root / "backup.xml") << "<Backup><Option name=\"Data\"><ItemDesc origin=\"\\data\" "
+                                            "folder-mobile=\"\\restored\" include-filter=\"*\"/></Option></Backup>";
+    auto controller = std::make_unique<InstallerController>(f.hal, f.hal);
+    controller->getInstallData()->getProperties().setProgramVersion(u"1.0.0");
+    controller->setBackupPaths(u"\\backup.xml", u"\\full.7z");
+    return controller;
+}
+
+void FullBackup(benchmark::State& state)
+{
+    auto controller = backupController();
+    for (auto _ : state) {
+        FullBackupWriter writer(*controller);
+        if (writer.run(nullptr) != FullBackupWriter::kDone)
+            state.SkipWithError("the backup failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().size));
+}
+
+bool ensureBackup(InstallerController& controller)
+{
+    FullBackupWriter writer(controller);
+    return std::filesystem::exists(fixture().root / "full.7z") || writer.run(nullptr) == FullBackupWriter::kDone;
+}
+
+void FullRestore(benchmark::State& state)
+{
+    auto controller = backupController();
+    if (!ensureBackup(*controller))
+        state.SkipWithError("the backup failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(fixture().root / "restored");
+        state.ResumeTiming();
+        FullBackupRestore restore(*controller);
+        if (restore.open(u"\\full.7z") != FullBackupRestore::kReady || !restore.restore(nullptr))
+            state.SkipWithError("the restore failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().size));
+}
+
+void RestorePeer(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    auto controller = backupController();
+    if (!ensureBackup(*controller))
+        state.SkipWithError("the backup failed");
+    runPeer(state, "7zz x -y -bd -bso0 -o'" + f.host("peer-restored") + "' '" + f.host("full.7z") + "'");
+}
+
 BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WritePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RestorePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return runWithRatios(
-            argc, argv, {{"WriteOurs/real_time", "WritePeer/real_time"}, {"ReadOurs/real_time", "ReadPeer/real_time"}});
+    return runWithRatios(argc, argv,
+                         {{"WriteOurs/real_time", "WritePeer/real_time"},
+                          {"ReadOurs/real_time", "ReadPeer/real_time"},
+                          {"FullBackup/real_time", "WritePeer/real_time"},
+                          {"FullRestore/real_time", "RestorePeer/real_time"}});
 }

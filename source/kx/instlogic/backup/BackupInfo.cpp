@@ -1,5 +1,8 @@
 #include "source/kx/instlogic/backup/BackupInfo.h"
 
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
 #include "zellibs/zelutils/xml/MemoryStream.h"
 #include "zellibs/zelutils/xml/XmlReader.h"
 #include "zellibs/zelutils/xml/XmlWriter.h"
@@ -77,4 +80,12 @@ bool parseBackupInfo(const std::vector<std::uint8_t>& bytes, BackupInfo& info)
     XmlReader reader;
     InfoHandler handler(info);
     return reader.setBuffer(bytes.data(), bytes.size()) && reader.parse(handler) && info.backupVersion != 0;
+}
+
+void writeBackupInfo(InstallerController& controller, std::vector<std::uint8_t>& bytes)
+{
+    std::vector<CString> features;
+    for (const auto& feature : controller.getSelectedFeatures())
+        features.push_back(feature->getName());
+    writeBackupInfo(controller.getInstallData()->getProperties().getProgramVersion(), features, bytes);
 }

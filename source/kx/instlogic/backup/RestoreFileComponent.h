@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "source/kx/core/model/content/FileEntryBase.h"
+#include "source/kx/core/model/content/FileComponent.h"
 
-class RestoreFileComponent : public FileEntryBase {
+class RestoreFileComponent : public FileComponent {
 public:
     static std::shared_ptr<RestoreFileComponent> create(const CString& name, std::uint64_t size, std::uint32_t crc);
 
-    bool isFile() const override { return true; }
     // Visitors of content trees know installed files only: nothing to hand over.
     void accept(FolderVisitor&) override { }
     std::shared_ptr<FileEntryBase> clone() const override;
@@ -21,7 +20,7 @@ public:
 
 private:
     RestoreFileComponent(const CString& name, std::uint64_t size, std::uint32_t crc)
-        : FileEntryBase(name), size_(size), crc_(crc)
+        : FileComponent(name), size_(size), crc_(crc)
     {
     }
 

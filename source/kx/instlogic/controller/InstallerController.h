@@ -113,6 +113,17 @@ public:
         restoreResult_.compare_exchange_strong(none, kRestoreDone);
     }
 
+    // --- Full backup (create_backup): the settings file on the input side, the archive on the
+    // output side. ---
+    const CString& getBackupSettingsPath() const { return backupSettingsPath_; }
+    const CString& getBackupArchivePath() const { return backupArchivePath_; }
+    void setBackupPaths(const CString& settingsPath, const CString& archivePath)
+    {
+        backupSettingsPath_ = settingsPath;
+        backupArchivePath_ = archivePath;
+    }
+    // --- end of full backup ---
+
     // Tokens of a text expanded for a device access with the project, the for-all-users choice and
     // a path context's base folder (the controller's own context for expandTokens). False when a
     // token cannot be expanded.
@@ -151,4 +162,8 @@ private:
     CString fullBackupPath_;
     std::atomic<int> restoreResult_ {kRestoreNone};
     CString workFolder_;
+    // --- Full backup ---
+    CString backupSettingsPath_;
+    CString backupArchivePath_;
+    // --- end of full backup ---
 };

@@ -21,9 +21,10 @@ public:
     std::uint64_t getFileVersion() const { return fileVersion_; }
     void setFileVersion(std::uint64_t version) { fileVersion_ = version; }
 
-private:
+protected:
     explicit FileComponent(const CString& name) : FileEntryBase(name) { }
 
+private:
     CString origPath_;
     std::uint64_t fileVersion_ = 0;
 };
