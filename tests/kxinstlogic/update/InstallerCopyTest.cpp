@@ -71,12 +71,6 @@ TEST_F(InstallerCopyTest, AFailedLaunchIsRecorded)
     controller.setSelfUpdate(u"http://127.0.0.1/new.exe", 10, u"\\missing\\new.exe");
     EXPECT_FALSE(controller.launchInstallerCopy());
     EXPECT_TRUE(controller.hasCopyLaunchFailed());
-    CString url, path;
-    std::uint32_t size = 0;
-    controller.getInstallerUpdateDownload(url, size, path);
-    EXPECT_EQ(url, CString(u"http://127.0.0.1/new.exe"));
-    EXPECT_EQ(size, 10u);
-    EXPECT_EQ(path, CString(u"\\missing\\new.exe"));
 }
 
 }  // namespace

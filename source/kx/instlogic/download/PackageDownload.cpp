@@ -62,7 +62,10 @@ bool PackageDownload::onData(DownloadJob&, std::uint64_t count, const BYTE* byte
 void PackageDownload::onFinished(DownloadJob&, int code, bool& retry)
 {
     file_.close();
-    job_.reset();
+    {
+        std::lock_guard lock(jobMutex_);
+        job_.reset();
+    }
     if (code == DOWNLOAD_OK && received_ != size_) {
         traceLogFramed(u"Bad file size");
         code = DOWNLOAD_TRANSFER_FAILED;
@@ -72,6 +75,14 @@ void PackageDownload::onFinished(DownloadJob&, int code, bool& retry)
     if (code != DOWNLOAD_OK)
         owner_.getHalIn()->deleteFile(getPartialPath());
     owner_.packageFinished(*this, code, retry);
+}
+
+void PackageDownload::setJob(std::shared_ptr<DownloadJob> job)
+{
+    std::lock_guard lock(jobMutex_);
+    const DownloadJob::State state = job->state();
+    if (state != DownloadJob::Done && state != DownloadJob::Cancelled)  // else it has ended already
+        job_ = std::move(job);
 }
 
 bool PackageDownload::moveIntoPlace()

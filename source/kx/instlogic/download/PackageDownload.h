@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/base/CString.h"
 #include "source/kx/core/hal/HalFile.h"
@@ -52,6 +53,11 @@ private:
     const CString digest_;
     const std::uint64_t size_;
     const CString path_;
+    // Set by the caller once the job is queued, dropped by the worker at its end: either may come
+    // first.
+    void setJob(std::shared_ptr<DownloadJob> job);
+
+    std::mutex jobMutex_;
     std::shared_ptr<DownloadJob> job_;  // while the download runs
     HalFile file_;
     std::atomic<std::uint64_t> received_ {0};
