@@ -1,6 +1,7 @@
 #include "source_vk/vkutils/ProductInfo.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/system/SystemApi.h"
@@ -151,6 +152,29 @@ CString getDataFolder()
 CString getSoundsFolder()
 {
     return getDataFolder() + u"/sounds";
+}
+
+namespace {
+
+std::mutex imagesFolderMutex;
+CString imagesFolderOverride;  // guarded by imagesFolderMutex
+
+}  // namespace
+
+void setImagesFolder(const CString& folder)
+{
+    std::lock_guard lock(imagesFolderMutex);
+    imagesFolderOverride = folder;
+}
+
+CString getImagesFolder()
+{
+    {
+        std::lock_guard lock(imagesFolderMutex);
+        if (!imagesFolderOverride.IsEmpty())
+            return imagesFolderOverride;
+    }
+    return getDataFolder() + u"/images";
 }
 
 CString makeFieldFolder(const CString& logFolder)

@@ -43,6 +43,10 @@ void getVersionInfo(CString* productName, CString* version, CString* date, CStri
 // Module folder + "/zeldata", + "/zeldata/sounds".
 CString getDataFolder();
 CString getSoundsFolder();
+// The folder of the toolkit's pictures: the folder set with setImagesFolder, or data folder +
+// "/images" while none is set (an empty text restores that).
+void setImagesFolder(const CString& folder);
+CString getImagesFolder();
 // The field software's hidden folder "kvf_field" in the log folder, created on the first call and
 // kept for the process; the path is returned even when it could not be created.
 CString getFieldFolder();

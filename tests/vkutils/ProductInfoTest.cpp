@@ -107,3 +107,13 @@ TEST(ProductInfo, FieldFolderIsMadeHiddenWithOneSeparator)
     EXPECT_EQ(makeFieldFolder(u"\\File"), u"\\File/kvf_field");
     EXPECT_EQ(appendMapCacheFolder(u"\\Logs"), u"\\Logs/mapcache");
 }
+
+TEST(ProductInfo, ImagesFolderOverrideAndItsDefault)
+{
+    const CString defaultFolder = getDataFolder() + u"/images";
+    EXPECT_EQ(getImagesFolder(), defaultFolder);
+    setImagesFolder(u"\\Temp\\work\\images");
+    EXPECT_EQ(getImagesFolder(), CString(u"\\Temp\\work\\images"));
+    setImagesFolder(u"");
+    EXPECT_EQ(getImagesFolder(), defaultFolder);
+}

@@ -5,7 +5,10 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/core/model/variables/TokenExpansion.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/download/Downloader.h"
+#include "source/kx/instlogic/download/NoPackageCache.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/SilentInstallerQuestions.h"
 
@@ -22,9 +25,18 @@ InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, st
     installedLog_ = std::make_shared<InstalledLog>();
     pathContext_ = std::make_unique<HalPathContext>(*this, halOut_);
     questions_ = std::make_shared<SilentInstallerQuestions>(this);
+
+    itemMap_ = std::make_unique<ItemMap>();
+    packageCache_ = std::make_unique<NoPackageCache>(*this);
+    downloader_ = std::make_unique<Downloader>();
 }
 
 InstallerController::~InstallerController() = default;
+
+void InstallerController::setPackageCache(std::unique_ptr<PackageCache> cache)
+{
+    packageCache_ = std::move(cache);
+}
 
 bool InstallerController::isDailyBuild() const
 {

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "source/kx/core/model/PlatformId.h"
+#include "source/kx/core/model/project/InstallerConfiguration.h"
 
 class Feature;
 class HalInterface;
@@ -18,6 +20,11 @@ class HalPathContext;
 class InstallData;
 class InstalledLog;
 class InstallerQuestions;
+class BulletinVersion;
+class Downloader;
+class UpdateBulletin;
+class ItemMap;
+class PackageCache;
 
 class InstallerController {
 public:
@@ -138,6 +145,56 @@ public:
     // The program's installation folder on the target.
     CString getTargetInstallFolder() const;
 
+    // ---- Downloads, package cache and the installer's own update ----
+    // The one download queue of the run.
+    Downloader& getDownloader() const { return *downloader_; }
+    // Where downloaded packages go; a NoPackageCache until another is set.
+    PackageCache& getPackageCache() const { return *packageCache_; }
+    void setPackageCache(std::unique_ptr<PackageCache> cache);
+    // Where each entry's package can be had from.
+    ItemMap& getItemMap() const { return *itemMap_; }
+    // The wizard's mode (WIZARD_MODE_*); the newer-installer mode makes the run fetch the installer.
+    int getWizardMode() const { return wizardMode_; }
+    void setWizardMode(int mode) { wizardMode_ = mode; }
+    // The newer installer to fetch: its address, its size and where it goes.
+    const CString& getSelfUpdateUrl() const { return selfUpdateUrl_; }
+    std::uint32_t getSelfUpdateSize() const { return selfUpdateSize_; }
+    const CString& getSelfUpdatePath() const { return selfUpdatePath_; }
+    void setSelfUpdate(const CString& url, std::uint32_t size, const CString& path)
+    {
+        selfUpdateUrl_ = url;
+        selfUpdateSize_ = size;
+        selfUpdatePath_ = path;
+    }
+    // The three values above, as the package stage reads them.
+    void getInstallerUpdateDownload(CString& url, std::uint32_t& size, CString& path) const;
+    // A StorageRating of the input-side folder for an installer copy of `size` bytes.
+    int rateStorage(const CString& folder, std::uint64_t size) const;
+    // The best folder for the copy among the device's candidates, with its rating; true when it
+    // is suitable.
+    bool chooseInstallerLocation(std::uint64_t size, CString& folder, int& rating) const;
+    // Starts the installer copy; false, and the launch marked failed, when it cannot be started.
+    bool launchInstallerCopy();
+    bool hasCopyLaunchFailed() const { return copyLaunchFailed_; }
+
+    // The update bulletin of the run (null without one) and this installer's own configuration.
+    const std::shared_ptr<UpdateBulletin>& getUpdateBulletin() const { return bulletin_; }
+    void setUpdateBulletin(std::shared_ptr<UpdateBulletin> bulletin) { bulletin_ = std::move(bulletin); }
+    const InstallerConfiguration& getInstallerInfo() const { return installerInfo_; }
+    void setInstallerInfo(const InstallerConfiguration& info) { installerInfo_ = info; }
+    // The first later version of the bulletin with an installer for this installer and target:
+    // the version, the index of its best installer and whether that one matches exactly. False
+    // without a bulletin of several versions or without such a version.
+    bool getNewVersionInfo(std::shared_ptr<BulletinVersion>& version, int& index, bool& exact) const;
+    // The file name and size of that installer.
+    bool getNewInstallerNameAndSize(CString& name, std::uint64_t& size) const;
+    // Switches the run to fetching that installer to the path; nothing when none is offered.
+    void prepareInstallerUpdate(const CString& path);
+    // The report "update_info.xml" in memory, and written into the folder on the output side.
+    void buildUpdateInfoXml(bool addUpdateManager, std::vector<std::uint8_t>& bytes) const;
+    bool writeUpdateInfo(bool addUpdateManager, const CString& folder) const;
+    // ---- end of downloads ----
+
 private:
     std::shared_ptr<HalInterface> halIn_;
     std::shared_ptr<HalInterface> halInAdmin_;
@@ -166,4 +223,17 @@ private:
     CString backupSettingsPath_;
     CString backupArchivePath_;
     // --- end of full backup ---
+
+    // ---- Downloads, package cache and the installer's own update ----
+    std::unique_ptr<ItemMap> itemMap_;
+    std::unique_ptr<PackageCache> packageCache_;
+    std::unique_ptr<Downloader> downloader_;  // last, so that it stops before the rest goes
+    std::atomic<int> wizardMode_ {0};
+    CString selfUpdateUrl_;
+    std::uint32_t selfUpdateSize_ = 0;
+    CString selfUpdatePath_;
+    std::atomic<bool> copyLaunchFailed_ {false};
+    std::shared_ptr<UpdateBulletin> bulletin_;
+    InstallerConfiguration installerInfo_;
+    // ---- end of downloads ----
 };

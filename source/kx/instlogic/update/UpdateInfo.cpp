@@ -1,0 +1,246 @@
+#include "source/kx/instlogic/update/UpdateInfo.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/base/FileTime.h"
+#include "platform/os/system/SystemApi.h"
+#include "source/kx/core/bulletin/BulletinVersion.h"
+#include "source/kx/core/bulletin/UpdateBulletin.h"
+#include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/model/VersionNumber.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/fs/PlatformFile.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/xml/MemoryStream.h"
+#include "zellibs/zelutils/xml/XmlWriter.h"
+
+namespace {
+
+const char* changeKindName(int kind)
+{
+    switch (kind) {
+    case FEATURE_CHANGE_INSTALLED:
+        return "newinstalled";
+    case FEATURE_CHANGE_KNOWN:
+        return "newknown";
+    default:
+        return "new";
+    }
+}
+
+// Features of the tree that the user can see: a hidden feature below the root hides its subtree.
+void collectVisible(const std::shared_ptr<Feature>& node, bool isRoot, std::set<const Feature*>& visible)
+{
+    if (!isRoot && node->getDisplayMode() == FEATURE_NOT_VISIBLE)
+        return;
+    visible.insert(node.get());
+    for (int i = 0; i < node->getSubFeatureCount(); ++i)
+        collectVisible(node->getSubFeature(i), false, visible);
+}
+
+CString reportedName(const Feature& node, bool visible, const CString& programName)
+{
+    if (!visible)
+        return programName;
+    CString name = node.getPrompt();
+    if (name.IsEmpty() && node.getPlatformMask() != PLATFORM_MASK_ALL) {
+        if (const auto parent = node.getParent())
+            name = parent->getDisplayName();
+    }
+    return name.IsEmpty() ? node.getEntryPath() : name;
+}
+
+class UpdateReport {
+public:
+    UpdateReport(const InstallerController& controller, std::set<const Feature*> visible)
+        : controller_(controller),
+          visible_(std::move(visible)),
+          programName_(controller.getInstallData()->getProperties().getProgramName())
+    {
+    }
+
+    void add(const std::shared_ptr<Feature>& node)
+    {
+        if (node->getSelectionState() == 0)
+            return;
+        const int kind = getFeatureChangeKind(controller_, node);
+        UpdateRecord& record = records_[reportedName(*node, visible_.count(node.get()) != 0, programName_)];
+        if (!node->getTimestamp().isGreater(record.timestamp))
+            return;
+        record.timestamp = node->getTimestamp();
+        record.digest = node->getDigest();
+        record.description = node->getDescription();
+        record.changeKind = std::max(record.changeKind, kind);
+    }
+    void walk(const std::shared_ptr<Feature>& node)
+    {
+        add(node);
+        for (int i = 0; i < node->getSubFeatureCount(); ++i)
+            walk(node->getSubFeature(i));
+    }
+    const std::map<CString, UpdateRecord>& records() const { return records_; }
+
+private:
+    const InstallerController& controller_;
+    const std::set<const Feature*> visible_;
+    const CString programName_;
+    std::map<CString, UpdateRecord> records_;
+};
+
+void writeFeatureElement(XmlWriter& xml, const CString& name, const UpdateRecord& record)
+{
+    xml.startElement("feature");
+    xml.addAttribute("name", name);
+    xml.addAttribute("desc", record.description);
+    xml.addAttribute("digest", record.digest);
+    CString seconds;
+    seconds.Format(u"%I64d", static_cast<long long>(record.timestamp.getSeconds()));
+    xml.addAttribute("timestamp", seconds);
+    xml.addNarrowAttribute("change-type", changeKindName(record.changeKind));
+    xml.endElement("feature");
+}
+
+std::int64_t nowInSeconds()
+{
+    FILETIME now {};
+    GetSystemTimeAsFileTime(&now);
+    return fileTimeToUnixTime(static_cast<std::int64_t>(platform::fileTimeValue(now)));
+}
+
+}  // namespace
+
+int getFeatureChangeKind(const InstallerController& controller, const std::shared_ptr<Feature>& feature)
+{
+    if (feature->getSelectionState() == 2)
+        return FEATURE_CHANGE_NEW;
+    return controller.isFeatureSelected(feature) ? FEATURE_CHANGE_INSTALLED : FEATURE_CHANGE_KNOWN;
+}
+
+std::shared_ptr<BulletinVersion> findNewerVersion(const UpdateBulletin* bulletin, const InstallerController& controller,
+                                                  bool& exact)
+{
+    std::shared_ptr<BulletinVersion> version;
+    int index = 0;
+    exact = false;
+    if (!bulletin || !controller.getNewVersionInfo(version, index, exact))
+        return nullptr;
+    const VersionNumber current = controller.getInstallData()->getProperties().getProgramVersion();
+    if (compareVersions(version->getVersion(), current) <= 0)
+        return nullptr;
+    const std::uint16_t language = controller.getInstalledLog()->getLanguageId();
+    for (int i = 0; i < version->getLanguageIdCount(); ++i) {
+        if (version->getLanguageId(i) == language)
+            return version;
+    }
+    return nullptr;
+}
+
+bool hasNewerVersion(const UpdateBulletin* bulletin, const InstallerController& controller)
+{
+    bool exact = false;
+    return findNewerVersion(bulletin, controller, exact) != nullptr;
+}
+
+bool InstallerController::getNewVersionInfo(std::shared_ptr<BulletinVersion>& version, int& index, bool& exact) const
+{
+    version.reset();
+    index = 0;
+    exact = false;
+    if (!bulletin_ || !bulletin_->hasSeveralVersions())
+        return false;
+    const auto found = bulletin_->findVersionWithInstaller(installerInfo_.installerPlatform,
+                                                           installerInfo_.installerType, targetPlatform_);
+    if (!found || !found->findInstaller(installerInfo_.installerPlatform, installerInfo_.installerType, targetPlatform_,
+                                        index, exact))
+        return false;
+    version = found;
+    return true;
+}
+
+bool InstallerController::getNewInstallerNameAndSize(CString& name, std::uint64_t& size) const
+{
+    std::shared_ptr<BulletinVersion> version;
+    int index = 0;
+    bool exact = false;
+    if (!getNewVersionInfo(version, index, exact))
+        return false;
+    const auto& installer = version->getFullInstaller(index);
+    const int cut = std::max(installer.url.ReverseFind(u'/'), installer.url.ReverseFind(u'\\'));
+    name = installer.url.Mid(cut + 1);
+    size = installer.size;
+    return true;
+}
+
+void InstallerController::prepareInstallerUpdate(const CString& path)
+{
+    std::shared_ptr<BulletinVersion> version;
+    int index = 0;
+    bool exact = false;
+    if (!getNewVersionInfo(version, index, exact))
+        return;
+    const auto& installer = version->getFullInstaller(index);
+    wizardMode_ = WIZARD_MODE_NEWER_INSTALLER;
+    setSelfUpdate(installer.url, installer.size, path);
+}
+
+void InstallerController::buildUpdateInfoXml(bool addUpdateManager, std::vector<std::uint8_t>& bytes) const
+{
+    bytes.clear();
+    MemoryStream stream(bytes, false);
+    XmlWriter xml(stream, true);  // flushed when it goes
+    xml.startElement("data");
+    bool exact = false;
+    if (const auto version = findNewerVersion(bulletin_.get(), *this, exact)) {
+        xml.startElement("newversion");
+        xml.addAttribute("ver", versionToString(version->getVersion()));
+        if (!exact)
+            xml.addNarrowAttribute("installerPresent", "No");
+        xml.writeText(version->getReleaseNotes());
+        xml.endElement("newversion");
+    }
+
+    std::set<const Feature*> visible;
+    if (const auto features = installData_->getFeatureRoot())
+        collectVisible(features, true, visible);
+    UpdateReport report(*this, std::move(visible));
+    if (const auto features = installData_->getFeatureRoot())
+        report.walk(features);
+    if (const auto extra = installData_->getExtraDataRoot()) {
+        report.add(extra);
+        for (int i = 0; i < extra->getSubFeatureCount(); ++i) {
+            const auto& child = extra->getSubFeature(i);
+            if (child->getName() == u"Redist" || child->getName() == u"ReqInfo")
+                break;
+            report.walk(child);
+        }
+    }
+    for (const auto& [name, record] : report.records())
+        writeFeatureElement(xml, name.Left(8) == u"Feature/" ? name.Mid(8) : name, record);
+    if (addUpdateManager) {
+        UpdateRecord manager;
+        manager.digest = u"1";
+        manager.timestamp = Timestamp(nowInSeconds());
+        manager.changeKind = FEATURE_CHANGE_INSTALLED;
+        writeFeatureElement(xml, u"Update manager", manager);
+    }
+    xml.endElement("data");
+}
+
+bool InstallerController::writeUpdateInfo(bool addUpdateManager, const CString& folder) const
+{
+    std::vector<std::uint8_t> bytes;
+    buildUpdateInfoXml(addUpdateManager, bytes);
+    const CString path = joinPath(folder, u"update_info.xml");
+    if (writeWholeFile(halOut_, bytes, path))
+        return true;
+    LogPrintf(u"Update information %s could not be written", path.GetString());
+    return false;
+}

@@ -1,0 +1,47 @@
+// Brings the project up to date with the update bulletin before the feature selection: features
+// the bulletin adds are inserted, changed ones take the bulletin's properties, and each is marked
+// in its selection state (2 added, 1 changed, 0 nothing to do).
+#pragma once
+
+#include <memory>
+
+#include "platform/base/CString.h"
+
+class Feature;
+class InstalledLog;
+class InstallerController;
+class UpdateBulletin;
+
+// Selection-state marks of the patcher.
+constexpr int FEATURE_MARK_NONE = 0;
+constexpr int FEATURE_MARK_CHANGED = 1;
+constexpr int FEATURE_MARK_ADDED = 2;
+
+// Mode of isFeatureChanged in which any digest difference counts, whatever the timestamps.
+constexpr int FEATURE_CHANGE_ANY_DIGEST = 3;
+
+// Whether `other` replaces `current`. Version texts are compared as plain text.
+bool isFeatureChanged(int mode, const Feature& current, const Feature& other);
+// Clears the mark of every marked feature below and at the node whose installed record is
+// unchanged; true when an installed feature has changed.
+bool markChangedInstalledFeatures(const InstalledLog& log, const std::shared_ptr<Feature>& node);
+
+class UpdatePatcher {
+public:
+    // Neither is owned; the bulletin may be null.
+    UpdatePatcher(InstallerController& controller, std::shared_ptr<UpdateBulletin> bulletin)
+        : controller_(controller), bulletin_(std::move(bulletin))
+    {
+    }
+
+    // Adds the first bulletin version's new features and, with alsoUpdate, takes over its changed
+    // ones and its installer variables. False without a bulletin or without a version.
+    bool applyBulletinFeatures(bool alsoUpdate);
+    // Inserts a copy of the bulletin feature below the project node its path names.
+    void addBulletinFeature(const Feature& bulletinFeature);
+    static void copyFeatureProperties(Feature& projectFeature, const Feature& bulletinFeature);
+
+private:
+    InstallerController& controller_;
+    std::shared_ptr<UpdateBulletin> bulletin_;
+};
