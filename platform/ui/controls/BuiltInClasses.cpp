@@ -22,7 +22,7 @@ void registerBuiltInClasses(UiState& state)
             {u"ComboBox", comboBoxProc, 0, COLOR_WINDOW},
             {u"ComboLBox", comboListProc, 0, COLOR_WINDOW},
             {u"ListBox", listBoxProc, 0, COLOR_WINDOW},
-            {u"SysListView32", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"SysListView32", listViewProc, 0, COLOR_WINDOW},
             {u"SysHeader32", headerProc, 0, COLOR_BTNFACE},
             {u"SysTreeView32", DefWindowProcW, 0, COLOR_WINDOW},
             {u"msctls_progress32", progressProc, 0, COLOR_BTNFACE},

@@ -303,7 +303,7 @@ LRESULT layout(HWND header, HDLAYOUT* place)
     return TRUE;
 }
 
-LRESULT itemMessage(HWND header, HeaderState& state, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT headerItemMessage(HWND header, HeaderState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case HDM_INSERTITEMW: {
@@ -385,7 +385,7 @@ LRESULT headerProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam)
     case HDM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(state->images);
     default:
-        return itemMessage(header, *state, message, wParam, lParam);
+        return headerItemMessage(header, *state, message, wParam, lParam);
     }
 }
 

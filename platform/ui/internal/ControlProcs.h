@@ -14,6 +14,7 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT scrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_PAINT of a control that draws everything in `paint`.
 void paintControl(HWND control, void (*paint)(HWND, HDC));
