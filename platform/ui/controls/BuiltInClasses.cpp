@@ -24,7 +24,7 @@ void registerBuiltInClasses(UiState& state)
             {u"ListBox", listBoxProc, 0, COLOR_WINDOW},
             {u"SysListView32", listViewProc, 0, COLOR_WINDOW},
             {u"SysHeader32", headerProc, 0, COLOR_BTNFACE},
-            {u"SysTreeView32", DefWindowProcW, 0, COLOR_WINDOW},
+            {u"SysTreeView32", treeViewProc, 0, COLOR_WINDOW},
             {u"msctls_progress32", progressProc, 0, COLOR_BTNFACE},
             {u"ScrollBar", scrollBarProc, 0, COLOR_SCROLLBAR},
             {u"Dialog", DefDlgProcW, DLGWINDOWEXTRA, -1},

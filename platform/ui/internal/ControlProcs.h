@@ -15,6 +15,7 @@ LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT scrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT treeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_PAINT of a control that draws everything in `paint`.
 void paintControl(HWND control, void (*paint)(HWND, HDC));

@@ -15,7 +15,7 @@ struct HeaderParent {
     LRESULT itemPrePaint = CDRF_DODEFAULT;
     COLORREF itemBackground = CLR_INVALID;  // set into the DC at item pre-paint
 };
-HeaderParent parent;
+HeaderParent headerParent;
 
 LRESULT headerParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -24,13 +24,13 @@ LRESULT headerParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header->code == NM_CUSTOMDRAW) {
         auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
-        parent.draws.push_back(std::to_string(draw->dwDrawStage) + " " + std::to_string(draw->dwItemSpec));
+        headerParent.draws.push_back(std::to_string(draw->dwDrawStage) + " " + std::to_string(draw->dwItemSpec));
         if (draw->dwDrawStage == CDDS_PREPAINT)
-            return parent.prePaint;
+            return headerParent.prePaint;
         if (draw->dwDrawStage == CDDS_ITEMPREPAINT) {
-            if (parent.itemBackground != CLR_INVALID)
-                SetBkColor(draw->hdc, parent.itemBackground);
-            return parent.itemPrePaint;
+            if (headerParent.itemBackground != CLR_INVALID)
+                SetBkColor(draw->hdc, headerParent.itemBackground);
+            return headerParent.itemPrePaint;
         }
         return 0;
     }
@@ -39,28 +39,28 @@ LRESULT headerParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     const std::string width = note->pitem ? " " + std::to_string(note->pitem->cxy) : "";
     switch (header->code) {
     case HDN_BEGINTRACKW:
-        parent.events.push_back("begin " + item);
-        return parent.beginTrack;
+        headerParent.events.push_back("begin " + item);
+        return headerParent.beginTrack;
     case HDN_TRACKW:
-        parent.events.push_back("track " + item + width);
+        headerParent.events.push_back("track " + item + width);
         return 0;
     case HDN_ENDTRACKW:
-        parent.events.push_back("end " + item + width);
+        headerParent.events.push_back("end " + item + width);
         return 0;
     case HDN_ITEMCHANGINGW:
-        parent.events.push_back("changing " + item);
-        return parent.changing;
+        headerParent.events.push_back("changing " + item);
+        return headerParent.changing;
     case HDN_ITEMCHANGEDW:
-        parent.events.push_back("changed " + item);
+        headerParent.events.push_back("changed " + item);
         return 0;
     case HDN_ITEMCLICKW:
-        parent.events.push_back("click " + item);
+        headerParent.events.push_back("click " + item);
         return 0;
     case HDN_DIVIDERDBLCLICKW:
-        parent.events.push_back("divider " + item);
+        headerParent.events.push_back("divider " + item);
         return 0;
     case HDN_ITEMDBLCLICKW:
-        parent.events.push_back("double " + item);
+        headerParent.events.push_back("double " + item);
         return 0;
     default:
         return 0;
@@ -77,7 +77,7 @@ HWND makeParent()
         return RegisterClassW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    parent = HeaderParent {};
+    headerParent = HeaderParent {};
     HWND window = CreateWindowExW(0, u"KxHeaderParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr,
                                   nullptr, nullptr);
     SetForegroundWindow(window);
@@ -104,8 +104,8 @@ void fill(CHeaderCtrl& header, HWND owner, DWORD style)
         EXPECT_EQ(header.InsertItem(99, &item), i);
     }
     pump();
-    parent.events.clear();
-    parent.draws.clear();
+    headerParent.events.clear();
+    headerParent.draws.clear();
 }
 
 int widthOf(const CHeaderCtrl& header, int index)
@@ -163,7 +163,7 @@ TEST(Headers, ItemsKeepTheirFieldsPlacesAndHits)
     item.mask = HDI_WIDTH;
     item.cxy = 0;
     ASSERT_TRUE(header.SetItem(1, &item));
-    EXPECT_EQ(parent.events, (std::vector<std::string> {"changing 1", "changed 1"}));
+    EXPECT_EQ(headerParent.events, (std::vector<std::string> {"changing 1", "changed 1"}));
     HDHITTESTINFO info {POINT {100, 10}, 0, 0};
     EXPECT_EQ(header.HitTest(&info), 1);
 
@@ -206,10 +206,10 @@ TEST(Headers, TrackingADividerAsksAndTellsTheParent)
         HWND owner = makeParent();
         CHeaderCtrl header;
         fill(header, owner, c.style);
-        parent.beginTrack = c.beginTrack;
-        parent.changing = c.changing;
+        headerParent.beginTrack = c.beginTrack;
+        headerParent.changing = c.changing;
         dragTo(at(header, 101, 10), at(header, 141, 10));  // grabbed one pixel right of the divider
-        EXPECT_EQ(parent.events, c.events);
+        EXPECT_EQ(headerParent.events, c.events);
         EXPECT_EQ(widthOf(header, 0), c.widthAfter);
         EXPECT_EQ(widthOf(header, 1), 60);
         EXPECT_EQ(GetCapture(), nullptr);
@@ -236,7 +236,7 @@ TEST(Headers, ButtonItemsClickOnReleaseInsideAndDividersDoubleClick)
         CHeaderCtrl header;
         fill(header, owner, c.style);
         dragTo(at(header, c.fromX, 10), at(header, c.toX, 10));
-        EXPECT_EQ(parent.events, c.events);
+        EXPECT_EQ(headerParent.events, c.events);
     }
     UiDevice device;
     HWND owner = makeParent();
@@ -244,7 +244,7 @@ TEST(Headers, ButtonItemsClickOnReleaseInsideAndDividersDoubleClick)
     fill(header, owner, 0);
     header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(160, 10));
     header.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 10));
-    EXPECT_EQ(parent.events, (std::vector<std::string> {"divider 1", "double 0"}));
+    EXPECT_EQ(headerParent.events, (std::vector<std::string> {"divider 1", "double 0"}));
 }
 
 TEST(Headers, CustomDrawAnswersChangeOrSkipTheDefault)
@@ -273,12 +273,12 @@ TEST(Headers, CustomDrawAnswersChangeOrSkipTheDefault)
         HWND owner = makeParent();
         CHeaderCtrl header;
         fill(header, owner, 0);
-        parent.prePaint = c.prePaint;
-        parent.itemPrePaint = c.itemPrePaint;
-        parent.itemBackground = chosen;
+        headerParent.prePaint = c.prePaint;
+        headerParent.itemPrePaint = c.itemPrePaint;
+        headerParent.itemBackground = chosen;
         header.Invalidate();
         pump();
-        EXPECT_EQ(parent.draws, c.draws);
+        EXPECT_EQ(headerParent.draws, c.draws);
         const POINT p = at(header, 80, 12);
         EXPECT_EQ(platform::ui::screenPixel(p.x, p.y), c.inside);
     }

@@ -17,7 +17,7 @@ struct ListParent {
     COLORREF background = CLR_INVALID;  // set as the item's text background at item pre-paint
     int refuseItem = -1;                // LVN_ITEMCHANGING for this item is refused
 };
-ListParent parent;
+ListParent listParent;
 
 LRESULT listParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -28,30 +28,30 @@ LRESULT listParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (header->code) {
     case NM_CUSTOMDRAW: {
         auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
-        parent.draws.push_back(std::to_string(draw->nmcd.dwDrawStage) + " " + std::to_string(draw->nmcd.dwItemSpec) +
-                               " " + std::to_string(draw->iSubItem));
+        listParent.draws.push_back(std::to_string(draw->nmcd.dwDrawStage) + " " +
+                                   std::to_string(draw->nmcd.dwItemSpec) + " " + std::to_string(draw->iSubItem));
         if (draw->nmcd.dwDrawStage == CDDS_PREPAINT)
-            return parent.prePaint;
+            return listParent.prePaint;
         if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            if (parent.background != CLR_INVALID)
-                draw->clrTextBk = parent.background;
-            return parent.itemPrePaint;
+            if (listParent.background != CLR_INVALID)
+                draw->clrTextBk = listParent.background;
+            return listParent.itemPrePaint;
         }
-        return draw->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) ? parent.subItemPrePaint : 0;
+        return draw->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) ? listParent.subItemPrePaint : 0;
     }
     case LVN_ITEMCHANGING:
-        return note->iItem == parent.refuseItem;
+        return note->iItem == listParent.refuseItem;
     case LVN_ITEMCHANGED:
-        parent.events.push_back("changed " + std::to_string(note->iItem) + " " + std::to_string(note->uNewState));
+        listParent.events.push_back("changed " + std::to_string(note->iItem) + " " + std::to_string(note->uNewState));
         return 0;
     case NM_CLICK:
-        parent.events.push_back("click " + std::to_string(note->iItem));
+        listParent.events.push_back("click " + std::to_string(note->iItem));
         return 0;
     case LVN_COLUMNCLICK:
-        parent.events.push_back("column " + std::to_string(note->iSubItem));
+        listParent.events.push_back("column " + std::to_string(note->iSubItem));
         return 0;
     case LVN_KEYDOWN:
-        parent.events.push_back("key " + std::to_string(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey));
+        listParent.events.push_back("key " + std::to_string(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey));
         return 0;
     default:
         return 0;
@@ -68,7 +68,7 @@ HWND makeListParent()
         return RegisterClassW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    parent = ListParent {};
+    listParent = ListParent {};
     HWND window = CreateWindowExW(0, u"KxListParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr,
                                   nullptr, nullptr);
     SetForegroundWindow(window);
@@ -92,8 +92,8 @@ void fillList(CListCtrl& list, HWND owner, DWORD style, DWORD extended, int rows
         list.SetItemData(i, 100 + i);
     }
     pump();
-    parent.events.clear();
-    parent.draws.clear();
+    listParent.events.clear();
+    listParent.draws.clear();
 }
 
 // A point of the list (screen coordinates) in item `index`, `dx` from the left of the part.
@@ -149,7 +149,7 @@ TEST(ListViews, ItemsSubItemsDataAndColumns)
     EXPECT_TRUE(list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED));
     EXPECT_EQ(selected(list), (std::vector<int> {2, 4}));
     EXPECT_EQ(list.GetSelectedCount(), 2u);
-    parent.refuseItem = 3;
+    listParent.refuseItem = 3;
     EXPECT_FALSE(list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED));
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
@@ -202,7 +202,7 @@ TEST(ListViews, InjectedInputSelectsChecksAndTellsTheParent)
              [](CListCtrl& l) {
                  l.SetItemState(3, LVIS_FOCUSED, LVIS_FOCUSED);
                  l.SetCheck(3);
-                 parent.events.clear();
+                 listParent.events.clear();
                  l.SetFocus();
                  press(VK_SPACE);
              },
@@ -214,7 +214,7 @@ TEST(ListViews, InjectedInputSelectsChecksAndTellsTheParent)
              0,
              [](CListCtrl& l) {
                  tapAt(pointIn(l, 1, LVIR_LABEL, 5));
-                 parent.events.clear();
+                 listParent.events.clear();
                  press(VK_DOWN);
              },
              {2},
@@ -225,7 +225,7 @@ TEST(ListViews, InjectedInputSelectsChecksAndTellsTheParent)
              0,
              [](CListCtrl& l) {
                  tapAt(pointIn(l, 0, LVIR_LABEL, 5));
-                 parent.events.clear();
+                 listParent.events.clear();
                  tapAt(pointIn(l, 3, LVIR_LABEL, 5));
              },
              {3},
@@ -256,7 +256,7 @@ TEST(ListViews, InjectedInputSelectsChecksAndTellsTheParent)
                 checks.push_back(i);
         }
         EXPECT_EQ(checks, c.checked);
-        EXPECT_EQ(parent.events, c.events);
+        EXPECT_EQ(listParent.events, c.events);
     }
 }
 
@@ -363,13 +363,13 @@ TEST(ListViews, CustomDrawAnswersChangeOrSkipTheDefault)
         HWND owner = makeListParent();
         CListCtrl list;
         fillList(list, owner, LVS_REPORT, 0, 1);
-        parent.prePaint = c.prePaint;
-        parent.itemPrePaint = c.itemPrePaint;
-        parent.subItemPrePaint = c.subItemPrePaint;
-        parent.background = chosen;
+        listParent.prePaint = c.prePaint;
+        listParent.itemPrePaint = c.itemPrePaint;
+        listParent.subItemPrePaint = c.subItemPrePaint;
+        listParent.background = chosen;
         list.Invalidate();
         pump();
-        EXPECT_EQ(parent.draws, c.draws);
+        EXPECT_EQ(listParent.draws, c.draws);
         const POINT p = pointIn(list, 0, LVIR_BOUNDS, 230);
         EXPECT_EQ(platform::ui::screenPixel(p.x, p.y), c.kindCell);
     }
