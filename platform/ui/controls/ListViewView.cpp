@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "platform/ui/controls/ListViewState.h"
-#include "platform/ui/controls/ProgressApi.h"
 #include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -167,30 +166,8 @@ void keyPress(HWND list, ListViewState& state, int key)
 void scrollRows(HWND list, ListViewState& state, WPARAM request)
 {
     const int page = std::max(1, listPerPage(list, state));
-    const int last = std::max(0, static_cast<int>(state.items.size()) - page);
-    int top = state.top;
-    switch (LOWORD(request)) {
-    case SB_LINEUP:
-        --top;
-        break;
-    case SB_LINEDOWN:
-        ++top;
-        break;
-    case SB_PAGEUP:
-        top -= page;
-        break;
-    case SB_PAGEDOWN:
-        top += page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        top = static_cast<short>(HIWORD(request));
-        break;
-    default:
-        return;
-    }
-    state.top = std::clamp(top, 0, last);
-    InvalidateRect(list, nullptr, TRUE);
+    if (scrolledTop(request, state.top, page, static_cast<int>(state.items.size()) - page, &state.top))
+        InvalidateRect(list, nullptr, TRUE);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-// WM_NOTIFY from the common controls to their parent.
+// WM_NOTIFY from the common controls to their parent, and the rows a scroll request shows.
+#include <algorithm>
+
+#include "platform/ui/controls/ListBoxApi.h"
 #include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -20,6 +23,38 @@ LRESULT customDrawStage(HWND control, NMCUSTOMDRAW& draw, DWORD stage)
 {
     draw.dwDrawStage = stage;
     return notifyParent(control, draw.hdr, NM_CUSTOMDRAW);
+}
+
+bool scrolledTop(WPARAM request, int top, int page, int last, int* result)
+{
+    switch (LOWORD(request)) {
+    case SB_LINEUP:
+        --top;
+        break;
+    case SB_LINEDOWN:
+        ++top;
+        break;
+    case SB_PAGEUP:
+        top -= page;
+        break;
+    case SB_PAGEDOWN:
+        top += page;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        top = static_cast<short>(HIWORD(request));
+        break;
+    case SB_TOP:
+        top = 0;
+        break;
+    case SB_BOTTOM:
+        top = last;
+        break;
+    default:
+        return false;
+    }
+    *result = std::clamp(top, 0, std::max(0, last));
+    return true;
 }
 
 }  // namespace platform::ui

@@ -1,7 +1,6 @@
 // The "SysTreeView32" class: layout, hit testing, drawing, pointer and keys.
 #include <algorithm>
 
-#include "platform/ui/controls/ProgressApi.h"
 #include "platform/ui/controls/TreeViewState.h"
 #include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/window/InputApi.h"
@@ -148,29 +147,8 @@ void scroll(HWND tree, TreeViewState& state, WPARAM request)
     RECT client {};
     GetClientRect(tree, &client);
     const int page = std::max(1, static_cast<int>(client.bottom) / treeRowHeight(tree, state));
-    const int last = std::max(0, static_cast<int>(treeRows(state).size()) - page);
-    int top = state.top;
-    switch (LOWORD(request)) {
-    case SB_LINEUP:
-        --top;
-        break;
-    case SB_LINEDOWN:
-        ++top;
-        break;
-    case SB_PAGEUP:
-        top -= page;
-        break;
-    case SB_PAGEDOWN:
-        top += page;
-        break;
-    case SB_THUMBPOSITION:
-        top = static_cast<short>(HIWORD(request));
-        break;
-    default:
-        return;
-    }
-    state.top = std::clamp(top, 0, last);
-    InvalidateRect(tree, nullptr, TRUE);
+    if (scrolledTop(request, state.top, page, static_cast<int>(treeRows(state).size()) - page, &state.top))
+        InvalidateRect(tree, nullptr, TRUE);
 }
 
 void paintItem(HWND tree, HDC dc, TreeViewState& state, HTREEITEM item, int depth, int y, LRESULT paintAnswer)

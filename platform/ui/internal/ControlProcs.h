@@ -26,6 +26,9 @@ void notifyParentCommand(HWND control, WORD code);
 LRESULT notifyParent(HWND control, NMHDR& header, UINT code);
 // One custom-draw stage of a control: fills in the sender and answers the parent's answer.
 LRESULT customDrawStage(HWND control, NMCUSTOMDRAW& draw, DWORD stage);
+// The first visible row after a WM_VSCROLL request (SB_... in the low word, the thumb position in
+// the high word), kept within [0, last]; false for a request that does not move the rows.
+bool scrolledTop(WPARAM request, int top, int page, int last, int* result);
 // The metrics of the control's font (WM_GETFONT).
 TEXTMETRICW controlFontMetrics(HWND control);
 // The brush and colours the parent chooses for a control (WM_CTLCOLOR...), set into `dc`.
