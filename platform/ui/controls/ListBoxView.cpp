@@ -151,36 +151,8 @@ void listTyped(HWND list, ListBoxState& state, WPARAM unit)
 void scrollList(HWND list, ListBoxState& state, WORD request, int thumb)
 {
     const int page = std::max(1, listVisibleItems(list, state));
-    const int last = std::max(0, state.count() - page);
-    int top = state.top;
-    switch (request) {
-    case SB_LINEUP:
-        --top;
-        break;
-    case SB_LINEDOWN:
-        ++top;
-        break;
-    case SB_PAGEUP:
-        top -= page;
-        break;
-    case SB_PAGEDOWN:
-        top += page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        top = thumb;
-        break;
-    case SB_TOP:
-        top = 0;
-        break;
-    case SB_BOTTOM:
-        top = last;
-        break;
-    default:
-        return;
-    }
-    state.top = std::clamp(top, 0, last);
-    InvalidateRect(list, nullptr, TRUE);
+    if (scrolledTop(MAKEWPARAM(request, static_cast<WORD>(thumb)), state.top, page, state.count() - page, &state.top))
+        InvalidateRect(list, nullptr, TRUE);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The framework's small control classes: run-time information and the parts not inline.
 #include "platform/ui/mfc/CComboBox.h"
+#include "platform/ui/mfc/CHeaderCtrl.h"
 #include "platform/ui/mfc/CListBox.h"
 #include "platform/ui/mfc/CProgressCtrl.h"
 #include "platform/ui/mfc/CStatic.h"
@@ -8,6 +9,7 @@ IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 
 BEGIN_MESSAGE_MAP(CListBox, CWnd)
 ON_WM_DRAWITEM_REFLECT()

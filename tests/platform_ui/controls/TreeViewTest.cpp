@@ -1,0 +1,341 @@
+#include <functional>
+
+#include "platform/ui/mfc/CTreeCtrl.h"
+#include "platform_ui/controls/ControlTestSupport.h"
+
+using namespace uitest;
+
+namespace {
+
+// What the parent of a tree heard and how it answers.
+struct TreeParent {
+    std::vector<std::string> events;  // "click", "dblclk", "selchanging ACTION", "selchanged ACTION", "expanded
+                                      // ACTION", "key VK", "delete"
+    std::vector<std::string> draws;   // "STAGE LEVEL"
+    LRESULT click = 0;
+    LRESULT doubleClick = 0;
+    LRESULT prePaint = CDRF_DODEFAULT;
+    LRESULT itemPrePaint = CDRF_DODEFAULT;
+};
+TreeParent treeParent;
+
+LRESULT treeParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_NOTIFY)
+        return hostProc(window, message, wParam, lParam);
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    const auto* note = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+    switch (header->code) {
+    case NM_CUSTOMDRAW: {
+        const auto* draw = reinterpret_cast<const NMTVCUSTOMDRAW*>(lParam);
+        treeParent.draws.push_back(std::to_string(draw->nmcd.dwDrawStage) + " " + std::to_string(draw->iLevel));
+        return draw->nmcd.dwDrawStage == CDDS_PREPAINT       ? treeParent.prePaint
+               : draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT ? treeParent.itemPrePaint
+                                                             : 0;
+    }
+    case NM_CLICK:
+        treeParent.events.push_back("click");
+        return treeParent.click;
+    case NM_DBLCLK:
+        treeParent.events.push_back("dblclk");
+        return treeParent.doubleClick;
+    case TVN_SELCHANGINGW:
+        treeParent.events.push_back("selchanging " + std::to_string(note->action));
+        return 0;
+    case TVN_SELCHANGEDW:
+        treeParent.events.push_back("selchanged " + std::to_string(note->action));
+        return 0;
+    case TVN_ITEMEXPANDEDW:
+        treeParent.events.push_back("expanded " + std::to_string(note->action));
+        return 0;
+    case TVN_KEYDOWN:
+        treeParent.events.push_back("key " + std::to_string(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey));
+        return 0;
+    case TVN_DELETEITEMW:
+        treeParent.events.push_back("delete");
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+HWND makeTreeParent()
+{
+    makeHost();
+    static const bool registered = [] {
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = treeParentProc;
+        wc.lpszClassName = u"KxTreeParent";
+        return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    treeParent = TreeParent {};
+    HWND window = CreateWindowExW(0, u"KxTreeParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr,
+                                  nullptr, nullptr);
+    SetForegroundWindow(window);
+    pump();
+    return window;
+}
+
+// Four 8x8 state images (empty, checked, unchecked, partly checked, as the toolkit's tree has them).
+void makeStateImages(CImageList& images)
+{
+    ASSERT_TRUE(images.Create(8, 8, ILC_COLOR24, 4, 0));
+    HDC screen = GetDC(nullptr);
+    CBitmap strip;
+    strip.Attach(CreateCompatibleBitmap(screen, 32, 8));
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(images.Add(&strip, nullptr), 0);
+}
+
+struct Tree {
+    CTreeCtrl tree;
+    CImageList states;
+    HTREEITEM top = nullptr;
+    HTREEITEM a = nullptr;
+    HTREEITEM b = nullptr;
+    HTREEITEM other = nullptr;
+};
+
+// "Top" (expanded) with "A" and "B", then "Other"; all with check boxes.
+void build(Tree& t, HWND owner, bool fourStates)
+{
+    ASSERT_TRUE(t.tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES,
+                              RECT {10, 10, 250, 250}, CWnd::FromHandle(owner), 11));
+    if (fourStates) {
+        makeStateImages(t.states);
+        t.tree.SetImageList(&t.states, TVSIL_STATE);
+    }
+    t.top = t.tree.InsertItem(u"Top");
+    t.a = t.tree.InsertItem(u"A", t.top);
+    t.b = t.tree.InsertItem(u"B", t.top);
+    t.other = t.tree.InsertItem(u"Other");
+    t.tree.Expand(t.top, TVE_EXPAND);
+    pump();
+    treeParent.events.clear();
+    treeParent.draws.clear();
+}
+
+// The middle of an item's state icon, its button or its label, in screen coordinates.
+enum class Part { StateIcon, Button, Label };
+POINT pointOf(const CTreeCtrl& tree, HTREEITEM item, Part part)
+{
+    RECT label {};
+    EXPECT_TRUE(tree.GetItemRect(item, &label, TRUE));
+    const int middle = (label.top + label.bottom) / 2;
+    const int stateWidth = tree.GetImageList(TVSIL_STATE) ? 8 : 16;
+    const int x = part == Part::Label       ? label.left + 3
+                  : part == Part::StateIcon ? label.left - stateWidth / 2
+                                            : label.left - stateWidth - 10;
+    return at(tree, x, middle);
+}
+
+UINT stateImage(const CTreeCtrl& tree, HTREEITEM item)
+{
+    return tree.GetItemState(item, TVIS_STATEIMAGEMASK) >> 12;
+}
+
+}  // namespace
+
+TEST(TreeViews, ItemsRelationsSortingAndDeletion)
+{
+    UiDevice device;
+    HWND owner = makeTreeParent();
+    Tree t;
+    build(t, owner, false);
+    EXPECT_EQ(t.tree.GetCount(), 4u);
+    EXPECT_EQ(t.tree.GetRootItem(), t.top);
+    EXPECT_EQ(t.tree.GetChildItem(t.top), t.a);
+    EXPECT_EQ(t.tree.GetNextSiblingItem(t.a), t.b);
+    EXPECT_EQ(t.tree.GetPrevSiblingItem(t.a), nullptr);
+    EXPECT_EQ(t.tree.GetParentItem(t.b), t.top);
+    EXPECT_EQ(t.tree.GetNextVisibleItem(t.b), t.other);
+    EXPECT_EQ(stateImage(t.tree, t.a), 1u);  // check boxes start unchecked
+
+    HTREEITEM m = t.tree.InsertItem(u"m", t.top, TVI_SORT);  // sorted without regard to case
+    EXPECT_EQ(t.tree.GetNextSiblingItem(t.b), m);
+    HTREEITEM first = t.tree.InsertItem(u"Zed", t.top, TVI_FIRST);
+    EXPECT_EQ(t.tree.GetChildItem(t.top), first);
+    EXPECT_TRUE(t.tree.SortChildren(t.top));
+    EXPECT_EQ(t.tree.GetItemText(t.tree.GetChildItem(t.top)), CString(u"A"));
+    EXPECT_EQ(t.tree.GetNextSiblingItem(m), first);
+
+    t.tree.SetItemData(t.a, 3);
+    t.tree.SetItemData(t.b, 1);
+    t.tree.SetItemData(m, 2);
+    t.tree.SetItemData(first, 0);
+    TVSORTCB sort {t.top, [](LPARAM x, LPARAM y, LPARAM) { return static_cast<int>(x - y); }, 0};
+    EXPECT_TRUE(t.tree.SortChildrenCB(&sort));
+    std::vector<CString> order;
+    for (HTREEITEM i = t.tree.GetChildItem(t.top); i; i = t.tree.GetNextSiblingItem(i))
+        order.push_back(t.tree.GetItemText(i));
+    EXPECT_EQ(order, (std::vector<CString> {u"Zed", u"B", u"m", u"A"}));
+
+    t.tree.SelectItem(t.a);
+    treeParent.events.clear();
+    EXPECT_TRUE(t.tree.DeleteItem(t.top));  // the item and its four children
+    EXPECT_EQ(treeParent.events, std::vector<std::string>(5, "delete"));
+    EXPECT_EQ(t.tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(t.tree.GetCount(), 1u);
+    EXPECT_FALSE(t.tree.DeleteItem(t.a));
+}
+
+TEST(TreeViews, InjectedInputAdvancesStateImagesSelectsAndExpands)
+{
+    const std::string byMouse = std::to_string(TVC_BYMOUSE);
+    const std::string byKeys = std::to_string(TVC_BYKEYBOARD);
+    struct Case {
+        const char* name;
+        bool fourStates;
+        std::function<void(Tree&)> act;
+        UINT stateOfA;
+        bool selectedA;
+        bool topExpanded;
+        std::vector<std::string> events;
+    } cases[] = {
+            {"click a state icon",
+             true,
+             [](Tree& t) { tapAt(pointOf(t.tree, t.a, Part::StateIcon)); },
+             2,
+             false,
+             true,
+             {"click"}},
+            {"partly checked advances to checked",
+             true,
+             [](Tree& t) {
+                 t.tree.SetItemState(t.a, 3u << 12, TVIS_STATEIMAGEMASK);
+                 tapAt(pointOf(t.tree, t.a, Part::StateIcon));
+             },
+             1,
+             false,
+             true,
+             {"click"}},
+            {"two states without a state list",
+             false,
+             [](Tree& t) {
+                 t.tree.SetCheck(t.a);
+                 tapAt(pointOf(t.tree, t.a, Part::StateIcon));
+             },
+             1,
+             false,
+             true,
+             {"click"}},
+            {"the parent takes the click",
+             true,
+             [](Tree& t) {
+                 treeParent.click = 1;
+                 tapAt(pointOf(t.tree, t.a, Part::StateIcon));
+             },
+             1,
+             false,
+             true,
+             {"click"}},
+            {"space on the selected item",
+             true,
+             [](Tree& t) {
+                 t.tree.SetItemState(t.a, 2u << 12, TVIS_STATEIMAGEMASK);
+                 t.tree.SelectItem(t.a);
+                 t.tree.SetFocus();
+                 treeParent.events.clear();
+                 press(VK_SPACE);
+             },
+             3,
+             true,
+             true,
+             {"key 32"}},
+            {"a label selects",
+             true,
+             [](Tree& t) { tapAt(pointOf(t.tree, t.a, Part::Label)); },
+             1,
+             true,
+             true,
+             {"selchanging " + byMouse, "selchanged " + byMouse, "click"}},
+            {"down moves the selection",
+             true,
+             [](Tree& t) {
+                 tapAt(pointOf(t.tree, t.top, Part::Label));
+                 treeParent.events.clear();
+                 press(VK_DOWN);
+             },
+             1,
+             true,
+             true,
+             {"key 40", "selchanging " + byKeys, "selchanged " + byKeys}},
+            {"the button collapses",
+             true,
+             [](Tree& t) { tapAt(pointOf(t.tree, t.top, Part::Button)); },
+             1,
+             false,
+             false,
+             {"expanded " + std::to_string(TVE_COLLAPSE), "click"}},
+            {"double-click toggles",
+             true,
+             [](Tree& t) {
+                 POINT p = pointOf(t.tree, t.top, Part::Label);
+                 ScreenToClient(t.tree, &p);
+                 t.tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+             },
+             1,
+             false,
+             false,
+             {"dblclk", "expanded " + std::to_string(TVE_COLLAPSE)}},
+            {"double-click answered",
+             true,
+             [](Tree& t) {
+                 treeParent.doubleClick = 1;
+                 POINT p = pointOf(t.tree, t.top, Part::Label);
+                 ScreenToClient(t.tree, &p);
+                 t.tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+             },
+             1,
+             false,
+             true,
+             {"dblclk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiDevice device;
+        HWND owner = makeTreeParent();
+        Tree t;
+        build(t, owner, c.fourStates);
+        c.act(t);
+        EXPECT_EQ(stateImage(t.tree, t.a), c.stateOfA);
+        EXPECT_EQ(t.tree.GetSelectedItem() == t.a, c.selectedA);
+        EXPECT_EQ((t.tree.GetItemState(t.top, TVIS_EXPANDED) & TVIS_EXPANDED) != 0, c.topExpanded);
+        EXPECT_EQ(treeParent.events, c.events);
+    }
+}
+
+TEST(TreeViews, HitTestAndCustomDrawStages)
+{
+    UiDevice device;
+    HWND owner = makeTreeParent();
+    Tree t;
+    build(t, owner, true);
+    struct Hit {
+        HTREEITEM item;
+        Part part;
+        UINT flags;
+    } hits[] = {{t.a, Part::StateIcon, TVHT_ONITEMSTATEICON},
+                {t.a, Part::Label, TVHT_ONITEMLABEL},
+                {t.top, Part::Button, TVHT_ONITEMBUTTON}};
+    for (const Hit& h : hits) {
+        POINT p = pointOf(t.tree, h.item, h.part);
+        ScreenToClient(t.tree, &p);
+        UINT flags = 0;
+        EXPECT_EQ(t.tree.HitTest(p, &flags), h.item);
+        EXPECT_EQ(flags, h.flags);
+    }
+    UINT flags = 0;
+    EXPECT_EQ(t.tree.HitTest(POINT {5, 230}, &flags), nullptr);
+    EXPECT_EQ(flags, TVHT_NOWHERE);
+
+    treeParent.prePaint = CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    treeParent.itemPrePaint = CDRF_SKIPDEFAULT;
+    t.tree.Invalidate();
+    pump();
+    EXPECT_EQ(treeParent.draws, (std::vector<std::string> {"1 0", "65537 0", "65537 1", "65537 1", "65537 0", "2 0"}));
+    // Skipped items leave the window's colour where their labels would be.
+    const POINT label = pointOf(t.tree, t.a, Part::Label);
+    EXPECT_EQ(platform::ui::screenPixel(label.x, label.y), GetSysColor(COLOR_WINDOW));
+}
