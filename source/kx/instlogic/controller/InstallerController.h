@@ -127,6 +127,12 @@ public:
     // The program's installation folder on the target.
     CString getTargetInstallFolder() const;
 
+    // --- Members of the copy and installation process ---
+    // The installer runs with administrator rights (always on the device).
+    bool isAdministrator() const { return administrator_; }
+    void setAdministrator(bool value) { administrator_ = value; }
+    // --- end of the copy and installation process's members ---
+
 private:
     std::shared_ptr<HalInterface> halIn_;
     std::shared_ptr<HalInterface> halInAdmin_;
@@ -151,4 +157,6 @@ private:
     CString fullBackupPath_;
     std::atomic<int> restoreResult_ {kRestoreNone};
     CString workFolder_;
+    // Copy and installation process.
+    bool administrator_ = true;
 };
