@@ -18,6 +18,7 @@ class HalPathContext;
 class InstallData;
 class InstalledLog;
 class InstallerQuestions;
+class ItemMap;
 
 class InstallerController {
 public:
@@ -131,6 +132,13 @@ public:
     // The installer runs with administrator rights (always on the device).
     bool isAdministrator() const { return administrator_; }
     void setAdministrator(bool value) { administrator_ = value; }
+    // What the run does: 2 wipe first, 5 remove the program, 8 update, 10 no feature removal, 11
+    // full backup; any other value is a normal installation.
+    int getWizardMode() const { return wizardMode_; }
+    void setWizardMode(int mode) { wizardMode_ = mode; }
+    // Where each entry's package can be had from; none until the payload is read.
+    const std::shared_ptr<ItemMap>& getItemMap() const { return itemMap_; }
+    void setItemMap(std::shared_ptr<ItemMap> map) { itemMap_ = std::move(map); }
     // --- end of the copy and installation process's members ---
 
 private:
@@ -159,4 +167,6 @@ private:
     CString workFolder_;
     // Copy and installation process.
     bool administrator_ = true;
+    int wizardMode_ = 0;
+    std::shared_ptr<ItemMap> itemMap_;
 };
