@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
-#include "kxinstlogic/engine/RecordingListener.h"
+#include "kxinstlogic/engine/InstallationTestListener.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
@@ -109,7 +109,7 @@ protected:
     std::shared_ptr<Feature> top = Feature::create(u"Feature");
     std::shared_ptr<Feature> main = Feature::create(u"Main");
     ScriptedSteps steps;
-    RecordingListener listener;
+    InstallationTestListener listener;
 };
 
 }  // namespace
@@ -181,7 +181,7 @@ TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
     device.profile("[DiskSpace]\n\\Storage Card=100000,1000000\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingListener answers;
+        InstallationTestListener answers;
         answers.resumeAnswer = c.resume;
         answers.skipAnswer = c.skip;
         main->setSkippable(c.skippable);
@@ -220,7 +220,7 @@ TEST_F(InstallationRun, PauseResumeAndCancelFromAnotherThread)
         std::filesystem::remove_all(device.host("Program Files/App"));
         ScriptedSteps held;
         held.holdAtUninstPrev = true;
-        RecordingListener seen;
+        InstallationTestListener seen;
         controller.setInstallResult(0);
         InstallationProcess process(controller, archive, &seen, held);
         process.start();
@@ -252,7 +252,7 @@ TEST_F(InstallationRun, CancelsAtRandomMomentsEndInADefinedState)
 {
     std::mt19937 random(12);
     for (int run = 0; run < 200; ++run) {
-        RecordingListener seen;
+        InstallationTestListener seen;
         InstallationProcess process(controller, archive, &seen, steps);
         process.start();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));

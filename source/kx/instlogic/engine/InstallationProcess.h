@@ -137,7 +137,6 @@ private:
     std::uint32_t installedDownloads_ = 0;
     bool downloadsDone_ = false;
     bool stopRequested_ = false;
-    bool keepPackages_ = false;
     bool installPossible_ = true;
     bool copiedSomething_ = false;
 };

@@ -10,7 +10,7 @@
 
 #include "source/kx/instlogic/engine/InstallationListener.h"
 
-class RecordingListener : public InstallationListener {
+class InstallationTestListener : public InstallationListener {
 public:
     std::vector<std::string> lines() const
     {
