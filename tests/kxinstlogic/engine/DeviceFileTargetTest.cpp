@@ -26,7 +26,8 @@ protected:
         node->setLastWriteTime(time);
         if (!target.createFile(node, path))
             return false;
-        const bool written = target.write(static_cast<std::uint32_t>(content.size()), content.data());
+        const bool written =
+                target.write(static_cast<DWORD>(content.size()), reinterpret_cast<const std::uint8_t*>(content.data()));
         return target.endFile() && written;
     }
 };
@@ -37,11 +38,11 @@ TEST_F(DeviceFileTargetTest, MakesFoldersThatAreMissingAndAcceptsThoseThatExist)
 {
     device.mkdir("App");
     auto folder = FileList::create(u"bin");
-    EXPECT_TRUE(target.createFolder(*folder, u"\\App"));
-    EXPECT_TRUE(target.createFolder(*folder, u"\\App\\bin\\x64\\data"));
+    EXPECT_TRUE(target.createFolder(folder, u"\\App"));
+    EXPECT_TRUE(target.createFolder(folder, u"\\App\\bin\\x64\\data"));
     EXPECT_TRUE(std::filesystem::is_directory(device.host("App/bin/x64/data")));
     device.write("App/file", "x");
-    EXPECT_FALSE(target.createFolder(*folder, u"\\App\\file\\sub")) << "a file stands in the way";
+    EXPECT_FALSE(target.createFolder(folder, u"\\App\\file\\sub")) << "a file stands in the way";
 }
 
 TEST_F(DeviceFileTargetTest, WritesFilesWithTheirTimes)
@@ -57,7 +58,7 @@ TEST_F(DeviceFileTargetTest, WritesFilesWithTheirTimes)
     ASSERT_TRUE(writeFile(u"\\App\\b.dll", "now"));
     ASSERT_TRUE(hal.getFileTimes(u"\\App\\b.dll", nullptr, nullptr, &lastWrite));
     EXPECT_GT(lastWrite, time) << "without a time the file keeps the system's";
-    EXPECT_FALSE(target.write(1, "x")) << "nothing is open after endFile";
+    EXPECT_FALSE(target.write(1, reinterpret_cast<const std::uint8_t*>("x"))) << "nothing is open after endFile";
 }
 
 TEST_F(DeviceFileTargetTest, FailsOnAFullCardAndOnAFileHeldOpen)

@@ -195,6 +195,12 @@ public:
     bool writeUpdateInfo(bool addUpdateManager, const CString& folder) const;
     // ---- end of downloads ----
 
+    // --- Members of the copy and installation process ---
+    // The installer runs with administrator rights (always on the device).
+    bool isAdministrator() const { return administrator_; }
+    void setAdministrator(bool value) { administrator_ = value; }
+    // --- end of the copy and installation process's members ---
+
 private:
     std::shared_ptr<HalInterface> halIn_;
     std::shared_ptr<HalInterface> halInAdmin_;
@@ -236,4 +242,6 @@ private:
     std::shared_ptr<UpdateBulletin> bulletin_;
     InstallerConfiguration installerInfo_;
     // ---- end of downloads ----
+    // Copy and installation process.
+    bool administrator_ = true;
 };

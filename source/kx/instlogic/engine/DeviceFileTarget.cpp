@@ -2,7 +2,8 @@
 
 #include "platform/base/WinError.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
-#include "source/kx/core/model/content/FileEntryBase.h"
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
 
 DeviceFileTarget::~DeviceFileTarget()
 {
@@ -10,17 +11,17 @@ DeviceFileTarget::~DeviceFileTarget()
         hal_.closeFile(file_);  // a package that ended early leaves its last file open
 }
 
-bool DeviceFileTarget::createFolder(const FileEntryBase& node, const CString& path)
+bool DeviceFileTarget::createFolder(const std::shared_ptr<FileList>& node, const CString& path)
 {
     bool made = hal_.createDirectory(path);
     if (!made)
         made = hal_.getLastError() == ERROR_ALREADY_EXISTS || createDirectoryRec(hal_, path);
-    if (made && (node.getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
+    if (made && node && (node->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
         hal_.setFileForEveryone(path, false);
     return made;
 }
 
-bool DeviceFileTarget::createFile(const std::shared_ptr<FileEntryBase>& node, const CString& path)
+bool DeviceFileTarget::createFile(const std::shared_ptr<FileComponent>& node, const CString& path)
 {
     if (file_ != HAL_NO_FILE)
         hal_.closeFile(file_);
@@ -34,7 +35,7 @@ bool DeviceFileTarget::createFile(const std::shared_ptr<FileEntryBase>& node, co
     return true;
 }
 
-bool DeviceFileTarget::write(std::uint32_t count, const void* bytes)
+bool DeviceFileTarget::write(DWORD count, const std::uint8_t* bytes)
 {
     if (file_ == HAL_NO_FILE)
         return false;

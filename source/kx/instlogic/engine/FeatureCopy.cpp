@@ -1,0 +1,365 @@
+// The feature copy of the installation run: the copy chain, the package sources, the questions
+// after a failed copy, the packages that downloads deliver and the timing calibration.
+#include <algorithm>
+#include <vector>
+
+#include "platform/os/system/SystemApi.h"
+#include "source/kx/core/hal/HalFile.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/archive/EntryDecoders.h"
+#include "source/kx/instlogic/archive/FeaturePackageSink.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/InstallerQuestions.h"
+#include "source/kx/instlogic/engine/CopyStage.h"
+#include "source/kx/instlogic/engine/DeviceFileTarget.h"
+#include "source/kx/instlogic/engine/InstallTrace.h"
+#include "source/kx/instlogic/engine/InstallationListener.h"
+#include "source/kx/instlogic/engine/InstallationProcess.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+// Where a copied package came from.
+enum class PackageSource { None = 0, Payload = 1, LocalFile = 2 };
+
+bool decodePackageFile(const std::shared_ptr<HalInterface>& hal, const CString& path, EntrySink& sink)
+{
+    HalFile file;
+    std::uint64_t size = 0;
+    if (!file.openForRead(hal, path) || !file.getSize64(size)) {
+        LogPrintf(u"Package %s cannot be opened", path.GetString());
+        return false;
+    }
+    return decodeLzmaEntry(*hal, file.handle(), size, sink);
+}
+
+bool copyNode(const std::shared_ptr<FileEntryBase>& node, const HalPathContext& context, CopyStage& stage)
+{
+    CString path;
+    if (context.resolveItemPath(path, *node).IsEmpty())
+        return false;
+    if (!node->isFile()) {
+        if (!stage.createFolder(std::static_pointer_cast<FileList>(node), path))
+            return false;
+        for (int i = 0; i < node->getChildCount(); ++i)
+            if (!copyNode(node->getChild(i), context, stage))
+                return false;
+        return true;
+    }
+    traceFileCreated(path, true, false);
+    if (!stage.createFile(std::static_pointer_cast<FileComponent>(node), path))
+        return false;
+    if (!stage.endFile()) {
+        traceCloseFailed();
+        return false;
+    }
+    return true;
+}
+
+bool copyFromSource(InstallerController& controller, PayloadArchive& archive, const std::shared_ptr<Feature>& feature,
+                    bool fromLocalFile, const CString& path, FeaturePackageSink& sink, CopyStage& stage,
+                    PackageSource& source)
+{
+    source = PackageSource::None;
+    if (fromLocalFile) {
+        source = PackageSource::LocalFile;
+        return decodePackageFile(controller.getHalIn(), path, sink);
+    }
+    std::vector<ItemRecord> records;
+    if (!controller.getItemMap().findAll(*feature, records) || records.empty())
+        return false;
+    const ItemRecord& record = records.front();
+    if (record.value == 0)
+        return true;  // an empty package
+    switch (record.kind) {
+    case ITEM_PACKAGE_FILE:
+        return decodePackageFile(controller.getHalIn(), record.text, sink);
+    case ITEM_ARCHIVE_ENTRY:
+        source = PackageSource::Payload;
+        return archive.extractEntry(feature->getEntryPath(), sink);
+    case ITEM_SINGLE_FILE: {
+        const auto& tree = feature->getContentTree();
+        for (int i = 0; tree && i < tree->getChildCount(); ++i)
+            if (!copyNode(tree->getChild(i), controller.getPathContext(), stage))
+                return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void showNoWriteRights(InstallerController& controller)
+{
+    const auto& questions = controller.getQuestions();
+    if (!questions)
+        return;
+    CString name;
+    if (controller.getInstallData())
+        name = controller.getInstallData()->getProperties().getProgramName();
+    CString text;
+    text.Format(u"An error occurred while installing %s.\nYou have no write rights to complete the installation. "
+                u"Try to install the program as an administrator.",
+                name.GetString());
+    questions->showMessage(text, 2);
+}
+
+}  // namespace
+
+// Between two copies the user decides: give up, skip the feature (when it may be skipped) or go
+// on after the device is reached again. False: the run stops.
+bool InstallationProcess::askAfterFailedCopy(const std::shared_ptr<Feature>& feature, bool& skipAsked,
+                                             bool abortedByUser, bool writable)
+{
+    for (;;) {
+        if (abortedByUser)
+            return false;
+        if (!writable) {
+            showNoWriteRights(controller_);
+            return false;
+        }
+        if (skipAsked)
+            controller_.setCopyFailed(listener_->askSkipFeatureInstall(feature->getName()));
+        if (controller_.getCopyFailed() && feature->isSkippable())
+            return true;
+        if (!listener_->askResumeInstall())
+            return false;
+        if (halOutWork_->reconnect())
+            return true;
+    }
+}
+
+bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, bool fromLocalFile, const CString& path)
+{
+    DeviceFileTarget target(*halOutWork_);
+    CopyStage stage(target, *this, recorder_.get(), nullptr, feature, !fromLocalFile);
+    FeaturePackageSink sink(&controller_.getPathContext(), stage, *halOutWork_);
+    estimator_.beginFeature();
+    bool skipAsked = false;
+    for (;;) {
+        traceFeatureStart(*feature);
+        if (feature->isFailed()) {
+            if (recorder_)
+                recorder_->markFailed();
+            traceFeatureSkipped(*feature);
+            return true;
+        }
+        PackageSource source = PackageSource::None;
+        const bool copied = copyFromSource(controller_, archive_, feature, fromLocalFile, path, sink, stage, source);
+        traceFeatureEnd(*feature, copied);
+        if (copied) {
+            copiedSomething_ = true;
+            runFeatureUpdateScript(*feature, true);
+            estimator_.endFeature();
+            const auto& items = sink.getFeature();
+            if (items && (items->hasRegistryContent() || items->countEnvironmentVariables() > 0 ||
+                          items->getFileAssociationCount() > 0 || items->getScriptCount() > 0 ||
+                          items->getShortcutCount() > 0 || items->hasFilesToRegister())) {
+                auto copy = items->clone(false);
+                copy->setName(feature->getEntryPath());
+                installedFeatures_.push_back(copy);
+            }
+            controller_.setMadeChanges(true);
+            return true;
+        }
+        if (!waitWhilePaused() || listener_ == nullptr)
+            return false;
+        if (!askAfterFailedCopy(feature, skipAsked, stage.isAbortedByUser(), stage.isTargetWritable()))
+            return false;
+        DWORD bytes = 0;
+        // A feature that may not be skipped is retried whatever an earlier answer said.
+        if (controller_.getCopyFailed() && feature->isSkippable()) {
+            sink.discardWritten(bytes);
+            copiedBytes_ -= std::min<std::uint64_t>(bytes, copiedBytes_);
+            copiedBytes_ += feature->getRequiredSpace();
+            feature->setFailed(true);
+            continue;
+        }
+        listener_->featureRetryStarted();
+        sink.prepareResume(bytes);
+        copiedBytes_ -= std::min<std::uint64_t>(bytes, copiedBytes_);
+        listener_->progressRewound(copiedBytes_);
+        skipAsked = feature->isSkippable();
+    }
+}
+
+bool InstallationProcess::runFeatureUpdateScript(const Feature& feature, bool installing)
+{
+    int kind = 0;
+    CString install, uninstall;
+    bool found = steps_.findUpdateScripts(feature, kind, install, uninstall);
+    if (!found) {
+        if (auto parent = feature.getParent())
+            found = steps_.findUpdateScripts(*parent, kind, install, uninstall);
+    }
+    if (!found || kind == 1)
+        return true;
+    const CString& script = installing ? install : uninstall;
+    return script.IsEmpty() || steps_.runScript(script);
+}
+
+void InstallationProcess::queueDownloadedPackage(DownloadedPackage package)
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    downloadQueue_.push_back(std::move(package));
+    queueSignal_.notify_all();
+}
+
+void InstallationProcess::setDownloadsDone()
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    downloadsDone_ = true;
+    queueSignal_.notify_all();
+}
+
+bool InstallationProcess::afterCopy()
+{
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (downloadsDone_ || state_ == Cancelled || controller_.isCancelRequested())
+            return true;
+    }
+    if (listener_ != nullptr)
+        listener_->waitingForDownloads(true);
+    for (;;) {
+        DownloadedPackage package;
+        {
+            std::unique_lock<std::mutex> lock(stateLock_);
+            queueSignal_.wait(lock,
+                              [this] { return !downloadQueue_.empty() || downloadsDone_ || state_ == Cancelled; });
+            if (downloadQueue_.empty())
+                return true;
+            package = std::move(downloadQueue_.front());
+            downloadQueue_.pop_front();
+        }
+        if (listener_ != nullptr)
+            listener_->waitingForDownloads(false);
+        if (!installDownloadedPackage(package))
+            return false;
+        if (listener_ != nullptr)
+            listener_->waitingForDownloads(true);
+    }
+}
+
+bool InstallationProcess::installDownloadedPackage(const DownloadedPackage& package)
+{
+    if (controller_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER) {
+        controller_.setMadeChanges(true);
+        setDownloadsDone();
+        return true;
+    }
+    const auto current = recorder_ ? recorder_->getCurrentFeature() : nullptr;
+    if (package.feature)
+        package.feature->setFailed(package.failed);
+    const bool copied = package.feature && copyFeature(package.feature, true, package.path);
+    if (recorder_)
+        recorder_->beginFeature(current);
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        last = ++installedDownloads_ == expectedDownloads_;
+    }
+    if (last)
+        setDownloadsDone();
+    return copied;
+}
+
+bool InstallationProcess::drainDownloadQueue()
+{
+    for (;;) {
+        DownloadedPackage package;
+        {
+            std::lock_guard<std::mutex> lock(stateLock_);
+            if (downloadQueue_.empty())
+                return true;
+            package = std::move(downloadQueue_.front());
+            downloadQueue_.pop_front();
+        }
+        if (!installDownloadedPackage(package))
+            return false;
+    }
+}
+
+// Progress goes to the listener in steps of more than a hundredth of the total.
+void InstallationProcess::reportBytes(const CString& text, std::uint64_t count)
+{
+    const std::uint64_t copied = copiedBytes_ += count;
+    if (listener_ != nullptr && copied - lastReportedBytes_ > totalBytes_ / 100) {
+        lastReportedBytes_ = copied;
+        listener_->bytesCopied(text, copied);
+    }
+}
+
+void InstallationProcess::estimatorSample(std::uint32_t low, std::uint32_t high)
+{
+    estimator_.fileCopied((std::uint64_t(high) << 32) | low);
+}
+
+bool InstallationProcess::closeLockingApps(const std::vector<LockingProcess>&)
+{
+    return steps_.closeLockingApps();
+}
+
+namespace {
+
+CString timingFileName(const CString& folder, int index)
+{
+    CString name;
+    name.Format(u"_kx_tme_%i.mte", index);
+    return joinPath(folder, name);
+}
+
+// Writes files of `size` bytes until `maxCount` were written or `limitMs` passed; the tick count
+// before each file and after the last goes into `ticks` when given.
+int writeTimingFiles(const std::shared_ptr<HalInterface>& hal, const CString& folder,
+                     const std::vector<std::uint8_t>& buffer, DWORD size, int maxCount, DWORD limitMs, DWORD& elapsed,
+                     std::vector<std::uint32_t>* ticks)
+{
+    const DWORD start = GetTickCount();
+    int count = 0;
+    while (count < maxCount && GetTickCount() - start < limitMs) {
+        if (ticks != nullptr)
+            ticks->push_back(GetTickCount());
+        HalFile file;
+        if (file.openForWrite(hal, timingFileName(folder, count)))
+            file.write(buffer.data(), size);
+        ++count;
+    }
+    elapsed = GetTickCount() - start;
+    if (ticks != nullptr)
+        ticks->push_back(GetTickCount());
+    return count;
+}
+
+}  // namespace
+
+// Measures how fast the target takes small and large files; write failures only make it slower.
+void InstallationProcess::calibrateCopyTiming()
+{
+    const CString folder = joinPath(controller_.getPathContext().getBaseFolder(), u"_kx_tm");
+    halOutWork_->createDirectory(folder);
+    for (int i = 0; i < 300; ++i)
+        halOutWork_->deleteFile(timingFileName(folder, i));
+    const std::vector<std::uint8_t> buffer(100000, 0);
+    DWORD smallMs = 0, bigMs = 0;
+    const int small = writeTimingFiles(halOutWork_, folder, buffer, 100, 300, 2000, smallMs, nullptr);
+    for (int i = 0; i < small; ++i)
+        halOutWork_->deleteFile(timingFileName(folder, i));
+    std::vector<std::uint32_t> ticks;
+    const int big = writeTimingFiles(halOutWork_, folder, buffer, 100000, 100, 5000, bigMs, &ticks);
+    for (int i = 0; i < big; ++i)
+        halOutWork_->deleteFile(timingFileName(folder, i));
+    halOutWork_->removeDirectory(folder);
+    estimator_.calibrate(small, static_cast<int>(smallMs), big, 100000, ticks);
+}

@@ -1,0 +1,374 @@
+#include "source/kx/instlogic/engine/InstallationProcess.h"
+
+#include "platform/os/registry/Registry.h"
+#include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstallTrace.h"
+#include "source/kx/instlogic/engine/InstallationListener.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/thread/ThreadUtils.h"
+
+namespace {
+
+constexpr std::uint16_t kPlatformWindowsMobile6 = 0;
+const CString kPolicyKey = u"\\Security\\Policies\\Policies";
+const CString kPolicyValue = u"0000101A";
+
+}  // namespace
+
+InstallationProcess::InstallationProcess(InstallerController& controller, PayloadArchive& archive,
+                                         InstallationListener* listener, InstallationSteps& steps)
+    : controller_(controller),
+      archive_(archive),
+      listener_(listener),
+      steps_(steps),
+      halIn_(controller.getHalIn()),
+      halOut_(controller.getHalOut()),
+      halOutWork_(controller.getHalOut()),
+      estimator_(this)
+{
+    steps_.setController(&controller_);
+    buildPlan();
+    steps_.fireEvent(u"INSTALL-BEGIN");
+}
+
+InstallationProcess::~InstallationProcess()
+{
+    join();
+}
+
+void InstallationProcess::buildPlan()
+{
+    std::set<std::shared_ptr<Feature>> toInstall, ignored;
+    steps_.computeInstallPlan(toInstall, ignored);
+    for (const auto& feature : toInstall)
+        totalBytes_ += feature->getRequiredSpace();
+    bool possible = true;
+    if (controller_.getWizardMode() != WIZARD_MODE_NEWER_INSTALLER) {
+        toInstall.clear();
+        steps_.computeInstallPlan(toInstall, featuresToUninstall_);
+        const ItemMap& map = controller_.getItemMap();
+        for (const auto& feature : toInstall) {
+            if (!map.contains(*feature)) {
+                LogPrintf(u"No package source for feature %s", feature->getEntryPath().GetString());
+                possible = false;
+            }
+        }
+    }
+    installPossible_ = possible && steps_.redistributablesAvailable();
+    if (!installPossible_)
+        return;
+    recorder_ = std::make_unique<InstalledItemsRecorder>(controller_.getInstalledLog());
+    featuresToCopy_ = toInstall;
+    std::set<std::shared_ptr<Feature>> toDownload = featuresToCopy_;
+    expectedDownloads_ = steps_.collectDownloads(featuresToCopy_);
+    for (const auto& feature : featuresToCopy_)
+        toDownload.erase(feature);
+    estimator_.setWork({featuresToCopy_.begin(), featuresToCopy_.end()}, {toDownload.begin(), toDownload.end()});
+}
+
+void InstallationProcess::start()
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (thread_.joinable())
+        return;
+    state_ = Running;
+    thread_ = startWorkerThread([this] { run(); });
+}
+
+void InstallationProcess::pause()
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (state_ == Running)
+        state_ = Paused;
+}
+
+void InstallationProcess::resume()
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (state_ == Paused) {
+        state_ = Running;
+        resumeSignal_.notify_all();
+    }
+}
+
+void InstallationProcess::cancel()
+{
+    bool wasPaused = false;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        wasPaused = state_ == Paused;
+        if (state_ == Running || state_ == Paused)
+            state_ = Cancelled;
+    }
+    steps_.cancelRedistributables();
+    steps_.cancelBackups();
+    if (steps_.hasPackages())
+        steps_.cancelDownloads();
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (wasPaused)
+        resumeSignal_.notify_all();
+    queueSignal_.notify_all();
+}
+
+void InstallationProcess::join()
+{
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+int InstallationProcess::getState() const
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return state_;
+}
+
+bool InstallationProcess::hasPackages() const
+{
+    return steps_.hasPackages();
+}
+
+bool InstallationProcess::cancelRequested() const
+{
+    return controller_.isCancelRequested();
+}
+
+void InstallationProcess::fail()
+{
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        state_ = Failed;
+    }
+    if (steps_.hasPackages())
+        steps_.cancelDownloads();
+    if (listener_ != nullptr) {
+        controller_.setInstallResult(static_cast<int>(InstallResult::Failed));
+        listener_->installFailed(0);
+    }
+}
+
+bool InstallationProcess::waitWhilePaused()
+{
+    std::unique_lock<std::mutex> lock(stateLock_);
+    resumeSignal_.wait(lock, [this] { return state_ != Paused; });
+    return !(state_ == Cancelled || stopRequested_ || controller_.isCancelRequested());
+}
+
+void InstallationProcess::reportRemainingTime(std::uint32_t shownSeconds, std::uint32_t computedSeconds)
+{
+    if (listener_ != nullptr)
+        listener_->remainingTime(shownSeconds, computedSeconds);
+}
+
+void InstallationProcess::run()
+{
+    const int mode = controller_.getWizardMode();
+    if (mode == WIZARD_MODE_NEWER_INSTALLER) {
+        runUpdate();
+        return;
+    }
+    if (mode == WIZARD_MODE_UNINSTALL) {
+        steps_.uninstallProgram();
+    } else if (mode == WIZARD_MODE_FULL_BACKUP) {
+        createFullBackup();
+    } else {
+        const bool relaxed = relaxSecurityPolicies();
+        installFeatures();
+        if (relaxed)
+            restoreSecurityPolicies();
+    }
+    steps_.fireEvent(u"INSTALL-EXIT");
+}
+
+void InstallationProcess::createFullBackup()
+{
+    const int code = steps_.createFullBackup(listener_);
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        state_ = Done;
+    }
+    if (listener_ != nullptr)
+        listener_->backupFinished(code, 0);
+}
+
+void InstallationProcess::runUpdate()
+{
+    if (listener_ != nullptr)
+        listener_->installerDownloadStarted();
+    if (steps_.hasPackages()) {
+        steps_.startDownloads(listener_);
+        afterCopy();
+    }
+    int state = Done;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (state_ != Cancelled)
+            state_ = Done;
+        state = state_;
+    }
+    if (listener_ == nullptr)
+        return;
+    if (state != Cancelled) {
+        listener_->installSucceeded();
+    } else {
+        controller_.setInstallResult(static_cast<int>(InstallResult::Cancelled));
+        listener_->installFailed(0);
+    }
+}
+
+// Only the first platform relaxes its policy, and only while the stored value is exactly 0.
+bool InstallationProcess::relaxSecurityPolicies()
+{
+    if (controller_.getTargetPlatform() != kPlatformWindowsMobile6)
+        return false;
+    HalRegKey key = 0;
+    if (!halOutWork_->regOpenKey(HAL_HKEY_LOCAL_MACHINE, kPolicyKey, 0, 1, key))
+        return false;
+    DWORD type = 0, value = 1, size = sizeof(value);
+    bool changed = false;
+    if (halOutWork_->regQueryValue(key, kPolicyValue, type, reinterpret_cast<BYTE*>(&value), size) &&
+        size == sizeof(value) && value == 0) {
+        const DWORD one = 1;
+        changed = halOutWork_->regSetValue(key, kPolicyValue, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                                           sizeof(one));
+    }
+    halOutWork_->regCloseKey(key);
+    return changed;
+}
+
+void InstallationProcess::restoreSecurityPolicies()
+{
+    HalRegKey key = 0;
+    if (!halOutWork_->regOpenKey(HAL_HKEY_LOCAL_MACHINE, kPolicyKey, 0, 1, key))
+        return;
+    const DWORD zero = 0;
+    halOutWork_->regSetValue(key, kPolicyValue, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof(zero));
+    halOutWork_->regCloseKey(key);
+}
+
+void InstallationProcess::installFeatures()
+{
+    if (cancelRequested() || !installPossible_ || steps_.isProgramRunning())
+        return fail();
+    if (steps_.hasRemovalOperations()) {
+        if (listener_ != nullptr)
+            listener_->oldInstallationRemovalStarted();
+        const bool removed = steps_.runRemovalOperations();
+        if (listener_ != nullptr)
+            listener_->oldInstallationRemovalFinished();
+        if (!removed)
+            return fail();
+    }
+    steps_.fireEvent(u"INSTALL-UNINSTPREV");
+    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
+        steps_.wipeDestination();
+        if (steps_.isProgramRunning() || cancelRequested())
+            return fail();
+    }
+    const int redist = steps_.installRedistributables(listener_);
+    if (redist == 1)
+        controller_.setRebootRequired(true);
+    else if (redist == 2 || redist == 3)
+        return fail();
+    steps_.fireEvent(u"INSTALL-REDIST");
+    if (steps_.hasPackages()) {
+        if (listener_ != nullptr)
+            listener_->packageCheckStarted();
+        if (!steps_.checkPackages())
+            return fail();
+    }
+    steps_.placeInstallers(true);
+    const CString destination = controller_.getPathContext().getBaseFolder();
+    if (!destination.IsEmpty() && !halOutWork_->exists(destination, nullptr))
+        createDirectoryRec(*halOutWork_, destination);
+    if (cancelRequested())
+        return fail();
+    bool removed = false;
+    if (controller_.getWizardMode() != WIZARD_MODE_REPAIR) {
+        if (listener_ != nullptr)
+            listener_->featureRemovalStarted();
+        removed = steps_.uninstallFeatures();
+    }
+    steps_.fireEvent(u"INSTALL-UNINST");
+    const bool downloads = steps_.hasPackages();
+    if (downloads)
+        steps_.startDownloads(listener_);
+    if (listener_ != nullptr) {
+        listener_->installStarted();
+        listener_->copyStarted();
+    }
+    calibrateCopyTiming();
+    bool copied = copyAllFeatures();
+    steps_.fireEvent(u"INSTALL-COPYFILES");
+    if (downloads && !afterCopy())
+        copied = false;
+    bool rolledBack = false;
+    const bool stopped = !copied || getState() == Cancelled || stopRequested_;
+    if (stopped && steps_.rollbackAllowed() && (copiedSomething_ || removed) && listener_ != nullptr &&
+        listener_->askRollback()) {
+        steps_.rollback();
+        rolledBack = true;
+    }
+    finishRun(copied, removed, rolledBack);
+}
+
+bool InstallationProcess::copyAllFeatures()
+{
+    for (const auto& feature : featuresToCopy_)
+        if (!copyFeature(feature, false, CString()))
+            return false;
+    return true;
+}
+
+void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
+{
+    if (!stopRequested_ && !rolledBack) {
+        if (copied || removed) {
+            steps_.registerInstallation();
+            if (recorder_)
+                recorder_->commit();
+            if (!steps_.writeInstalledLog())
+                LogPrintf(u"InstalledLog.xml was not written");
+        }
+        const int mode = controller_.getWizardMode();
+        if (copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7)
+            steps_.writeProjectData();
+    }
+    steps_.endOfRun();
+    bool succeeded = false;
+    int state = Failed;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (rolledBack) {
+            state_ = Failed;  // a rolled-back run is over, whatever the rollback's own result
+        } else if (state_ != Cancelled) {
+            if (!copied || stopRequested_ || controller_.isCancelRequested()) {
+                state_ = Failed;
+            } else {
+                state_ = Done;
+                succeeded = true;
+                steps_.finishInstallation();
+            }
+        }
+        state = state_;
+    }
+    if (succeeded && controller_.getFullBackupMode())
+        steps_.restoreFullBackup(listener_);
+    if (listener_ == nullptr)
+        return;
+    if (succeeded) {
+        listener_->bytesCopied(CString(), totalBytes_);
+        listener_->installSucceeded();
+        return;
+    }
+    if (!rolledBack)
+        controller_.setInstallResult(
+                static_cast<int>(state == Cancelled ? InstallResult::Cancelled : InstallResult::Failed));
+    listener_->installFailed(0);
+}

@@ -1,0 +1,136 @@
+// One installation run on its own worker thread: the normal installation with its phases, the
+// update run, the program's removal or a full backup, as the wizard mode says. It reports through
+// its listener, may be paused, resumed and cancelled from another thread, and installs the feature
+// packages through the copy stage.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/engine/CopyStageHost.h"
+#include "source/kx/instlogic/engine/RemainingTimeEstimator.h"
+
+class Feature;
+class HalInterface;
+class InstallationListener;
+class InstallationSteps;
+class InstalledItemsRecorder;
+class InstallerController;
+class PayloadArchive;
+
+// A package that the download worker delivered.
+struct DownloadedPackage {
+    std::shared_ptr<Feature> feature;
+    bool failed = false;
+    CString path;
+};
+
+// Install results, kept by the controller.
+enum class InstallResult : int {
+    Success = 0,
+    Failed = 1,
+    NothingChanged = 2,
+    Cancelled = 3,
+    RollbackFailed = 4,
+    RolledBack = 5,
+};
+
+class InstallationProcess : public RemainingTimeReport, public CopyStageHost {
+public:
+    enum State : int { Built = 0, Running = 1, Paused = 2, Cancelled = 3, Failed = 4, Done = 5 };
+
+    // Builds the plan and fires "INSTALL-BEGIN". The controller, archive, listener and steps are
+    // not owned; the listener may be absent (no questions, no reports).
+    InstallationProcess(InstallerController& controller, PayloadArchive& archive, InstallationListener* listener,
+                        InstallationSteps& steps);
+    // Joins the worker.
+    ~InstallationProcess() override;
+    InstallationProcess(const InstallationProcess&) = delete;
+    InstallationProcess& operator=(const InstallationProcess&) = delete;
+
+    void start();
+    void pause();
+    void resume();
+    void cancel();
+    // Waits for the worker to end (the owner's call before reading the result).
+    void join();
+    int getState() const;
+    std::uint64_t getTotalBytes() const { return totalBytes_; }
+    bool hasPackages() const;
+    bool isInstallPossible() const { return installPossible_; }
+    const std::vector<std::shared_ptr<Feature>>& getInstalledFeatures() const { return installedFeatures_; }
+
+    // A package delivered by the download worker, queued for the installation thread.
+    void queueDownloadedPackage(DownloadedPackage package);
+    void setDownloadsDone();
+
+    void reportRemainingTime(std::uint32_t shownSeconds, std::uint32_t computedSeconds) override;
+
+    // Copy stage services.
+    InstallerController& getController() override { return controller_; }
+    // Blocks while paused; false when the run was cancelled or stopped.
+    bool waitWhilePaused() override;
+    bool drainDownloadQueue() override;
+    void reportBytes(const CString& text, std::uint64_t count) override;
+    void estimatorSample(std::uint32_t low, std::uint32_t high) override;
+    bool closeLockingApps(const std::vector<LockingProcess>& processes) override;
+
+    // Copies one feature's package: from the item map's source, or from a downloaded file.
+    bool copyFeature(const std::shared_ptr<Feature>& feature, bool fromLocalFile, const CString& path);
+    bool runFeatureUpdateScript(const Feature& feature, bool installing);
+    bool afterCopy();
+    bool installDownloadedPackage(const DownloadedPackage& package);
+    void calibrateCopyTiming();
+
+private:
+    void buildPlan();
+    void run();
+    void runUpdate();
+    void createFullBackup();
+    void installFeatures();
+    bool copyAllFeatures();
+    void finishRun(bool copied, bool removed, bool rolledBack);
+    void fail();
+    bool relaxSecurityPolicies();
+    void restoreSecurityPolicies();
+    bool cancelRequested() const;
+    bool askAfterFailedCopy(const std::shared_ptr<Feature>& feature, bool& skipAsked, bool abortedByUser,
+                            bool writable);
+
+    InstallerController& controller_;
+    PayloadArchive& archive_;
+    InstallationListener* listener_;
+    InstallationSteps& steps_;
+    std::shared_ptr<HalInterface> halIn_;
+    std::shared_ptr<HalInterface> halOut_;
+    std::shared_ptr<HalInterface> halOutWork_;
+    std::unique_ptr<InstalledItemsRecorder> recorder_;
+    RemainingTimeEstimator estimator_;
+    std::set<std::shared_ptr<Feature>> featuresToUninstall_;
+    std::set<std::shared_ptr<Feature>> featuresToCopy_;
+    std::vector<std::shared_ptr<Feature>> installedFeatures_;
+    std::deque<DownloadedPackage> downloadQueue_;
+    std::condition_variable queueSignal_;
+    mutable std::mutex stateLock_;
+    std::thread thread_;
+    std::condition_variable resumeSignal_;
+    int state_ = Built;
+    std::uint64_t totalBytes_ = 0;
+    std::atomic<std::uint64_t> copiedBytes_ {0};
+    std::uint64_t lastReportedBytes_ = 0;
+    std::uint32_t expectedDownloads_ = 0;
+    std::uint32_t installedDownloads_ = 0;
+    bool downloadsDone_ = false;
+    bool stopRequested_ = false;
+    bool installPossible_ = true;
+    bool copiedSomething_ = false;
+};

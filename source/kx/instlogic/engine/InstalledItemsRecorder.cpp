@@ -1,0 +1,189 @@
+#include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+
+#include <vector>
+
+#include "source/kx/core/model/components/FeatureScript.h"
+#include "source/kx/core/model/components/FileAssociation.h"
+#include "source/kx/core/model/components/Shortcut.h"
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/registry/RegistryRoot.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+// A record starts as the feature without its content: the copy fills the tree.
+std::shared_ptr<Feature> makeRecordFeature(const Feature& feature, const CString& treePath)
+{
+    auto record = feature.clone(false);
+    record->setName(treePath);
+    record->getContentTree()->clear();
+    record->clearShortcuts();
+    record->clearEnvironmentVariables();
+    record->clearFileAssociations();
+    record->clearScripts();
+    return record;
+}
+
+std::vector<CString> splitComponents(const CString& path, bool folder)
+{
+    std::u16string text = path.GetString();
+    for (auto& c : text)
+        if (c == u'\\')
+            c = u'/';
+    if (folder && !text.empty() && text.back() == u'/')
+        text.pop_back();
+    std::vector<CString> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        if (end > start)
+            parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+void InstalledItemsRecorder::beginFeature(const std::shared_ptr<Feature>& feature)
+{
+    feature_ = feature;
+    current_ = nullptr;
+    if (!feature)
+        return;
+    const CString treePath = feature->getEntryPath();
+    auto found = records_.find(treePath);
+    if (found == records_.end())
+        found = records_.emplace(treePath, Record {makeRecordFeature(*feature, treePath), 0}).first;
+    current_ = &found->second;
+}
+
+void InstalledItemsRecorder::markFailed()
+{
+    if (current_ == nullptr)
+        return;
+    current_->feature->setFailed(true);
+    if (feature_)
+        feature_->setFailed(true);
+    current_->bytes = 0;
+}
+
+void InstalledItemsRecorder::addBytes(std::uint64_t count)
+{
+    if (current_ != nullptr)
+        current_->bytes += static_cast<std::uint32_t>(count);
+}
+
+void InstalledItemsRecorder::addRegistry(const RegistryRoot& root)
+{
+    if (current_ != nullptr)
+        current_->feature->getRegistry()->copyFrom(root);
+}
+
+void InstalledItemsRecorder::addShortcut(const Shortcut& shortcut, const CString& resolvedPath)
+{
+    if (current_ == nullptr)
+        return;
+    auto copy = shortcut.clone();
+    copy->setLinkedTo(resolvedPath);
+    current_->feature->addShortcut(copy);
+}
+
+void InstalledItemsRecorder::addFileAssociation(const FileAssociation& association)
+{
+    if (current_ != nullptr)
+        current_->feature->addFileAssociation(association.clone());
+}
+
+void InstalledItemsRecorder::addScript(const FeatureScript& script)
+{
+    if (current_ == nullptr)
+        return;
+    auto copy = std::make_shared<FeatureScript>();
+    copy->copyFrom(script);
+    current_->feature->addScript(copy);
+}
+
+void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attributes)
+{
+    addNode(path, attributes, false);
+}
+
+void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes)
+{
+    addNode(path, attributes, true);
+}
+
+void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file)
+{
+    if (current_ == nullptr) {
+        LogPrintf(u"Installed items: no feature for %s", path.GetString());
+        return;
+    }
+    const auto parts = splitComponents(path, !file);
+    std::shared_ptr<FileEntryBase> node = current_->feature->getContentTree();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const bool wantFile = last && file;
+        const int index = node->findChild(parts[i]);
+        if (index >= 0) {
+            auto child = node->getChild(index);
+            if (child->isFile() != wantFile && (last || child->isFile()))
+                return;  // a file where a folder is wanted, or the reverse
+            node = child;
+            continue;
+        }
+        std::shared_ptr<FileEntryBase> child;
+        if (wantFile)
+            child = FileComponent::create(parts[i]);
+        else
+            child = FileList::create(parts[i]);
+        child->setFlags(attributes);
+        node->addChild(child);
+        node = child;
+    }
+}
+
+void InstalledItemsRecorder::commit()
+{
+    if (!log_)
+        return;
+    for (auto& [path, record] : records_) {
+        record.feature->setRequiredSpace(record.bytes);
+        log_->addFeature(record.feature);
+    }
+}
+
+void InstalledItemsRecorder::collectFeatures(std::set<std::shared_ptr<Feature>>& features) const
+{
+    for (const auto& [path, record] : records_)
+        features.insert(record.feature);
+}
+
+bool InstalledItemsRecorder::holdsFileNamed(const CString& name) const
+{
+    for (const auto& [path, record] : records_)
+        if (treeHoldsFileNamed(*record.feature->getContentTree(), name))
+            return true;
+    return false;
+}
+
+std::uint32_t InstalledItemsRecorder::getCurrentBytes() const
+{
+    return current_ != nullptr ? current_->bytes : 0;
+}
+
+bool treeHoldsFileNamed(const FileEntryBase& node, const CString& name)
+{
+    for (int i = 0; i < node.getChildCount(); ++i) {
+        const auto child = node.getChild(i);
+        if (child->isFile() ? child->getName().CompareNoCase(name.GetString()) == 0 : treeHoldsFileNamed(*child, name))
+            return true;
+    }
+    return false;
+}

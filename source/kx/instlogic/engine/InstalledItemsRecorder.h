@@ -1,0 +1,66 @@
+// What this run put on the target, per feature: a record per feature tree path holding the folders
+// and files written, the registry, shortcuts, file associations and scripts, and the bytes copied.
+// At the end of the run the records go into the installed log.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/base/CString.h"
+
+class Feature;
+class FeatureScript;
+class FileAssociation;
+class FileEntryBase;
+class InstalledLog;
+class RegistryRoot;
+class Shortcut;
+
+class InstalledItemsRecorder {
+public:
+    explicit InstalledItemsRecorder(std::shared_ptr<InstalledLog> log) : log_(std::move(log)) { }
+    InstalledItemsRecorder(const InstalledItemsRecorder&) = delete;
+    InstalledItemsRecorder& operator=(const InstalledItemsRecorder&) = delete;
+
+    // The feature's record (made on first use) becomes the current one; every recording step
+    // names its feature first.
+    void beginFeature(const std::shared_ptr<Feature>& feature);
+    const std::shared_ptr<Feature>& getCurrentFeature() const { return feature_; }
+    // The current feature was skipped: its record is marked failed and counts no bytes.
+    void markFailed();
+    void addBytes(std::uint64_t count);
+    void addRegistry(const RegistryRoot& root);
+    void addShortcut(const Shortcut& shortcut, const CString& resolvedPath);
+    void addFileAssociation(const FileAssociation& association);
+    void addScript(const FeatureScript& script);
+    // Finds or makes the node of a device path ("\" or "/" separated) in the current record's
+    // tree; an existing node of the other kind is left alone.
+    void addFolder(const CString& path, std::uint32_t attributes);
+    void addFile(const CString& path, std::uint32_t attributes);
+    // Every record, with its byte total as required space, goes into the installed log.
+    void commit();
+    void collectFeatures(std::set<std::shared_ptr<Feature>>& features) const;
+
+    // A file of that name (compared without case) was recorded in this run, for any feature.
+    bool holdsFileNamed(const CString& name) const;
+    // The current record's byte total (0 without a current record).
+    std::uint32_t getCurrentBytes() const;
+
+private:
+    struct Record {
+        std::shared_ptr<Feature> feature;
+        std::uint32_t bytes = 0;
+    };
+
+    void addNode(const CString& path, std::uint32_t attributes, bool file);
+
+    std::shared_ptr<InstalledLog> log_;
+    std::shared_ptr<Feature> feature_;
+    Record* current_ = nullptr;
+    std::map<CString, Record> records_;
+};
+
+// A file entry of that name (compared without case) anywhere below the node.
+bool treeHoldsFileNamed(const FileEntryBase& node, const CString& name);

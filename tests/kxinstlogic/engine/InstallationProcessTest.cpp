@@ -1,0 +1,264 @@
+// Installation runs on an emulated device from a payload that the builder made: what the run
+// leaves (files, "InstalledLog.xml"), its states and results, pause, resume and cancel from another
+// thread, a full card in the middle of the copy and the questions that follow.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/engine/InstallationTestListener.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstallationProcess.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+
+namespace {
+
+// Records the events; "INSTALL-UNINSTPREV" can hold the run until the test lets it go on.
+class ScriptedSteps : public InstallationSteps {
+public:
+    void fireEvent(const CString& name) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        events.push_back(std::string(name.GetString(), name.GetString() + name.GetLength()));
+        if (holdAtUninstPrev && name == u"INSTALL-UNINSTPREV") {
+            held_ = true;
+            signal_.notify_all();
+            signal_.wait(lock, [this] { return released_; });
+        }
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        signal_.wait(lock, [this] { return held_; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        signal_.notify_all();
+    }
+
+    bool holdAtUninstPrev = false;
+    std::vector<std::string> events;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+class InstallationRun : public ::testing::Test {
+protected:
+    InstallationRun()
+    {
+        writeHostFile(product / "tree/bin/app.dll", sampleText(300000, 4));
+        writeHostFile(product / "tree/bin/empty.txt", "");
+        writeHostFile(product / "tree/doc/readme.txt", "read me\n");
+        writeHostFile(product / "payload.txt", "package Feature/Main lzma\n"
+                                               "  folder <TARGETDIR> tree\n");
+        EXPECT_EQ(runBuilder({(product / "payload.txt").string(), device.host("setup.kxres").string()}), 0);
+        int error = 0;
+        EXPECT_TRUE(archive.open(u"\\setup.kxres", error));
+
+        top->addSubFeature(main);
+        main->setRequiredSpace(300000 + 8);
+        controller.getSelectedFeatures().insert(main);
+        controller.getItemMap().addItem(*main, ITEM_ARCHIVE_ENTRY, u"Feature/Main", 1);
+        controller.setInstalledLog(std::make_shared<InstalledLog>());
+        useFolder(u"\\Program Files\\App");
+    }
+
+    void useFolder(const CString& folder)
+    {
+        controller.getPathContext().setBaseFolder(folder);
+        device.makeFolder(u"\\Program Files");
+    }
+
+    void expectInstalledTree(const char16_t* folder)
+    {
+        for (const char* file : {"bin/app.dll", "bin/empty.txt", "doc/readme.txt"}) {
+            SCOPED_TRACE(file);
+            std::u16string path = std::u16string(folder) + u"\\";
+            for (const char* c = file; *c; ++c)
+                path += *c == '/' ? u'\\' : char16_t(*c);
+            ASSERT_TRUE(device.exists(path.c_str()));
+            EXPECT_EQ(device.read(path.c_str()), TempDeviceRoot::readHost(product / "tree" / file));
+        }
+    }
+
+    ArchiveDevice device;
+    std::filesystem::path product = device.host("product");
+    PayloadArchive archive {device.hal};
+    InstallerController controller {device.hal, device.hal};
+    std::shared_ptr<Feature> top = Feature::create(u"Feature");
+    std::shared_ptr<Feature> main = Feature::create(u"Main");
+    ScriptedSteps steps;
+    InstallationTestListener listener;
+};
+
+}  // namespace
+
+TEST_F(InstallationRun, APayloadInstallsWithItsInstalledLog)
+{
+    {
+        InstallationProcess process(controller, archive, &listener, steps);
+        EXPECT_EQ(process.getTotalBytes(), 300008u);
+        process.start();
+        process.join();
+        EXPECT_EQ(process.getState(), InstallationProcess::Done);
+    }
+    expectInstalledTree(u"\\Program Files\\App");
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\_kx_tm")) << "the timing files are gone";
+    EXPECT_EQ(controller.getInstallResult(), 0);
+    EXPECT_TRUE(controller.hasMadeChanges());
+    EXPECT_EQ(steps.events, (std::vector<std::string> {"INSTALL-BEGIN", "INSTALL-UNINSTPREV", "INSTALL-REDIST",
+                                                       "INSTALL-UNINST", "INSTALL-COPYFILES", "INSTALL-EXIT"}));
+    EXPECT_EQ(listener.lines(), (std::vector<std::string> {"featureRemovalStarted", "installStarted", "copyStarted",
+                                                           "installSucceeded"}));
+    EXPECT_EQ(listener.lastBytes, 300008u);
+
+    const std::string xml = device.read(u"\\Program Files\\App\\InstalledLog.xml");
+    const std::vector<BYTE> bytes(xml.begin(), xml.end());
+    InstalledLog readBack;
+    ASSERT_TRUE(readBack.parse(bytes));
+    auto recorded = readBack.findFeature(u"Feature/Main");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->getRequiredSpace(), 300008u);
+    EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"app.dll"));
+    EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"readme.txt"));
+    EXPECT_EQ(runPeer({"xmllint", "--noout", device.host("Program Files/App/InstalledLog.xml").string()}).exitCode, 0);
+}
+
+TEST_F(InstallationRun, AFeatureWithoutAPackageSourceFailsBeforeAnyStep)
+{
+    controller.getItemMap().removeAll(*main);
+    InstallationProcess process(controller, archive, &listener, steps);
+    EXPECT_FALSE(process.isInstallPossible());
+    process.start();
+    process.join();
+    EXPECT_EQ(process.getState(), InstallationProcess::Failed);
+    EXPECT_EQ(controller.getInstallResult(), 1);
+    EXPECT_EQ(steps.events, (std::vector<std::string> {"INSTALL-BEGIN", "INSTALL-EXIT"}));
+    EXPECT_EQ(listener.lines(), (std::vector<std::string> {"installFailed"}));
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\InstalledLog.xml"));
+}
+
+TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
+{
+    struct Case {
+        const char* name;
+        bool skippable;
+        bool skipFlagBefore;
+        bool resume;
+        bool skip;
+        int state;
+        int resumeAsked;
+        int skipAsked;
+    } cases[] = {
+            {"no resume: the run fails", true, false, false, false, InstallationProcess::Failed, 1, 0},
+            {"resume, then skip", true, false, true, true, InstallationProcess::Done, 1, 1},
+            // A flag left by an earlier feature never skips one that may not be skipped.
+            {"old skip flag, not skippable", false, true, false, true, InstallationProcess::Failed, 1, 0},
+            {"old skip flag, skippable", true, true, false, true, InstallationProcess::Done, 0, 0},
+    };
+    device.mkdir("Storage Card");
+    device.profile("[DiskSpace]\n\\Storage Card=100000,1000000\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationTestListener answers;
+        answers.resumeAnswer = c.resume;
+        answers.skipAnswer = c.skip;
+        main->setSkippable(c.skippable);
+        main->setFailed(false);
+        controller.setCopyFailed(c.skipFlagBefore);
+        controller.setInstallResult(0);
+        controller.getPathContext().setBaseFolder(u"\\Storage Card\\App");
+        InstallationProcess process(controller, archive, &answers, steps);
+        process.start();
+        process.join();
+        EXPECT_EQ(process.getState(), c.state);
+        EXPECT_EQ(controller.getInstallResult(), c.state == InstallationProcess::Done ? 0 : 1);
+        EXPECT_EQ(answers.resumeAsked, c.resumeAsked);
+        EXPECT_EQ(answers.skipAsked, c.skipAsked);
+        EXPECT_EQ(answers.saw("installFailed"), c.state == InstallationProcess::Failed);
+        std::filesystem::remove_all(device.host("Storage Card/App"));
+    }
+}
+
+TEST_F(InstallationRun, PauseResumeAndCancelFromAnotherThread)
+{
+    struct Case {
+        const char* name;
+        bool pause;
+        bool resume;
+        bool cancel;
+        int state;
+        int result;
+    } cases[] = {
+            {"pause, resume", true, true, false, InstallationProcess::Done, 0},
+            {"pause, cancel", true, false, true, InstallationProcess::Cancelled, 3},
+            {"cancel while running", false, false, true, InstallationProcess::Cancelled, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(device.host("Program Files/App"));
+        ScriptedSteps held;
+        held.holdAtUninstPrev = true;
+        InstallationTestListener seen;
+        controller.setInstallResult(0);
+        InstallationProcess process(controller, archive, &seen, held);
+        process.start();
+        held.waitUntilHeld();
+        if (c.pause)
+            process.pause();
+        if (c.cancel && !c.pause)
+            process.cancel();
+        held.release();
+        if (c.pause) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(process.getState(), InstallationProcess::Paused);
+            EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\app.dll")) << "a paused run writes nothing";
+            if (c.resume)
+                process.resume();
+            if (c.cancel)
+                process.cancel();
+        }
+        process.join();
+        EXPECT_EQ(process.getState(), c.state);
+        EXPECT_EQ(controller.getInstallResult(), c.result);
+        EXPECT_EQ(device.exists(u"\\Program Files\\App\\InstalledLog.xml"), c.state == InstallationProcess::Done);
+        if (c.state == InstallationProcess::Done)
+            expectInstalledTree(u"\\Program Files\\App");
+    }
+}
+
+TEST_F(InstallationRun, CancelsAtRandomMomentsEndInADefinedState)
+{
+    std::mt19937 random(12);
+    for (int run = 0; run < 200; ++run) {
+        InstallationTestListener seen;
+        InstallationProcess process(controller, archive, &seen, steps);
+        process.start();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        process.cancel();
+        process.join();
+        const int state = process.getState();
+        ASSERT_TRUE(state == InstallationProcess::Cancelled || state == InstallationProcess::Done) << state;
+        ASSERT_EQ(seen.saw("installSucceeded"), state == InstallationProcess::Done);
+        ASSERT_EQ(seen.saw("installFailed"), state == InstallationProcess::Cancelled);
+    }
+}
