@@ -24,6 +24,8 @@ LAYERS = {
     "platform/os": ["platform/base"],
     "platform/net": ["platform/base", "platform/os"],
     "platform/ui": ["platform/base", "platform/os"],
+    # The helper program that stands in for the device's own tools: platform code of its own.
+    "platform/tools": ["platform/base", "platform/os"],
     "zellibs/zelutils": PLATFORM,
     "source_vk/vkutils": FOUNDATION,
     "source/kx/core": FOUNDATION + ["source_vk/vkutils"],
