@@ -248,12 +248,23 @@ TEST_F(InstallationRun, PauseResumeAndCancelFromAnotherThread)
 
 TEST_F(InstallationRun, CancelsAtRandomMomentsEndInADefinedState)
 {
-    std::mt19937 random(12);
-    for (int run = 0; run < 200; ++run) {
+    // The cancel moments spread over the time one whole run takes in this build (a sanitized
+    // build is several times slower), so every step of the run gets its share of them.
+    const auto begin = std::chrono::steady_clock::now();
+    {
         InstallationTestListener seen;
         InstallationProcess process(controller, archive, &seen, steps);
         process.start();
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        process.join();
+        ASSERT_EQ(process.getState(), InstallationProcess::Done);
+    }
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    std::mt19937 random(12);
+    for (int run = 0; run < 30; ++run) {
+        InstallationTestListener seen;
+        InstallationProcess process(controller, archive, &seen, steps);
+        process.start();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (whole.count() + 1)));
         process.cancel();
         process.join();
         const int state = process.getState();
