@@ -5,7 +5,8 @@
 std::shared_ptr<InstallerVariable> readInstallerVariableAttributes(std::span<const XmlAttribute> attributes)
 {
     const CString name = xmlAttributeText(attributes, "name");
-    if (name.IsEmpty())
+    // A name holding a NUL could not be written back: it would end there.
+    if (name.IsEmpty() || name.Find(u'\0') >= 0)
         return nullptr;
     auto variable = std::make_shared<InstallerVariable>();
     variable->setName(name);

@@ -8,7 +8,7 @@
 #include "source/kx/core/model/variables/InstallerVariable.h"
 #include "zellibs/zelutils/xml/XmlHandler.h"
 
-// "name" and "persistent" ("yes" exactly); null for an empty name.
+// "name" and "persistent" ("yes" exactly); null for an empty name or one holding a NUL.
 std::shared_ptr<InstallerVariable> readInstallerVariableAttributes(std::span<const XmlAttribute> attributes);
 // The value `text` for "platform" (a platform or group name) and "user" ("current" exactly: per
 // user). False, nothing set, when "platform" names nothing.
