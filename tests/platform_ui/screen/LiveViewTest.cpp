@@ -19,27 +19,26 @@ using namespace uitest;
 
 namespace {
 
-// An Xvfb of its own on a free display number, stopped with the object.
+// An Xvfb of its own on a display number that Xvfb itself picks and reports
+// (-displayfd), so two test processes never end up sharing one server.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const std::filesystem::path& folder)
     {
-        for (int number = 87; number < 120 && name_.empty(); ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists(lock) || std::filesystem::exists(socket))
-                continue;
-            const std::string pidFile = (folder / "xvfb.pid").string();
-            const std::string command = "Xvfb :" + std::to_string(number) +
-                                        " -screen 0 800x700x24 -nolisten tcp >/dev/null 2>&1 & echo $! > '" + pidFile +
-                                        "'";
-            if (std::system(command.c_str()) != 0)
-                return;
-            std::ifstream(pidFile) >> pid_;
-            for (int waited = 0; waited < 500 && !std::filesystem::exists(socket); ++waited)
+        const std::filesystem::path pidFile = folder / "xvfb.pid";
+        const std::filesystem::path numberFile = folder / "xvfb.display";
+        const std::string command = "Xvfb -displayfd 3 -screen 0 800x700x24 -nolisten tcp 3>'" +
+                                    numberFile.string() + "' >/dev/null 2>&1 & echo $! > '" + pidFile.string() + "'";
+        if (std::system(command.c_str()) != 0)
+            return;
+        std::ifstream(pidFile) >> pid_;
+        for (int waited = 0; waited < 500 && name_.empty(); ++waited) {
+            std::ifstream numberStream(numberFile);
+            std::string line;
+            if (std::getline(numberStream, line) && !numberStream.eof() && !line.empty())
+                name_ = ":" + line;
+            else
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (std::filesystem::exists(socket))
-                name_ = ":" + std::to_string(number);
         }
     }
     ~VirtualDisplay()
