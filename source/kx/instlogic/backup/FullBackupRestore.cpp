@@ -54,7 +54,6 @@ int FullBackupRestore::open(const CString& archivePath)
 bool FullBackupRestore::restore(InstallationListener* listener)
 {
     traceRestoreStart(archivePath_);
-    cancelled_ = false;
     listener_ = listener;
     if (!reader_) {
         controller_.markRestoreFailed();

@@ -57,7 +57,6 @@ void FullBackupWriter::onProgress(std::uint64_t percent)
 
 int FullBackupWriter::run(InstallationListener* listener)
 {
-    cancelled_ = false;
     listener_ = listener;
     std::vector<BackupGroup> groups;
     if (!readBackupSettings(controller_.getHalIn(), controller_.getBackupSettingsPath(), groups))

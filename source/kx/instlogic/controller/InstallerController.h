@@ -129,6 +129,8 @@ public:
         backupSettingsPath_ = settingsPath;
         backupArchivePath_ = archivePath;
     }
+    // The application was started with create_backup.
+    bool isBackupRequested() const { return !backupSettingsPath_.IsEmpty(); }
     // --- end of full backup ---
 
     // Tokens of a text expanded for a device access with the project, the for-all-users choice and

@@ -199,6 +199,11 @@ void InstallationProcess::createFullBackup()
 
 void InstallationProcess::runUpdate()
 {
+    if (controller_.isBackupRequested()) {
+        steps_.createFullBackup(listener_);
+        std::lock_guard<std::mutex> lock(stateLock_);
+        state_ = Done;
+    }
     if (listener_ != nullptr)
         listener_->installerDownloadStarted();
     if (steps_.hasPackages()) {

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "platform/base/CString.h"
 
 class Feature;
+class FullBackupRestore;
+class FullBackupWriter;
 class InstallationListener;
 
 class InstallationSteps {
@@ -74,13 +77,9 @@ public:
         return true;
     }
     // Backups: the full backup of the device (its result code) and its restore after the run.
-    virtual int createFullBackup(InstallationListener* listener)
-    {
-        (void)listener;
-        return 0;
-    }
-    virtual void restoreFullBackup(InstallationListener* listener) { (void)listener; }
-    virtual void cancelBackups() { }
+    virtual int createFullBackup(InstallationListener* listener);
+    virtual void restoreFullBackup(InstallationListener* listener);
+    virtual void cancelBackups();
     // Closing the programs that hold a file; true when they were closed.
     virtual bool closeLockingApps() { return false; }
 
@@ -89,4 +88,11 @@ public:
 
 protected:
     class InstallerController* controller_ = nullptr;
+
+private:
+    // The backup writer or restore of the running step, for a cancel from another thread.
+    std::mutex backupLock_;
+    std::shared_ptr<FullBackupWriter> backupWriter_;
+    std::shared_ptr<FullBackupRestore> backupRestore_;
+    bool backupsCancelled_ = false;
 };

@@ -1,0 +1,51 @@
+// The run's backup steps: the full backup of a create_backup run and the restore of a backup
+// after a successful installation. Both objects live only for their step; a cancel from another
+// thread reaches the one that runs, or stops the next one before it starts.
+#include "source/kx/instlogic/backup/FullBackupRestore.h"
+#include "source/kx/instlogic/backup/FullBackupWriter.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+
+int InstallationSteps::createFullBackup(InstallationListener* listener)
+{
+    if (controller_ == nullptr)
+        return FullBackupWriter::kSettingsInvalid;
+    auto writer = std::make_shared<FullBackupWriter>(*controller_);
+    {
+        std::lock_guard<std::mutex> lock(backupLock_);
+        if (backupsCancelled_)
+            return FullBackupWriter::kCancelled;
+        backupWriter_ = writer;
+    }
+    const int code = writer->run(listener);
+    std::lock_guard<std::mutex> lock(backupLock_);
+    backupWriter_.reset();
+    return code;
+}
+
+void InstallationSteps::restoreFullBackup(InstallationListener* listener)
+{
+    if (controller_ == nullptr)
+        return;
+    auto restore = std::make_shared<FullBackupRestore>(*controller_);
+    {
+        std::lock_guard<std::mutex> lock(backupLock_);
+        if (backupsCancelled_)
+            return;
+        backupRestore_ = restore;
+    }
+    if (restore->open(controller_->getFullBackupPath()) == FullBackupRestore::kReady)
+        restore->restore(listener);
+    std::lock_guard<std::mutex> lock(backupLock_);
+    backupRestore_.reset();
+}
+
+void InstallationSteps::cancelBackups()
+{
+    std::lock_guard<std::mutex> lock(backupLock_);
+    backupsCancelled_ = true;
+    if (backupWriter_)
+        backupWriter_->cancel();
+    if (backupRestore_)
+        backupRestore_->cancel();
+}
