@@ -130,21 +130,26 @@ TEST_F(CabRemoval, WceloadRunsTheUninstallerCabThatDeletesTheFilesThenTheDoneMar
                           "</characteristic></wap-provisioningdoc>",
                           "UTF-16LE");
     device.write("Windows/AppMgr/Old Maker Field App 1/setup.DLL", "<not read");
-    payloadWithUninstaller(u"SignedCabUninstallerLegacy",
-                           uninstallerDocument({{"\\Program Files\\Field App", "fieldapp.exe"},
-                                                {"\\Program Files\\Field App", "maps.dat"},
-                                                {"\\Temp", "kx_uninst_done.txt"}}));
+    // The uninstaller names the marker first: it still goes only once every file is gone. Many
+    // files make the time between the first and the last deletion long enough to be seen.
+    std::vector<std::pair<std::string, std::string>> deletions {{"\\Temp", "kx_uninst_done.txt"}};
+    for (int i = 0; i < 100; ++i) {
+        device.write("Program Files/Field App/Data/f" + std::to_string(i), "x");
+        deletions.push_back({"\\Program Files\\Field App\\Data", "f" + std::to_string(i)});
+    }
+    deletions.push_back({"\\Program Files\\Field App", "maps.dat"});
+    deletions.push_back({"\\Program Files\\Field App", "fieldapp.exe"});
+    payloadWithUninstaller(u"SignedCabUninstallerLegacy", uninstallerDocument(deletions));
 
     const auto operation = std::dynamic_pointer_cast<WceloadCabUninstaller>(findEarlier());
     ASSERT_TRUE(operation);
     EXPECT_EQ(operation->getFiles().size(), 2u);
     TestProgress progress;
-    progress.realPauseMs = 2;
-    // The marker must still be there while any earlier file is.
+    progress.realPauseMs = 1;
     bool markerWentFirst = false;
     progress.onPoll = [&](int) {
         markerWentFirst = markerWentFirst || (!device.exists("Temp/kx_uninst_done.txt") &&
-                                              device.exists("Program Files/Field App/maps.dat"));
+                                              device.exists("Program Files/Field App/fieldapp.exe"));
     };
     EXPECT_EQ(operation->run(controller, &progress), MaintenanceOperation::kDone);
 
@@ -153,6 +158,7 @@ TEST_F(CabRemoval, WceloadRunsTheUninstallerCabThatDeletesTheFilesThenTheDoneMar
     EXPECT_FALSE(markerWentFirst);
     EXPECT_FALSE(device.exists("Program Files/Field App/fieldapp.exe"));
     EXPECT_FALSE(device.exists("Program Files/Field App/maps.dat"));
+    EXPECT_FALSE(device.exists("Program Files/Field App/Data/f99"));
     EXPECT_FALSE(device.exists("Temp/kx_uninst_done.txt"));
     EXPECT_TRUE(device.exists("Temp/TarvenInstaller.cab"));  // left as it is
 }
