@@ -46,17 +46,27 @@ bool earlierCabNames(InstallerController& controller, bool compareWithCurrent, C
            programName != properties.getCabProgramName();
 }
 
+// The earlier installation's names and where the device keeps it (`pathOf` the names), when that
+// place exists and is a folder or a file as asked.
+bool locateEarlier(HalInterface& hal, InstallerController& controller, bool compareWithCurrent,
+                   CString (*pathOf)(HalInterface&, const CString&, const CString&), bool wantFolder, CString& provider,
+                   CString& programName, CString& path)
+{
+    if (!earlierCabNames(controller, compareWithCurrent, provider, programName))
+        return false;
+    path = pathOf(hal, provider, programName);
+    bool isFolder = false;
+    return hal.exists(path, &isFolder) && isFolder == wantFolder;
+}
+
 }  // namespace
 
 std::shared_ptr<CabUninstaller> findUnloadInstallation(const std::shared_ptr<HalInterface>& hal,
                                                        InstallerController& controller, bool compareWithCurrent)
 {
-    CString provider, programName;
-    if (!earlierCabNames(controller, compareWithCurrent, provider, programName))
-        return nullptr;
-    const CString unloadPath = getUnloadFilePath(*hal, provider, programName);
-    bool isFolder = false;
-    if (!hal->exists(unloadPath, &isFolder) || isFolder)
+    CString provider, programName, unloadPath;
+    if (!locateEarlier(*hal, controller, compareWithCurrent, getUnloadFilePath, false, provider, programName,
+                       unloadPath))
         return nullptr;
     return std::make_shared<AppsCabUninstaller>(hal, provider, programName, unloadPath,
                                                 readUnloadFileList(hal, unloadPath));
@@ -65,12 +75,8 @@ std::shared_ptr<CabUninstaller> findUnloadInstallation(const std::shared_ptr<Hal
 std::shared_ptr<CabUninstaller> findAppMgrInstallation(const std::shared_ptr<HalInterface>& hal,
                                                        InstallerController& controller, bool compareWithCurrent)
 {
-    CString provider, programName;
-    if (!earlierCabNames(controller, compareWithCurrent, provider, programName))
-        return nullptr;
-    const CString folder = getAppMgrFolder(*hal, provider, programName);
-    bool isFolder = false;
-    if (!hal->exists(folder, &isFolder) || !isFolder)
+    CString provider, programName, folder;
+    if (!locateEarlier(*hal, controller, compareWithCurrent, getAppMgrFolder, true, provider, programName, folder))
         return nullptr;
     std::vector<CString> files;
     std::shared_ptr<HalFindEnumerator> entry;
