@@ -129,7 +129,10 @@ TEST_F(CabRemoval, WceloadRunsTheUninstallerCabThatDeletesTheFilesThenTheDoneMar
                           "<characteristic type=\"\\Program Files\\Field App\\maps.dat\" translation=\"install\"/>"
                           "</characteristic></wap-provisioningdoc>",
                           "UTF-16LE");
-    device.write("Windows/AppMgr/Old Maker Field App 1/setup.DLL", "<not read");
+    // A library beside the documents is not read, even when it looks like one.
+    device.write("Windows/AppMgr/Old Maker Field App 1/setup.DLL",
+                 "<a><characteristic type=\"FileOperation\"><characteristic type=\"\\Windows\\coredll.dll\" "
+                 "translation=\"install\"/></characteristic></a>");
     // The uninstaller names the marker first: it still goes only once every file is gone. Many
     // files make the time between the first and the last deletion long enough to be seen.
     std::vector<std::pair<std::string, std::string>> deletions {{"\\Temp", "kx_uninst_done.txt"}};
