@@ -203,6 +203,13 @@ public:
     void setAdministrator(bool value) { administrator_ = value; }
     // --- end of the copy and installation process's members ---
 
+    // ---- maintenance operations ----
+    // The payload the installer was started with (null until one is opened); the CAB uninstallers
+    // take their uninstaller CAB from it.
+    const std::shared_ptr<class PayloadArchive>& getPayloadArchive() const { return payloadArchive_; }
+    void setPayloadArchive(std::shared_ptr<class PayloadArchive> archive) { payloadArchive_ = std::move(archive); }
+    // ---- end of maintenance operations ----
+
 private:
     std::shared_ptr<HalInterface> halIn_;
     std::shared_ptr<HalInterface> halInAdmin_;
@@ -246,4 +253,7 @@ private:
     // ---- end of downloads ----
     // Copy and installation process.
     bool administrator_ = true;
+    // ---- maintenance operations ----
+    std::shared_ptr<class PayloadArchive> payloadArchive_;
+    // ---- end of maintenance operations ----
 };
