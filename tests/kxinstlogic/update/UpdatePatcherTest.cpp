@@ -68,6 +68,7 @@ TEST(UpdatePatcher, AddsNewFeaturesBelowTheirParentAndTakesOverChangedOnes)
     version->features().push_back(feature(u"Feature/Missing/Child", u"1.0", u"m", 5));
     auto changed = feature(u"Feature/Program", u"1.0", u"new", 20);
     changed->setPrompt(u"Program 2");
+    changed->setUrl(u"http://updates.invalid/program-2.kxf");
     version->features().push_back(changed);
     bulletin->addVersion(version);
 
@@ -82,6 +83,7 @@ TEST(UpdatePatcher, AddsNewFeaturesBelowTheirParentAndTakesOverChangedOnes)
     EXPECT_TRUE(patcher.applyBulletinFeatures(true));
     EXPECT_EQ(program->getDigest(), CString(u"new"));
     EXPECT_EQ(program->getPrompt(), CString(u"Program 2"));
+    EXPECT_EQ(program->getUrl(), CString(u"http://updates.invalid/program-2.kxf")) << "fetched from its new place";
     EXPECT_EQ(program->getName(), CString(u"Program"));
     EXPECT_EQ(program->getSelectionState(), FEATURE_MARK_CHANGED);
 

@@ -123,6 +123,7 @@ void UpdatePatcher::copyFeatureProperties(Feature& projectFeature, const Feature
     projectFeature.setLocaleId(bulletinFeature.getLocaleId());
     projectFeature.setRequiredSpace(bulletinFeature.getRequiredSpace());
     projectFeature.setCompressedSize(bulletinFeature.getCompressedSize());
+    projectFeature.setUrl(bulletinFeature.getUrl());
     projectFeature.setDigest(bulletinFeature.getDigest());
     projectFeature.setTimestamp(bulletinFeature.getTimestamp());
     projectFeature.setVersion(bulletinFeature.getVersion());
