@@ -1,7 +1,13 @@
 // An installation run whose feature package is only to be had from the loopback server: the run
 // checks it, downloads it, installs it and deletes the downloaded file; a package the server
 // spoils fails the run without installing anything.
+#include <stdlib.h>
+
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,19 +28,35 @@ namespace {
 
 class DownloadedPackageRun : public ::testing::Test {
 protected:
-    DownloadedPackageRun()
+    // One package and one server for the whole suite: the package is the builder's stream of a
+    // small tree, served under /files/.
+    static void SetUpTestSuite()
     {
-        std::filesystem::create_directories(served);
+        std::string folder = (std::filesystem::temp_directory_path() / "kx-served-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        served_ = folder;
+        const auto product = served_ / "product";
         writeHostFile(product / "tree/bin/app.dll", sampleText(200000, 4));
         writeHostFile(product / "tree/doc/readme.txt", "read me\n");
         writeHostFile(product / "payload.txt", "package Feature/Main lzma\n"
                                                "  folder <TARGETDIR> tree\n");
-        EXPECT_EQ(runBuilder({"--stream", "Feature/Main", (product / "payload.txt").string(),
-                              (served / "main.kxf").string()}),
+        ASSERT_EQ(runBuilder({"--stream", "Feature/Main", (product / "payload.txt").string(),
+                              (served_ / "main.kxf").string()}),
                   0);
-        package = TempDeviceRoot::readHost(served / "main.kxf");
+        package_ = TempDeviceRoot::readHost(served_ / "main.kxf");
+        server_ = std::make_unique<TestHttpServer>(served_.string());
+    }
+    static void TearDownTestSuite()
+    {
+        server_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(served_, ignored);
+    }
+
+    DownloadedPackageRun()
+    {
         Sha1 sha;
-        sha.update(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
+        sha.update(reinterpret_cast<const std::uint8_t*>(package_.data()), package_.size());
         main->setDigest(sha.hexDigest(Sha1::kDigestSize));
         main->setRequiredSpace(200000 + 8);
 
@@ -48,9 +70,9 @@ protected:
 
     void offerDownload(const std::string& path)
     {
-        const std::string url = server.url(path);
+        const std::string url = server_->url(path);
         controller.getItemMap().addItem(*main, ITEM_DOWNLOAD, CString(std::u16string(url.begin(), url.end())),
-                                        package.size());
+                                        package_.size());
     }
 
     // Runs the installation to its end; the downloads have all reported when it returns.
@@ -72,11 +94,10 @@ protected:
         return false;
     }
 
+    static inline std::filesystem::path served_;
+    static inline std::string package_;
+    static inline std::unique_ptr<TestHttpServer> server_;
     ArchiveDevice device;
-    std::filesystem::path product = device.host("product");
-    std::filesystem::path served = device.host("served");
-    TestHttpServer server {served.string()};
-    std::string package;
     PayloadArchive archive {device.hal};  // nothing in it: the package comes from the server
     InstallerController controller {device.hal, device.hal};
     std::shared_ptr<Feature> main = Feature::create(u"Main");
@@ -117,4 +138,29 @@ TEST_F(DownloadedPackageRun, ASpoiltOrMissingPackageFailsTheRunAndInstallsNothin
         EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\app.dll"));
         EXPECT_FALSE(workFolderHoldsPackages()) << "no partial download is left";
     }
+}
+
+TEST_F(DownloadedPackageRun, CancelWhileThePackageDownloadsEndsTheRunCancelledWithNoFileLeft)
+{
+    // The body starts late, so the cancel meets the transfer under way.
+    offerDownload("/slowbody/800/" + std::to_string(package_.size()));
+    {
+        InstallationProcess process(controller, archive, &listener, steps);
+        process.start();
+        for (int i = 0; i < 2000 && listener.lines().size() < 3; ++i)  // until "copyStarted"
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(listener.lines().back(), "copyStarted");
+        process.cancel();
+        process.join();
+        EXPECT_EQ(process.getState(), InstallationProcess::Cancelled);
+    }
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\app.dll"));
+    EXPECT_FALSE(workFolderHoldsPackages()) << "no partial download is left";
+}
+
+TEST_F(DownloadedPackageRun, ARunThatNeverStartedDoesNotWaitForDownloads)
+{
+    offerDownload("/files/main.kxf");
+    InstallationProcess process(controller, archive, &listener, steps);
+    EXPECT_TRUE(process.hasPackages());
 }
