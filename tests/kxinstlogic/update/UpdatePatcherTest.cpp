@@ -68,6 +68,7 @@ TEST(UpdatePatcher, AddsNewFeaturesBelowTheirParentAndTakesOverChangedOnes)
     version->features().push_back(feature(u"Feature/Missing/Child", u"1.0", u"m", 5));
     auto changed = feature(u"Feature/Program", u"1.0", u"new", 20);
     changed->setPrompt(u"Program 2");
+    changed->setUrl(u"http://updates.invalid/program-2.kxf");
     version->features().push_back(changed);
     bulletin->addVersion(version);
 
@@ -82,10 +83,41 @@ TEST(UpdatePatcher, AddsNewFeaturesBelowTheirParentAndTakesOverChangedOnes)
     EXPECT_TRUE(patcher.applyBulletinFeatures(true));
     EXPECT_EQ(program->getDigest(), CString(u"new"));
     EXPECT_EQ(program->getPrompt(), CString(u"Program 2"));
+    EXPECT_EQ(program->getUrl(), CString(u"http://updates.invalid/program-2.kxf")) << "fetched from its new place";
     EXPECT_EQ(program->getName(), CString(u"Program"));
     EXPECT_EQ(program->getSelectionState(), FEATURE_MARK_CHANGED);
 
     EXPECT_FALSE(UpdatePatcher(controller, nullptr).applyBulletinFeatures(true));
+}
+
+TEST(UpdatePatcher, ParsesABulletinAgainstTheLiveUpdateLocationAndDropsARefusedOne)
+{
+    DeviceFixture device;
+    auto hal = std::make_shared<LocalHal>();
+    InstallerController controller(hal, hal);
+    ASSERT_TRUE(
+            controller.getInstallData()->getProperties().setLiveUpdateUrl(u"http://updates.invalid/app/bulletin.xml"));
+    UpdatePatcher patcher(controller, nullptr);
+    EXPECT_FALSE(patcher.hasBulletin());
+
+    const std::string good = "<Bulletin><Version Ver=\"2.0\">"
+                             "<Feature Name=\"b\" url=\"pkg/b.kxf\" ReqSpace=\"1\"/>"
+                             "<Feature Name=\"a\" url=\"http://cdn.invalid/a.kxf\" ReqSpace=\"1\"/>"
+                             "</Version></Bulletin>";
+    ASSERT_TRUE(patcher.parseBulletin(std::vector<std::uint8_t>(good.begin(), good.end())));
+    ASSERT_TRUE(patcher.hasBulletin());
+    const auto version = patcher.getBulletin()->getFirstVersion();
+    ASSERT_EQ(version->getFeatureCount(), 2);
+    EXPECT_EQ(version->getFeature(0)->getName(), CString(u"a")) << "features are sorted by name";
+    EXPECT_EQ(version->getFeature(1)->getUrl(), CString(u"http://updates.invalid/app/pkg/b.kxf"));
+    EXPECT_TRUE(patcher.isFeatureChanged(*feature(u"A", u"1", u"d", 1), *feature(u"A", u"1", u"e", 2)));
+
+    // A document cut short after its first version was read: refused, and none of it is kept.
+    const std::string cut = "<Bulletin><Version Ver=\"3.0\"><Feature Name=\"c\"/></Version><Version";
+    EXPECT_FALSE(patcher.parseBulletin(std::vector<std::uint8_t>(cut.begin(), cut.end())));
+    EXPECT_FALSE(patcher.hasBulletin());
+    EXPECT_FALSE(patcher.parseBulletin({}));
+    EXPECT_FALSE(patcher.applyBulletinFeatures(true));
 }
 
 }  // namespace

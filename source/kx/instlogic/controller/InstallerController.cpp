@@ -6,6 +6,7 @@
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/core/model/variables/TokenExpansion.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/download/Downloader.h"
 #include "source/kx/instlogic/download/NoPackageCache.h"
@@ -29,6 +30,7 @@ InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, st
     itemMap_ = std::make_unique<ItemMap>();
     packageCache_ = std::make_unique<NoPackageCache>(*this);
     downloader_ = std::make_unique<Downloader>();
+    payloadArchive_ = std::make_shared<PayloadArchive>(halIn_);
 }
 
 InstallerController::~InstallerController() = default;

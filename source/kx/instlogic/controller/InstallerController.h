@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -25,6 +26,7 @@ class Downloader;
 class UpdateBulletin;
 class ItemMap;
 class PackageCache;
+class PayloadArchive;
 
 class InstallerController {
 public:
@@ -195,6 +197,41 @@ public:
     // The report "update_info.xml" in memory, and written into the folder on the output side.
     void buildUpdateInfoXml(bool addUpdateManager, std::vector<std::uint8_t>& bytes) const;
     bool writeUpdateInfo(bool addUpdateManager, const CString& folder) const;
+
+    // Language files lying beside the installer: every file of the folder "update" that a
+    // language template names is added to its language feature, and the last file of the folder
+    // "custom" with the main template's extension becomes a language of its own (or the custom
+    // language). The package of each is that one file.
+    void scanUpdateFolder();
+    void useCustomLanguage();
+    // The name the custom language file is installed under.
+    void getCustomLanguageFileName(CString& name) const;
+    // The installer's own folder, where "update" and "custom" lie.
+    CString getInstallerFolder() const;
+
+    // Pictures of the payload written into the work folder for the user interface: the background
+    // theme's variants, the welcome banner of a screen kind and the slideshow banners, each at the
+    // display scale closest to the device's.
+    // The payload the installer was started with: always present, closed until one is opened. The
+    // pictures and the CAB uninstallers take their entries from it. A null archive is ignored.
+    void setPayloadArchive(std::shared_ptr<PayloadArchive> archive)
+    {
+        if (archive)
+            payloadArchive_ = std::move(archive);
+    }
+    PayloadArchive& getPayloadArchive() const { return *payloadArchive_; }
+    int getDisplayScale() const { return displayScale_; }
+    void setDisplayScale(int scale) { displayScale_ = scale; }
+    // False when a theme file cannot be written; the toolkit's images folder is then left alone.
+    bool extractTheme();
+    void prepareWelcomeBanners();
+    void prepareBannerList();
+    // The welcome banner's file for the screen kind; empty when the payload has none.
+    CString getWelcomeBanner(int screenKind);
+    // Writes the picture at its chosen scale as `fileName` in the work folder. False, with an
+    // empty path, when no scale was chosen for it, the entry cannot be decoded, the name leaves
+    // the work folder or the file cannot be written.
+    bool extractBanner(const CString& picture, const CString& fileName, CString& path);
     // ---- end of downloads ----
 
     // --- Members of the copy and installation process ---
@@ -203,12 +240,6 @@ public:
     void setAdministrator(bool value) { administrator_ = value; }
     // --- end of the copy and installation process's members ---
 
-    // ---- maintenance operations ----
-    // The payload the installer was started with (null until one is opened); the CAB uninstallers
-    // take their uninstaller CAB from it.
-    const std::shared_ptr<class PayloadArchive>& getPayloadArchive() const { return payloadArchive_; }
-    void setPayloadArchive(std::shared_ptr<class PayloadArchive> archive) { payloadArchive_ = std::move(archive); }
-    // ---- end of maintenance operations ----
 
 private:
     std::shared_ptr<HalInterface> halIn_;
@@ -250,10 +281,10 @@ private:
     std::atomic<bool> copyLaunchFailed_ {false};
     std::shared_ptr<UpdateBulletin> bulletin_;
     InstallerConfiguration installerInfo_;
+    std::shared_ptr<PayloadArchive> payloadArchive_;
+    int displayScale_ = 100;
+    std::map<CString, int> bannerScales_;  // picture name -> chosen scale
     // ---- end of downloads ----
     // Copy and installation process.
     bool administrator_ = true;
-    // ---- maintenance operations ----
-    std::shared_ptr<class PayloadArchive> payloadArchive_;
-    // ---- end of maintenance operations ----
 };

@@ -19,6 +19,7 @@
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
+#include "source/kx/instlogic/download/PackageCache.h"
 #include "source/kx/instlogic/engine/CopyStage.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
@@ -263,6 +264,8 @@ bool InstallationProcess::installDownloadedPackage(const DownloadedPackage& pack
     if (package.feature)
         package.feature->setFailed(package.failed);
     const bool copied = package.feature && copyFeature(package.feature, true, package.path);
+    if (!package.path.IsEmpty())
+        controller_.getPackageCache().releasePackage(package.path);
     if (recorder_)
         recorder_->beginFeature(current);
     bool last = false;

@@ -34,6 +34,7 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
       estimator_(this)
 {
     steps_.setController(&controller_);
+    steps_.setPackageStageOwner(this);
     buildPlan();
     steps_.fireEvent(u"INSTALL-BEGIN");
 }
@@ -41,6 +42,8 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
 InstallationProcess::~InstallationProcess()
 {
     join();
+    steps_.releasePackageStage();
+    steps_.setPackageStageOwner(nullptr);
 }
 
 void InstallationProcess::buildPlan()

@@ -17,6 +17,7 @@
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/CopyStageHost.h"
+#include "source/kx/instlogic/engine/PackageStageListener.h"
 #include "source/kx/instlogic/engine/RemainingTimeEstimator.h"
 
 class Feature;
@@ -44,7 +45,7 @@ enum class InstallResult : int {
     RolledBack = 5,
 };
 
-class InstallationProcess : public RemainingTimeReport, public CopyStageHost {
+class InstallationProcess : public RemainingTimeReport, public CopyStageHost, public PackageStageListener {
 public:
     enum State : int { Built = 0, Running = 1, Paused = 2, Cancelled = 3, Failed = 4, Done = 5 };
 
@@ -74,6 +75,15 @@ public:
     void setDownloadsDone();
 
     void reportRemainingTime(std::uint32_t shownSeconds, std::uint32_t computedSeconds) override;
+
+    // The package stage's reports, on the download worker: ready and skipped packages join the
+    // download queue; a package failed for good stops the run.
+    void onDownloadStarted(const std::shared_ptr<PayloadEntry>& entry, const PackageDownload& package) override;
+    void onDownloadProgress(std::uint64_t rate, std::uint64_t missing) override;
+    void onPackageReady(const std::shared_ptr<PayloadEntry>& entry, const CString& path) override;
+    void onPackageSkipped(const std::shared_ptr<PayloadEntry>& entry) override;
+    void onAllPackagesDone() override { }
+    void onPackagesFailed() override;
 
     // Copy stage services.
     InstallerController& getController() override { return controller_; }

@@ -26,16 +26,17 @@ public:
     virtual void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
                                     std::set<std::shared_ptr<Feature>>& toUninstall);
     virtual bool redistributablesAvailable() { return true; }
-    // Package stage: features whose packages must be downloaded first, moved out of `toCopy`.
-    virtual std::uint32_t collectDownloads(std::set<std::shared_ptr<Feature>>& toCopy)
-    {
-        (void)toCopy;
-        return 0;
-    }
-    virtual bool hasPackages() { return false; }
-    virtual bool checkPackages() { return true; }
-    virtual void startDownloads(InstallationListener* listener) { (void)listener; }
-    virtual void cancelDownloads() { }
+    // Package stage: features whose packages must be downloaded first, moved out of `toCopy`;
+    // whether any are pending, the server's answer that it has them all, their downloads, which
+    // report to the stage's owner (set by the run before the plan is made), and the stage's end,
+    // which waits until every started download has reported.
+    virtual std::uint32_t collectDownloads(std::set<std::shared_ptr<Feature>>& toCopy);
+    virtual bool hasPackages();
+    virtual bool checkPackages();
+    virtual void startDownloads(InstallationListener* listener);
+    virtual void cancelDownloads();
+    void setPackageStageOwner(class PackageStageListener* owner) { packageOwner_ = owner; }
+    void releasePackageStage();
     // Removal: programs still running in the destination, pending removal operations, the wipe,
     // the removal of deselected features (true when one was removed) and of the whole program.
     virtual bool isProgramRunning() { return false; }
@@ -88,6 +89,9 @@ public:
 
 protected:
     class InstallerController* controller_ = nullptr;
+    // The package stage of the run (see collectDownloads).
+    class PackageStageListener* packageOwner_ = nullptr;
+    std::shared_ptr<class FeaturePackages> packageStage_;
 
 private:
     // The backup writer or restore of the running step, for a cancel from another thread.

@@ -36,9 +36,9 @@ int WceloadCabUninstaller::run(InstallerController& controller, OperationProgres
     if (!createDirectoryRec(hal(), getCabRemovalFolder(hal())) || !createEmptyFile(hal(), marker))
         return kFailed;
     std::vector<std::uint8_t> cab;
-    const std::shared_ptr<PayloadArchive>& archive = controller.getPayloadArchive();
+    PayloadArchive& archive = controller.getPayloadArchive();
     const CString cabPath = getUninstallerCabPath(hal());
-    if (!archive || !archive->extractToBuffer(uninstallerEntryName(controller, getProvider(), getProgramName()), cab))
+    if (!archive.extractToBuffer(uninstallerEntryName(controller, getProvider(), getProgramName()), cab))
         return kFailed;
     if (!writeWholeFile(sharedHal(), cab, cabPath))
         return kFailed;

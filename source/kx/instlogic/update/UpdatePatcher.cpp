@@ -1,6 +1,7 @@
 #include "source/kx/instlogic/update/UpdatePatcher.h"
 
 #include "source/kx/core/bulletin/BulletinVersion.h"
+#include "source/kx/core/bulletin/BulletinXmlHandler.h"
 #include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
@@ -44,6 +45,26 @@ bool markChangedInstalledFeatures(const InstalledLog& log, const std::shared_ptr
     return changed;
 }
 
+bool UpdatePatcher::parseBulletin(const std::vector<std::uint8_t>& bytes)
+{
+    bulletin_ = std::make_shared<UpdateBulletin>();
+    const CString location = controller_.getInstallData()->getProperties().getLiveUpdateUrl();
+    if (parseBulletinXml(*bulletin_, bytes, location, true, false))
+        return true;
+    bulletin_ = std::make_shared<UpdateBulletin>();
+    return false;
+}
+
+bool UpdatePatcher::hasBulletin() const
+{
+    return bulletin_ && bulletin_->getFirstVersion() != nullptr;
+}
+
+bool UpdatePatcher::isFeatureChanged(const Feature& projectFeature, const Feature& bulletinFeature) const
+{
+    return ::isFeatureChanged(0, projectFeature, bulletinFeature);
+}
+
 bool UpdatePatcher::applyBulletinFeatures(bool alsoUpdate)
 {
     const auto version = bulletin_ ? bulletin_->getFirstVersion() : nullptr;
@@ -57,7 +78,7 @@ bool UpdatePatcher::applyBulletinFeatures(bool alsoUpdate)
         const auto existing = project->findNode(offered->getName());
         if (!existing) {
             addBulletinFeature(*offered);
-        } else if (alsoUpdate && isFeatureChanged(0, *existing, *offered)) {
+        } else if (alsoUpdate && ::isFeatureChanged(0, *existing, *offered)) {
             copyFeatureProperties(*existing, *offered);
             existing->setSelectionState(FEATURE_MARK_CHANGED);
         }
@@ -102,6 +123,7 @@ void UpdatePatcher::copyFeatureProperties(Feature& projectFeature, const Feature
     projectFeature.setLocaleId(bulletinFeature.getLocaleId());
     projectFeature.setRequiredSpace(bulletinFeature.getRequiredSpace());
     projectFeature.setCompressedSize(bulletinFeature.getCompressedSize());
+    projectFeature.setUrl(bulletinFeature.getUrl());
     projectFeature.setDigest(bulletinFeature.getDigest());
     projectFeature.setTimestamp(bulletinFeature.getTimestamp());
     projectFeature.setVersion(bulletinFeature.getVersion());

@@ -3,7 +3,9 @@
 // in its selection state (2 added, 1 changed, 0 nothing to do).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/base/CString.h"
 
@@ -28,11 +30,21 @@ bool markChangedInstalledFeatures(const InstalledLog& log, const std::shared_ptr
 
 class UpdatePatcher {
 public:
-    // Neither is owned; the bulletin may be null.
+    // The controller is not owned; the bulletin may be null.
     UpdatePatcher(InstallerController& controller, std::shared_ptr<UpdateBulletin> bulletin)
         : controller_(controller), bulletin_(std::move(bulletin))
     {
     }
+
+    // Replaces the bulletin by the one the bytes hold, read against the project's live-update
+    // location. False for a document that is refused or has no version; the bulletin is then
+    // empty, so nothing of a refused document is ever applied.
+    bool parseBulletin(const std::vector<std::uint8_t>& bytes);
+    // The bulletin has a first version.
+    bool hasBulletin() const;
+    const std::shared_ptr<UpdateBulletin>& getBulletin() const { return bulletin_; }
+    // isFeatureChanged in the default mode: whether the bulletin's feature replaces the project's.
+    bool isFeatureChanged(const Feature& projectFeature, const Feature& bulletinFeature) const;
 
     // Adds the first bulletin version's new features and, with alsoUpdate, takes over its changed
     // ones and its installer variables. False without a bulletin or without a version.
