@@ -1,5 +1,7 @@
-// The device's display settings after a new installation, "_install.xml", and the start-up modes
-// that end pending registrations.
+// The device's display settings after a new installation, "_install.xml", "data.xml" written only
+// when it changes, and the start-up modes that end pending registrations.
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "common/PeerProgram.h"
 #include "kxinstlogic/registration/RegistrationTestSupport.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/registration/PendingRegistrations.h"
@@ -180,4 +183,25 @@ TEST(PendingRegistrations, FinishWhatTheRightsAndThePendingMovesAllow)
             EXPECT_TRUE(started.empty());
         }
     }
+}
+
+TEST(ProjectData, IsRewrittenOnlyWhenItsBytesChange)
+{
+    RegistrationDevice device;
+    InstallerController& controller = device.controller;
+    ASSERT_TRUE(controller.getInstallData()->getProperties().setProgramUuid(kUuid));
+    ASSERT_TRUE(writeProjectDataFor(controller));
+    const std::filesystem::path file =
+            device.host(joinPath(controller.getTargetInstallFolder(), u"data.xml").GetString());
+    const std::string first = TempDeviceRoot::readHost(file);
+    ASSERT_FALSE(first.empty());
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, old);
+
+    ASSERT_TRUE(writeProjectDataFor(controller));
+    EXPECT_EQ(std::filesystem::last_write_time(file), old) << "the same bytes are not written again";
+
+    ASSERT_TRUE(controller.getInstallData()->getProperties().setProgramName(u"Renamed"));
+    ASSERT_TRUE(writeProjectDataFor(controller));
+    EXPECT_NE(TempDeviceRoot::readHost(file), first);
 }

@@ -1,5 +1,7 @@
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
 
+#include <functional>
+
 #include "source/kx/core/device/DeviceCode.h"
 #include "source/kx/core/hal/HalRegistry.h"
 #include "source/kx/core/model/PlatformId.h"
@@ -27,6 +29,24 @@ PlatformId devicePlatform(HalInterface& hal)
     if (hal.getDeviceType(code, false) != DetectionResult::DeviceConnected)
         return PLATFORM_UNKNOWN;
     return deviceCodeToPlatformId(code);
+}
+
+// The keys right below each hive that has content, with the device key of their hive. The hive
+// keys themselves are the device's and are never written or removed.
+void forEachTopKey(const RegistryRoot& root, bool forAllUsers,
+                   const std::function<void(HalRegKey, const RegistryKey&)>& visit)
+{
+    for (int hive = 0; hive < REGISTRY_HIVE_COUNT; ++hive) {
+        if (!root.hiveHasContent(hive))
+            continue;
+        const HalRegKey hkey = registryHiveToHkey(hive, forAllUsers);
+        const auto& top = root.getHive(hive);
+        for (int i = 0; i < top->childCount(); ++i) {
+            const auto child = top->childAt(i);
+            if (!child->isValue())
+                visit(hkey, static_cast<const RegistryKey&>(*child));
+        }
+    }
 }
 
 }  // namespace
@@ -106,17 +126,8 @@ void InstallationRegistrar::registerRegistry(const std::vector<std::shared_ptr<F
 
 void InstallationRegistrar::writeRegistryTree(const RegistryRoot& root)
 {
-    for (int hive = 0; hive < REGISTRY_HIVE_COUNT; ++hive) {
-        if (!root.hiveHasContent(hive))
-            continue;
-        const HalRegKey hkey = registryHiveToHkey(hive, controller_.isForAllUsers());
-        const auto& top = root.getHive(hive);
-        for (int i = 0; i < top->childCount(); ++i) {
-            const auto child = top->childAt(i);
-            if (!child->isValue())
-                writeKey(hkey, static_cast<const RegistryKey&>(*child));
-        }
-    }
+    forEachTopKey(root, controller_.isForAllUsers(),
+                  [this](HalRegKey hkey, const RegistryKey& key) { writeKey(hkey, key); });
 }
 
 namespace {
@@ -174,17 +185,8 @@ void InstallationRegistrar::writeKey(HalRegKey root, const RegistryKey& key)
 
 void InstallationRegistrar::removeRegistryTree(const RegistryRoot& root)
 {
-    for (int hive = 0; hive < REGISTRY_HIVE_COUNT; ++hive) {
-        if (!root.hiveHasContent(hive))
-            continue;
-        const HalRegKey hkey = registryHiveToHkey(hive, controller_.isForAllUsers());
-        const auto& top = root.getHive(hive);
-        for (int i = 0; i < top->childCount(); ++i) {
-            const auto child = top->childAt(i);
-            if (!child->isValue())
-                removeKey(hkey, static_cast<const RegistryKey&>(*child));
-        }
-    }
+    forEachTopKey(root, controller_.isForAllUsers(),
+                  [this](HalRegKey hkey, const RegistryKey& key) { removeKey(hkey, key); });
 }
 
 void InstallationRegistrar::removeKey(HalRegKey root, const RegistryKey& key)
