@@ -12,6 +12,7 @@
 
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
@@ -88,6 +89,9 @@ protected:
         device.makeFolder(u"\\Program Files");
     }
 
+    // The installed log lies in the program's installation folder of the installer.
+    CString installedLogPath() const { return joinPath(controller.getTargetInstallFolder(), u"InstalledLog.xml"); }
+
     void expectInstalledTree(const char16_t* folder)
     {
         for (const char* file : {"bin/app.dll", "bin/empty.txt", "doc/readme.txt"}) {
@@ -126,12 +130,13 @@ TEST_F(InstallationRun, APayloadInstallsWithItsInstalledLog)
     EXPECT_EQ(controller.getInstallResult(), 0);
     EXPECT_TRUE(controller.hasMadeChanges());
     EXPECT_EQ(steps.events, (std::vector<std::string> {"INSTALL-BEGIN", "INSTALL-UNINSTPREV", "INSTALL-REDIST",
-                                                       "INSTALL-UNINST", "INSTALL-COPYFILES", "INSTALL-EXIT"}));
+                                                       "INSTALL-UNINST", "INSTALL-COPYFILES", "INSTALL-REGISTRY",
+                                                       "INSTALL-SCRIPT", "INSTALL-IIS", "INSTALL-EXIT"}));
     EXPECT_EQ(listener.lines(), (std::vector<std::string> {"featureRemovalStarted", "installStarted", "copyStarted",
                                                            "installSucceeded"}));
     EXPECT_EQ(listener.lastBytes, 300008u);
 
-    const std::string xml = device.read(u"\\Program Files\\App\\InstalledLog.xml");
+    const std::string xml = device.read(installedLogPath().GetString());
     const std::vector<BYTE> bytes(xml.begin(), xml.end());
     InstalledLog readBack;
     ASSERT_TRUE(readBack.parse(bytes));
@@ -140,7 +145,7 @@ TEST_F(InstallationRun, APayloadInstallsWithItsInstalledLog)
     EXPECT_EQ(recorded->getRequiredSpace(), 300008u);
     EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"app.dll"));
     EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"readme.txt"));
-    EXPECT_EQ(runPeer({"xmllint", "--noout", device.host("Program Files/App/InstalledLog.xml").string()}).exitCode, 0);
+    EXPECT_EQ(runPeer({"xmllint", "--noout", device.host(installedLogPath().GetString()).string()}).exitCode, 0);
 }
 
 TEST_F(InstallationRun, AFeatureWithoutAPackageSourceFailsBeforeAnyStep)
@@ -154,7 +159,7 @@ TEST_F(InstallationRun, AFeatureWithoutAPackageSourceFailsBeforeAnyStep)
     EXPECT_EQ(controller.getInstallResult(), 1);
     EXPECT_EQ(steps.events, (std::vector<std::string> {"INSTALL-BEGIN", "INSTALL-EXIT"}));
     EXPECT_EQ(listener.lines(), (std::vector<std::string> {"installFailed"}));
-    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\InstalledLog.xml"));
+    EXPECT_FALSE(device.exists(installedLogPath().GetString()));
 }
 
 TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
@@ -216,6 +221,7 @@ TEST_F(InstallationRun, PauseResumeAndCancelFromAnotherThread)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(device.host("Program Files/App"));
+        std::filesystem::remove(device.host(installedLogPath().GetString()));
         ScriptedSteps held;
         held.holdAtUninstPrev = true;
         InstallationTestListener seen;
@@ -240,7 +246,7 @@ TEST_F(InstallationRun, PauseResumeAndCancelFromAnotherThread)
         process.join();
         EXPECT_EQ(process.getState(), c.state);
         EXPECT_EQ(controller.getInstallResult(), c.result);
-        EXPECT_EQ(device.exists(u"\\Program Files\\App\\InstalledLog.xml"), c.state == InstallationProcess::Done);
+        EXPECT_EQ(device.exists(installedLogPath().GetString()), c.state == InstallationProcess::Done);
         if (c.state == InstallationProcess::Done)
             expectInstalledTree(u"\\Program Files\\App");
     }

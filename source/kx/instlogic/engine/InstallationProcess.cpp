@@ -35,6 +35,7 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
 {
     steps_.setController(&controller_);
     steps_.setPackageStageOwner(this);
+    steps_.setProcess(this);
     buildPlan();
     steps_.fireEvent(u"INSTALL-BEGIN");
 }
@@ -44,6 +45,7 @@ InstallationProcess::~InstallationProcess()
     join();
     steps_.releasePackageStage();
     steps_.setPackageStageOwner(nullptr);
+    steps_.setProcess(nullptr);
 }
 
 void InstallationProcess::buildPlan()
@@ -336,17 +338,22 @@ bool InstallationProcess::copyAllFeatures()
 
 void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
 {
+    bool recordLost = false;  // "InstalledLog.xml" or "data.xml" could not be written
     if (!stopRequested_ && !rolledBack) {
         if (copied || removed) {
             steps_.registerInstallation();
             if (recorder_)
                 recorder_->commit();
-            if (!steps_.writeInstalledLog())
-                LogPrintf(u"InstalledLog.xml was not written");
+            if (!steps_.writeInstalledLog()) {
+                traceLogFramed(u"InstalledLog.xml was not written");
+                recordLost = true;
+            }
         }
         const int mode = controller_.getWizardMode();
-        if (copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7)
-            steps_.writeProjectData();
+        if ((copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7) && !steps_.writeProjectData()) {
+            traceLogFramed(u"data.xml was not written");
+            recordLost = true;
+        }
     }
     steps_.endOfRun();
     bool succeeded = false;
@@ -356,7 +363,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         if (rolledBack) {
             state_ = Failed;  // a rolled-back run is over, whatever the rollback's own result
         } else if (state_ != Cancelled) {
-            if (!copied || stopRequested_ || controller_.isCancelRequested()) {
+            if (!copied || stopRequested_ || controller_.isCancelRequested() || recordLost) {
                 state_ = Failed;
             } else {
                 state_ = Done;

@@ -101,6 +101,14 @@ public:
     bool installDownloadedPackage(const DownloadedPackage& package);
     void calibrateCopyTiming();
 
+    // ---- registration ----
+    // What the registration steps work on: the run's output side, the payload and the record of
+    // what this run installed (null when the run could not start).
+    const std::shared_ptr<HalInterface>& getHalOutWork() const { return halOutWork_; }
+    PayloadArchive& getArchive() const { return archive_; }
+    InstalledItemsRecorder* getRecorder() const { return recorder_.get(); }
+    // ---- end of registration ----
+
 private:
     void buildPlan();
     void run();

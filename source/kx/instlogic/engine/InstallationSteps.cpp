@@ -1,21 +1,10 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 
-#include "source/kx/core/hal/HalPaths.h"
-#include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
-#include "source/kx/instlogic/engine/InstalledLog.h"
 
 void InstallationSteps::computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
                                            std::set<std::shared_ptr<Feature>>&)
 {
     if (controller_ != nullptr)
         toInstall = controller_->getSelectedFeatures();
-}
-
-bool InstallationSteps::writeInstalledLog()
-{
-    if (controller_ == nullptr || !controller_->getInstalledLog())
-        return false;
-    const CString path = joinPath(controller_->getPathContext().getBaseFolder(), u"InstalledLog.xml");
-    return writeInstalledLogFile(*controller_->getInstalledLog(), path);
 }

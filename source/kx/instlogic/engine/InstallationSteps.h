@@ -57,10 +57,10 @@ public:
     virtual bool rollbackAllowed() { return false; }
     virtual void rollback() { }
     // Registration and the files written after the copy.
-    virtual void registerInstallation() { }
+    virtual void registerInstallation();
     virtual bool writeInstalledLog();
-    virtual void writeProjectData() { }
-    virtual void finishInstallation() { }
+    virtual bool writeProjectData();
+    virtual void finishInstallation();
     virtual void endOfRun() { }
     // The online update data's scripts of a feature; false when it has no entry.
     virtual bool findUpdateScripts(const Feature& feature, int& kind, CString& install, CString& uninstall)
@@ -86,9 +86,11 @@ public:
 
     // Set by the run before the first step.
     void setController(class InstallerController* controller) { controller_ = controller; }
+    void setProcess(class InstallationProcess* process) { process_ = process; }
 
 protected:
     class InstallerController* controller_ = nullptr;
+    class InstallationProcess* process_ = nullptr;
     // The package stage of the run (see collectDownloads).
     class PackageStageListener* packageOwner_ = nullptr;
     std::shared_ptr<class FeaturePackages> packageStage_;

@@ -1,0 +1,68 @@
+// Writes what installed features register on the target, and takes it away again: shortcuts with
+// their Start-menu icons, file associations, the registry tree of a feature and the registration
+// of flagged files. Every write goes on after a failure; the steps log what fails and report
+// nothing. Registry keys are written through the output-side device access.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "source/kx/core/hal/HalInterface.h"
+
+class Feature;
+class FileAssociation;
+class FileEntryBase;
+class FileExtension;
+class FileRegistrar;
+class InstalledItemsRecorder;
+class InstallerController;
+class RegistryKey;
+class RegistryRoot;
+
+class InstallationRegistrar {
+public:
+    // Nothing is owned; the recorder may be null (nothing is recorded).
+    InstallationRegistrar(InstallerController& controller, HalInterface& hal, FileRegistrar& files,
+                          InstalledItemsRecorder* recorder);
+
+    // Each feature's shortcuts, with the icon key of the Start menu on Windows Mobile 6.
+    void registerShortcuts(const std::vector<std::shared_ptr<Feature>>& features);
+    // Each feature's file associations: class key, icon, verbs and the extension key.
+    void registerFileAssociations(const std::vector<std::shared_ptr<Feature>>& features);
+    // Each feature's registry tree, recorded as written.
+    void registerRegistry(const std::vector<std::shared_ptr<Feature>>& features);
+    // The keys and values of a registry tree, tokens expanded. A key that cannot be created is
+    // passed over with everything below it.
+    void writeRegistryTree(const RegistryRoot& root);
+    // Files with the register flag in the feature's content tree, folders passed to the registrar.
+    void registerFiles(const Feature& feature, bool installing);
+
+    // The values of the tree, then each key that is left empty.
+    void removeRegistryTree(const RegistryRoot& root);
+    // The class key and the extension key of every extension of the feature's associations.
+    void removeFileAssociations(const Feature& feature);
+
+    // Where associations live: HKEY_CLASSES_ROOT on the device; on a desktop the local machine
+    // with administrator rights, else the current user, below "Software\Classes".
+    HalRegKey associationRoot() const;
+    // The extension with its dot and the class and extension key paths below associationRoot().
+    void associationKeys(const FileAssociation& association, const FileExtension& extension, CString& ext,
+                         CString& classKey, CString& extensionKey) const;
+
+private:
+    void registerExtension(const FileAssociation& association, const FileExtension& extension);
+    void resetExplorerChoice(const CString& ext);
+    void writeKey(HalRegKey root, const RegistryKey& key);
+    void removeKey(HalRegKey root, const RegistryKey& key);
+    void registerEntry(const FileEntryBase& node, bool installing);
+    // A path with its folder token resolved through the path context; false without a token or
+    // when the token cannot be expanded.
+    bool resolveTokenPath(const CString& path, CString& resolved) const;
+    CString expanded(const CString& text) const;
+
+    InstallerController& controller_;
+    HalInterface& hal_;
+    FileRegistrar& files_;
+    InstalledItemsRecorder* recorder_;
+};

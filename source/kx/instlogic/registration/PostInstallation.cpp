@@ -1,0 +1,236 @@
+#include "source/kx/instlogic/registration/PostInstallation.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/os/process/HandleApi.h"
+#include "platform/os/registry/Registry.h"
+#include "source/kx/core/device/DeviceCode.h"
+#include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/hal/HalRegistry.h"
+#include "source/kx/core/model/PlatformId.h"
+#include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/core/xml/InstallDataXml.h"
+#include "source/kx/instlogic/archive/FileEntrySink.h"
+#include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/registration/InstallerConfigFile.h"
+#include "zellibs/zelutils/fs/FileFunctions.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/xml/MemoryStream.h"
+#include "zellibs/zelutils/xml/XmlWriter.h"
+
+namespace {
+
+const CString kGwe = u"System\\GWE";
+
+bool writeFileWhole(const CString& path, const std::vector<BYTE>& bytes)
+{
+    if (replaceWholeFile(path, bytes.data(), bytes.size()))
+        return true;
+    LogPrintf(u"%s was not written", path.GetString());
+    return false;
+}
+
+bool makeInstallFolder(InstallerController& controller, CString& folder)
+{
+    folder = controller.getTargetInstallFolder();
+    if (createDirectoryRec(*controller.getHalOut(), folder))
+        return true;
+    LogPrintf(u"Installation folder %s cannot be made", folder.GetString());
+    return false;
+}
+
+}  // namespace
+
+VersionNumber highestKnownVersion(const InstallerController& controller)
+{
+    VersionNumber version = controller.getInstallData()->getProperties().getRevisionNumber();
+    if (const auto& log = controller.getInstalledLog(); log && compareVersions(log->getRevisionNumber(), version) > 0)
+        version = log->getRevisionNumber();
+    return version;
+}
+
+bool writeInstalledLogFor(InstallerController& controller)
+{
+    const int mode = controller.getWizardMode();
+    if (mode == WIZARD_MODE_REPAIR_BROKEN || mode == WIZARD_MODE_REPAIR)
+        return true;
+    const auto& log = controller.getInstalledLog();
+    if (!log) {
+        LogPrintf(u"InstalledLog.xml: no installed log");
+        return false;
+    }
+    const InstallData& project = *controller.getInstallData();
+    log->setDefaultVersions();
+    log->setDailyBuild(controller.isDailyBuild());
+    log->setRevisionNumber(highestKnownVersion(controller));
+    log->setProgramName(project.getProperties().getProgramName());
+    log->setProgramVersion(project.getProperties().getProgramVersion());
+    log->setInstalledForAllUsers(controller.isForAllUsers());
+    log->setTargetDir(controller.getPathContext().getBaseFolder());
+    log->setLanguage(controller.getLanguageId(), controller.getLanguageName());
+    VariableTable::copyPersistent(project, *log);
+    CString folder;
+    if (!makeInstallFolder(controller, folder))
+        return false;
+    std::vector<BYTE> bytes;
+    log->writeXml(bytes);
+    return writeFileWhole(joinPath(folder, u"InstalledLog.xml"), bytes);
+}
+
+bool writeProjectDataFor(InstallerController& controller)
+{
+    InstallData& project = *controller.getInstallData();
+    project.getProperties().setRevisionNumber(highestKnownVersion(controller));
+    std::vector<BYTE> bytes;
+    WriteInstallDataXml(project, bytes, true);
+    CString folder;
+    if (!makeInstallFolder(controller, folder))
+        return false;
+    const CString path = joinPath(folder, u"data.xml");
+    std::vector<std::uint8_t> present;
+    if (readWholeFile(controller.getHalOut(), present, path) && present == bytes)
+        return true;
+    return writeFileWhole(path, bytes);
+}
+
+namespace {
+
+void raiseToTwenty(HalInterface& hal, const CString& name)
+{
+    DWORD value = 0;
+    if (readRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kGwe, HAL_REG_VIEW_DEFAULT, name, value) && value < 20)
+        writeRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kGwe, HAL_REG_VIEW_DEFAULT, name, 20);
+}
+
+// The Windows Mobile release from the build string: 61 or 65, 0 for anything else.
+int mobileRelease(HalInterface& hal)
+{
+    DWORD major = 0, minor = 0, third = 0;
+    BYTE server = 0;
+    if (!hal.getOSVersion(major, minor, third, server) || major != 5 || minor != 2)
+        return 0;
+    CString aku;
+    if (!readRegistryStringValue(hal, HAL_HKEY_LOCAL_MACHINE, u"System\\Versions", HAL_REG_VIEW_DEFAULT, u"Aku", aku) ||
+        aku.GetLength() < 2)
+        return 0;
+    return aku[1] == u'1' ? 61 : aku[1] == u'5' ? 65 : 0;
+}
+
+// The installer's colour set in the device's system colours, written back only when it changes
+// something.
+void applySystemColours(HalInterface& hal, bool dv71)
+{
+    HalRegKey key = 0;
+    if (!hal.regOpenKey(HAL_HKEY_LOCAL_MACHINE, kGwe, HAL_REG_VIEW_DEFAULT, 1, key))
+        return;
+    std::array<BYTE, 256> colours {};
+    DWORD type = 0, size = colours.size();
+    if (hal.regQueryValue(key, u"SysColor", type, colours.data(), size) && type == REG_BINARY && size >= 116) {
+        const std::pair<int, DWORD> wanted[] = {
+                {0, 0x808080}, {15, 0x808080}, {13, 0x0A92DF}, {14, 0xFFFFFF}, {17, dv71 ? 0x808080u : 0xC0C0C0u},
+                {8, 0x515151}};
+        bool changed = false;
+        for (const auto& [index, colour] : wanted) {
+            BYTE* entry = colours.data() + index * 4;
+            const BYTE bytes[4] = {BYTE(colour), BYTE(colour >> 8), BYTE(colour >> 16), BYTE(colour >> 24)};
+            if (std::memcmp(entry, bytes, 4) != 0) {
+                std::memcpy(entry, bytes, 4);
+                changed = true;
+            }
+        }
+        if (changed && !hal.regSetValue(key, u"SysColor", REG_BINARY, colours.data(), size))
+            LogPrintf(u"SysColor was not written");
+    }
+    hal.regCloseKey(key);
+}
+
+}  // namespace
+
+void applyDisplaySettings(HalInterface& hal)
+{
+    DeviceCode code {};
+    if (hal.getDeviceType(code, false) != DetectionResult::DeviceConnected || code == DeviceCode::TsOnboard ||
+        code == DeviceCode::TsVr500k || code == DeviceCode::TsTsheron)
+        return;
+    bool empty = true;
+    if (!hal.regKeyIsEmpty(HAL_HKEY_LOCAL_MACHINE, kGwe, HAL_REG_VIEW_DEFAULT, empty) || empty)
+        return;
+    if (code == DeviceCode::Dv71) {
+        DWORD animate = 0;
+        if (readRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kGwe, HAL_REG_VIEW_DEFAULT, u"Animate", animate) &&
+            animate != 0)
+            writeRegistryDwordValue(hal, HAL_HKEY_LOCAL_MACHINE, kGwe, HAL_REG_VIEW_DEFAULT, u"Animate", 0);
+    } else {
+        if (mobileRelease(hal) == 0)
+            return;
+        raiseToTwenty(hal, u"cxVScr");
+        raiseToTwenty(hal, u"cyHScr");
+    }
+    applySystemColours(hal, code == DeviceCode::Dv71);
+}
+
+void buildInstallPathXml(const CString& installFolder, std::vector<BYTE>& bytes)
+{
+    bytes.clear();
+    MemoryStream stream(bytes, false);
+    XmlWriter writer(stream, true);
+    writer.startElement("data");
+    writer.startElement("Path");
+    writer.writeText(joinPath(installFolder, u"Setup.exe").GetString());
+    writer.endElement("Path");
+    writer.endElement("data");
+}
+
+bool installSystemCab(InstallerController& controller, PayloadArchive& archive, HalInterface& hal)
+{
+    DeviceCode code {};
+    const bool wm6 = hal.getDeviceType(code, false) == DetectionResult::DeviceConnected &&
+                     deviceCodeToPlatformId(code) == PLATFORM_WM6;
+    const CString entry = wm6 ? u"SignedCabInstallationFile" : u"CabInstallationFile";
+    if (archive.findEntry(entry) < 0)
+        return false;
+    CString folder;
+    if (!makeInstallFolder(controller, folder))
+        return false;
+    CString path = joinPath(folder, u"TarvenInstaller.cab");
+    std::vector<std::uint8_t> bytes;
+    if (!archive.extractToBuffer(entry, bytes) || !writeFileWhole(path, bytes))
+        return false;
+    path.Replace(u'/', u'\\');
+    PROCESS_INFORMATION info {};
+    if (!hal.createProcess(u"wceload.exe", u"/noui " + path, 0x20000, info)) {
+        LogPrintf(u"wceload.exe could not be started for %s", path.GetString());
+        return false;
+    }
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return true;
+}
+
+void finishInstallationFor(InstallerController& controller, PayloadArchive& archive, HalInterface& hal)
+{
+    const int mode = controller.getWizardMode();
+    if (mode != WIZARD_MODE_NEW_INSTALL && mode != WIZARD_MODE_CHANGE_DEVICE_INSTALL)
+        return;
+    if (!controller.isDesktopTarget())
+        applyDisplaySettings(hal);
+    const CString destination = controller.getPathContext().getBaseFolder();
+    if (controller.getLanguageId() != 0) {
+        InstallerConfigFile config;
+        config.setLanguage(controller.getLanguageId());
+        config.setTheme(controller.getInstallData()->getProperties().getBackgroundTheme());
+        config.save(joinPath(destination, u"_config.xml"));
+    }
+    std::vector<BYTE> bytes;
+    buildInstallPathXml(controller.getTargetInstallFolder(), bytes);
+    writeFileWhole(joinPath(destination, u"_install.xml"), bytes);
+    if (!controller.isDesktopTarget())
+        installSystemCab(controller, archive, hal);
+}
