@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/tools/devicetool/CabInstaller.h"
+#include "platform/tools/devicetool/DesktopTools.h"
 #include "platform/tools/devicetool/ToolText.h"
 
 namespace {
@@ -18,6 +19,8 @@ struct Mode {
 // One entry per mode named in platform::kDeviceTools.
 constexpr Mode kModes[] = {
         {"wceload", devicetool::runCabInstaller},
+        {"msiexec", devicetool::runMsiexec},
+        {"regasm", devicetool::runRegAsm},
 };
 
 }  // namespace
