@@ -209,7 +209,7 @@ TEST_F(CustomActions, AnEndlessScriptStopsAtTheRunsCancel)
     device.project()->setCustomActionsSequence(u"[INSTALL-COPYFILES]Endless;");
     InstallationSteps steps;
     steps.setController(&device.controller);
-    std::thread canceller([this, &steps] {
+    std::thread canceller([&steps] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         steps.cancelRedistributables();
     });

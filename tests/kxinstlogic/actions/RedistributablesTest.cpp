@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "common/PeerProgram.h"
+#include "httpserver/TestHttpServer.h"
 #include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/actions/ActionTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 
@@ -256,6 +258,55 @@ TEST_F(Redistributables, DescriptionsAndChecksThatAreRefused)
     EXPECT_EQ(required(), Strings());
     EXPECT_EQ(installer.installAll(&listener), RedistributableInstaller::kDone);
     EXPECT_TRUE(listener.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Redistributables, ADownloadedPackageIsSetUpFromTheLoopbackServer)
+{
+    const std::filesystem::path served = device.host("served");
+    std::filesystem::create_directories(served);
+    const std::string package =
+            xzLzma(device.host("scratch.bin"), packageOf({{u"setup.lua", utf16Bytes(kMsiSetup)}, {u"app.msi", "m"}}));
+    writeHostFile(served / "web.lzma", package);
+    device.write("digest.bin", package);
+    const CString digest = computeFileDigest(device.hal, u"\\digest.bin");
+    TestHttpServer server(served.string());
+
+    const auto redist = device.project()->findNode(u"ExtraData/Redist");
+    ASSERT_NE(redist, nullptr);
+    redist->addSubFeature(Feature::create(u"RedistInfo"));
+    for (const char16_t* name : {u"WebRt", u"NoUrl"}) {
+        auto node = Feature::create(name);
+        if (CString(name) == CString(u"WebRt"))
+            node->setUrl(scriptText(server.base() + "/files/web.lzma"));
+        node->setDigest(digest);
+        node->setCompressedSize(package.size());
+        redist->addSubFeature(node);
+    }
+    openPayload({{u"WebRt", redistDescription("WebRt", kDevices), checkReturning("0")},
+                 {u"NoUrl", redistDescription("NoUrl", kDevices), checkReturning("0")}},
+                {});
+    installer.registerDownloads();
+    main->addRequiredRedist(u"WebRt");
+    ASSERT_EQ(required(), Strings({"WebRt"}));
+    installer.checkAll();
+    EXPECT_TRUE(installer.allPackagesAvailable());
+    EXPECT_TRUE(installer.isAnyPackageMissing());  // not in the payload: it comes by download
+    EXPECT_EQ(installer.installAll(&listener), RedistributableInstaller::kDone);
+    EXPECT_EQ(listener.calls, Strings({"started 1", "setup WebRt", "ok", "finished"}));
+    EXPECT_EQ(device.read(".device/processes.log"), "\\Windows\\msiexec.exe\t/i \"\\Temp\\WebRt\\app.msi\" /q\n");
+    EXPECT_FALSE(device.exists("Temp/WebRt"));
+
+    // A download record without an address fails at once instead of waiting for a download.
+    auto other = Feature::create(u"Other");
+    other->addRequiredRedist(u"NoUrl");
+    device.controller.getSelectedFeatures() = {other};
+    ASSERT_EQ(required(), Strings({"NoUrl"}));
+    listener.calls.clear();
+    EXPECT_EQ(installer.installAll(&listener), RedistributableInstaller::kFailed);
 }
 
 }  // namespace

@@ -285,6 +285,10 @@ bool RedistributableInstaller::waitForDownload(const Redistributable& record, co
     {
         std::lock_guard<std::mutex> guard(lock_);
         downloadDone_ = false;
+        // A record without an address or a size queues nothing, so no report would end the wait.
+        downloadFailed_ = packages_->getPackages().empty();
+        if (downloadFailed_)
+            return true;
     }
     packages_->startDownloads(listener);
     if (listener)
