@@ -4,6 +4,7 @@
 // error, a name that would leave the temporary folder, an endless script cancelled.
 #include <thread>
 
+#include "common/TestHelpers.h"
 #include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/actions/ActionTestSupport.h"
 #include "source/kx/instlogic/actions/CustomActionRunner.h"
@@ -225,6 +226,36 @@ TEST_F(CustomActions, AnEndlessScriptStopsAtTheRunsCancel)
     device.project()->setCustomActionsSequence(u"[POST-EXIT]Once;");
     EXPECT_TRUE(runner.runEvent(u"POST-EXIT"));
     EXPECT_EQ(ran(), "after");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomActions, AProgramActionStartsFromItsPackageAndIsWaitedFor)
+{
+    std::filesystem::path child;
+    ASSERT_TRUE(findTestHelper("kxcore_child", child));
+    const std::filesystem::path report = device.host("report.txt");
+    auto launch = CustomAction::create();
+    launch->setName(u"Launch");
+    launch->setActionType(CUSTOM_ACTION_LAUNCH_EXECUTABLE);
+    launch->setCompressedSize(1);
+    launch->setCommand(u"bin\\child");
+    launch->setParam(scriptText("7 " + report.string() + " one"));
+    device.project()->addCustomAction(launch);
+    StreamWriter writer;
+    writer.folder(u"<TARGETDIR>", 1).folder(u"bin", 1).file(u"child", TempDeviceRoot::readHost(child));
+    entries.push_back({u"CustomAction/Launch", ARCHIVE_METHOD_STORED, writer.finish()});
+    device.project()->setCustomActionsSequence(u"[POST-ENTER]Launch;");
+    device.openPayload(entries);
+
+    // The exit code (7) is not looked at; the program has ended before the folder goes.
+    EXPECT_TRUE(runner.runEvent(u"POST-ENTER"));
+    EXPECT_EQ(TempDeviceRoot::readHost(report), device.root().string() + "\none\n");
+    EXPECT_FALSE(device.exists("Temp/Launch"));
+    EXPECT_EQ(device.read(".device/processes.log"),
+              "\\Temp\\Launch\\bin\\child\t\"\\Temp\\Launch\\bin\\child\" 7 " + report.string() + " one\n");
 }
 
 }  // namespace

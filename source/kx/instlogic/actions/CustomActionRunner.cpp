@@ -169,7 +169,8 @@ bool CustomActionRunner::extract(const CustomAction& action, const std::shared_p
 bool CustomActionRunner::runProgram(const CustomAction& action, const std::shared_ptr<HalInterface>& hal,
                                     const CString& folder)
 {
-    const CString path = joinPath(folder, controller_.solveHalFolder(true, action.getCommand()));
+    CString path = joinPath(folder, controller_.solveHalFolder(true, action.getCommand()));
+    path.Replace(u'/', u'\\');
     CString commandLine;
     commandLine.Format(u"\"%s\" %s", path.GetString(), action.getParam().GetString());
     PROCESS_INFORMATION info {};
