@@ -34,10 +34,11 @@ const DeviceTool* findDeviceTool(std::u16string_view program)
     while (folderStart < folderEnd && isToolSeparator(program[folderStart]))
         ++folderStart;
     const std::u16string_view folder = program.substr(folderStart, folderEnd - folderStart);
-    if (!folder.empty() && !equalNoCase(folder, u"Windows"))
-        return nullptr;
+    const bool inWindows = folder.empty() || equalNoCase(folder, u"Windows");
+    const bool belowWindows = folder.size() > 8 && equalNoCase(folder.substr(0, 7), u"Windows") &&
+                              isToolSeparator(folder[7]) && folder.find(u"..") == std::u16string_view::npos;
     for (const DeviceTool& tool : kDeviceTools) {
-        if (equalNoCase(name, tool.name))
+        if (equalNoCase(name, tool.name) && (inWindows || (tool.belowWindows && belowWindows)))
             return &tool;
     }
     return nullptr;

@@ -11,6 +11,9 @@ namespace platform {
 struct DeviceTool {
     std::u16string_view name;  // file name on the device, compared without regard to case
     const char* mode;          // the helper program's first argument
+    // True for the desktop's tools, which lie in any folder below "\Windows"
+    // ("\Windows\System32\msiexec.exe", "\Windows\Microsoft.NET\Framework\v4.0.30319\RegAsm.exe").
+    bool belowWindows = false;
 };
 
 // One entry per tool the helper program has a mode for. The desktop's "msiexec.exe" and
@@ -18,10 +21,12 @@ struct DeviceTool {
 inline constexpr DeviceTool kDeviceTools[] = {
         {u"wceload.exe", "wceload"},
         {u"unload.exe", "unload"},
+        {u"msiexec.exe", "msiexec", true},
+        {u"RegAsm.exe", "regasm", true},
 };
 
-// The tool a program path names: a tool's file name alone or in "\Windows"; null for any other
-// path (a program of ours under the root).
+// The tool a program path names: a tool's file name alone or in "\Windows" (or below it, for a
+// tool that says so); null for any other path (a program of ours under the root).
 const DeviceTool* findDeviceTool(std::u16string_view program);
 
 // The helper program's host path: "kxdevicetool" beside the running program when it is there,

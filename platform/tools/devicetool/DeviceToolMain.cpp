@@ -7,6 +7,7 @@
 
 #include "platform/tools/devicetool/CabInstaller.h"
 #include "platform/tools/devicetool/CabRemover.h"
+#include "platform/tools/devicetool/DesktopTools.h"
 #include "platform/tools/devicetool/ToolText.h"
 
 namespace {
@@ -20,6 +21,8 @@ struct Mode {
 constexpr Mode kModes[] = {
         {"wceload", devicetool::runCabInstaller},
         {"unload", devicetool::runCabRemover},
+        {"msiexec", devicetool::runMsiexec},
+        {"regasm", devicetool::runRegAsm},
 };
 
 }  // namespace

@@ -12,19 +12,9 @@ using Strings = std::vector<std::string>;
 
 const char* kFixture = KX_TEST_DATA_DIR "/kxinstlogic/lua/hal_methods.lua";
 
-std::string fixtureAsUtf8()
-{
-    const std::string bytes = TempDeviceRoot::readHost(kFixture);
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    return platform::utf16ToUtf8Lossy(units);
-}
-
 TEST(HalMethods, FixtureIsValidLua)
 {
-    const PeerResult result = runPeer({"luac5.3", "-p", "-"}, fixtureAsUtf8());
+    const PeerResult result = runPeer({"luac5.3", "-p", "-"}, utf16FixtureAsUtf8(kFixture));
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 

@@ -26,6 +26,17 @@ inline std::string scriptNarrow(const CString& text)
     return platform::utf16ToUtf8Lossy(text.str());
 }
 
+// A UTF-16LE fixture file with its byte-order mark, as UTF-8 text (for luac5.3).
+inline std::string utf16FixtureAsUtf8(const char* path)
+{
+    const std::string bytes = TempDeviceRoot::readHost(path);
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return platform::utf16ToUtf8Lossy(units);
+}
+
 // A script whose Main runs the body.
 inline std::string mainScript(const std::string& body)
 {

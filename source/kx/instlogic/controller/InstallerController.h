@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
 #include "platform/base/CString.h"
 #include "source/kx/core/model/PlatformId.h"
 #include "source/kx/core/model/project/InstallerConfiguration.h"
+#include "source/kx/instlogic/lua/HalAccessLuaWrapper.h"
 
 class Feature;
 class HalInterface;
@@ -27,6 +29,9 @@ class UpdateBulletin;
 class ItemMap;
 class PackageCache;
 class PayloadArchive;
+class CustomActionRunner;
+class RedistributableInstaller;
+class ScriptProductTable;
 
 class InstallerController {
 public:
@@ -240,6 +245,34 @@ public:
     void setAdministrator(bool value) { administrator_ = value; }
     // --- end of the copy and installation process's members ---
 
+    // ---- scripting ----
+    // The runner of custom actions and the redistributable installer of the run, made on first use.
+    CustomActionRunner& getCustomActionRunner();
+    RedistributableInstaller& getRedistributableInstaller();
+    std::int32_t getRedistLastError() const { return redistLastError_; }
+    void setRedistLastError(std::int32_t code) { redistLastError_ = code; }
+    bool getFeaturePageCanGoNext() const { return featurePageCanGoNext_; }
+    void setFeaturePageCanGoNext(bool value) { featurePageCanGoNext_ = value; }
+    // What scripts ask to start at the end of the run instead of the program (first text read by
+    // the end page, second the program).
+    void setLaunchProgramOverride(const CString& first, const CString& program)
+    {
+        launchOverrideFirst_ = first;
+        launchOverrideProgram_ = program;
+    }
+    const CString& getLaunchOverrideFirst() const { return launchOverrideFirst_; }
+    const CString& getLaunchOverrideProgram() const { return launchOverrideProgram_; }
+    // Other installed products as scripts open them; null until the run sets a table.
+    ScriptProductTable* getScriptProducts() const { return scriptProducts_.get(); }
+    void setScriptProducts(std::shared_ptr<ScriptProductTable> products) { scriptProducts_ = std::move(products); }
+    // The installed program's version against the project's: 0 the same, -1 an earlier device
+    // installation, other values other versions.
+    int getInstalledVersionOrder() const { return installedVersionOrder_; }
+    void setInstalledVersionOrder(int order) { installedVersionOrder_ = order; }
+    // Scripts that the installation thread runs stop once the run is cancelled.
+    const std::atomic<bool>& getScriptCancelFlag() const { return scriptsCancelled_; }
+    void cancelScripts() { scriptsCancelled_ = true; }
+    // ---- end of scripting ----
 
 private:
     std::shared_ptr<HalInterface> halIn_;
@@ -287,4 +320,18 @@ private:
     // ---- end of downloads ----
     // Copy and installation process.
     bool administrator_ = true;
+
+    // ---- scripting ----
+    ScriptDeviceRegistration scriptDevices_ {halIn_.get(), halOut_.get()};
+    std::mutex scriptingLock_;
+    std::shared_ptr<CustomActionRunner> customActions_;
+    std::shared_ptr<RedistributableInstaller> redistributables_;
+    std::atomic<std::int32_t> redistLastError_ {0};
+    std::atomic<bool> featurePageCanGoNext_ {true};
+    CString launchOverrideFirst_;
+    CString launchOverrideProgram_;
+    std::shared_ptr<ScriptProductTable> scriptProducts_;
+    int installedVersionOrder_ = 0;
+    std::atomic<bool> scriptsCancelled_ {false};
+    // ---- end of scripting ----
 };

@@ -21,11 +21,11 @@ public:
     virtual ~InstallationSteps() = default;
 
     // Named script events ("INSTALL-BEGIN", ...); failures are not reported.
-    virtual void fireEvent(const CString& name) { (void)name; }
+    virtual void fireEvent(const CString& name);
     // The features to install and to remove; by default the selected features.
     virtual void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
                                     std::set<std::shared_ptr<Feature>>& toUninstall);
-    virtual bool redistributablesAvailable() { return true; }
+    virtual bool redistributablesAvailable();
     // Package stage: features whose packages must be downloaded first, moved out of `toCopy`;
     // whether any are pending, the server's answer that it has them all, their downloads, which
     // report to the stage's owner (set by the run before the plan is made), and the stage's end,
@@ -46,12 +46,8 @@ public:
     virtual bool uninstallFeatures() { return false; }
     virtual void uninstallProgram() { }
     // 1 reboot needed, 2 and 3 failed, anything else goes on.
-    virtual int installRedistributables(InstallationListener* listener)
-    {
-        (void)listener;
-        return 0;
-    }
-    virtual void cancelRedistributables() { }
+    virtual int installRedistributables(InstallationListener* listener);
+    virtual void cancelRedistributables();
     virtual void placeInstallers(bool beforeCopy) { (void)beforeCopy; }
     // Update plan and rollback.
     virtual bool rollbackAllowed() { return false; }
@@ -72,11 +68,7 @@ public:
         return false;
     }
     // Runs the function "exec" of a script text; false when it cannot be loaded or fails.
-    virtual bool runScript(const CString& script)
-    {
-        (void)script;
-        return true;
-    }
+    virtual bool runScript(const CString& script);
     // Backups: the full backup of the device (its result code) and its restore after the run.
     virtual int createFullBackup(InstallationListener* listener);
     virtual void restoreFullBackup(InstallationListener* listener);

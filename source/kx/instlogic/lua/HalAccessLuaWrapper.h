@@ -3,6 +3,8 @@
 // anything but a known device access holds none, and its methods return nothing.
 #pragma once
 
+#include <vector>
+
 class HalInterface;
 
 struct HalAccessLuaWrapper {
@@ -14,3 +16,16 @@ struct HalAccessLuaWrapper {
 void registerScriptDeviceAccess(HalInterface* hal);
 void unregisterScriptDeviceAccess(HalInterface* hal);
 bool isScriptDeviceAccess(const void* address);
+
+// Registers device accesses for as long as it lives (an access registered twice stays until both
+// registrations are gone).
+class ScriptDeviceRegistration {
+public:
+    ScriptDeviceRegistration(HalInterface* input, HalInterface* output);
+    ~ScriptDeviceRegistration();
+    ScriptDeviceRegistration(const ScriptDeviceRegistration&) = delete;
+    ScriptDeviceRegistration& operator=(const ScriptDeviceRegistration&) = delete;
+
+private:
+    std::vector<HalInterface*> hals_;
+};

@@ -20,9 +20,9 @@ std::mutex& registeredLock()
     return lock;
 }
 
-std::set<const void*>& registered()
+std::multiset<const void*>& registered()
 {
-    static std::set<const void*> accesses;
+    static std::multiset<const void*> accesses;
     return accesses;
 }
 
@@ -206,7 +206,25 @@ void registerScriptDeviceAccess(HalInterface* hal)
 void unregisterScriptDeviceAccess(HalInterface* hal)
 {
     std::lock_guard<std::mutex> guard(registeredLock());
-    registered().erase(hal);
+    const auto found = registered().find(hal);
+    if (found != registered().end())
+        registered().erase(found);
+}
+
+ScriptDeviceRegistration::ScriptDeviceRegistration(HalInterface* input, HalInterface* output)
+{
+    for (HalInterface* hal : {input, output}) {
+        if (hal) {
+            registerScriptDeviceAccess(hal);
+            hals_.push_back(hal);
+        }
+    }
+}
+
+ScriptDeviceRegistration::~ScriptDeviceRegistration()
+{
+    for (HalInterface* hal : hals_)
+        unregisterScriptDeviceAccess(hal);
 }
 
 bool isScriptDeviceAccess(const void* address)

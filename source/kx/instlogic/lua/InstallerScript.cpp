@@ -2,11 +2,22 @@
 
 #include <lua.hpp>
 
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
 
 InstallerScript::InstallerScript(void* controller, const ScriptDeviceAccesses& devices, const ScriptLimits& limits)
     : InstallScriptHost(limits), controller_(controller), devices_(devices)
+{
+}
+
+InstallerScript::InstallerScript(InstallerController& controller, const ScriptLimits& limits)
+    : InstallScriptHost(limits),
+      controller_(&controller),
+      runController_(&controller),
+      devices_ {controller.getHalIn().get(), controller.getHalInAdmin().get(), controller.getHalOut().get(),
+                controller.getHalOutAdmin().get()}
 {
 }
 
@@ -29,6 +40,7 @@ void InstallerScript::registerApi(lua_State* script, const CString&)
     hallua::registerHalClass(script);
     lua_pushlightuserdata(script, controller_);
     lua_setglobal(script, "InstallerController");
+    hallua::bindScriptController(script, runController_);
     const struct {
         const char* name;
         HalInterface* hal;

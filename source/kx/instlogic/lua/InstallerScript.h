@@ -13,10 +13,16 @@ struct ScriptDeviceAccesses {
     HalInterface* outputAdmin = nullptr;
 };
 
+class InstallerController;
+
 class InstallerScript : public InstallScriptHost {
 public:
-    // `controller` is what scripts see as InstallerController.
+    // `controller` is what scripts see as InstallerController; the KX_ functions that need the
+    // controller find none through it.
     InstallerScript(void* controller, const ScriptDeviceAccesses& devices, const ScriptLimits& limits = {});
+    // A script of the run: its device accesses are the controller's, and the KX_ functions act on
+    // the controller while the global InstallerController still holds its address.
+    explicit InstallerScript(InstallerController& controller, const ScriptLimits& limits = {});
     ~InstallerScript() override;
 
     // HalIn then stands for the input administrator device access.
@@ -30,6 +36,7 @@ protected:
 
 private:
     void* controller_;
+    InstallerController* runController_ = nullptr;
     ScriptDeviceAccesses devices_;
     int result_ = -1;
     bool useAdminInput_ = false;

@@ -4,12 +4,15 @@
 
 #include <lua.hpp>
 
+#include "platform/os/process/ShellApi.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/OsVersionNames.h"
 #include "source/kx/core/model/VersionNumber.h"
+#include "source/kx/core/model/variables/VariableTable.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
 #include "source/kx/instlogic/lua/LuaText.h"
+#include "source/kx/instlogic/lua/ScriptApplication.h"
 
 namespace {
 
@@ -149,6 +152,66 @@ int getExecFolder(lua_State* s)
     return 1;
 }
 
+// Message-box styles and the button identifier of a box that nobody answers.
+constexpr UINT kMbOk = 0;
+constexpr UINT kMbOkCancel = 1;
+constexpr UINT kMbYesNoCancel = 35;
+constexpr UINT kMbYesNo = 36;
+constexpr UINT kMbRetryCancel = 37;
+constexpr int kIdOk = 1;
+
+UINT messageBoxStyle(const CString& kind)
+{
+    const struct {
+        const WCHAR* name;
+        UINT style;
+    } kinds[] = {
+            {u"MB_YESNO", kMbYesNo},
+            {u"MB_YESNOCANCEL", kMbYesNoCancel},
+            {u"MB_OKCANCEL", kMbOkCancel},
+            {u"MB_RETRYCANCEL", kMbRetryCancel},
+    };
+    for (const auto& entry : kinds) {
+        if (kind.CompareNoCase(entry.name) == 0)
+            return entry.style;
+    }
+    return kMbOk;
+}
+
+int messageBox(lua_State* s)
+{
+    const int count = lua_gettop(s);
+    if (count == 0 || !lua_isstring(s, 1)) {
+        lua_pushinteger(s, -1);
+        return 1;
+    }
+    const CString text = luatext::argument(s, 1);
+    const UINT style = count == 2 && lua_isstring(s, 2) ? messageBoxStyle(luatext::argument(s, 2)) : kMbOk;
+    ScriptApplication* application = getScriptApplication();
+    const int pressed = application ? application->showMessageBox(text, u"TARVEN Installer", style) : kIdOk;
+    lua_pushinteger(s, pressed);
+    return 1;
+}
+
+int shellExecute(lua_State* s)
+{
+    if (lua_gettop(s) != 2 || !lua_isstring(s, 1) || !lua_isstring(s, 2)) {
+        lua_pushinteger(s, -1);
+        return 1;
+    }
+    const CString verb = luatext::argument(s, 1);
+    const CString file = luatext::argument(s, 2);
+    ScriptApplication* application = getScriptApplication();
+    SHELLEXECUTEINFOW info {};
+    info.cbSize = sizeof(info);
+    info.hwnd = application ? application->getMainWindow() : nullptr;
+    info.lpVerb = verb.GetString();
+    info.lpFile = file.GetString();
+    info.nShow = SW_SHOW;
+    lua_pushinteger(s, ShellExecuteExW(&info) ? 1 : 0);
+    return 1;
+}
+
 int serviceUnsupported(lua_State* s)
 {
     lua_pushinteger(s, -1);
@@ -189,22 +252,84 @@ CString getCustomActionExecFolder()
     return execFolder();
 }
 
+void setInstallerVariable(VariableTable& table, const CString& name, const CString& value)
+{
+    std::shared_ptr<InstallerVariable> variable = table.findVariable(name);
+    if (!variable) {
+        variable = std::make_shared<InstallerVariable>();
+        variable->setName(name);
+        table.add(variable);
+    }
+    variable->clearValues();
+    variable->setValue(PLATFORM_ALL, false, value);
+}
+
+namespace {
+
+// The registry slot of the bound controller; its address is the key.
+const char kControllerKey = 0;
+
+}  // namespace
+
+void hallua::bindScriptController(lua_State* state, InstallerController* controller)
+{
+    lua_pushlightuserdata(state, controller);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &kControllerKey);
+}
+
+InstallerController* hallua::scriptController(lua_State* state)
+{
+    lua_rawgetp(state, LUA_REGISTRYINDEX, &kControllerKey);
+    void* bound = lua_touserdata(state, -1);
+    lua_pop(state, 1);
+    if (!bound)
+        return nullptr;
+    lua_getglobal(state, "InstallerController");
+    const bool same = lua_islightuserdata(state, -1) && lua_touserdata(state, -1) == bound;
+    lua_pop(state, 1);
+    return same ? static_cast<InstallerController*>(bound) : nullptr;
+}
+
 void hallua::registerScriptFunctions(lua_State* state)
 {
     const luaL_Reg functions[] = {
+            {"KX_SolveInHalFolder", &solveInHalFolder},
+            {"KX_SolveOutHalFolder", &solveOutHalFolder},
             {"KX_CheckFileVersion", &checkFileVersion},
             {"KX_QueryProductState", &queryProductState},
             {"KX_IsOSNewerThan", &isOsNewerThan},
             {"KX_IsOSEqualTo", &isOsEqualTo},
             {"KX_IsOSServer", &isOsServer},
             {"KX_GetOSServicePack", &getOsServicePack},
+            {"KX_MessageBox", &messageBox},
+            {"KX_FormatLanguage", &formatLanguage},
             {"KX_GetCustomActionExecFolder", &getExecFolder},
             {"KX_ServiceCreate", &serviceUnsupported},
             {"KX_ServiceDelete", &serviceUnsupported},
             {"KX_ServiceStart", &serviceUnsupported},
             {"KX_ServiceStop", &serviceUnsupported},
             {"KX_ServiceQueryStatus", &serviceUnsupported},
+            {"KX_ShellExecuteEx", &shellExecute},
+            {"KX_CopyFileFromOutToInHal", &copyFileFromOutToIn},
+            {"KX_CopyFileFromInToOutHal", &copyFileFromInToOut},
+            {"KX_GetVariableValue", &getVariableValue},
+            {"KX_SetVariableValue", &setVariableValue},
+            {"KX_SetRedistLastError", &setRedistLastError},
+            {"KX_GetRedistLastError", &getRedistLastError},
+            {"KX_IsFeatureSelected", &isFeatureSelected},
+            {"KX_OverrideLaunchProgram", &overrideLaunchProgram},
+            {"KX_EnableInstallOnFeatSel", &enableInstallOnFeatSel},
+            {"KX_InstallMsi", &installMsi},
+            {"KX_RegAsm", &regAsm},
+            {"KX_UnregAsm", &unregAsm},
+            {"KX_HasMadeChanges", &hasMadeChanges},
+            {"KX_GetCustomLanguageFileName", &getCustomLanguageFileName},
             {"KX_CompareVersions", &compareVersionTexts},
+            {"KX_InstalledProductLoad", &installedProductLoad},
+            {"KX_InstalledProductIsFeatureInstalled", &installedProductIsFeatureInstalled},
+            {"KX_InstalledProductInstallerSupport", &installedProductInstallerSupport},
+            {"KX_InstalledProductSendActions", &installedProductSendActions},
+            {"KX_HideFeature", &hideFeature},
             {nullptr, nullptr},
     };
     lua_pushglobaltable(state);

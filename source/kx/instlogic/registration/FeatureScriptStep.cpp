@@ -1,10 +1,9 @@
 #include "source/kx/instlogic/registration/FeatureScriptStep.h"
 
-#include "zellibs/zelutils/log/Log.h"
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
 
 bool runFeatureScriptByName(InstallerController& controller, const CString& name)
 {
-    (void)controller;
-    LogPrintf(u"Feature script %s: no custom-action runner", name.GetString());
-    return false;
+    return controller.getCustomActionRunner().runByName(name);
 }

@@ -1,0 +1,21 @@
+// The controller's scripting members: the custom-action runner and the redistributable installer,
+// made on first use.
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
+#include "source/kx/instlogic/actions/RedistributableInstaller.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+
+CustomActionRunner& InstallerController::getCustomActionRunner()
+{
+    std::lock_guard<std::mutex> guard(scriptingLock_);
+    if (!customActions_)
+        customActions_ = std::make_shared<CustomActionRunner>(*this);
+    return *customActions_;
+}
+
+RedistributableInstaller& InstallerController::getRedistributableInstaller()
+{
+    std::lock_guard<std::mutex> guard(scriptingLock_);
+    if (!redistributables_)
+        redistributables_ = std::make_shared<RedistributableInstaller>(*this);
+    return *redistributables_;
+}
