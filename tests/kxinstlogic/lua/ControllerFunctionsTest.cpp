@@ -9,6 +9,7 @@
 #include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
 #include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/lua/ScriptApplication.h"
