@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/base/CString.h"
 #include "source/kx/core/model/PlatformId.h"
 #include "source/kx/core/model/project/InstallerConfiguration.h"
+#include "source/kx/instlogic/controller/AdminData.h"
+#include "source/kx/instlogic/controller/InstallerOptions.h"
 
 class Feature;
 class HalInterface;
@@ -25,6 +28,8 @@ class Downloader;
 class UpdateBulletin;
 class ItemMap;
 class PackageCache;
+class LanguageTemplate;
+class PayloadArchive;
 
 class InstallerController {
 public:
@@ -85,11 +90,8 @@ public:
 
     std::uint16_t getLanguageId() const { return languageId_; }
     const CString& getLanguageName() const { return languageName_; }
-    void setLanguage(std::uint16_t id, const CString& name)
-    {
-        languageId_ = id;
-        languageName_ = name;
-    }
+    // Makes the language current and selects its language features (see ControllerLanguages.cpp).
+    void setLanguage(std::uint16_t id, const CString& name);
 
     // Run state, shared with the installation thread.
     int getInstallResult() const { return installResult_; }
@@ -244,4 +246,173 @@ private:
     // ---- end of downloads ----
     // Copy and installation process.
     bool administrator_ = true;
+
+    // ---- init ----
+public:
+    // Services of the controller's other parts that languages, initialisation, the wizard-mode
+    // decision, the administrative data and the silent run call. An empty one stands for a run
+    // without that part (nothing to do); selection falls back to plain set operations.
+    struct InitHooks {
+        std::function<void(const std::shared_ptr<Feature>&)> selectFeature;
+        std::function<void(const std::shared_ptr<Feature>&)> deselectFeature;
+        // Forgets an accepted licence no longer selected, adopts the installed one when it is the
+        // current language's.
+        std::function<void()> refreshAcceptedEula;
+        // Records the current language's licence as accepted.
+        std::function<void()> acceptCurrentEula;
+        std::function<void()> buildItemMap;
+        std::function<void()> prepareWelcomeBanners;
+        std::function<void()> addLanguagePackages;
+        std::function<void()> loadRequirements;
+        std::function<void()> loadRedistributables;
+        std::function<void()> queryMinVersionForUninstall;
+        // Rebuilds the selection from the installed index (default: each indexed project feature).
+        std::function<void()> selectInstalledFeatures;
+        std::function<std::shared_ptr<Feature>(const CString& path)> findOrCreateFeaturePath;
+        // Copies an installed feature's properties onto a project feature.
+        std::function<void(Feature& project, const Feature& installed)> copyFeatureProperties;
+        // Empties the selection and records the wipe choice.
+        std::function<void(bool wipe)> prepareUninstall;
+        // A fresh maintenance operation, prepared when `prepare` is set.
+        std::function<void(bool prepare)> resetMaintenanceOperation;
+        // Puts the removal of an earlier device installation into the pending operations; true
+        // when one was found.
+        std::function<bool(int flag)> findEarlierDeviceInstallation;
+        // Replaces the pending operations by the removal of the foreign program.
+        std::function<void()> planForeignRemoval;
+        std::function<void()> clearPendingOperations;
+        std::function<void()> runRedistributableChecks;
+        std::function<void()> refreshRedistributables;
+        std::function<void()> restoreSavedProperties;
+        // Applies the feature selection page's defaults (a temporary page logic).
+        std::function<void()> applyFeatureSelectionDefaults;
+        // The update patcher: applies the bulletin's features (alsoUpdate as given).
+        std::function<void(bool alsoUpdate)> applyBulletinFeatures;
+        // Registers the features of the bulletin's first version as downloads.
+        std::function<void()> addBulletinDownloads;
+        // Accepts the kept bulletin's bytes as the run's bulletin; false when they do not parse.
+        std::function<bool(const std::vector<std::uint8_t>& bytes)> acceptBulletin;
+        // The open payload archive; null when none is open.
+        std::function<PayloadArchive*()> payloadArchive;
+        // The custom actions bound to a named event.
+        std::function<bool(const CString& name)> runEvent;
+        // The page sequence.
+        std::function<void(int pageId)> resetTo;
+        std::function<void(int pageId)> insertPage;
+        std::function<void(int pageId)> jumpTo;
+        std::function<int()> getNextPageId;
+        std::function<void(int mode)> setSequenceMode;
+    };
+    InitHooks& getInitHooks() { return initHooks_; }
+
+    const InstallerOptions& getOptions() const { return options_; }
+    void setOptions(const InstallerOptions& options) { options_ = options; }
+    // The installer program's device path; its folder holds translation files and, for a program
+    // named "setup", the installed log. The running module unless set.
+    CString getProgramPath() const;
+    void setProgramPath(const CString& path) { programPath_ = path; }
+
+    // Languages.
+    std::uint16_t chooseDefaultLanguage() const;
+    void getLanguageFeatures(std::vector<std::shared_ptr<Feature>>& features) const;
+    std::shared_ptr<Feature> findAdditionalLanguagesFeature() const;
+    std::shared_ptr<LanguageTemplate> findLanguageTemplate(const std::shared_ptr<Feature>& feature) const;
+    void buildLanguageTemplateIndex();
+    void buildAdditionalLanguages();
+    void restoreInstalledLanguage();
+    void scanTranslationFiles();
+    bool applyTranslationFile(std::uint16_t languageId);
+    const std::set<std::uint16_t>& getTranslationLcids() const { return translationLcids_; }
+    bool hasForcedTranslation() const { return forcedTranslation_; }
+
+    // Initialisation, the installed state and the wizard mode.
+    static constexpr int kInitProgramWithoutLog = 208;
+    bool initialize(int& errorCode);
+    bool loadInstalledStateAndSettings();
+    bool loadInstalledState();
+    bool readInstalledLog(const std::shared_ptr<HalInterface>& hal, InstalledLog& log) const;
+    void checkInstalledFiles();
+    void buildInstalledIndex();
+    void pruneFeaturesForTarget();
+    void startUninstall();
+    void decideWizardMode(bool applyBulletin);
+    PlatformMask getTargetPlatformMask() const;
+    void scanInstalledFeatures();
+
+    bool isTethered() const { return tethered_; }
+    void setTethered(bool value) { tethered_ = value; }
+    bool getUseOnlineFeatures() const { return useOnlineFeatures_; }
+    void setUseOnlineFeatures(bool value) { useOnlineFeatures_ = value; }
+    bool isOffline() const { return offline_; }
+    void setOffline(bool value) { offline_ = value; }
+    bool isRevertToPreviousRevision() const { return revertToPreviousRevision_; }
+    bool isInstalledStateLoaded() const { return installedStateLoaded_; }
+    bool isInstallerChanged() const { return installerChanged_; }
+    bool hasIncompleteFeatures() const { return hasIncompleteFeatures_; }
+    bool areInstalledFeaturesAvailable() const { return allInstalledAvailable_; }
+    int getInstalledVersionOrder() const { return installedVersionOrder_; }
+    int getUninstallLevel() const { return uninstallLevel_; }
+    const std::shared_ptr<InstalledLog>& getForeignLog() const { return foreignLog_; }
+    const std::vector<CString>& getMissingFiles() const { return missingFiles_; }
+    // Pairs of (installed feature, project feature), in the order found.
+    const std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>>& getInstalledIndex() const
+    {
+        return installedIndex_;
+    }
+    // Features taken out of the project for another platform, with their parents.
+    const std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>>& getRemovedFeatures() const
+    {
+        return removedFeatures_;
+    }
+    bool isLoadedFromResourceFile() const { return loadedFromResourceFile_; }
+    void setLoadedFromResourceFile(bool value) { loadedFromResourceFile_ = value; }
+
+    // Administrative data and the kept bulletin.
+    AdminData& getAdminData() const { return *adminData_; }
+    void storeAdministrativeData();
+    bool saveForElevatedRelaunch();
+    bool restoreAdministrativeData();
+    void applyAdministrativeData();
+    int checkOwnership(CString& owner) const;
+    bool saveLastBulletin() const;
+    void loadLastBulletin();
+    void deleteLastBulletin() const;
+    void applyBulletinBytes(const std::vector<std::uint8_t>& bytes);
+    const std::vector<std::uint8_t>& getBulletinBytes() const { return bulletinBytes_; }
+    CString getDeploymentFolder() const;
+
+    // Script events.
+    bool fireEvent(const CString& name);
+
+private:
+    void selectFeatureThroughHook(const std::shared_ptr<Feature>& feature);
+    void deselectFeatureThroughHook(const std::shared_ptr<Feature>& feature);
+    // Sets the controller's and the page sequence's wizard mode.
+    void applyWizardMode(int mode);
+    int chooseWizardMode();
+
+    InitHooks initHooks_;
+    InstallerOptions options_;
+    CString programPath_;
+    std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<LanguageTemplate>>> languageTemplates_;
+    std::set<std::uint16_t> translationLcids_;
+    bool forcedTranslation_ = false;
+    bool tethered_ = false;
+    bool useOnlineFeatures_ = true;
+    bool offline_ = false;
+    bool revertToPreviousRevision_ = false;
+    bool installedStateLoaded_ = false;
+    bool installerChanged_ = false;
+    bool hasIncompleteFeatures_ = false;
+    bool allInstalledAvailable_ = true;
+    bool loadedFromResourceFile_ = false;
+    int installedVersionOrder_ = 0;
+    int uninstallLevel_ = 0;
+    std::shared_ptr<InstalledLog> foreignLog_;
+    std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>> installedIndex_;
+    std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>> removedFeatures_;
+    std::vector<CString> missingFiles_;
+    std::vector<std::uint8_t> bulletinBytes_;
+    std::unique_ptr<AdminData> adminData_ = std::make_unique<AdminData>(halIn_);
+    // ---- end of init ----
 };
