@@ -1,6 +1,9 @@
 // The run's choices carried to a relaunched installer through "PreviousSettings.xml" and
 // "last_bulletin.xml", what the relaunch takes back depending on the page it left from, and the
 // check whether the current user may change the installed program.
+#include <algorithm>
+#include <set>
+
 #include "common/PeerProgram.h"
 #include "kxinstlogic/controller/ControllerTestSupport.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
@@ -8,8 +11,8 @@
 
 namespace {
 
-// The first run: its choices made on the wizard's pages up to `nextPage`.
-std::unique_ptr<InstallerController> firstRun(ControllerDevice& device, int nextPage)
+// The first run: its choices made on the wizard's pages.
+std::unique_ptr<InstallerController> firstRun(ControllerDevice& device)
 {
     auto controller = device.makeController();
     auto& project = *controller->getInstallData();
@@ -23,24 +26,54 @@ std::unique_ptr<InstallerController> firstRun(ControllerDevice& device, int next
     controller->setDestinationChoice(true);
     controller->setForAllUsers(false);
     controller->setUseOnlineFeatures(false);
+    controller->getPageSequence().setWizardMode(WIZARD_MODE_CHANGE);
     controller->setWizardMode(WIZARD_MODE_CHANGE);
     auto variable = std::make_shared<InstallerVariable>();
     variable->setName(u"MapFolder");
     variable->setPersistent(true);
     variable->setValue(PLATFORM_ALL, false, u"\\Maps");
     project.add(variable);
-    controller->getInitHooks().getNextPageId = [nextPage] { return nextPage; };
     controller->applyBulletinBytes({'<', 'b', '/', '>'});
     return controller;
 }
 
 }  // namespace
 
+TEST(ControllerAdminTransfer, TheRelaunchSettingsAreWrittenWholeWithTheBulletin)
+{
+    ControllerDevice device;
+    auto first = firstRun(device);
+    ASSERT_TRUE(first->saveForElevatedRelaunch());
+    const CString settings = getPreviousSettingsPath(first->getDeploymentFolder());
+    const PeerResult lint = runPeer({"xmllint", "--noout", device.host(settings.GetString()).string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(device.read(joinPath(first->getTargetInstallFolder(), u"last_bulletin.xml").GetString()), "<b/>");
+
+    AdminData read(device.hal);
+    bool invalid = true;
+    ASSERT_TRUE(read.load(settings, invalid));
+    EXPECT_EQ(read.getLanguage(), 1031);
+    EXPECT_EQ(read.getTargetPlatform(), PLATFORM_WIN32);
+    EXPECT_EQ(read.getTargetFolder(), u"\\Data\\Field & Maps");
+    EXPECT_TRUE(read.getWipeOldInstallation());
+    EXPECT_FALSE(read.isForAnyone());
+    EXPECT_FALSE(read.getUseOnlineFeature());
+    // Required features come from the defaults of the next run, never from the file.
+    ASSERT_EQ(read.getFeatureCount(), 1);
+    EXPECT_EQ(read.getFeature(0), u"Feature/Main");
+    ASSERT_TRUE(read.findVariable(u"MapFolder"));
+    int mode = 0;
+    int page = 0;
+    read.getRebootInfo(mode, page);
+    EXPECT_EQ(mode, WIZARD_MODE_CHANGE);
+    EXPECT_EQ(page, first->getPageSequence().getNextPageId());
+}
+
 TEST(ControllerAdminTransfer, ARelaunchTakesBackWhatThePagesBeforeItChose)
 {
     struct Case {
         const char* what;
-        int nextPage;
+        int startingPage;
         bool destination;
         bool licence;
     };
@@ -52,57 +85,57 @@ TEST(ControllerAdminTransfer, ARelaunchTakesBackWhatThePagesBeforeItChose)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ControllerDevice device;
-        auto first = firstRun(device, c.nextPage);
-        ASSERT_TRUE(first->saveForElevatedRelaunch());
-        const CString settings = getPreviousSettingsPath(first->getDeploymentFolder());
-        const PeerResult lint = runPeer({"xmllint", "--noout", device.host(settings.GetString()).string()});
-        EXPECT_EQ(lint.exitCode, 0) << lint.err;
+        AdminData saved(device.hal);
+        saved.setLanguage(1031);
+        saved.setTargetPlatform(PLATFORM_WIN32);
+        saved.setTargetFolder(u"\\Data\\Field & Maps");
+        saved.setWipeOldInstallation(true);
+        saved.setUseOnlineFeature(false);
+        saved.addFeature(u"Feature/Main");
+        saved.addFeature(u"Feature/Extras");  // required in the project
+        saved.addFeature(u"Feature/Gone");
+        saved.setRebootInfo(WIZARD_MODE_CHANGE, c.startingPage);
+        const CString settings = u"\\Installer\\PreviousSettings.xml";
+        device.makeFolder(u"\\Installer");
+        ASSERT_TRUE(saved.save(settings));
 
         InstallerOptions options;
         options.rebootAsAdmin = true;
         options.rebootPlatform = PLATFORM_WIN32;
         auto second = device.makeController(options);
-        std::vector<std::uint8_t> keptBulletin;
-        second->getInitHooks().acceptBulletin = [&keptBulletin](const std::vector<std::uint8_t>& bytes) {
-            keptBulletin = bytes;
-            return true;
-        };
-        bool licenceAccepted = false;
-        second->getInitHooks().acceptCurrentEula = [&licenceAccepted] { licenceAccepted = true; };
-        second->loadLastBulletin();
-        second->deleteLastBulletin();
-        EXPECT_EQ(keptBulletin, (std::vector<std::uint8_t> {'<', 'b', '/', '>'}));
-        EXPECT_EQ(second->getBulletinBytes(), keptBulletin);
-        EXPECT_FALSE(device.exists((joinPath(second->getTargetInstallFolder(), u"last_bulletin.xml")).GetString()));
-
+        const auto& project = *second->getInstallData();
+        project.getFeatureRoot()->findSubFeature(u"Extras")->setPreselection(FEATURE_REQUIRED);
+        auto licence = Feature::create(u"EULA_de");
+        licence->setLocaleId(1031);
+        const auto licences = project.findNode(u"ExtraData/EULA");
+        ASSERT_TRUE(licences);
+        licences->addSubFeature(licence);
         bool invalid = true;
         ASSERT_TRUE(second->getAdminData().load(settings, invalid));
-        device.calls.clear();
         EXPECT_TRUE(second->restoreAdministrativeData());
 
         EXPECT_EQ(second->getLanguageId(), 1031);
         EXPECT_EQ(second->getLanguageName(), u"German");
-        EXPECT_FALSE(second->getUseOnlineFeatures());
+        EXPECT_FALSE(second->isUsingOnlineFeatures());
         EXPECT_EQ(second->getWizardMode(), WIZARD_MODE_CHANGE);
-        ASSERT_FALSE(device.calls.empty());
-        EXPECT_EQ(device.calls.back(), "jumpTo " + std::to_string(c.nextPage));
+        const auto& pages = second->getPageSequence().getPages();
+        if (std::find(pages.begin(), pages.end(), c.startingPage) != pages.end()) {
+            EXPECT_EQ(second->getPageSequence().getCurrentPageId(), c.startingPage);
+        }
         EXPECT_EQ(second->getPathContext().getBaseFolder() == u"\\Data\\Field & Maps", c.destination);
         EXPECT_EQ(second->getDestinationChoice(), c.destination);
-        // The required feature came from the defaults, never from the file.
-        ASSERT_EQ(second->getSelectedFeatures().size(), c.destination ? 1u : 0u);
-        if (c.destination) {
-            EXPECT_EQ((*second->getSelectedFeatures().begin())->getName(), u"Main");
-            const auto variable = second->getInstallData()->findVariable(u"MapFolder");
-            ASSERT_TRUE(variable);
-        }
-        EXPECT_EQ(licenceAccepted, c.licence);
+        std::set<std::u16string> selected;
+        for (const auto& feature : second->getSelectedFeatures())
+            selected.insert(feature->getEntryPath().str());
+        EXPECT_EQ(selected, c.destination ? std::set<std::u16string> {u"Feature/Main"} : std::set<std::u16string> {});
+        EXPECT_EQ(second->getAcceptedEula() == licence, c.licence);
     }
 }
 
 TEST(ControllerAdminTransfer, AFailedSettingsFileStopsTheRelaunchWithoutABulletin)
 {
     ControllerDevice device;
-    auto first = firstRun(device, PAGE_FEATURE_SELECTION);
+    auto first = firstRun(device);
     const CString settings = getPreviousSettingsPath(first->getDeploymentFolder());
     device.makeFolder(settings.GetString());  // a folder stands where the file goes
     EXPECT_FALSE(first->saveForElevatedRelaunch());

@@ -78,11 +78,12 @@ TEST(ControllerInit, TheInstalledStateDecidesTheWizardMode)
         ASSERT_TRUE(controller->initialize(code));
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(controller->isInstalledStateLoaded());
-        EXPECT_EQ(device.calls.front(), "resetTo 2");
+        EXPECT_EQ(controller->getPageSequence().getPages(), std::vector<int> {PAGE_PREREQUISITES});
         controller->decideWizardMode(false);
 
         EXPECT_EQ(controller->getWizardMode(), c.mode);
-        EXPECT_EQ(device.calls.back(), "mode " + std::to_string(c.mode));
+        EXPECT_EQ(controller->getPageSequence().getWizardMode(), c.mode);
+        EXPECT_EQ(controller->getPageSequence().getCurrentPageId(), PAGE_PREREQUISITES);
         if (*c.marker != '\0') {
             EXPECT_TRUE(called(device.calls, c.marker));
         }
@@ -130,7 +131,10 @@ TEST(ControllerInit, ALogOfANewerInstallerEndsTheDecisionOnTheEndPage)
         controller->decideWizardMode(false);
         const bool newer = compareVersions(VersionNumber(CString(installer)), VersionNumber(CString(u"5.1"))) > 0;
         EXPECT_EQ(controller->getInstallResult(), newer ? InstallerController::kResultFailed : 0);
-        EXPECT_EQ(device.calls.back(), newer ? "insertPage 12" : "mode 6");
+        if (newer) {
+            EXPECT_EQ(controller->getPageSequence().getNextPageId(), PAGE_END);
+        }
+        EXPECT_EQ(controller->getWizardMode(), newer ? WIZARD_MODE_NONE : WIZARD_MODE_CHANGE);
         EXPECT_EQ(controller->isInstallerChanged(), !newer && CString(installer) != u"5.1");
     }
 }
@@ -143,22 +147,16 @@ TEST(ControllerInit, RemovalAndBackupRunsStartOnTheirOwnPage)
         bool uninstall;
         bool noWelcome;
         bool backup;
-        std::vector<std::string> calls;
+        int firstPage;
         int mode;
     };
     const PlatformMask desktop = platformMaskFromId(PLATFORM_WIN32);
     const PlatformMask device = platformMaskFromId(PLATFORM_K7WINCE);
     const Case cases[] = {
-            {"removal on a desktop target",
-             desktop,
-             true,
-             false,
-             false,
-             {"resetTo 4", "mode 5"},
-             WIZARD_MODE_UNINSTALL},
-            {"removal without welcome", desktop, true, true, false, {"resetTo 11", "mode 5"}, WIZARD_MODE_UNINSTALL},
-            {"removal on a device target", device, true, false, false, {"resetTo 11", "mode 5"}, WIZARD_MODE_UNINSTALL},
-            {"full backup only", device, false, false, true, {"resetTo 11", "mode 11"}, WIZARD_MODE_FULL_BACKUP},
+            {"removal on a desktop target", desktop, true, false, false, PAGE_WELCOME, WIZARD_MODE_UNINSTALL},
+            {"removal without welcome", desktop, true, true, false, PAGE_INSTALLATION, WIZARD_MODE_UNINSTALL},
+            {"removal on a device target", device, true, false, false, PAGE_INSTALLATION, WIZARD_MODE_UNINSTALL},
+            {"full backup only", device, false, false, true, PAGE_INSTALLATION, WIZARD_MODE_FULL_BACKUP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,8 +173,10 @@ TEST(ControllerInit, RemovalAndBackupRunsStartOnTheirOwnPage)
         int code = -1;
         ASSERT_TRUE(controller->initialize(code));
         EXPECT_TRUE(controller->isInstalledStateLoaded());
-        EXPECT_EQ(device.calls, c.calls);
+        EXPECT_EQ(controller->getPageSequence().getCurrentPageId(), c.firstPage);
+        EXPECT_NE(controller->getCurrentPage(), nullptr);
         EXPECT_EQ(controller->getWizardMode(), c.mode);
+        EXPECT_EQ(controller->getPageSequence().getWizardMode(), c.mode);
         EXPECT_EQ(controller->getSelectedFeatures().empty(), c.uninstall);
     }
 }

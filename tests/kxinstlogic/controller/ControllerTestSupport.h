@@ -17,6 +17,8 @@
 #include "source/kx/core/model/languages/LanguageTemplate.h"
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/PageSequence.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "zelutils/fs/TestDevice.h"
 
@@ -37,11 +39,11 @@ public:
     ControllerDevice() : TestDevice("kxcontroller"), hal(std::make_shared<LocalHal>()) { }
 
     // A controller with a project "Field Maps" 2.0 (features "Main" and "Extras") for a Win32
-    // target, the program at `programPath`; its hooks append their names to `calls`.
+    // target, the program at `programPath`; its maintenance hooks append their calls to `calls`.
     std::unique_ptr<InstallerController> makeController(const InstallerOptions& options = {},
                                                         const char16_t* programPath = u"\\Installer\\install.exe")
     {
-        auto controller = std::make_unique<InstallerController>(hal, hal);
+        auto controller = std::make_unique<InstallerController>(options, hal, hal);
         auto project = ProjectInstallData::create();
         auto& properties = project->getProperties();
         properties.setProgramName(u"Field Maps");
@@ -54,13 +56,8 @@ public:
         InstallerConfiguration configuration;
         configuration.targetPlatformMask = platformMaskFromId(PLATFORM_WIN32);
         controller->setInstallerInfo(configuration);
-        controller->setOptions(options);
         controller->setProgramPath(programPath);
         auto& hooks = controller->getInitHooks();
-        hooks.resetTo = [this](int page) { calls.push_back("resetTo " + std::to_string(page)); };
-        hooks.insertPage = [this](int page) { calls.push_back("insertPage " + std::to_string(page)); };
-        hooks.jumpTo = [this](int page) { calls.push_back("jumpTo " + std::to_string(page)); };
-        hooks.setSequenceMode = [this](int mode) { calls.push_back("mode " + std::to_string(mode)); };
         hooks.planForeignRemoval = [this] { calls.push_back("planForeignRemoval"); };
         hooks.findEarlierDeviceInstallation = [this](int flag) {
             calls.push_back("findEarlier " + std::to_string(flag));
@@ -81,7 +78,7 @@ public:
         log.setTargetDir(u"\\Program Files\\Field Maps");
         log.setOwner(facts.owner);
         log.setInstalledForAllUsers(facts.forAllUsers);
-        auto feature = Feature::create(u"Main");
+        auto feature = Feature::create(u"Feature/Main");  // installed features carry their path
         feature->getContentTree()->clear();
         auto target = FileList::create(u"<TARGETDIR>");
         auto bin = FileList::create(u"bin");

@@ -9,6 +9,7 @@
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
+#include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source_vk/vkutils/CultureTable.h"
@@ -58,8 +59,7 @@ void InstallerController::storeAdministrativeData()
             data.addFeature(feature->getEntryPath());
     }
     VariableTable::copyPersistent(*installData_, data);
-    const int next = initHooks_.getNextPageId ? initHooks_.getNextPageId() : PAGE_NONE;
-    data.setRebootInfo(getWizardMode(), next);
+    data.setRebootInfo(getWizardMode(), pageSequence_->getNextPageId());
 }
 
 bool InstallerController::saveForElevatedRelaunch()
@@ -89,7 +89,7 @@ bool InstallerController::restoreAdministrativeData()
         setLanguage(data.getLanguage(), getCultureEntry(static_cast<unsigned>(row))->languageName);
         TranslationSources sources;
         sources.hal = halIn_;
-        sources.archive = initHooks_.payloadArchive ? initHooks_.payloadArchive() : nullptr;
+        sources.archive = archive_.get();
         sources.installFolder = getTargetInstallFolder();
         sources.workFolder = workFolder_;
         sources.applyProgramTranslation = [this](std::uint16_t id) { return applyTranslationFile(id); };
@@ -104,8 +104,7 @@ bool InstallerController::restoreAdministrativeData()
         int page = PAGE_NONE;
         data.getRebootInfo(mode, page);
         applyWizardMode(mode);
-        if (initHooks_.jumpTo)
-            initHooks_.jumpTo(page);
+        pageSequence_->jumpTo(page);
     }
     return true;
 }
@@ -131,13 +130,13 @@ void InstallerController::applyAdministrativeData()
         for (int i = 0; i < data.getFeatureCount(); ++i) {
             const auto node = installData_->findNode(data.getFeature(i));
             if (node && node->getPreselection() != FEATURE_REQUIRED)
-                selectFeatureThroughHook(node);
+                selectFeature(node);
         }
         for (int i = 0; i < data.count(); ++i)
             installData_->replace(data.at(i));
     }
-    if ((useConfig || startingPage > PAGE_LICENSE) && initHooks_.acceptCurrentEula)
-        initHooks_.acceptCurrentEula();
+    if ((useConfig || startingPage > PAGE_LICENSE) && findEula())
+        acceptedEula_ = findEula();
     if (initHooks_.runRedistributableChecks)
         initHooks_.runRedistributableChecks();
 }

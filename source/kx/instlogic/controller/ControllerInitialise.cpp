@@ -10,9 +10,11 @@
 #include "source/kx/instlogic/controller/ControllerInitParts.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/registration/InstallerConfigFile.h"
+#include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -73,7 +75,7 @@ bool InstallerController::initialize(int& errorCode)
     errorCode = 0;
     if (!options_.liveUpdateUrl.IsEmpty())
         installData_->getProperties().setLiveUpdateUrl(options_.liveUpdateUrl);
-    callHook(initHooks_.buildItemMap);
+    buildItemMap();
     scanTranslationFiles();
     callHook(initHooks_.prepareWelcomeBanners);
 
@@ -107,8 +109,8 @@ bool InstallerController::initialize(int& errorCode)
     callHook(initHooks_.addLanguagePackages);
 
     const bool backupOnly = options_.createBackup && options_.updateMode != UPDATE_MODE_NEW_VERSION;
-    if (!options_.uninstallMode && !backupOnly && initHooks_.resetTo)
-        initHooks_.resetTo(PAGE_PREREQUISITES);
+    if (!options_.uninstallMode && !backupOnly)
+        pageSequence_->resetTo(PAGE_PREREQUISITES);
 
     // Removal and backup-only runs always read the installed state here, so that they have a
     // current page whatever kind of installer this is.
@@ -122,20 +124,18 @@ bool InstallerController::initialize(int& errorCode)
         } else if (backupOnly) {
             if (initHooks_.resetMaintenanceOperation)
                 initHooks_.resetMaintenanceOperation(false);
-            if (initHooks_.resetTo)
-                initHooks_.resetTo(PAGE_INSTALLATION);
+            pageSequence_->resetTo(PAGE_INSTALLATION);
             applyWizardMode(WIZARD_MODE_FULL_BACKUP);
         }
     }
-    callHook(initHooks_.loadRequirements);
+    loadRequirements();
     return true;
 }
 
 void InstallerController::applyWizardMode(int mode)
 {
     setWizardMode(mode);
-    if (initHooks_.setSequenceMode)
-        initHooks_.setSequenceMode(mode);
+    pageSequence_->setWizardMode(mode);
 }
 
 bool InstallerController::loadInstalledStateAndSettings()
@@ -181,7 +181,7 @@ bool InstallerController::loadInstalledState()
         installedLog_->clear();
         return false;
     }
-    callHook(initHooks_.queryMinVersionForUninstall);
+    queryMinVersionForUninstall();
     if (installedLog_->getFeatureCount() == 0) {
         installedLog_->clear();
         return false;
@@ -223,30 +223,20 @@ void InstallerController::buildInstalledIndex()
 {
     installedVersionOrder_ =
             compareVersions(installedLog_->getProgramVersion(), installData_->getProperties().getProgramVersion());
-    installedIndex_.clear();
+    installedIndex_->clear();
     for (int i = 0; i < installedLog_->getFeatureCount(); ++i) {
         const auto& installed = installedLog_->getFeature(i);
+        // An installed feature is named by its project path ("Feature/Main/Maps").
         const CString path = installed->getEntryPath();
-        if (auto node = installData_->findNode(CString(u"Feature/") + path)) {
-            installedIndex_.emplace_back(installed, node);
-        } else if (installedVersionOrder_ == 0 && initHooks_.findOrCreateFeaturePath) {
-            auto created = initHooks_.findOrCreateFeaturePath(path);
-            if (!created)
-                continue;
-            if (initHooks_.copyFeatureProperties)
-                initHooks_.copyFeatureProperties(*created, *installed);
-            installedIndex_.emplace_back(installed, created);
+        if (auto node = installData_->findNode(path)) {
+            installedIndex_->add(installed, node);
+        } else if (installedVersionOrder_ == 0) {
+            auto created = findOrCreateFeaturePath(path);
+            UpdatePatcher::copyFeatureProperties(*created, *installed);
+            installedIndex_->add(installed, created);
         }
     }
-    if (initHooks_.selectInstalledFeatures) {
-        initHooks_.selectInstalledFeatures();
-    } else {
-        selectedFeatures_.clear();
-        for (const auto& pair : installedIndex_)
-            selectedFeatures_.insert(pair.second);
-        if (languageId_ != 0)
-            setLanguage(languageId_, languageName_);
-    }
+    selectInstalledFeatures();
 }
 
 void InstallerController::pruneFeaturesForTarget()
@@ -288,16 +278,10 @@ void InstallerController::scanInstalledFeatures()
 
 void InstallerController::startUninstall()
 {
-    if (initHooks_.prepareUninstall) {
-        initHooks_.prepareUninstall(false);
-    } else {
-        wipeOldInstallation_ = false;
-        selectedFeatures_.clear();
-    }
+    prepareUninstall(false);
     const int first = (!isDesktopTarget() || options_.noWelcome) ? PAGE_INSTALLATION : PAGE_WELCOME;
     if (initHooks_.resetMaintenanceOperation)
         initHooks_.resetMaintenanceOperation(false);
-    if (initHooks_.resetTo)
-        initHooks_.resetTo(first);
+    pageSequence_->resetTo(first);
     applyWizardMode(WIZARD_MODE_UNINSTALL);
 }

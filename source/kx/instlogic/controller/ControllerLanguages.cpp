@@ -48,20 +48,12 @@ CString InstallerController::getProgramPath() const
     return programPath_.IsEmpty() ? toBackslashes(AppFolders::instance().getModulePath()) : programPath_;
 }
 
-void InstallerController::selectFeatureThroughHook(const std::shared_ptr<Feature>& feature)
+void InstallerController::refreshAcceptedEula()
 {
-    if (initHooks_.selectFeature)
-        initHooks_.selectFeature(feature);
-    else
-        selectedFeatures_.insert(feature);
-}
-
-void InstallerController::deselectFeatureThroughHook(const std::shared_ptr<Feature>& feature)
-{
-    if (initHooks_.deselectFeature)
-        initHooks_.deselectFeature(feature);
-    else
-        selectedFeatures_.erase(feature);
+    if (acceptedEula_ && !isFeatureSelected(acceptedEula_))
+        acceptedEula_.reset();
+    if (!acceptedEula_)
+        adoptInstalledEula();
 }
 
 void InstallerController::setLanguage(std::uint16_t id, const CString& name)
@@ -86,21 +78,20 @@ void InstallerController::setLanguage(std::uint16_t id, const CString& name)
                     dropped.push_back(feature);
             }
             for (const auto& feature : dropped)
-                deselectFeatureThroughHook(feature);
+                deselectFeature(feature);
         }
         languageId_ = id;
         languageName_ = name;
         for (const auto& [feature, languageTemplate] : languageTemplates_) {
             if (languageTemplate->getInstallMode() == LANGUAGE_INSTALL_ALL) {
                 for (int i = 0; i < feature->getSubFeatureCount(); ++i)
-                    selectFeatureThroughHook(feature->getSubFeature(i));
+                    selectFeature(feature->getSubFeature(i));
             } else if (auto sub = feature->findSubFeatureByLocale(id)) {
-                selectFeatureThroughHook(sub);
+                selectFeature(sub);
             }
         }
     }
-    if (initHooks_.refreshAcceptedEula)
-        initHooks_.refreshAcceptedEula();
+    refreshAcceptedEula();
 }
 
 void InstallerController::getLanguageFeatures(std::vector<std::shared_ptr<Feature>>& features) const

@@ -8,6 +8,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
+#include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -18,7 +19,7 @@ void InstallerController::decideWizardMode(bool applyBulletin)
 {
     if (initHooks_.resetMaintenanceOperation)
         initHooks_.resetMaintenanceOperation(true);
-    callHook(initHooks_.restoreSavedProperties);
+    restorePlatformProperties();
 
     bool skipBulletin = false;
     if (installedLog_->getFeatureCount() != 0 && installedVersionOrder_ == 0) {
@@ -27,8 +28,7 @@ void InstallerController::decideWizardMode(bool applyBulletin)
         if (installer > 0) {
             LogPrintf(u"The installed program was set up by a newer installer");
             setInstallResult(kResultFailed);
-            if (initHooks_.insertPage)
-                initHooks_.insertPage(PAGE_END);
+            pageSequence_->insertPage(PAGE_END);
             return;
         }
         installerChanged_ = installer < 0 || isDailyBuild() != installedLog_->isDailyBuild();
@@ -56,10 +56,24 @@ void InstallerController::decideWizardMode(bool applyBulletin)
     callHook(initHooks_.runRedistributableChecks);
     pruneFeaturesForTarget();
     scanInstalledFeatures();
-    callHook(initHooks_.clearPendingOperations);
+    pendingOperations_.clear();
 
     applyWizardMode(chooseWizardMode());
     applyAdministrativeData();
+}
+
+void InstallerController::restorePlatformProperties()
+{
+    // Nothing was saved before a project was loaded.
+    if (!savedProperties_->hasEntries())
+        return;
+    auto& properties = installData_->getProperties();
+    properties = *savedProperties_;
+    const int index = installData_->findPlatformIndex(targetPlatform_);
+    if (index < 0)
+        return;
+    for (const auto& [id, text] : installData_->getPlatform(index)->getProperties().entries())
+        properties.setValue(id, text);
 }
 
 int InstallerController::chooseWizardMode()
@@ -69,7 +83,7 @@ int InstallerController::chooseWizardMode()
                              initHooks_.findEarlierDeviceInstallation(0);
         if (!earlier) {
             if (foreignLog_) {
-                callHook(initHooks_.clearPendingOperations);
+                pendingOperations_.clear();
                 callHook(initHooks_.planForeignRemoval);
             }
             return WIZARD_MODE_NEW_INSTALL;

@@ -29,6 +29,7 @@ InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, st
     itemMap_ = std::make_unique<ItemMap>();
     packageCache_ = std::make_unique<NoPackageCache>(*this);
     downloader_ = std::make_unique<Downloader>();
+    createSpineMembers();
 }
 
 InstallerController::~InstallerController() = default;

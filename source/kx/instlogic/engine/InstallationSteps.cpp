@@ -5,13 +5,6 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 
-void InstallationSteps::computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
-                                           std::set<std::shared_ptr<Feature>>&)
-{
-    if (controller_ != nullptr)
-        toInstall = controller_->getSelectedFeatures();
-}
-
 bool InstallationSteps::writeInstalledLog()
 {
     if (controller_ == nullptr || !controller_->getInstalledLog())
