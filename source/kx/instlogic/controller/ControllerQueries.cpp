@@ -1,5 +1,6 @@
 // What the controller derives from the project, its configuration and the devices.
 #include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 
 PlatformId InstallerController::getInstallerPlatformId() const
@@ -10,4 +11,9 @@ PlatformId InstallerController::getInstallerPlatformId() const
     if (halIn_->getDeviceType(code, false) != DetectionResult::DeviceConnected)
         return PLATFORM_UNKNOWN;
     return deviceCodeToPlatformId(code);
+}
+
+CString InstallerController::getProgramName() const
+{
+    return installData_->getProperties().getProgramName();
 }

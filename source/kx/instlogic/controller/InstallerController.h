@@ -238,6 +238,8 @@ public:
     void loadRequirements();
     // "<program> Installer", translated; the short program name on small screens when asked.
     CString getCaption(bool shortName) const;
+    // The project's program name.
+    CString getProgramName() const;
     const std::map<CString, std::shared_ptr<Requirement>>& getRequirements() const { return requirements_; }
     // The project data of each merged project, in payload order.
     const std::vector<std::shared_ptr<InstallData>>& getMergedProjects() const { return mergedProjects_; }
