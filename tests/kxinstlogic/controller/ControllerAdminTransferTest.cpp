@@ -188,9 +188,7 @@ TEST(ControllerAdminTransfer, OwnershipOfTheInstalledProgram)
         options.configMode = c.configMode;
         options.createBackup = c.backupOnly;
         auto controller = device.makeController(options);
-        InstallerConfiguration configuration = controller->getInstallerInfo();
-        configuration.targetPlatformMask = platformMaskFromId(c.target);
-        controller->setInstallerInfo(configuration);
+        ControllerDevice::setTargetMask(*controller, platformMaskFromId(c.target));
         controller->setTargetPlatform(c.target);
         controller->setTethered(c.tethered);
         CString owner;

@@ -167,9 +167,7 @@ TEST(ControllerInit, RemovalAndBackupRunsStartOnTheirOwnPage)
         options.noWelcome = c.noWelcome;
         options.createBackup = c.backup;
         auto controller = device.makeController(options);
-        InstallerConfiguration configuration = controller->getInstallerInfo();
-        configuration.targetPlatformMask = c.targets;
-        controller->setInstallerInfo(configuration);
+        ControllerDevice::setTargetMask(*controller, c.targets);
         int code = -1;
         ASSERT_TRUE(controller->initialize(code));
         EXPECT_TRUE(controller->isInstalledStateLoaded());
@@ -205,9 +203,7 @@ TEST(ControllerInit, StartsWithoutReadingTheTargetOrStopsEarly)
         InstallerOptions options;
         options.forMobile = c.forMobile;
         auto controller = device.makeController(options, c.program);
-        InstallerConfiguration configuration = controller->getInstallerInfo();
-        configuration.targetPlatformMask = platformMaskFromId(PLATFORM_K7WINCE);  // a device installer
-        controller->setInstallerInfo(configuration);
+        ControllerDevice::setTargetMask(*controller, platformMaskFromId(PLATFORM_K7WINCE));  // a device installer
         int code = -1;
         EXPECT_EQ(controller->initialize(code), c.result);
         EXPECT_EQ(code, c.code);

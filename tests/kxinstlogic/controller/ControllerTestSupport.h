@@ -94,6 +94,14 @@ public:
             write(u"\\Program Files\\Field Maps\\bin\\maps.dll", "MZ");
     }
 
+    // The configuration's target platforms.
+    static void setTargetMask(InstallerController& controller, PlatformMask mask)
+    {
+        InstallerConfiguration configuration = controller.getInstallerInfo();
+        configuration.targetPlatformMask = mask;
+        controller.setInstallerInfo(configuration);
+    }
+
     CString installFolder() const { return InstallerController::composeInstallFolder(*hal, false, kProgramUuid); }
 
     std::shared_ptr<LocalHal> hal;

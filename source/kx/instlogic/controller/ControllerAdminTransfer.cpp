@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "source_vk/vkutils/CultureTable.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -196,8 +197,7 @@ void InstallerController::deleteLastBulletin() const
 void InstallerController::applyBulletinBytes(const std::vector<std::uint8_t>& bytes)
 {
     bulletinBytes_ = bytes;
-    if (initHooks_.applyBulletinFeatures)
-        initHooks_.applyBulletinFeatures(false);
+    UpdatePatcher(*this, bulletin_).applyBulletinFeatures(false);
     if (initHooks_.addBulletinDownloads)
         initHooks_.addBulletinDownloads();
 }

@@ -11,6 +11,7 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "zellibs/zelutils/log/Log.h"
 
 using namespace controller_init;
@@ -49,8 +50,7 @@ void InstallerController::decideWizardMode(bool applyBulletin)
         }
     }
     if (applyBulletin && !skipBulletin) {
-        if (initHooks_.applyBulletinFeatures)
-            initHooks_.applyBulletinFeatures(useOnlineFeatures_);
+        UpdatePatcher(*this, bulletin_).applyBulletinFeatures(useOnlineFeatures_);
         callHook(initHooks_.refreshRedistributables);
     }
     callHook(initHooks_.runRedistributableChecks);

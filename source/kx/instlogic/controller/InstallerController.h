@@ -439,8 +439,6 @@ public:
         std::function<void()> planForeignRemoval;
         // Applies the feature selection page's defaults (a temporary page logic).
         std::function<void()> applyFeatureSelectionDefaults;
-        // The update patcher: applies the bulletin's features (alsoUpdate as given).
-        std::function<void(bool alsoUpdate)> applyBulletinFeatures;
         // Registers the features of the bulletin's first version as downloads.
         std::function<void()> addBulletinDownloads;
         // Accepts the kept bulletin's bytes as the run's bulletin; false when they do not parse.
@@ -525,6 +523,8 @@ private:
     // current language's.
     void refreshAcceptedEula();
     void restorePlatformProperties();
+    // The current page allows the move (a DBGCHK report without one) and the sequence makes it.
+    bool movePage(bool forward);
 
     InitHooks initHooks_;
     CString programPath_;

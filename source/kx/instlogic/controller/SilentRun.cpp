@@ -18,27 +18,27 @@ constexpr std::uint16_t kSilentLanguage = 1030;
 
 bool InstallerController::goNext()
 {
-    PageLogic* page = getCurrentPage();
-    if (page == nullptr) {
-        DBGCHK("");
-        return false;
-    }
-    if (!page->canGoNext())
-        return false;
-    pageSequence_->next();
-    return true;
+    return movePage(true);
 }
 
 bool InstallerController::goBack()
+{
+    return movePage(false);
+}
+
+bool InstallerController::movePage(bool forward)
 {
     PageLogic* page = getCurrentPage();
     if (page == nullptr) {
         DBGCHK("");
         return false;
     }
-    if (!page->canGoBack())
+    if (!(forward ? page->canGoNext() : page->canGoBack()))
         return false;
-    pageSequence_->previous();
+    if (forward)
+        pageSequence_->next();
+    else
+        pageSequence_->previous();
     return true;
 }
 
