@@ -31,6 +31,7 @@ InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, st
     packageCache_ = std::make_unique<NoPackageCache>(*this);
     downloader_ = std::make_unique<Downloader>();
     payloadArchive_ = std::make_shared<PayloadArchive>(halIn_);
+    createSpineMembers();
 }
 
 InstallerController::~InstallerController() = default;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,8 +15,13 @@
 
 #include "platform/base/CString.h"
 #include "source/kx/core/model/PlatformId.h"
+#include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/project/InstallerConfiguration.h"
 #include "source/kx/instlogic/lua/HalAccessLuaWrapper.h"
+#include "source/kx/core/model/properties/PropertySet.h"
+#include "source/kx/instlogic/controller/AdminData.h"
+#include "source/kx/instlogic/controller/InstalledFeatureIndex.h"
+#include "source/kx/instlogic/controller/InstallerOptions.h"
 
 class Feature;
 class HalInterface;
@@ -32,6 +38,12 @@ class PayloadArchive;
 class CustomActionRunner;
 class RedistributableInstaller;
 class ScriptProductTable;
+class LanguageTemplate;
+class MaintenanceOperation;
+class PageLogic;
+class PageSequence;
+class PageSequenceHost;
+class Requirement;
 
 class InstallerController {
 public:
@@ -92,11 +104,8 @@ public:
 
     std::uint16_t getLanguageId() const { return languageId_; }
     const CString& getLanguageName() const { return languageName_; }
-    void setLanguage(std::uint16_t id, const CString& name)
-    {
-        languageId_ = id;
-        languageName_ = name;
-    }
+    // Makes the language current and selects its language features (see ControllerLanguages.cpp).
+    void setLanguage(std::uint16_t id, const CString& name);
 
     // Run state, shared with the installation thread.
     int getInstallResult() const { return installResult_; }
@@ -265,14 +274,131 @@ public:
     // Other installed products as scripts open them; null until the run sets a table.
     ScriptProductTable* getScriptProducts() const { return scriptProducts_.get(); }
     void setScriptProducts(std::shared_ptr<ScriptProductTable> products) { scriptProducts_ = std::move(products); }
-    // The installed program's version against the project's: 0 the same, -1 an earlier device
-    // installation, other values other versions.
-    int getInstalledVersionOrder() const { return installedVersionOrder_; }
-    void setInstalledVersionOrder(int order) { installedVersionOrder_ = order; }
     // Scripts that the installation thread runs stop once the run is cancelled.
     const std::atomic<bool>& getScriptCancelFlag() const { return scriptsCancelled_; }
     void cancelScripts() { scriptsCancelled_ = true; }
     // ---- end of scripting ----
+    // ---- spine ----
+    // The run of that command line; the constructor above takes the default options.
+    InstallerController(const InstallerOptions& options, std::shared_ptr<HalInterface> halIn,
+                        std::shared_ptr<HalInterface> halOut);
+    const InstallerOptions& getOptions() const { return options_; }
+    // The payload, read through the input side.
+    PayloadArchive& getArchive() const { return *payloadArchive_; }
+    // 4 (Win32) for a PC installer, else the platform of the input side's device; 1201 when it is
+    // not known.
+    PlatformId getInstallerPlatformId() const;
+
+    // Opens the payload (the program's own when the path is empty) and reads the project, the
+    // installer configuration and the merge projects from it. False with the archive's code or
+    // kLoad*: 200 an entry missing, 201 a check mismatch, 202 a project that does not read or a
+    // rejected merge project, 207 a configuration that does not read.
+    bool loadProject(const CString& archivePath, int& code);
+    static constexpr int kLoadBadConfiguration = 207;
+    // Reads every "MergeProjectData_<program>" entry; false at the first one that does not read
+    // or names another program.
+    bool mergeProjectData();
+    // Records, for every feature and extra-data node, the payload entry that holds its package.
+    void buildItemMap();
+    // Reads the requirement descriptions and check scripts of the "ExtraData/ReqInfo" entry.
+    void loadRequirements();
+    // "<program> Installer", translated; the short program name on small screens when asked.
+    CString getCaption(bool shortName) const;
+    // The project's program name.
+    CString getProgramName() const;
+    const std::map<CString, std::shared_ptr<Requirement>>& getRequirements() const { return requirements_; }
+    // The project data of each merged project, in payload order.
+    const std::vector<std::shared_ptr<InstallData>>& getMergedProjects() const { return mergedProjects_; }
+    // The project's properties as loaded, before any wizard mode changed them.
+    const PropertySet& getSavedProperties() const { return *savedProperties_; }
+    bool isLoadedFromResourceFile() const { return loadedFromResourceFile_; }
+    // The project's "Feature" node; empty without project data.
+    std::shared_ptr<Feature> getFeatureRoot() const;
+
+    // Selection: a feature with the features it lists as components (each once, so a feature that
+    // lists itself or a pair that list each other ends); true when the feature itself was added.
+    bool selectFeature(const std::shared_ptr<Feature>& feature);
+    // Removes the feature and its hidden components; components other selected features list
+    // stay selected.
+    void deselectFeature(const std::shared_ptr<Feature>& feature);
+    void prepareUninstall(bool wipe);
+    // The selection becomes the project features paired with installed ones; failed installed
+    // features are counted. The current language is applied again through the language hook.
+    void selectInstalledFeatures();
+    // Installed features paired with their project features.
+    InstalledFeatureIndex& getInstalledIndex() { return *installedIndex_; }
+    std::shared_ptr<Feature> findInstalledFeature(const std::shared_ptr<Feature>& installed) const;
+    // The project node of a "Feature/Group/Name" path, made where missing.
+    std::shared_ptr<Feature> findOrCreateFeaturePath(const CString& path);
+    bool isFeatureVisible(const Feature& feature) const;
+    // Some top-level feature is neither required nor hidden.
+    bool hasFeatureToChoose() const;
+    // Project features to install, installed features to remove.
+    void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
+                            std::set<std::shared_ptr<Feature>>& toUninstall);
+    // The bytes the plan installs; net: less what it removes (never below 0).
+    std::uint64_t getRequiredSpace(bool net);
+    VersionNumber getHighestKnownVersion(bool withBulletin) const;
+    // The program to start after the wizard; empty for none.
+    CString getLaunchApplication() const;
+    int getFailedFeatureCount() const { return failedFeatureCount_; }
+    // -1, 0 or 1: the installed program against the project's minimum version.
+    int getInstalledVersionOrder() const { return installedVersionOrder_; }
+    void setInstalledVersionOrder(int order) { installedVersionOrder_ = order; }
+    bool isRevertToPreviousRevision() const { return revertToPreviousRevision_; }
+    void setRevertToPreviousRevision(bool value) { revertToPreviousRevision_ = value; }
+    bool isUsingOnlineFeatures() const { return useOnlineFeatures_; }
+    void setUseOnlineFeatures(bool value) { useOnlineFeatures_ = value; }
+    // The log of another program found at the target folder; null without one.
+    const std::shared_ptr<InstalledLog>& getForeignLog() const { return foreignLog_; }
+    void setForeignLog(std::shared_ptr<InstalledLog> log) { foreignLog_ = std::move(log); }
+    // Maintenance operations to run before installing (their count decides reinstalls).
+    std::vector<std::shared_ptr<MaintenanceOperation>>& getPendingOperations() { return pendingOperations_; }
+    // Applies a language again after the selection was rebuilt; nothing until one is installed.
+    void setLanguageHook(std::function<void(std::uint16_t, const CString&)> hook) { languageHook_ = std::move(hook); }
+
+    // Pages: the sequence of the run and the logic of the page now shown (null before the first
+    // switch). switchPage leaves the current logic and makes the one of the page id; an id outside
+    // 1 to 22 is reported and changes nothing.
+    PageSequence& getPageSequence() const { return *pageSequence_; }
+    PageLogic* getCurrentPage() const { return currentPage_.logic.get(); }
+    void switchPage(int pageId);
+    // Whether the features to install need redistributables installed; false until the
+    // redistributable installer answers it.
+    void setRedistributablesHook(std::function<bool()> hook) { redistributablesHook_ = std::move(hook); }
+    bool hasRedistributablesToInstall() const { return redistributablesHook_ && redistributablesHook_(); }
+
+    // Relaunching: the options of this run as a command line after the prefix. With the empty
+    // installer, it names the process to wait for and the file to replace. Values are quoted, so
+    // that the line reads back to the same options.
+    CString buildRelaunchCommandLine(bool withEmptyInstaller, HANDLE handle, const CString& path,
+                                     const CString& prefix) const;
+    // For a newer installer that replaces this one; false when this program's path is not known.
+    bool getNewInstallerCommandLine(HANDLE handle, CString& line) const;
+    CString getRelaunchCommandLine(const CString& prefix) const;
+    // Whether the station's launcher is to be told that the installer has finished.
+    bool notifyStationLauncher() const;
+    static void notifyLauncher();
+    // Asks the installed setup program which uninstallation it supports (1 to 3).
+    void queryMinVersionForUninstall();
+    int getUninstallLevel() const { return uninstallLevel_; }
+    // A copy of the installer was started to continue the run.
+    bool hasLaunchedCopy() const { return launchedCopy_; }
+    void setLaunchedCopy(bool value) { launchedCopy_ = value; }
+
+    // The licence: the sub-feature of "ExtraData/EULA" for the current language.
+    std::shared_ptr<Feature> findEula() const;
+    bool hasEula() const { return findEula() != nullptr; }
+    const std::shared_ptr<Feature>& getAcceptedEula() const { return acceptedEula_; }
+    void setAcceptedEula(std::shared_ptr<Feature> eula) { acceptedEula_ = std::move(eula); }
+    // The licence the installed program accepted; null when none is recorded.
+    std::shared_ptr<Feature> getInstalledEula() const;
+    // Both present, the same name (case aside), locale and digest.
+    static bool isSameEula(const std::shared_ptr<Feature>& a, const std::shared_ptr<Feature>& b);
+    bool isEulaAlreadyAccepted() const { return isSameEula(getInstalledEula(), findEula()); }
+    // The current licence counts as accepted when the installed program accepted the same one.
+    void adoptInstalledEula();
+    // ---- end of spine ----
 
 private:
     std::shared_ptr<HalInterface> halIn_;
@@ -331,7 +457,169 @@ private:
     CString launchOverrideFirst_;
     CString launchOverrideProgram_;
     std::shared_ptr<ScriptProductTable> scriptProducts_;
-    int installedVersionOrder_ = 0;
     std::atomic<bool> scriptsCancelled_ {false};
     // ---- end of scripting ----
+    // ---- spine ----
+    void createSpineMembers();
+    void createPageMembers();
+    bool readProjectBytes(std::vector<std::uint8_t>& bytes, int& code);
+
+    InstallerOptions options_;
+    std::map<CString, std::shared_ptr<Requirement>> requirements_;
+    std::vector<std::shared_ptr<InstallData>> mergedProjects_;
+    std::unique_ptr<PropertySet> savedProperties_;
+    std::unique_ptr<InstalledFeatureIndex> installedIndex_;
+    std::shared_ptr<InstalledLog> foreignLog_;
+    std::vector<std::shared_ptr<MaintenanceOperation>> pendingOperations_;
+    std::function<void(std::uint16_t, const CString&)> languageHook_ = [this](std::uint16_t id, const CString& name) {
+        setLanguage(id, name);
+    };
+    std::function<bool()> redistributablesHook_;
+    int uninstallLevel_ = 1;
+    bool launchedCopy_ = false;
+    std::shared_ptr<Feature> acceptedEula_;
+    // The page logic now shown; it leaves before the controller's other members go.
+    struct CurrentPage {
+        std::unique_ptr<PageLogic> logic;
+        CurrentPage();
+        CurrentPage(const CurrentPage&) = delete;
+        CurrentPage& operator=(const CurrentPage&) = delete;
+        ~CurrentPage();
+    };
+    std::shared_ptr<PageSequenceHost> pageHost_;  // these two owned here alone
+    std::shared_ptr<PageSequence> pageSequence_;
+    CurrentPage currentPage_;
+    int installedVersionOrder_ = 0;
+    int failedFeatureCount_ = 0;
+    bool useOnlineFeatures_ = true;
+    bool revertToPreviousRevision_ = false;
+    bool loadedFromResourceFile_ = false;
+    // ---- end of spine ----
+
+    // ---- init ----
+public:
+    // Services of the installer's other parts that languages, initialisation, the wizard-mode
+    // decision and the administrative data call; the application and the engine install them.
+    // An empty one stands for a run without that part (nothing to do).
+    struct InitHooks {
+        // Prepares the welcome banners and adds the language packages lying beside the program.
+        std::function<void()> prepareWelcomeBanners;
+        std::function<void()> addLanguagePackages;
+        // The redistributable installer: load the payload's descriptions, refresh them from an
+        // applied bulletin, run every check.
+        std::function<void()> loadRedistributables;
+        std::function<void()> refreshRedistributables;
+        std::function<void()> runRedistributableChecks;
+        // A fresh maintenance operation, prepared when `prepare` is set.
+        std::function<void(bool prepare)> resetMaintenanceOperation;
+        // Puts the removal of an earlier device installation into the pending operations; true
+        // when one was found.
+        std::function<bool(int flag)> findEarlierDeviceInstallation;
+        // Puts the removal of the other program found at the target into the pending operations.
+        std::function<void()> planForeignRemoval;
+        // Applies the feature selection page's defaults (a temporary page logic).
+        std::function<void()> applyFeatureSelectionDefaults;
+        // Registers the features of the bulletin's first version as downloads.
+        std::function<void()> addBulletinDownloads;
+        // Accepts the kept bulletin's bytes as the run's bulletin; false when they do not parse.
+        std::function<bool(const std::vector<std::uint8_t>& bytes)> acceptBulletin;
+        // The custom actions bound to a named event.
+        std::function<bool(const CString& name)> runEvent;
+    };
+    InitHooks& getInitHooks() { return initHooks_; }
+
+    // The installer program's device path; its folder holds translation files and, for a program
+    // named "setup", the installed log. The running module unless set.
+    CString getProgramPath() const;
+    void setProgramPath(const CString& path) { programPath_ = path; }
+
+    // Languages.
+    std::uint16_t chooseDefaultLanguage() const;
+    void getLanguageFeatures(std::vector<std::shared_ptr<Feature>>& features) const;
+    std::shared_ptr<Feature> findAdditionalLanguagesFeature() const;
+    std::shared_ptr<LanguageTemplate> findLanguageTemplate(const std::shared_ptr<Feature>& feature) const;
+    void buildLanguageTemplateIndex();
+    void buildAdditionalLanguages();
+    void restoreInstalledLanguage();
+    void scanTranslationFiles();
+    bool applyTranslationFile(std::uint16_t languageId);
+    const std::set<std::uint16_t>& getTranslationLcids() const { return translationLcids_; }
+    bool hasForcedTranslation() const { return forcedTranslation_; }
+
+    // Initialisation, the installed state and the wizard mode.
+    static constexpr int kInitProgramWithoutLog = 208;
+    bool initialize(int& errorCode);
+    bool loadInstalledStateAndSettings();
+    bool loadInstalledState();
+    bool readInstalledLog(const std::shared_ptr<HalInterface>& hal, InstalledLog& log) const;
+    void checkInstalledFiles();
+    void buildInstalledIndex();
+    void pruneFeaturesForTarget();
+    void startUninstall();
+    void decideWizardMode(bool applyBulletin);
+    PlatformMask getTargetPlatformMask() const;
+    void scanInstalledFeatures();
+
+    bool isTethered() const { return tethered_; }
+    void setTethered(bool value) { tethered_ = value; }
+    bool isOffline() const { return offline_; }
+    void setOffline(bool value) { offline_ = value; }
+    bool isInstalledStateLoaded() const { return installedStateLoaded_; }
+    bool isInstallerChanged() const { return installerChanged_; }
+    bool hasIncompleteFeatures() const { return hasIncompleteFeatures_; }
+    bool areInstalledFeaturesAvailable() const { return allInstalledAvailable_; }
+    const std::vector<CString>& getMissingFiles() const { return missingFiles_; }
+    // Features taken out of the project for another platform, with their parents.
+    const std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>>& getRemovedFeatures() const
+    {
+        return removedFeatures_;
+    }
+
+    // Administrative data and the kept bulletin.
+    AdminData& getAdminData() const { return *adminData_; }
+    void storeAdministrativeData();
+    bool saveForElevatedRelaunch();
+    bool restoreAdministrativeData();
+    void applyAdministrativeData();
+    int checkOwnership(CString& owner) const;
+    bool saveLastBulletin() const;
+    void loadLastBulletin();
+    void deleteLastBulletin() const;
+    void applyBulletinBytes(const std::vector<std::uint8_t>& bytes);
+    const std::vector<std::uint8_t>& getBulletinBytes() const { return bulletinBytes_; }
+    CString getDeploymentFolder() const;
+
+    // Moving between pages and the run without windows.
+    bool goNext();
+    bool goBack();
+    bool fireEvent(const CString& name);
+    static int runSilent(const std::shared_ptr<InstallerController>& controller);
+
+private:
+    // Sets the controller's and the page sequence's wizard mode.
+    void applyWizardMode(int mode);
+    int chooseWizardMode();
+    // Forgets an accepted licence no longer selected; adopts the installed one when it is the
+    // current language's.
+    void refreshAcceptedEula();
+    void restorePlatformProperties();
+    // The current page allows the move (a DBGCHK report without one) and the sequence makes it.
+    bool movePage(bool forward);
+
+    InitHooks initHooks_;
+    CString programPath_;
+    std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<LanguageTemplate>>> languageTemplates_;
+    std::set<std::uint16_t> translationLcids_;
+    bool forcedTranslation_ = false;
+    bool tethered_ = false;
+    bool offline_ = false;
+    bool installedStateLoaded_ = false;
+    bool installerChanged_ = false;
+    bool hasIncompleteFeatures_ = false;
+    bool allInstalledAvailable_ = true;
+    std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>> removedFeatures_;
+    std::vector<CString> missingFiles_;
+    std::vector<std::uint8_t> bulletinBytes_;
+    std::unique_ptr<AdminData> adminData_ = std::make_unique<AdminData>(halIn_);
+    // ---- end of init ----
 };

@@ -3,12 +3,16 @@
 // yes.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/base/CString.h"
 #include "source/kx/core/model/VersionNumber.h"
 
 class InstallerController;
+
+// The narrow template translated, then "{1}", "{2}" and "{3}" filled.
+CString translateAndFormat3(const char* pattern, const CString& a, const CString& b, const CString& c);
 
 class InstallerQuestions {
 public:
@@ -59,9 +63,34 @@ public:
     // kFilesInUseIgnore, kFilesInUseRetry or kFilesInUseExit.
     virtual int askFilesInUse(const std::vector<CString>& lockingProcesses, bool noExit) = 0;
     virtual bool askReboot() = 0;
-    // Errors go to the log framed, other kinds as a plain line.
-    virtual void showMessage(const CString& text, int kind);
+    // Errors go to the log framed, other kinds as a plain line. The short caption names the
+    // program by its short name on small screens.
+    virtual void showMessage(const CString& text, int kind, bool shortCaption = true);
     virtual bool askInstallPcVersion() = 0;
+
+    // The caption of the installer's messages: "<program> Installer".
+    CString getCaption(bool shortName) const;
+    // The program's name; "Program" without a controller.
+    CString getProgramNameText() const;
+
+    // The fixed messages: each shows its translated text with the short caption.
+    void showError(const CString& text);
+    void showMustUninstallProgram();
+    void showUpdateServerFailed();
+    void showBackupInvalid();
+    void showBackupMissingConfiguration();
+    void showBackupInvalidConfiguration();
+    void showBackupIncompatible();
+    void showBackupForFutureVersion();
+    void showPostInstallFailed();
+    void showCustomActionError(const CString& action, int code, const CString& errorText);
+    void showUninstallFailed(const CString& item);
+    void showMustUninstall(const CString& item);
+    void showInstallFailed(const CString& name, const CString& errorText);
+    void showNoWriteRights();
+    // Registering shows a warning; an unregistration error is only logged.
+    void showRegistrationError(const CString& name, bool registering);
+    void showNotEnoughSpace(std::uint64_t bytes, const CString& storageName);
 
 private:
     InstallerController* owner_ = nullptr;

@@ -1,0 +1,7 @@
+#include "source/kx/instlogic/controller/ControllerHooks.h"
+
+ControllerHooks& controllerHooks()
+{
+    static ControllerHooks hooks;
+    return hooks;
+}
