@@ -106,6 +106,15 @@ TEST_F(ControllerProjectLoading, ABuilderMadePayloadLoadsWithItsItemMapAndRequir
     EXPECT_FALSE(controller.getItemMap().contains(*controller.getInstallData()->findNode(u"Feature/Online")));
     EXPECT_TRUE(controller.getItemMap().contains(*controller.getFeatureRoot()));
 
+    // The loaded project plans its install: the selected feature with what it needs.
+    ASSERT_TRUE(controller.selectFeature(main));
+    std::set<std::shared_ptr<Feature>> toInstall;
+    std::set<std::shared_ptr<Feature>> toUninstall;
+    controller.computeInstallPlan(toInstall, toUninstall);
+    EXPECT_EQ(toInstall, (std::set<std::shared_ptr<Feature>> {main}));
+    EXPECT_TRUE(toUninstall.empty());
+    EXPECT_EQ(controller.getRequiredSpace(true), 1000u);
+
     controller.loadRequirements();
     const auto& requirements = controller.getRequirements();
     ASSERT_EQ(requirements.size(), 2u);

@@ -68,6 +68,12 @@ TEST_F(ControllerRelaunch, EveryRelaunchTextReadsBackToTheSameOptions)
                  o.rebootPlatform = 2;
              },
              u"reboot_as_admin Vr500k", u"reboot_as_admin Vr500k update_mode newversion make_config \"\\out.xml\""},
+            {"a value holding a double quote",
+             [](InstallerOptions& o) {
+                 o.configMode = CONFIG_MODE_USE;
+                 o.configFile = u"\\a\"b.xml";
+             },
+             u"", u"use_config \\a\"b.xml"},
             {"an empty installer waiting",
              [](InstallerOptions& o) {
                  o.emptyInstaller = true;

@@ -103,6 +103,8 @@ void InstallerController::createSpineMembers()
     savedProperties_ = std::make_unique<PropertySet>();
     installedIndex_ = std::make_unique<InstalledFeatureIndex>();
     createPageMembers();
+    workFolderRemoval_.hal = halIn_;
+    workFolderRemoval_.folder = workFolder_;
 }
 
 std::shared_ptr<Feature> InstallerController::getFeatureRoot() const

@@ -26,12 +26,19 @@ void appendPart(CString& line, const CString& part)
     line += part;
 }
 
-// A word and its value in double quotes, so that a value with spaces reads back as one token.
+// A value as one command-line token: in double quotes, so that spaces stay inside it. A value
+// holding a double quote cannot be quoted; the parser gives such values only when they hold no
+// space, so they are written as they are.
+CString commandLineValue(const CString& value)
+{
+    if (value.Find(u'"') >= 0 && value.Find(u' ') < 0)
+        return value;
+    return u"\"" + value + u"\"";
+}
+
 CString quotedPart(const WCHAR* word, const CString& value)
 {
-    CString part;
-    part.Format(u"%s \"%s\"", word, value.GetString());
-    return part;
+    return CString(word) + u" " + commandLineValue(value);
 }
 
 bool isOwnProgramFile(const CString& path)
@@ -60,8 +67,8 @@ CString InstallerController::buildRelaunchCommandLine(bool withEmptyInstaller, H
     CString line = prefix;
     if (withEmptyInstaller) {
         CString part;
-        part.Format(u"empty_installer %p \"%s\"", handle, path.GetString());
-        appendPart(line, part);
+        part.Format(u"empty_installer %p ", handle);
+        appendPart(line, part + commandLineValue(path));
     }
     if (options_.updateMode != UPDATE_MODE_NONE)
         appendPart(line, options_.updateMode == UPDATE_MODE_NEW_VERSION ? u"update_mode newversion"
@@ -71,10 +78,8 @@ CString InstallerController::buildRelaunchCommandLine(bool withEmptyInstaller, H
     if (options_.uninstallMode)
         appendPart(line, u"uninstall_mode");
     if (options_.createBackup) {
-        CString part;
-        part.Format(u"create_backup \"%s\" \"%s\"", options_.createBackupFirst.GetString(),
-                    options_.createBackupSecond.GetString());
-        appendPart(line, part);
+        appendPart(line, quotedPart(u"create_backup", options_.createBackupFirst) + u" " +
+                                 commandLineValue(options_.createBackupSecond));
     }
     if (!options_.liveUpdateUrl.IsEmpty())
         appendPart(line, quotedPart(u"override_live_update_url", options_.liveUpdateUrl));

@@ -386,6 +386,34 @@ public:
     bool hasLaunchedCopy() const { return launchedCopy_; }
     void setLaunchedCopy(bool value) { launchedCopy_ = value; }
 
+    // The installer configuration: a web installer (InstallerType 1), a controller installer
+    // (InstallerPlat 1).
+    bool isWebInstaller() const { return installerInfo_.installerType == 1; }
+    bool isControllerInstaller() const { return installerInfo_.installerPlatform == 1; }
+    // The target's bit once it is known, else the platforms both the configuration and the
+    // project allow.
+    PlatformMask getTargetPlatformMask() const;
+    CString getTargetPlatformName() const;
+    // The deployment lives on the input side for a mobile target or a PC installer of a device
+    // program: "<input installer folder>\<ProgramUuid>-forMobile". Otherwise it is the target
+    // install folder.
+    bool usesInputSideDeployment() const;
+    CString getDeploymentFolder() const;
+    CString getPackagesFolder() const;
+    CString getDeploymentRollbackFolder() const;
+    CString getRollbackFolder() const;
+    // With the installed version equal to the project's minimum: whether an installed feature is
+    // incomplete, and whether every installed feature has a package source.
+    void scanInstalledFeatures();
+    bool hasIncompleteFeatures() const { return incompleteFeatures_; }
+    bool areInstalledFeaturesAvailable() const { return allInstalledAvailable_; }
+    bool isTethered() const { return tethered_; }
+    void setTethered(bool value) { tethered_ = value; }
+    bool isOffline() const { return offline_; }
+    void setOffline(bool value) { offline_ = value; }
+    std::uint64_t getExistingInstallSize() const { return existingInstallSize_; }
+    void setExistingInstallSize(std::uint64_t bytes) { existingInstallSize_ = bytes; }
+
     // The licence: the sub-feature of "ExtraData/EULA" for the current language.
     std::shared_ptr<Feature> findEula() const;
     bool hasEula() const { return findEula() != nullptr; }
@@ -477,6 +505,18 @@ private:
     std::function<bool()> redistributablesHook_;
     int uninstallLevel_ = 1;
     bool launchedCopy_ = false;
+    std::uint64_t existingInstallSize_ = 0;
+    bool tethered_ = false;
+    bool incompleteFeatures_ = false;
+    bool allInstalledAvailable_ = false;
+    bool offline_ = false;
+    // Removes the work folder when the controller goes, after the current page has left.
+    struct WorkFolderRemoval {
+        std::shared_ptr<HalInterface> hal;
+        CString folder;
+        ~WorkFolderRemoval();
+    };
+    WorkFolderRemoval workFolderRemoval_;
     std::shared_ptr<Feature> acceptedEula_;
     // The page logic now shown; it leaves before the controller's other members go.
     struct CurrentPage {
