@@ -13,6 +13,8 @@
 #include "platform/base/CString.h"
 #include "source/kx/core/model/PlatformId.h"
 #include "source/kx/core/model/project/InstallerConfiguration.h"
+#include "source/kx/instlogic/controller/InstallerOptions.h"
+#include "source/kx/instlogic/maintenance/InstalledProducts.h"
 
 class Feature;
 class HalInterface;
@@ -25,6 +27,7 @@ class Downloader;
 class UpdateBulletin;
 class ItemMap;
 class PackageCache;
+class MaintenanceOperation;
 
 class InstallerController {
 public:
@@ -201,6 +204,21 @@ public:
     void setAdministrator(bool value) { administrator_ = value; }
     // --- end of the copy and installation process's members ---
 
+    // ---- Installed products and removal ----
+    // The other products that the scripts opened, with the actions asked of them.
+    InstalledProducts& getInstalledProducts() { return installedProducts_; }
+    // The start options that the removal steps look at (update_silently, uninstall_mode, formobile).
+    const InstallerOptions& getStartOptions() const { return startOptions_; }
+    void setStartOptions(const InstallerOptions& options) { startOptions_ = options; }
+    // Jobs run before the installation: earlier installations and features of other products to
+    // remove, in order.
+    std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() { return removalOperations_; }
+    const std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() const
+    {
+        return removalOperations_;
+    }
+    // ---- end of installed products and removal ----
+
 private:
     std::shared_ptr<HalInterface> halIn_;
     std::shared_ptr<HalInterface> halInAdmin_;
@@ -244,4 +262,9 @@ private:
     // ---- end of downloads ----
     // Copy and installation process.
     bool administrator_ = true;
+    // ---- Installed products and removal ----
+    InstalledProducts installedProducts_ {*this};
+    InstallerOptions startOptions_;
+    std::vector<std::shared_ptr<MaintenanceOperation>> removalOperations_;
+    // ---- end of installed products and removal ----
 };
