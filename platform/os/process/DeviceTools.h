@@ -13,10 +13,11 @@ struct DeviceTool {
     const char* mode;          // the helper program's first argument
 };
 
-// One entry per tool the helper program has a mode for. The CAB remover "unload.exe", the
-// desktop's "msiexec.exe" and "RegAsm.exe" join here with their modes.
+// One entry per tool the helper program has a mode for. The desktop's "msiexec.exe" and
+// "RegAsm.exe" join here with their modes.
 inline constexpr DeviceTool kDeviceTools[] = {
         {u"wceload.exe", "wceload"},
+        {u"unload.exe", "unload"},
 };
 
 // The tool a program path names: a tool's file name alone or in "\Windows"; null for any other

@@ -126,8 +126,16 @@ bool findSources(const std::vector<SetupFolder>& folders, const std::vector<CabM
     return true;
 }
 
+// The file whose deletion an uninstaller CAB uses to say that its work is finished.
+bool isCompletionSignal(const SetupFile& file)
+{
+    return file.remove && equalNoCase(file.name, u"kx_uninst_done.txt");
+}
+
+// Places and deletes the files of the document in its order. The deletion of a completion signal
+// is left to the caller (`signals`), so that it happens only once everything else is done.
 bool apply(const std::vector<SetupFolder>& folders, const std::vector<const CabMember*>& sources,
-           FilePlacement& placement, std::string& reason)
+           FilePlacement& placement, std::vector<std::u16string>& signals, std::string& reason)
 {
     size_t next = 0;
     for (const SetupFolder& folder : folders) {
@@ -138,6 +146,10 @@ bool apply(const std::vector<SetupFolder>& folders, const std::vector<const CabM
             return false;
         for (const SetupFile& file : folder.files) {
             const std::u16string target = folder.path + u'\\' + file.name;
+            if (isCompletionSignal(file)) {
+                signals.push_back(target);
+                continue;
+            }
             const bool ok = file.remove ? placement.remove(target, reason)
                                         : placement.place(sources[next++]->file, target, reason);
             if (!ok)
@@ -171,13 +183,16 @@ int runCabInstaller(const std::vector<std::u16string>& args)
     ok = ok && extractCab(copy, temp.path(), members, reason);
     ok = ok && readSetup(members, folders, reason) && findSources(folders, members, sources, reason);
     FilePlacement placement;
-    ok = ok && apply(folders, sources, placement, reason);
+    std::vector<std::u16string> signals;
+    ok = ok && apply(folders, sources, placement, signals, reason);
     if (!ok) {
         placement.rollback();
         std::fprintf(stderr, "wceload: %s: %s\n", toUtf8(cab).c_str(), reason.c_str());
         return 1;
     }
     placement.commit();
+    for (const std::u16string& signal : signals)
+        DeleteFileW(signal.c_str());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/tools/devicetool/CabInstaller.h"
+#include "platform/tools/devicetool/CabRemover.h"
 #include "platform/tools/devicetool/ToolText.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct Mode {
 // One entry per mode named in platform::kDeviceTools.
 constexpr Mode kModes[] = {
         {"wceload", devicetool::runCabInstaller},
+        {"unload", devicetool::runCabRemover},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
@@ -276,4 +277,37 @@ TEST_F(RemovalRules, ProgramsHoldingFilesAreClosedWhereTheDeviceCan)
     EXPECT_FALSE(local.closeLockingApps({}));
     EXPECT_FALSE(local.closeLockingApps({}));
     EXPECT_EQ(local.getState(), AppClosingContext::Unavailable);
+}
+
+TEST_F(RemovalRules, TheWipeEmptiesTheDestinationAndExtraFoldersWhenChosenAndAllowed)
+{
+    struct Case {
+        const char* name;
+        bool chosen;
+        const char16_t* allowed;
+        bool wiped;
+    } cases[] = {
+            {"not chosen", false, u"Yes", false},
+            {"not allowed", true, u"No", false},
+            {"chosen and allowed", true, u"Yes", true},
+    };
+    auto& properties = controller.getInstallData()->getProperties();
+    ASSERT_TRUE(properties.setValue(ProjectProperty::WipeExtraFolders, u"\\DATA\\;/program files/app;<NoSuchToken>"));
+    ASSERT_TRUE(properties.setValue(ProjectProperty::WipeExceptions, u"*.job"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char16_t* file :
+             {u"\\Program Files\\App\\a.txt", u"\\Program Files\\App\\sub\\b.job", u"\\Data\\c.txt", u"\\Other\\d.txt"})
+            device.write(file, "x");
+        ASSERT_TRUE(properties.setValue(ProjectProperty::AllowWipe, c.allowed));
+        controller.setDestinationChoice(c.chosen);
+        InstallationTestListener seen;
+        ProgramRemoval(controller, &seen, [] { return false; }).wipeDestination();
+        EXPECT_EQ(seen.saw("wipeStarted"), c.wiped);
+        EXPECT_NE(device.exists(u"\\Program Files\\App\\a.txt"), c.wiped);
+        EXPECT_NE(device.exists(u"\\Data\\c.txt"), c.wiped);
+        EXPECT_TRUE(device.exists(u"\\Program Files\\App\\sub\\b.job")) << "an exception stays";
+        EXPECT_TRUE(device.exists(u"\\Other\\d.txt"));
+        EXPECT_TRUE(device.exists(u"\\Data")) << "the folders themselves stay";
+    }
 }

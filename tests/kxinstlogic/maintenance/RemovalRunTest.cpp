@@ -24,6 +24,8 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/maintenance/ProgramRemoval.h"
+#include "source/kx/instlogic/maintenance/UninstallProgramOperation.h"
+#include "zellibs/zelutils/fs/PlatformFile.h"
 
 namespace {
 
@@ -80,7 +82,8 @@ protected:
         }
         controller.setInstalledLog(log);
     }
-    void runStep(int mode, std::set<std::shared_ptr<Feature>> install, std::set<std::shared_ptr<Feature>> uninstall)
+    // The run's end state.
+    int runStep(int mode, std::set<std::shared_ptr<Feature>> install, std::set<std::shared_ptr<Feature>> uninstall)
     {
         controller.setWizardMode(mode);
         PlannedSteps steps;
@@ -89,7 +92,7 @@ protected:
         InstallationProcess process(controller, archive, &listener, steps);
         process.start();
         process.join();
-        EXPECT_EQ(process.getState(), InstallationProcess::Done);
+        return process.getState();
     }
     std::shared_ptr<Feature> installed(const CString& name) const
     {
@@ -169,7 +172,12 @@ TEST_F(RemovalRun, InstallThenRemoveAFeatureThenTheProgram)
             install = {main, extra};
         if (step.remove != nullptr)
             uninstall = {installed(step.remove)};
-        runStep(step.mode, install, uninstall);
+        if (step.mode == WIZARD_MODE_UNINSTALL) {
+            // What later runs put beside the program: its languages and kept packages go with it.
+            device.write(folder + "/lng/lng.ini", "[Languages]\n");
+            device.write(folder + "/Packages/Feature_Main.pkg", "package");
+        }
+        EXPECT_EQ(runStep(step.mode, install, uninstall), InstallationProcess::Done);
         const DeviceSnapshot after = DeviceSnapshot::take(options);
         Tree actual = treeOf(after);
         const std::string logFile = folder + "/InstalledLog.xml";
@@ -180,5 +188,68 @@ TEST_F(RemovalRun, InstallThenRemoveAFeatureThenTheProgram)
             EXPECT_LT(difference.kind, DeviceSnapshot::Difference::Kind::KeyAdded) << difference.line;
         EXPECT_EQ(listener.lines().back(), step.lastReport);
         EXPECT_EQ(controller.getInstallResult(), 0);
+    }
+}
+
+TEST_F(RemovalRun, AnOtherProgramsUninstallCountsAsDoneWhateverItsExitCode)
+{
+    // The program found in the installation folder is removed by its own "setup.exe", which exits
+    // with 7; the installation goes on all the same.
+    const std::string setup = programFolder() + "/setup.exe";
+    device.installHelper("kxinstlogic_installed_setup", setup);
+    controller.getRemovalOperations().push_back(std::make_shared<UninstallProgramOperation>());
+    EXPECT_EQ(runStep(WIZARD_MODE_NEW_INSTALL, {main}, {}), InstallationProcess::Done);
+    EXPECT_TRUE(device.exists(programFolder() + "/bin/app.dll"));
+    const auto lines = listener.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "oldInstallationRemovalStarted");
+    EXPECT_EQ(lines[1], "oldInstallationRemovalFinished");
+    EXPECT_NE(device.read(".device/processes.log").find("uninstall_mode dont_check_unique_instance no_welcome"),
+              std::string::npos);
+}
+
+TEST_F(RemovalRun, AProgramRemovalThatCannotStartRemovesNothing)
+{
+    ASSERT_EQ(runStep(WIZARD_MODE_NEW_INSTALL, {main, extra}, {}), InstallationProcess::Done);
+    device.write(programFolder() + "/bin/tool.exe", "MZ");
+    const DeviceSnapshotOptions options {false, {u"\\logs", u"\\Temp"}, {}};
+    const DeviceSnapshot installed = DeviceSnapshot::take(options);
+    struct Case {
+        const char* name;
+        bool holdProgram;
+        bool failingOperation;
+        int state;
+        const char* lastReport;
+    } cases[] = {
+            // A program still running stops the removal before anything goes; the run itself ends.
+            {"a program is running", true, false, InstallationProcess::Done, "installFailed"},
+            // An earlier installation that cannot be removed fails the run.
+            {"a removal operation fails", false, true, InstallationProcess::Failed, "installFailed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        readInstalledLog();
+        controller.setInstallResult(0);
+        controller.getRemovalOperations().clear();
+        if (c.failingOperation)
+            controller.getRemovalOperations().push_back(std::make_shared<UninstallProgramOperation>());
+        HalFileHandle held = HAL_NO_FILE;
+        if (c.holdProgram)
+            held = device.hal->openFileWithFlags(controller.getTargetInstallFolder() + u"\\bin\\tool.exe",
+                                                 PF_OPEN_EXISTING | PF_READ | PF_DENY_WRITE, nullptr);
+        InstallationTestListener seen;
+        controller.setWizardMode(WIZARD_MODE_UNINSTALL);
+        PlannedSteps steps;
+        {
+            InstallationProcess process(controller, archive, &seen, steps);
+            process.start();
+            process.join();
+            EXPECT_EQ(process.getState(), c.state);
+        }
+        if (held != HAL_NO_FILE)
+            device.hal->closeFile(held);
+        EXPECT_EQ(controller.getInstallResult(), 1);
+        EXPECT_EQ(seen.lines().back(), c.lastReport);
+        EXPECT_DEVICE_UNCHANGED(installed);
     }
 }

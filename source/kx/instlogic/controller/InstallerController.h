@@ -218,6 +218,12 @@ public:
         return removalOperations_;
     }
     // ---- end of installed products and removal ----
+    // ---- maintenance operations ----
+    // The payload the installer was started with (null until one is opened); the CAB uninstallers
+    // take their uninstaller CAB from it.
+    const std::shared_ptr<class PayloadArchive>& getPayloadArchive() const { return payloadArchive_; }
+    void setPayloadArchive(std::shared_ptr<class PayloadArchive> archive) { payloadArchive_ = std::move(archive); }
+    // ---- end of maintenance operations ----
 
 private:
     std::shared_ptr<HalInterface> halIn_;
@@ -267,4 +273,7 @@ private:
     InstallerOptions startOptions_;
     std::vector<std::shared_ptr<MaintenanceOperation>> removalOperations_;
     // ---- end of installed products and removal ----
+    // ---- maintenance operations ----
+    std::shared_ptr<class PayloadArchive> payloadArchive_;
+    // ---- end of maintenance operations ----
 };

@@ -11,14 +11,15 @@
 
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/maintenance/InstalledProduct.h"
+#include "source/kx/instlogic/maintenance/InstalledProductNames.h"
 
 class InstallerController;
 class InstalledLog;
 
-class InstalledProducts {
+class InstalledProducts : public InstalledProductNames {
 public:
     explicit InstalledProducts(InstallerController& controller);
-    ~InstalledProducts();
+    ~InstalledProducts() override;
     InstalledProducts(const InstalledProducts&) = delete;
     InstalledProducts& operator=(const InstalledProducts&) = delete;
 
@@ -26,7 +27,7 @@ public:
     // "InstalledLog.xml" is read on the output side. A log that cannot be read leaves the product
     // without log; a log that does not parse gives 0 and adds nothing.
     int load(const CString& name);
-    CString getName(int handle) const;
+    CString getName(int handle) const override;
     std::shared_ptr<InstalledLog> getLog(int handle) const;
     void addAction(int handle, std::int32_t code, const CString& text);
     // The handles of the products with at least one action, in handle order; false when none.

@@ -1,6 +1,7 @@
 // The removal operations for earlier installations, run in order before the installation.
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
+#include "source/kx/instlogic/maintenance/EarlierCabInstallation.h"
 #include "source/kx/instlogic/maintenance/MaintenanceOperation.h"
 #include "source/kx/instlogic/maintenance/ProgramRemoval.h"
 #include "source/kx/instlogic/maintenance/RemovalProgress.h"
@@ -31,5 +32,9 @@ bool ProgramRemoval::runRemovalOperations()
 
 void ProgramRemoval::removeProgramOperation()
 {
-    // PENDING: the program's own CAB uninstaller
+    std::shared_ptr<CabUninstaller> uninstaller;
+    if (!makeOwnCabUninstaller(hal_, controller_, uninstaller) || !uninstaller)
+        return;
+    RemovalProgress progress(cancelled_, listener_);
+    uninstaller->run(controller_, &progress);  // what it left is no reason to stop the removal
 }
