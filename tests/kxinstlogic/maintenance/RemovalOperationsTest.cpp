@@ -1,12 +1,17 @@
 // The loop over the removal operations for earlier installations: an operation that stops or fails
 // ends it, unless the failed one may be and is forced.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/maintenance/InstalledProducts.h"
 #include "source/kx/instlogic/maintenance/MaintenanceOperation.h"
 #include "source/kx/instlogic/maintenance/ProgramRemoval.h"
+#include "zellibs/zelutils/text/TextEncoding.h"
 
 namespace {
 
@@ -99,4 +104,33 @@ TEST(RemovalOperations, AStoppedOrFailedOperationEndsTheListUnlessItIsForced)
         EXPECT_EQ(listener.asked, c.asked);
         EXPECT_EQ(record, c.record);
     }
+}
+
+TEST(RemovalOperations, ActionsAskedOfOtherProductsRunTheirSetupInOrder)
+{
+    ArchiveDevice device;
+    InstallerController controller {device.hal, device.hal};
+    const CString folderA = InstallerController::composeInstallFolder(*device.hal, false, u"Product A");
+    std::string setupA = toUtf8(joinPath(folderA, u"setup.exe"));
+    std::replace(setupA.begin(), setupA.end(), '\\', '/');
+    device.installHelper("kxinstlogic_installed_setup", setupA.substr(1));
+    auto& products = controller.getInstalledProducts();
+    const int a = products.load(u"Product A");
+    const int b = products.load(u"Product B");
+    products.addAction(a, PRODUCT_ACTION_REMOVE_FEATURE, u"X");
+    products.addAction(b, PRODUCT_ACTION_REMOVE_FEATURE, u"Z");  // B has no setup.exe
+    products.addAction(a, PRODUCT_ACTION_REMOVE_FEATURE, u"Y");
+
+    controller.prepareRun();
+    ASSERT_EQ(controller.getRemovalOperations().size(), 3u);
+    ForceListener listener;
+    ProgramRemoval removal(controller, &listener, [] { return false; });
+    EXPECT_FALSE(removal.runRemovalOperations()) << "B's removal cannot start and is not forced";
+    const std::string log = device.read(".device/processes.log");
+    const size_t x = log.find("uninstall_feature X"), y = log.find("uninstall_feature Y");
+    EXPECT_NE(x, std::string::npos);
+    EXPECT_NE(y, std::string::npos);
+    EXPECT_LT(x, y);
+    EXPECT_EQ(log.find("uninstall_feature Z"), std::string::npos);
+    EXPECT_EQ(listener.asked, 1);
 }

@@ -217,7 +217,11 @@ public:
     {
         return removalOperations_;
     }
+    // Appends one operation for every action the scripts asked of other installed products, in
+    // product and action order.
+    void prepareRun();
     // ---- end of installed products and removal ----
+
     // ---- maintenance operations ----
     // The payload the installer was started with (null until one is opened); the CAB uninstallers
     // take their uninstaller CAB from it.
