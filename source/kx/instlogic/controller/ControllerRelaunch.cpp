@@ -96,7 +96,7 @@ CString InstallerController::buildRelaunchCommandLine(bool withEmptyInstaller, H
         appendPart(line, u"purge_shared_data");
     if (options_.showMessageForDebug)
         appendPart(line, u"show_message_for_debug");
-    const CString archivePath = archive_->getPath();
+    const CString archivePath = payloadArchive_->getPath();
     if (!isOwnProgramFile(archivePath))
         appendPart(line, quotedPart(u"use_full_installer", archivePath));
     return line;

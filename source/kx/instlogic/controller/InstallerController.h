@@ -22,6 +22,7 @@
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/InstalledFeatureIndex.h"
 #include "source/kx/instlogic/controller/InstallerOptions.h"
+#include "source/kx/instlogic/maintenance/InstalledProducts.h"
 
 class Feature;
 class HalInterface;
@@ -427,6 +428,23 @@ public:
     // The current licence counts as accepted when the installed program accepted the same one.
     void adoptInstalledEula();
     // ---- end of spine ----
+    // ---- Installed products and removal ----
+    // The other products that the scripts opened, with the actions asked of them.
+    InstalledProducts& getInstalledProducts() { return installedProducts_; }
+    // The start options that the removal steps look at (update_silently, uninstall_mode, formobile).
+    const InstallerOptions& getStartOptions() const { return options_; }
+    void setStartOptions(const InstallerOptions& options) { options_ = options; }
+    // Jobs run before the installation: earlier installations and features of other products to
+    // remove, in order.
+    std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() { return pendingOperations_; }
+    const std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() const
+    {
+        return pendingOperations_;
+    }
+    // Appends one operation for every action the scripts asked of other installed products, in
+    // product and action order.
+    void prepareRun();
+    // ---- end of installed products and removal ----
 
 private:
     std::shared_ptr<HalInterface> halIn_;
@@ -662,4 +680,7 @@ private:
     std::vector<std::uint8_t> bulletinBytes_;
     std::unique_ptr<AdminData> adminData_ = std::make_unique<AdminData>(halIn_);
     // ---- end of init ----
+    // ---- Installed products and removal ----
+    InstalledProducts installedProducts_ {*this};
+    // ---- end of installed products and removal ----
 };

@@ -309,9 +309,9 @@ void InstallationProcess::estimatorSample(std::uint32_t low, std::uint32_t high)
     estimator_.fileCopied((std::uint64_t(high) << 32) | low);
 }
 
-bool InstallationProcess::closeLockingApps(const std::vector<LockingProcess>&)
+bool InstallationProcess::closeLockingApps(const std::vector<LockingProcess>& processes)
 {
-    return steps_.closeLockingApps();
+    return steps_.closeLockingApps(processes);
 }
 
 namespace {

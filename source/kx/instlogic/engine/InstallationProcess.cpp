@@ -36,6 +36,7 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
     steps_.setController(&controller_);
     steps_.setPackageStageOwner(this);
     steps_.setProcess(this);
+    steps_.setRemovalRun(this, listener_);
     buildPlan();
     steps_.fireEvent(u"INSTALL-BEGIN");
 }
@@ -179,7 +180,12 @@ void InstallationProcess::run()
         return;
     }
     if (mode == WIZARD_MODE_UNINSTALL) {
-        steps_.uninstallProgram();
+        if (steps_.uninstallProgram()) {
+            std::lock_guard<std::mutex> lock(stateLock_);
+            state_ = Done;
+        } else {
+            fail();
+        }
     } else if (mode == WIZARD_MODE_FULL_BACKUP) {
         createFullBackup();
     } else {

@@ -8,13 +8,16 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/base/CString.h"
+#include "source/kx/instlogic/maintenance/FileRemovalPolicy.h"
 
 class Feature;
 class FullBackupRestore;
 class FullBackupWriter;
 class InstallationListener;
+struct LockingProcess;
 
 class InstallationSteps {
 public:
@@ -39,12 +42,23 @@ public:
     void releasePackageStage();
     // Removal: programs still running in the destination, pending removal operations, the wipe,
     // the removal of deselected features (true when one was removed) and of the whole program.
-    virtual bool isProgramRunning() { return false; }
-    virtual bool hasRemovalOperations() { return false; }
-    virtual bool runRemovalOperations() { return true; }
-    virtual void wipeDestination() { }
-    virtual bool uninstallFeatures() { return false; }
-    virtual void uninstallProgram() { }
+    virtual bool isProgramRunning();
+    virtual bool hasRemovalOperations();
+    virtual bool runRemovalOperations();
+    virtual void wipeDestination();
+    virtual bool uninstallFeatures();
+    // False when the removal operations failed: the run then fails; otherwise the end is reported.
+    virtual bool uninstallProgram();
+    // The run the removal steps report to: its cancel state and its listener (may be absent).
+    void setRemovalRun(class InstallationProcess* process, InstallationListener* listener)
+    {
+        removalProcess_ = process;
+        removalListener_ = listener;
+    }
+    // Removes the features (the installed log keeps them with `keepLog`, as a rollback needs);
+    // true when the set was not empty. Their files go as the policies say, deleted without them.
+    bool removeFeatures(const std::set<std::shared_ptr<Feature>>& features, bool keepLog);
+    void setRemovalPolicies(FileRemovalPolicies policies) { removalPolicies_ = std::move(policies); }
     // 1 reboot needed, 2 and 3 failed, anything else goes on.
     virtual int installRedistributables(InstallationListener* listener);
     virtual void cancelRedistributables();
@@ -74,7 +88,7 @@ public:
     virtual void restoreFullBackup(InstallationListener* listener);
     virtual void cancelBackups();
     // Closing the programs that hold a file; true when they were closed.
-    virtual bool closeLockingApps() { return false; }
+    virtual bool closeLockingApps(const std::vector<LockingProcess>& processes);
 
     // Set by the run before the first step.
     void setController(class InstallerController* controller) { controller_ = controller; }
@@ -82,6 +96,11 @@ public:
 
 protected:
     class InstallerController* controller_ = nullptr;
+    // Removal steps.
+    class InstallationProcess* removalProcess_ = nullptr;
+    InstallationListener* removalListener_ = nullptr;
+    std::shared_ptr<class AppClosingContext> closingContext_;
+    FileRemovalPolicies removalPolicies_;
     class InstallationProcess* process_ = nullptr;
     // The package stage of the run (see collectDownloads).
     class PackageStageListener* packageOwner_ = nullptr;

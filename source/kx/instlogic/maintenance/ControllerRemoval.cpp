@@ -1,0 +1,18 @@
+// The controller's part in the removals: the operations asked of other installed products.
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/maintenance/ProductActionIterator.h"
+#include "source/kx/instlogic/maintenance/UninstallFeatureOperation.h"
+
+void InstallerController::prepareRun()
+{
+    std::vector<int> handles;
+    installedProducts_.collectWithActions(handles);
+    for (const int handle : handles) {
+        ProductActionIterator actions(installedProducts_, handle);
+        std::int32_t code = 0;
+        CString text;
+        while (actions.next(code, text))
+            removalOperations_.push_back(
+                    std::make_shared<UninstallFeatureOperation>(installedProducts_, handle, code, text));
+    }
+}

@@ -1,0 +1,61 @@
+// Takes installed features off the target: their shortcuts, their files (deleted, or set aside
+// when an update may have to put them back), the folders no other installed feature uses, and
+// their record in the installed log. The files and folders are those the installed log recorded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/base/CString.h"
+#include "source/kx/instlogic/maintenance/FileRemovalPolicy.h"
+
+class AppClosingContext;
+class Feature;
+class FeatureRemovalServices;
+class FileEntryBase;
+class HalInterface;
+class InstallationListener;
+class InstallerController;
+
+class FeatureRemoval {
+public:
+    // `cancelled` answers whether the run was cancelled; the listener may be absent.
+    FeatureRemoval(InstallerController& controller, InstallationListener* listener, std::function<bool()> cancelled,
+                   FeatureRemovalServices& services);
+
+    // The policy of each feature; without one every file is deleted.
+    void setPolicies(FileRemovalPolicies policyFor) { policyFor_ = std::move(policyFor); }
+    // Ended after each removed feature.
+    void setClosingContext(AppClosingContext* context) { closing_ = context; }
+
+    // Removes the features in set order until the run is cancelled; with `keepLog` they stay in
+    // the installed log. True when the set was not empty (and the run not cancelled before).
+    bool run(const std::set<std::shared_ptr<Feature>>& features, bool keepLog);
+
+    // The device path of a content-tree entry of the installed log; empty when its top-level
+    // folder token cannot be expanded.
+    CString devicePathOf(const FileEntryBase& entry) const;
+
+private:
+    void countFolders();
+    void countFolder(const FileEntryBase& folder);
+    void removeShortcuts(const std::shared_ptr<Feature>& feature);
+    void removeFeatureFiles(const Feature& feature, const FileRemovalPolicy& policy);
+    void removeFolderFiles(FileEntryBase& folder, const CString& path, const FileRemovalPolicy& policy);
+    void removeFile(FileEntryBase& file, const CString& path, const FileRemovalPolicy& policy);
+    // The folder loses one owner; true when it had no other.
+    bool releaseFolder(const CString& path);
+
+    InstallerController& controller_;
+    std::shared_ptr<HalInterface> hal_;
+    InstallationListener* listener_;
+    std::function<bool()> cancelled_;
+    FeatureRemovalServices& services_;
+    FileRemovalPolicies policyFor_;
+    AppClosingContext* closing_ = nullptr;
+    std::map<CString, std::uint32_t> folderOwners_;
+    std::uint64_t filesDone_ = 0;
+};

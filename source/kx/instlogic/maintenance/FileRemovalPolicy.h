@@ -1,0 +1,21 @@
+// What becomes of the files of a removed feature: deleted, or set aside by an update that may have
+// to put them back. An empty removeFile deletes the file; an empty enterFolder does nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/base/CString.h"
+
+class Feature;
+class FileEntryBase;
+
+struct FileRemovalPolicy {
+    // A folder of the feature is about to be emptied.
+    std::function<void(FileEntryBase& folder)> enterFolder;
+    // Takes the file at the device path away; false when it stays.
+    std::function<bool(FileEntryBase& file, const CString& path)> removeFile;
+};
+
+// The policy of each removed feature.
+using FileRemovalPolicies = std::function<FileRemovalPolicy(const std::shared_ptr<Feature>&)>;

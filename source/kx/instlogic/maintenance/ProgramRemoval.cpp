@@ -1,0 +1,205 @@
+#include "source/kx/instlogic/maintenance/ProgramRemoval.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "source/kx/core/hal/HalFolderWalk.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstallationListener.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/maintenance/FeatureRemoval.h"
+#include "source/kx/instlogic/maintenance/FeatureRemovalServices.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+// Open an existing file for writing: a program that runs holds its file against this.
+constexpr DWORD kOpenExistingForWrite = 65;
+
+CString withoutTrailingSeparators(CString path)
+{
+    while (!path.IsEmpty() && (path.Right(1) == u"\\" || path.Right(1) == u"/"))
+        path = path.Left(path.GetLength() - 1);
+    return path;
+}
+
+CString normalisedNoCase(CString path)
+{
+    path.Replace(u'/', u'\\');
+    path.MakeLower();
+    return path;
+}
+
+}  // namespace
+
+ProgramRemoval::ProgramRemoval(InstallerController& controller, InstallationListener* listener,
+                               std::function<bool()> cancelled)
+    : controller_(controller), hal_(controller.getHalOut()), listener_(listener), cancelled_(std::move(cancelled))
+{
+}
+
+const InstallerOptions& ProgramRemoval::options() const
+{
+    return controller_.getStartOptions();
+}
+
+bool ProgramRemoval::isProgramRunning()
+{
+    if (options().updateSilently)
+        return false;
+    const CString destination = controller_.getPathContext().getBaseFolder();
+    for (;;) {
+        const bool running = searchRunningProgram(destination);
+        if (!running || listener_ == nullptr || !listener_->askRetryUninstall())
+            return running;
+    }
+}
+
+// A program file that cannot be opened for writing counts as running, whatever else holds it.
+bool ProgramRemoval::searchRunningProgram(const CString& folder)
+{
+    std::shared_ptr<HalFindEnumerator> entry;
+    if (!hal_->findFirst(folder, entry))
+        return false;
+    do {
+        CString name;
+        entry->getName(name);
+        const CString path = joinPath(folder, name);
+        if (entry->isDirectory()) {
+            if (name != u"." && name != u".." && !entry->isLink() && searchRunningProgram(path))
+                return true;
+            continue;
+        }
+        if (!hasExtension(name, u".exe"))
+            continue;
+        const HalFileHandle file = hal_->openFileWithFlags(path, kOpenExistingForWrite, nullptr);
+        if (file == HAL_NO_FILE) {
+            LogPrintf(u"Program %s is running (error %u)", path.GetString(),
+                      static_cast<unsigned>(hal_->getLastError()));
+            return true;
+        }
+        hal_->closeFile(file);
+    } while (entry->next());
+    return false;
+}
+
+void ProgramRemoval::wipeDestination()
+{
+    const auto& properties = controller_.getInstallData()->getProperties();
+    if (!controller_.getDestinationChoice() || !properties.isWipeAllowed())
+        return;
+    if (listener_ != nullptr)
+        listener_->wipeStarted();
+    std::vector<CString> folders {withoutTrailingSeparators(controller_.getPathContext().getBaseFolder())};
+    for (const CString& extra : properties.getWipeExtraFolders()) {
+        CString expanded;
+        if (!controller_.expandTokens(extra, *hal_, expanded))
+            continue;
+        expanded = withoutTrailingSeparators(expanded);
+        const CString key = normalisedNoCase(expanded);
+        if (std::none_of(folders.begin(), folders.end(),
+                         [&key](const CString& folder) { return normalisedNoCase(folder) == key; }))
+            folders.push_back(expanded);
+    }
+    halWipeFolders(hal_, folders, properties.getWipeExceptions(), listener_);
+}
+
+CString ProgramRemoval::installationFilesFolder() const
+{
+    if (!options().forMobile)
+        return controller_.getTargetInstallFolder();
+    CString folder;
+    controller_.getHalIn()->getInstallerPath(folder);
+    return joinPath(folder, controller_.getInstallData()->getProperties().getProgramUuid() + u"-forMobile");
+}
+
+void ProgramRemoval::removeInstallationFiles()
+{
+    const CString folder = installationFilesFolder();
+    std::shared_ptr<HalFindEnumerator> entry;
+    if (hal_->findFirst(folder, entry)) {
+        std::vector<CString> files;
+        do {
+            CString name;
+            entry->getName(name);
+            if (!entry->isDirectory())
+                files.push_back(joinPath(folder, name));
+        } while (entry->next());
+        entry.reset();
+        for (const CString& file : files)
+            if (!hal_->deleteFile(file))
+                LogPrintf(u"File %s stays (error %u)", file.GetString(), static_cast<unsigned>(hal_->getLastError()));
+    }
+    const CString languages = joinPath(folder, u"lng");
+    const CString packages = joinPath(folder, u"Packages");
+    deleteTree(hal_, languages, nullptr);
+    deleteTree(hal_, packages, nullptr);
+    hal_->removeDirectory(languages);
+    hal_->removeDirectory(packages);
+    hal_->removeDirectory(folder);
+    const int slash = folder.ReverseFind(u'/');
+    if (slash > 0)
+        hal_->removeDirectory(folder.Left(slash));
+}
+
+void ProgramRemoval::removeEmptyFoldersUpward(HalInterface& hal, const CString& folder)
+{
+    CString path = withoutTrailingSeparators(folder);
+    while (!path.IsEmpty()) {
+        if (!hal.removeDirectory(path))
+            return;
+        const int cut = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+        path = cut < 0 ? CString() : path.Left(cut);
+    }
+}
+
+bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalServices& services,
+                                      std::uint64_t totalBytes)
+{
+    if (hasRemovalOperations()) {
+        if (listener_ != nullptr)
+            listener_->oldInstallationRemovalStarted();
+        const bool removed = runRemovalOperations();
+        if (listener_ != nullptr)
+            listener_->oldInstallationRemovalFinished();
+        if (!removed)
+            return false;
+        controller_.setMadeChanges(true);
+    }
+    bool done = true;
+    const auto& log = controller_.getInstalledLog();
+    if (log && log->getFeatureCount() > 0) {
+        if (listener_ != nullptr)
+            listener_->programRemovalStarted();
+        done = !isProgramRunning();
+        if (done) {
+            std::set<std::shared_ptr<Feature>> all;
+            for (int i = 0; i < log->getFeatureCount(); ++i)
+                all.insert(log->getFeature(i));
+            features.run(all, false);
+            services.removeRegistry(*log->getRegistry());
+            wipeDestination();
+            removeInstallationFiles();
+            const CString destination = controller_.getPathContext().getBaseFolder();
+            hal_->deleteFile(joinPath(destination, u"_install.xml"));
+            hal_->deleteFile(joinPath(destination, u"_config.xml"));
+            if (!options().uninstallMode)
+                removeProgramOperation();
+            removeEmptyFoldersUpward(*hal_, destination);
+        }
+    }
+    if (listener_ != nullptr) {
+        listener_->bytesCopied(CString(), totalBytes);
+        if (done) {
+            listener_->installSucceeded();
+        } else {
+            controller_.setInstallResult(InstallerController::kResultFailed);
+            listener_->installFailed(0);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+// The removal steps of an installation run that work on the whole installation folder: the check
+// for a program still running there, the wipe before a clean installation, the removal
+// operations for earlier installations, and the removal of the whole program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/base/CString.h"
+
+class FeatureRemoval;
+class FeatureRemovalServices;
+class HalInterface;
+class InstallationListener;
+class InstallerController;
+struct InstallerOptions;
+
+class ProgramRemoval {
+public:
+    // `cancelled` answers whether the run was cancelled; the listener may be absent.
+    ProgramRemoval(InstallerController& controller, InstallationListener* listener, std::function<bool()> cancelled);
+
+    // True when an ".exe" of the destination tree cannot be opened for writing and the user does
+    // not get it closed (the listener is asked whether to look again). Never with update_silently.
+    bool isProgramRunning();
+    // Empties the destination and the project's extra folders, when the user chose it and the
+    // project allows it.
+    void wipeDestination();
+    bool hasRemovalOperations() const;
+    // Runs the controller's removal operations in order, offering to force one that failed before
+    // anything of it was removed; false when one failed or was stopped.
+    bool runRemovalOperations();
+    // Runs the uninstall operation of the program's own CAB registration, whatever its result.
+    void removeProgramOperation();
+    // Deletes the files of the installation folder (the deployment folder with formobile), its
+    // languages and its packages, and the folders when they are empty.
+    void removeInstallationFiles();
+    // The whole program: false when the removal operations failed (nothing reported yet);
+    // otherwise the end has been reported to the listener.
+    // `totalBytes` is the run's byte total, reported as copied at the end.
+    bool uninstallProgram(FeatureRemoval& features, FeatureRemovalServices& services, std::uint64_t totalBytes);
+
+    // Removes the folder and then its parents while they are empty; stops at the first folder that
+    // stays.
+    static void removeEmptyFoldersUpward(HalInterface& hal, const CString& folder);
+
+private:
+    bool searchRunningProgram(const CString& folder);
+    const InstallerOptions& options() const;
+    CString installationFilesFolder() const;
+
+    InstallerController& controller_;
+    std::shared_ptr<HalInterface> hal_;
+    InstallationListener* listener_;
+    std::function<bool()> cancelled_;
+};
