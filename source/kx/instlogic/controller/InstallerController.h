@@ -25,6 +25,7 @@ class Downloader;
 class UpdateBulletin;
 class ItemMap;
 class PackageCache;
+class UpdatePlan;
 
 class InstallerController {
 public:
@@ -201,6 +202,17 @@ public:
     void setAdministrator(bool value) { administrator_ = value; }
     // --- end of the copy and installation process's members ---
 
+    // ---- update plan and rollback ----
+    // The installer runs on the device it installs to; files it could only download again are then
+    // never moved aside, so such an update runs without rollback.
+    bool isOnDevice() const { return onDevice_; }
+    void setOnDevice(bool value) { onDevice_ = value; }
+    // The running installation's update plan (empty outside a run): the feature removal takes each
+    // feature's removal policy from it.
+    std::shared_ptr<UpdatePlan> getUpdatePlan() const { return updatePlan_.lock(); }
+    void setUpdatePlan(const std::shared_ptr<UpdatePlan>& plan) { updatePlan_ = plan; }
+    // ---- end of update plan and rollback ----
+
 private:
     std::shared_ptr<HalInterface> halIn_;
     std::shared_ptr<HalInterface> halInAdmin_;
@@ -244,4 +256,8 @@ private:
     // ---- end of downloads ----
     // Copy and installation process.
     bool administrator_ = true;
+    // ---- update plan and rollback ----
+    bool onDevice_ = false;
+    std::weak_ptr<UpdatePlan> updatePlan_;
+    // ---- end of update plan and rollback ----
 };

@@ -12,6 +12,7 @@
 
 class Feature;
 class InstallationListener;
+class InstallationProcess;
 
 class InstallationSteps {
 public:
@@ -48,10 +49,12 @@ public:
         return 0;
     }
     virtual void cancelRedistributables() { }
-    virtual void placeInstallers(bool beforeCopy) { (void)beforeCopy; }
+    // The maintenance installer on the target (before the copy, keeping the old one for a rollback);
+    // false when it could not be written, the old one staying.
+    virtual bool placeInstallers(InstallationProcess& process, bool beforeCopy);
     // Update plan and rollback.
-    virtual bool rollbackAllowed() { return false; }
-    virtual void rollback() { }
+    virtual bool rollbackAllowed();
+    virtual void rollback(InstallationProcess& process);
     // Registration and the files written after the copy.
     virtual void registerInstallation() { }
     virtual bool writeInstalledLog();
