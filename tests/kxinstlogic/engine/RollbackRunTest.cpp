@@ -1,9 +1,15 @@
 // Failed updates on an emulated device: a file held open, a full card or a damaged package stop
 // the copy, the user agrees to the rollback, and the device is back as it was before the update,
 // byte for byte; a package that the rollback itself needs and cannot copy makes it fail.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -100,8 +106,13 @@ protected:
         device.write("Storage Card/App/docs/a.txt", sampleText(1000, 7));
         device.write("Storage Card/App/docs/b.txt", sampleText(1000, 8));
         device.mkdir(relativeHostPath(controller.getTargetInstallFolder()));
+        blockTimingFiles();
         steps.removed = {gone};
     }
+
+    // A file where the copy timing's folder would go spares each run its 10 MB of timing files;
+    // the time estimate is not under test here.
+    void blockTimingFiles() const { device.write("Storage Card/App/_kx_tm", ""); }
 
     void install(const std::shared_ptr<Feature>& feature, std::uint64_t space)
     {
@@ -200,4 +211,101 @@ TEST_F(RollbackRun, APackageTheRollbackCannotCopyFailsIt)
     runUpdate();
     EXPECT_EQ(controller.getInstallResult(), InstallerController::kResultRollbackFailed);
     EXPECT_EQ(device.read("Storage Card/App/docs/b.txt"), sampleText(1000, 8)) << "the moved files came back";
+}
+
+// An update killed (SIGKILL, in a forked child) after each of its 30 moves, aside or back: every
+// file it moved aside is at its place or named in the journal, and the next update leaves the named
+// files alone and installs its feature byte for byte.
+TEST_F(RollbackRun, AKilledUpdateLosesNoFileAndTheNextOneCompletes)
+{
+    auto docs = targetFolderOf(*gone)->getChild(0);
+    std::map<std::string, std::string> original {{"a.txt", sampleText(1000, 7)}, {"b.txt", sampleText(1000, 8)}};
+    for (int i = 0; i < 13; ++i) {
+        const std::string name = "c" + std::to_string(i) + ".txt";
+        docs->addChild(FileComponent::create(CString(std::u16string(name.begin(), name.end()).c_str())));
+        original[name] = sampleText(50 + i, 20 + i);
+    }
+    damage("Feature/Kept");
+    install(extra, 300000);
+    controller.getSelectedFeatures().clear();
+    const std::string rollback = relativeHostPath(controller.getTargetInstallFolder()) + "/Rollback";
+    int error = 0;
+    ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
+
+    // 15 files go aside when the update removes "Gone", and come back when its copy fails.
+    for (int killAfter = 1; killAfter <= 30; ++killAfter) {
+        SCOPED_TRACE(killAfter);
+        std::filesystem::remove_all(device.host("Storage Card/App"));
+        std::filesystem::remove_all(device.host(rollback));
+        for (const auto& [name, bytes] : original)
+            device.write("Storage Card/App/docs/" + name, bytes);
+        blockTimingFiles();
+        log = std::make_shared<InstalledLog>();
+        log->setInstallerVersion(VersionNumber(CString(u"5.1")));
+        log->addFeature(gone);
+        controller.setInstalledLog(log);
+
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            install(kept, 300000);
+            listener.rollbackAnswer = true;
+            InstallationProcess process(controller, archive, &listener, steps);
+            steps.process = &process;
+            int moves = 0;
+            if (process.getUpdatePlan())
+                process.getUpdatePlan()->setMoveObserver([&] {
+                    if (++moves == killAfter)
+                        raise(SIGKILL);
+                });
+            process.start();
+            process.join();
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        // The journal's lines: moved-aside name, a tab, the original device path.
+        const std::string journal = device.read(rollback + "/moved.lst");
+        std::map<std::string, std::string> movedNameOf;
+        std::istringstream lines(journal);
+        for (std::string line; std::getline(lines, line);) {
+            const auto tab = line.find('\t');
+            ASSERT_TRUE(tab != std::string::npos && line.back() == '\r') << line;
+            const std::string path = line.substr(tab + 1, line.size() - tab - 2);
+            movedNameOf[path.substr(path.find_last_of('\\') + 1)] = line.substr(0, tab);
+        }
+        std::map<std::string, std::string> listed;
+        for (const auto& [name, bytes] : original) {
+            if (device.exists("Storage Card/App/docs/" + name)) {
+                EXPECT_EQ(device.read("Storage Card/App/docs/" + name), bytes) << name;
+                continue;
+            }
+            ASSERT_TRUE(movedNameOf.count(name)) << name << " is neither in place nor listed";
+            EXPECT_EQ(device.read(rollback + "/" + movedNameOf[name]), bytes) << name;
+            listed[movedNameOf[name]] = bytes;
+        }
+
+        // The next update: no rollback and the listed files untouched by its removal. Every fifth
+        // time it runs to its end (a whole run takes a few hundred ms) and installs byte for byte.
+        controller.getSelectedFeatures() = {extra};
+        InstallationTestListener next;
+        InstallationProcess process(controller, archive, &next, steps);
+        steps.process = &process;
+        EXPECT_FALSE(process.getUpdatePlan()->isRollbackPossible());
+        if (killAfter % 5 == 0) {
+            process.start();
+            process.join();
+            EXPECT_EQ(process.getState(), InstallationProcess::Done);
+            EXPECT_EQ(device.read("Storage Card/App/bin/new.dll"), sampleText(300000, 4));
+        } else {
+            EXPECT_TRUE(steps.uninstallFeatures());
+        }
+        for (const auto& [name, bytes] : original)
+            EXPECT_FALSE(device.exists("Storage Card/App/docs/" + name)) << "the update removed " << name;
+        for (const auto& [name, bytes] : listed)
+            EXPECT_EQ(device.read(rollback + "/" + name), bytes) << name;
+        controller.getSelectedFeatures().clear();
+    }
 }

@@ -1,14 +1,8 @@
 // The update plan on an emulated device: when an update may be rolled back, the files moved aside
-// and back with their journal, the kept installer files, and a run killed while it moves files.
-#include <csignal>
+// and back with their journal, and the kept installer files.
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -206,80 +200,4 @@ TEST_F(UpdatePlanTest, AFailedMoveBackKeepsTheCopyAndTheJournal)
     EXPECT_EQ(device.read(rollback + "/setup.exe"), "old exe") << "the only copy of the old installer stays";
     EXPECT_EQ(device.read(rollback + "/3-gone-0.dll"), sampleText(100, 1));
     EXPECT_TRUE(device.exists(rollback + "/moved.lst"));
-}
-
-// A run killed at each move, aside or back: every file is where it was or named in the journal,
-// the next plan leaves those names alone, and the next update runs to its end.
-TEST_F(UpdatePlanTest, AKilledRunLosesNoMovedFile)
-{
-    auto gone = installed(u"gone", 7, ITEM_DOWNLOAD);
-    auto more = installed(u"more", 8, ITEM_DOWNLOAD);
-    std::map<std::string, std::string> original;
-    for (int i = 0; i < 7; ++i)
-        original["gone-" + std::to_string(i) + ".dll"] = sampleText(100 + i, i + 1);
-    for (int i = 0; i < 8; ++i)
-        original["more-" + std::to_string(i) + ".dll"] = sampleText(100 + i, i + 1);
-    const auto reinstall = [&] {
-        std::filesystem::remove_all(device.host(rollback));
-        std::filesystem::remove_all(device.host("Program Files/App"));
-        for (const auto& [name, bytes] : original)
-            device.write("Program Files/App/a/b/" + name, bytes);
-    };
-    // 15 files go aside and come back: 30 moves, a kill after each of them.
-    for (int killAfter = 1; killAfter <= 30; ++killAfter) {
-        SCOPED_TRACE(killAfter);
-        reinstall();
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            int moves = 0;
-            auto plan = build({gone, more});
-            plan->setMoveObserver([&] {
-                if (++moves == killAfter)
-                    raise(SIGKILL);
-            });
-            removeAll(*plan, {gone, more});
-            UpdatePlan::FeatureList toCopy, toMoveBack;
-            std::uint64_t copySum = 0, moveBackSum = 0;
-            plan->splitForRollback(toCopy, toMoveBack, copySum, moveBackSum);
-            plan->restoreMovedItems();
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-
-        // The journal's lines: moved-aside name, a tab, the original device path.
-        const std::string journal = device.exists(rollback + "/moved.lst") ? device.read(rollback + "/moved.lst") : "";
-        std::map<std::string, std::string> movedNameOf;
-        std::istringstream lines(journal);
-        for (std::string line; std::getline(lines, line);) {
-            const auto tab = line.find('\t');
-            ASSERT_NE(tab, std::string::npos) << line;
-            ASSERT_EQ(line.back(), '\r');
-            const std::string path = line.substr(tab + 1, line.size() - tab - 2);
-            movedNameOf[path.substr(path.find_last_of("\\/") + 1)] = line.substr(0, tab);
-        }
-        EXPECT_FALSE(journal.empty()) << "the first line is written before the first move";
-        std::vector<std::string> listed;
-        for (const auto& [name, bytes] : original) {
-            const std::string path = "Program Files/App/a/b/" + name;
-            if (device.exists(path)) {
-                EXPECT_EQ(device.read(path), bytes) << name;
-                continue;
-            }
-            ASSERT_TRUE(movedNameOf.count(name)) << name << " is neither in place nor listed";
-            EXPECT_EQ(device.read(rollback + "/" + movedNameOf[name]), bytes) << name;
-            listed.push_back(movedNameOf[name]);
-        }
-
-        // The next run: no rollback, nothing moved over or deleted among the listed names.
-        auto next = build({gone, more});
-        EXPECT_FALSE(next->isRollbackPossible());
-        removeAll(*next, {gone, more});
-        next.reset();
-        for (const std::string& name : listed)
-            EXPECT_TRUE(device.exists(rollback + "/" + name)) << name;
-        EXPECT_TRUE(device.exists(rollback + "/moved.lst")) << "an earlier run's journal stays";
-    }
 }

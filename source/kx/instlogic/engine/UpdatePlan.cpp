@@ -100,7 +100,7 @@ UpdatePlan::~UpdatePlan()
     for (const CString& name : movedSetupFiles_)
         hal->deleteFile(joinPath(rollbackFolder_, name));
     removeJournal();
-    if (!rollbackFolder_.IsEmpty())
+    if (folderUsed_)
         hal->removeDirectory(rollbackFolder_);  // only when nothing is left in it
 }
 
@@ -146,7 +146,8 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     }
     if (rollbackPossible_ && moveSum != 0)
         rollbackPossible_ = spaceAllows(toInstall, uninstallSum, moveSum) && movedFilesInPlace();
-    if (rollbackPossible_ && moving && !createDirectoryRec(controller_.getHalOut(), rollbackFolder_)) {
+    folderUsed_ = rollbackPossible_ && moving;
+    if (folderUsed_ && !createDirectoryRec(controller_.getHalOut(), rollbackFolder_)) {
         LogPrintf(u"Rollback: folder %s cannot be created", rollbackFolder_.GetString());
         rollbackPossible_ = false;
     }
@@ -289,6 +290,7 @@ void UpdatePlan::notifyMove()
 void UpdatePlan::keepSetupFiles()
 {
     const auto hal = controller_.getHalOut();
+    folderUsed_ = true;
     if (!createDirectoryRec(hal, rollbackFolder_))
         return;
     const CString folder = controller_.getTargetInstallFolder();

@@ -91,5 +91,6 @@ private:
     bool rollbackRunning_ = false;
     std::vector<CString> movedSetupFiles_;
     bool journalWritten_ = false;
+    bool folderUsed_ = false;  // the plan made or filled "Rollback"
     std::function<void()> moveObserver_;
 };

@@ -25,9 +25,9 @@
 
 namespace {
 
-class InstallerCopy : public ::testing::Test {
+class MaintenanceInstaller : public ::testing::Test {
 protected:
-    InstallerCopy()
+    MaintenanceInstaller()
     {
         writeHostFile(product / "tree/bin/app.dll", sampleText(3000, 4));
         writeHostFile(product / "data.xml", sampleText(5000, 1));
@@ -78,7 +78,7 @@ protected:
 
 }  // namespace
 
-TEST_F(InstallerCopy, AFreshInstallationGetsItsMaintenanceInstaller)
+TEST_F(MaintenanceInstaller, AFreshInstallationGetsItsMaintenanceInstaller)
 {
     ASSERT_FALSE(device.exists(target)) << "the folder and its parents are created";
     EXPECT_EQ(run(), InstallationProcess::Done);
@@ -126,7 +126,7 @@ TEST_F(InstallerCopy, AFreshInstallationGetsItsMaintenanceInstaller)
     EXPECT_EQ(configuration.targetPlatformMask, 1 << 3);
 }
 
-TEST_F(InstallerCopy, ACopyThatCannotBeCompletedKeepsTheOldPairAndFailsTheRun)
+TEST_F(MaintenanceInstaller, ACopyThatCannotBeCompletedKeepsTheOldPairAndFailsTheRun)
 {
     device.write(target + "/setup.exe", "old exe");
     device.write(target + "/setup.kxres", "old payload");
