@@ -15,6 +15,7 @@
 
 #include "common/DeviceSnapshot.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
 #include "kxinstlogic/engine/RollbackTestSupport.h"
 #include "platform/os/files/FileApi.h"
@@ -67,6 +68,17 @@ public:
     const ArchiveDevice* device = nullptr;
     std::string profileAtCopy;
 };
+
+// The rollback's own lines of the log, framed ones included, in order.
+std::vector<std::string> rollbackLines(const LogCapture& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines())
+        if (const auto at = line.find("Rollback");
+            at != std::string::npos && line.find("Rollback:") == std::string::npos)
+            lines.push_back(line.substr(at));
+    return lines;
+}
 
 DeviceSnapshotOptions withoutLogFiles()
 {
@@ -187,7 +199,12 @@ TEST_F(RollbackRun, AFailedUpdateIsRolledBackByteForByte)
             install(extra, 300000);
         }
         const DeviceSnapshot before = DeviceSnapshot::take(withoutLogFiles());
+        LogCapture log;
         runUpdate();
+        EXPECT_EQ(rollbackLines(log),
+                  (std::vector<std::string> {"Rollback started", "Rollback - New files removed",
+                                             "Rollback - Contents files restored", "Rollback - Packages files restored",
+                                             "Rollback prcoedure completed"}));
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(controller.getInstallResult(), InstallerController::kResultRolledBack);
@@ -208,8 +225,14 @@ TEST_F(RollbackRun, APackageTheRollbackCannotCopyFailsIt)
     damage("Feature/Kept");
     damage("Feature/Extra");
     install(extra, 300000);
+    LogCapture log;
     runUpdate();
     EXPECT_EQ(controller.getInstallResult(), InstallerController::kResultRollbackFailed);
+    const auto lines = rollbackLines(log);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Rollback - Failed to restore packages files", 0), 0u)
+            << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "Rollback prcoedure completed");
     EXPECT_EQ(device.read("Storage Card/App/docs/b.txt"), sampleText(1000, 8)) << "the moved files came back";
 }
 
