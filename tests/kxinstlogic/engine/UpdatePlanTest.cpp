@@ -149,7 +149,9 @@ TEST_F(UpdatePlanTest, MovesAsideWithAJournalAndMovesBackByteForByte)
 
     UpdatePlan::FeatureList toCopy, toMoveBack;
     std::uint64_t copySum = 0, moveBackSum = 0;
+    EXPECT_FALSE(plan->isRollbackRunning());
     plan->splitForRollback(toCopy, toMoveBack, copySum, moveBackSum);
+    EXPECT_TRUE(plan->isRollbackRunning());
     EXPECT_EQ(toMoveBack, UpdatePlan::FeatureList {gone});
     EXPECT_EQ(toCopy, UpdatePlan::FeatureList {kept});
     EXPECT_EQ(moveBackSum, 1000u);

@@ -39,6 +39,8 @@ public:
                std::uint64_t& moveSum);
     void disableRollback() { rollbackPossible_ = false; }
     bool isRollbackPossible() const { return rollbackPossible_; }
+    // The rollback has begun: the removal then keeps the features in the installed log.
+    bool isRollbackRunning() const { return rollbackRunning_; }
     // Tells the package cache about each changed feature whose package file is kept.
     void announceKeptPackages();
     // Move aside for a feature that would have to be downloaded again, delete otherwise, and
