@@ -45,6 +45,7 @@ class PageLogic;
 class PageSequence;
 class PageSequenceHost;
 class Requirement;
+class UpdatePlan;
 
 class InstallerController {
 public:
@@ -445,6 +446,16 @@ public:
     // product and action order.
     void prepareRun();
     // ---- end of installed products and removal ----
+    // ---- update plan and rollback ----
+    // The installer runs on the device it installs to; files it could only download again are then
+    // never moved aside, so such an update runs without rollback.
+    bool isOnDevice() const { return onDevice_; }
+    void setOnDevice(bool value) { onDevice_ = value; }
+    // The running installation's update plan (empty outside a run): the feature removal takes each
+    // feature's removal policy from it.
+    std::shared_ptr<UpdatePlan> getUpdatePlan() const { return updatePlan_.lock(); }
+    void setUpdatePlan(const std::shared_ptr<UpdatePlan>& plan) { updatePlan_ = plan; }
+    // ---- end of update plan and rollback ----
 
 private:
     std::shared_ptr<HalInterface> halIn_;
@@ -683,4 +694,8 @@ private:
     // ---- Installed products and removal ----
     InstalledProducts installedProducts_ {*this};
     // ---- end of installed products and removal ----
+    // ---- update plan and rollback ----
+    bool onDevice_ = false;
+    std::weak_ptr<UpdatePlan> updatePlan_;
+    // ---- end of update plan and rollback ----
 };

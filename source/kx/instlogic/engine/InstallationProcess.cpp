@@ -71,6 +71,7 @@ void InstallationProcess::buildPlan()
     if (!installPossible_)
         return;
     recorder_ = std::make_unique<InstalledItemsRecorder>(controller_.getInstalledLog());
+    buildUpdatePlan(toInstall);
     featuresToCopy_ = toInstall;
     std::set<std::shared_ptr<Feature>> toDownload = featuresToCopy_;
     expectedDownloads_ = steps_.collectDownloads(featuresToCopy_);
@@ -299,7 +300,8 @@ void InstallationProcess::installFeatures()
         if (!steps_.checkPackages())
             return fail();
     }
-    steps_.placeInstallers(true);
+    if (!steps_.placeInstallers(*this, true))
+        return fail();
     const CString destination = controller_.getPathContext().getBaseFolder();
     if (!destination.IsEmpty() && !halOutWork_->exists(destination, nullptr))
         createDirectoryRec(*halOutWork_, destination);
@@ -328,7 +330,7 @@ void InstallationProcess::installFeatures()
     const bool stopped = !copied || getState() == Cancelled || stopRequested_;
     if (stopped && steps_.rollbackAllowed() && (copiedSomething_ || removed) && listener_ != nullptr &&
         listener_->askRollback()) {
-        steps_.rollback();
+        steps_.rollback(*this);
         rolledBack = true;
     }
     finishRun(copied, removed, rolledBack);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "source/kx/core/model/PlatformId.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/CopyStageHost.h"
 #include "source/kx/instlogic/engine/PackageStageListener.h"
@@ -27,6 +28,7 @@ class InstallationSteps;
 class InstalledItemsRecorder;
 class InstallerController;
 class PayloadArchive;
+class UpdatePlan;
 
 // A package that the download worker delivered.
 struct DownloadedPackage {
@@ -108,9 +110,20 @@ public:
     PayloadArchive& getArchive() const { return archive_; }
     InstalledItemsRecorder* getRecorder() const { return recorder_.get(); }
     // ---- end of registration ----
+    // Update plan and rollback: the plan of this run (null when the plan was impossible), the
+    // features the removal step takes away, and the rollback of a failed or cancelled update.
+    const std::shared_ptr<UpdatePlan>& getUpdatePlan() const { return plan_; }
+    const std::set<std::shared_ptr<Feature>>& getFeaturesToUninstall() const { return featuresToUninstall_; }
+    void rollback();
+    // The maintenance installer for the target and, for a device installed from a PC, the PC
+    // installer; false when a copy could not be completed (the old pair then stays).
+    bool placeInstallers(bool keepOldInstaller);
+    bool buildInstallerCopy(bool forPc, const std::shared_ptr<HalInterface>& hal, const CString& folder,
+                            PlatformId platform);
 
 private:
     void buildPlan();
+    void buildUpdatePlan(const std::set<std::shared_ptr<Feature>>& toInstall);
     void run();
     void runUpdate();
     void createFullBackup();
@@ -133,6 +146,7 @@ private:
     std::shared_ptr<HalInterface> halOutWork_;
     std::unique_ptr<InstalledItemsRecorder> recorder_;
     RemainingTimeEstimator estimator_;
+    std::shared_ptr<UpdatePlan> plan_;
     std::set<std::shared_ptr<Feature>> featuresToUninstall_;
     std::set<std::shared_ptr<Feature>> featuresToCopy_;
     std::vector<std::shared_ptr<Feature>> installedFeatures_;

@@ -18,6 +18,7 @@ class FullBackupRestore;
 class FullBackupWriter;
 class InstallationListener;
 struct LockingProcess;
+class InstallationProcess;
 
 class InstallationSteps {
 public:
@@ -62,10 +63,12 @@ public:
     // 1 reboot needed, 2 and 3 failed, anything else goes on.
     virtual int installRedistributables(InstallationListener* listener);
     virtual void cancelRedistributables();
-    virtual void placeInstallers(bool beforeCopy) { (void)beforeCopy; }
+    // The maintenance installer on the target (before the copy, keeping the old one for a rollback);
+    // false when it could not be written, the old one staying.
+    virtual bool placeInstallers(InstallationProcess& process, bool beforeCopy);
     // Update plan and rollback.
-    virtual bool rollbackAllowed() { return false; }
-    virtual void rollback() { }
+    virtual bool rollbackAllowed();
+    virtual void rollback(InstallationProcess& process);
     // Registration and the files written after the copy.
     virtual void registerInstallation();
     virtual bool writeInstalledLog();

@@ -1,0 +1,363 @@
+#include "source/kx/instlogic/engine/UpdatePlan.h"
+
+#include <string>
+
+#include "source/kx/core/hal/HalFile.h"
+#include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/model/VersionNumber.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/download/PackageCache.h"
+#include "source/kx/instlogic/engine/InstallTrace.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/fs/PlatformFile.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/TextEncoding.h"
+
+namespace {
+
+const char16_t* const kSetupFiles[] = {u"setup.exe", u"setup.kxres"};
+constexpr DWORD kAppendFlags = PF_OPEN_ALWAYS | PF_WRITE;
+
+// The part of a path after its last separator.
+CString fileNameOf(const CString& path)
+{
+    int cut = -1;
+    for (int i = 0; i < path.GetLength(); ++i)
+        if (path[i] == u'\\' || path[i] == u'/')
+            cut = i;
+    return path.Mid(cut + 1);
+}
+
+// Moves the files of a feature aside, after marking the children of marked folders.
+class MoveAsideRemovalPolicy : public RemovalPolicy {
+public:
+    explicit MoveAsideRemovalPolicy(UpdatePlan& plan) : plan_(plan) { }
+    void onFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path) override
+    {
+        if ((folder->getFlags() & 1) != 0)
+            for (int i = 0; i < folder->getChildCount(); ++i)
+                folder->getChild(i)->setMarked(true);
+        plan_.addMovedFolder(folder, path);
+    }
+    bool removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path) override
+    {
+        return plan_.moveAside(file, path);
+    }
+
+private:
+    UpdatePlan& plan_;
+};
+
+bool allFilesExist(HalInterface& hal, const HalPathContext& context, const FileEntryBase& folder)
+{
+    for (int i = 0; i < folder.getChildCount(); ++i) {
+        const auto child = folder.getChild(i);
+        if (!child->isFile()) {
+            if (!allFilesExist(hal, context, *child))
+                return false;
+            continue;
+        }
+        CString path;
+        bool isFolder = false;
+        if (context.resolveItemPath(path, *child).IsEmpty() || !hal.exists(path, &isFolder) || isFolder) {
+            LogPrintf(u"Rollback: installed file %s is missing", path.GetString());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void DeleteRemovalPolicy::onFolder(const std::shared_ptr<FileEntryBase>&, const CString&) { }
+
+bool DeleteRemovalPolicy::removeFile(const std::shared_ptr<FileEntryBase>&, const CString& path)
+{
+    return hal_->deleteFile(path);
+}
+
+UpdatePlan::UpdatePlan(InstallerController& controller) : controller_(controller)
+{
+    if (controller_.getInstallData())
+        rollbackFolder_ = joinPath(controller_.getTargetInstallFolder(), u"Rollback");
+}
+
+// What a rollback did not need is discarded; an earlier run's journal and its files stay.
+UpdatePlan::~UpdatePlan()
+{
+    const auto hal = controller_.getHalOut();
+    for (const MovedItem& item : movedItems_)
+        if (item.node->isFile() && !hal->deleteFile(item.movedTo))
+            LogPrintf(u"Rollback: %s not discarded", item.movedTo.GetString());
+    for (const CString& name : movedSetupFiles_)
+        hal->deleteFile(joinPath(rollbackFolder_, name));
+    removeJournal();
+    if (folderUsed_)
+        hal->removeDirectory(rollbackFolder_);  // only when nothing is left in it
+}
+
+CString UpdatePlan::getJournalPath() const
+{
+    return joinPath(rollbackFolder_, u"moved.lst");
+}
+
+bool UpdatePlan::isUpdateMode() const
+{
+    const int mode = controller_.getWizardMode();
+    return mode == WIZARD_MODE_UPDATE || mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE;
+}
+
+bool UpdatePlan::findEarlierJournal()
+{
+    if (rollbackFolder_.IsEmpty() || !controller_.getHalOut()->exists(getJournalPath(), nullptr))
+        return false;
+    traceLogFramed(u"Rollback: files of an interrupted update are kept in " + rollbackFolder_ +
+                   u"; this update runs without rollback");
+    return true;
+}
+
+void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstall, std::uint64_t& keepSum,
+                       std::uint64_t& moveSum)
+{
+    keepSum = 0;
+    moveSum = 0;
+    if (!isUpdateMode())
+        return;
+    const auto& log = controller_.getInstalledLog();
+    rollbackPossible_ = log && log->getFeatureCount() > 0 && !rollbackFolder_.IsEmpty() &&
+                        compareVersions(log->getInstallerVersion(), VersionNumber(CString(u"5.1"))) >= 0;
+    if (rollbackPossible_ && findEarlierJournal())
+        rollbackPossible_ = false;
+    if (!rollbackPossible_)
+        return;
+    std::uint64_t uninstallSum = 0;
+    bool moving = false;
+    for (const auto& feature : toUninstall) {
+        uninstallSum += feature->getRequiredSpace();
+        planFeature(feature, toInstall, controller_.isOnDevice(), keepSum, moveSum, moving);
+    }
+    if (rollbackPossible_ && moveSum != 0)
+        rollbackPossible_ = spaceAllows(toInstall, uninstallSum, moveSum) && movedFilesInPlace();
+    folderUsed_ = rollbackPossible_ && moving;
+    if (folderUsed_ && !createDirectoryRec(controller_.getHalOut(), rollbackFolder_)) {
+        LogPrintf(u"Rollback: folder %s cannot be created", rollbackFolder_.GetString());
+        rollbackPossible_ = false;
+    }
+    if (!rollbackPossible_) {
+        keepSum = 0;
+        moveSum = 0;
+    }
+}
+
+void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const FeatureSet& toInstall, bool onDevice,
+                             std::uint64_t& keepSum, std::uint64_t& moveSum, bool& moving)
+{
+    bool unchanged = false;
+    for (const auto& candidate : toInstall) {
+        if (candidate->getEntryPath().CompareNoCase(feature->getEntryPath().GetString()) == 0) {
+            unchanged =
+                    candidate->getDigest() == feature->getDigest() && candidate->getVersion() == feature->getVersion();
+            break;
+        }
+    }
+    std::vector<ItemRecord> records;
+    if (!controller_.getItemMap().findAll(*feature, records) || records.empty()) {
+        LogPrintf(u"Rollback: no package record for %s", feature->getEntryPath().GetString());
+        rollbackPossible_ = false;
+        return;
+    }
+    PlanEntry& entry = entries_[feature];
+    entry.kind = records.front().kind;
+    entry.text = records.front().text;
+    entry.value = records.front().value;
+    entry.unchanged = unchanged;
+    if (entry.kind == ITEM_PACKAGE_FILE)
+        entry.packagePath = entry.text;
+    if (entry.kind == ITEM_DOWNLOAD) {
+        entry.kind = PlanEntry::kMovedAside;
+        entry.value = feature->getRequiredSpace();
+    }
+    if (entry.kind == PlanEntry::kMovedAside) {
+        moveSum += entry.value;
+        moving = true;
+        if (onDevice)
+            rollbackPossible_ = false;
+    } else if (entry.kind == ITEM_PACKAGE_FILE && !unchanged) {
+        keepSum += entry.value;
+    }
+}
+
+bool UpdatePlan::spaceAllows(const FeatureSet& toInstall, std::uint64_t uninstallSum, std::uint64_t moveSum)
+{
+    std::uint64_t total = 0, freeBytes = 0;
+    const CString destination = controller_.getPathContext().getBaseFolder();
+    if (!controller_.getHalOut()->getStoreInformation(destination, total, freeBytes)) {
+        LogPrintf(u"Rollback: free space of %s unknown", destination.GetString());
+        return false;
+    }
+    std::uint64_t needed = moveSum + kSpaceReserve;
+    for (const auto& feature : toInstall)
+        needed += feature->getRequiredSpace();
+    return freeBytes + uninstallSum >= needed;
+}
+
+bool UpdatePlan::movedFilesInPlace()
+{
+    const auto hal = controller_.getHalOut();
+    for (const auto& [feature, entry] : entries_) {
+        if (entry.kind != PlanEntry::kMovedAside || !feature->getContentTree())
+            continue;
+        if (!allFilesExist(*hal, controller_.getPathContext(), *feature->getContentTree()))
+            return false;
+    }
+    return true;
+}
+
+void UpdatePlan::announceKeptPackages()
+{
+    for (const auto& [feature, entry] : entries_)
+        if (entry.kind == ITEM_PACKAGE_FILE && !entry.unchanged)
+            controller_.getPackageCache().onKeptPackage(feature, entry.packagePath);
+}
+
+std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Feature>& feature)
+{
+    const auto found = entries_.find(feature);
+    if (!rollbackRunning_ && rollbackPossible_ && found != entries_.end() &&
+        found->second.kind == PlanEntry::kMovedAside)
+        return std::make_shared<MoveAsideRemovalPolicy>(*this);
+    return std::make_shared<DeleteRemovalPolicy>(controller_.getHalOut());
+}
+
+void UpdatePlan::addMovedFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path)
+{
+    movedItems_.push_back({folder, path, CString()});
+}
+
+// The journal line goes first, so that a kill right after the move still names the file.
+bool UpdatePlan::moveAside(const std::shared_ptr<FileEntryBase>& file, const CString& path)
+{
+    CString name;
+    name.Format(u"%u-%s", static_cast<unsigned>(movedItems_.size()), fileNameOf(path).GetString());
+    const CString movedTo = joinPath(rollbackFolder_, name);
+    if (!appendJournal(name, path))
+        return false;
+    const bool moved = controller_.getHalOut()->moveFile(path, movedTo);
+    if (!moved)
+        LogPrintf(u"Rollback: %s not moved aside", path.GetString());
+    movedItems_.push_back({file, path, movedTo});
+    notifyMove();
+    return moved;
+}
+
+bool UpdatePlan::appendJournal(const CString& movedTo, const CString& path)
+{
+    CString devicePath = path;
+    devicePath.Replace(u'/', u'\\');
+    const std::string line = toUtf8(movedTo + u"\t" + devicePath + u"\r\n");
+    HalFile journal;
+    if (!journal.open(controller_.getHalOut(), getJournalPath(), kAppendFlags, nullptr) ||
+        !journal.seekToEnd(nullptr) ||
+        journal.write(line.data(), static_cast<DWORD>(line.size())) != static_cast<std::int32_t>(line.size()) ||
+        !journal.close()) {
+        traceLogFramed(u"Rollback: journal " + getJournalPath() + u" cannot be written; " + path + u" stays");
+        return false;
+    }
+    journalWritten_ = true;
+    return true;
+}
+
+void UpdatePlan::removeJournal()
+{
+    if (journalWritten_ && controller_.getHalOut()->deleteFile(getJournalPath()))
+        journalWritten_ = false;
+}
+
+void UpdatePlan::notifyMove()
+{
+    if (moveObserver_)
+        moveObserver_();
+}
+
+void UpdatePlan::keepSetupFiles()
+{
+    const auto hal = controller_.getHalOut();
+    folderUsed_ = true;
+    if (!createDirectoryRec(hal, rollbackFolder_))
+        return;
+    const CString folder = controller_.getTargetInstallFolder();
+    for (const char16_t* name : kSetupFiles) {
+        const CString path = joinPath(folder, name);
+        if (hal->exists(path, nullptr) && hal->copyFile(path, joinPath(rollbackFolder_, name), false))
+            movedSetupFiles_.push_back(name);
+    }
+}
+
+// A copy leaves "Rollback" only by its move back, so a failed move keeps it for the next try.
+bool UpdatePlan::restoreSetupFiles()
+{
+    const auto hal = controller_.getHalOut();
+    const CString folder = controller_.getTargetInstallFolder();
+    bool restored = true;
+    for (const CString& name : movedSetupFiles_) {
+        const CString path = joinPath(folder, name);
+        hal->deleteFile(path);
+        if (!hal->moveFile(joinPath(rollbackFolder_, name), path)) {
+            traceLogFramed(u"Rollback: installer file " + name + u" not restored");
+            restored = false;
+        }
+    }
+    movedSetupFiles_.clear();  // what did not come back stays in "Rollback"
+    const bool items = restoreMovedItems();
+    return restored && items;
+}
+
+bool UpdatePlan::restoreMovedItems()
+{
+    const auto hal = controller_.getHalOut();
+    bool restored = true;
+    std::vector<MovedItem> left;
+    for (const MovedItem& item : movedItems_) {
+        if (!item.node->isFile()) {
+            createDirectoryRec(hal, item.path);
+            continue;
+        }
+        if (!hal->exists(item.movedTo, nullptr))
+            continue;  // its move aside had failed: the file never left its place
+        if (!hal->moveFile(item.movedTo, item.path)) {
+            traceLogFramed(u"Rollback: " + item.path + u" not moved back from " + item.movedTo);
+            left.push_back(item);
+            restored = false;
+        }
+        notifyMove();
+    }
+    movedItems_.clear();
+    if (left.empty())
+        removeJournal();
+    else
+        journalWritten_ = false;  // the journal names the files left in "Rollback": it stays
+    return restored;
+}
+
+void UpdatePlan::splitForRollback(FeatureList& toCopy, FeatureList& toMoveBack, std::uint64_t& copySum,
+                                  std::uint64_t& moveBackSum)
+{
+    rollbackRunning_ = true;
+    for (const auto& [feature, entry] : entries_) {
+        if (entry.kind == PlanEntry::kMovedAside) {
+            toMoveBack.push_back(feature);
+            moveBackSum += feature->getRequiredSpace();
+        } else {
+            toCopy.push_back(feature);
+            copySum += feature->getRequiredSpace();
+        }
+    }
+}

@@ -1,0 +1,140 @@
+// The maintenance installer that an installation leaves on the target: its "setup.exe" is the
+// payload's installer for the target platform, its "setup.kxres" a payload holding only what that
+// installer needs, each entry's stored bytes those of the source payload; a copy that cannot be
+// completed keeps the old pair and fails the run.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/engine/InstallationTestListener.h"
+#include "kxinstlogic/engine/RollbackTestSupport.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/xml/InstallerConfigurationXml.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/engine/InstallationProcess.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+
+namespace {
+
+class MaintenanceInstaller : public ::testing::Test {
+protected:
+    MaintenanceInstaller()
+    {
+        writeHostFile(product / "tree/bin/app.dll", sampleText(3000, 4));
+        writeHostFile(product / "data.xml", sampleText(5000, 1));
+        writeHostFile(product / "installer.exe", sampleText(20000, 2));
+        writeHostFile(product / "reqinfo.xml", "<ReqInfo/>");
+        writeHostFile(product / "map.bin", sampleText(700, 3));
+        writeHostFile(product / "action.lua", "function exec() end");
+        writeHostFile(product / "payload.txt", "file Data data.xml lzma\n"
+                                               "file DeviceInstaller_K7WinCE installer.exe lzma\n"
+                                               "file ExtraData/ReqInfo reqinfo.xml stored\n"
+                                               "file TranslationMap map.bin deflate\n"
+                                               "file CustomAction/a action.lua stored\n"
+                                               "package Feature/Main lzma\n"
+                                               "  folder <TARGETDIR> tree\n");
+        EXPECT_EQ(runBuilder({(product / "payload.txt").string(), device.host("setup.kxres").string()}), 0);
+        int error = 0;
+        EXPECT_TRUE(archive.open(u"\\setup.kxres", error));
+
+        auto main = Feature::create(u"Main");
+        top->addSubFeature(main);
+        main->setRequiredSpace(3000);
+        controller.getSelectedFeatures().insert(main);
+        controller.getItemMap().addItem(*main, ITEM_ARCHIVE_ENTRY, u"Feature/Main", 1);
+        controller.setInstalledLog(std::make_shared<InstalledLog>());
+        controller.setWizardMode(WIZARD_MODE_NEW_INSTALL);
+        controller.setTargetPlatform(3);  // K7WinCE
+        controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
+        target = relativeHostPath(controller.getTargetInstallFolder());
+    }
+
+    int run()
+    {
+        InstallationTestListener listener;
+        InstallationProcess process(controller, archive, &listener, steps);
+        process.start();
+        process.join();
+        return process.getState();
+    }
+
+    ArchiveDevice device;
+    std::filesystem::path product = device.host("product");
+    PayloadArchive archive {device.hal};
+    InstallerController controller {device.hal, device.hal};
+    std::shared_ptr<Feature> top = Feature::create(u"Feature");
+    InstallationSteps steps;
+    std::string target;
+};
+
+}  // namespace
+
+TEST_F(MaintenanceInstaller, AFreshInstallationGetsItsMaintenanceInstaller)
+{
+    ASSERT_FALSE(device.exists(target)) << "the folder and its parents are created";
+    EXPECT_EQ(run(), InstallationProcess::Done);
+    EXPECT_EQ(device.read(target + "/setup.exe"), sampleText(20000, 2));
+    EXPECT_FALSE(device.exists(target + "/setup.exe.new"));
+    EXPECT_FALSE(device.exists(target + "/setup.kxres.new"));
+
+    PayloadArchive copy(device.hal);
+    int error = 0;
+    ASSERT_TRUE(copy.open(CString(("\\" + target + "/setup.kxres").c_str()), error)) << error;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < copy.getEntryCount(); ++i) {
+        const CString name = copy.getEntry(i).name;
+        names.push_back(relativeHostPath(u"/" + name));
+    }
+    EXPECT_EQ(names, (std::vector<std::string> {"Data", "ExtraData/ReqInfo", "InstallerInfo", "TranslationMap"}))
+            << "no feature package, no installer, no custom action for a device";
+
+    // Each copied entry holds the source's stored bytes and method; the peer decodes the LZMA one.
+    for (const char16_t* name : {u"Data", u"ExtraData/ReqInfo", u"TranslationMap"}) {
+        std::vector<std::uint8_t> source, copied;
+        std::uint64_t sourceSize = 0, copiedSize = 0;
+        std::uint32_t sourceMethod = 0, copiedMethod = 0;
+        ASSERT_TRUE(archive.copyEntryRawToBuffer(name, source, sourceSize, sourceMethod));
+        ASSERT_TRUE(copy.copyEntryRawToBuffer(name, copied, copiedSize, copiedMethod));
+        EXPECT_EQ(copied, source);
+        EXPECT_EQ(copiedMethod, sourceMethod);
+        EXPECT_EQ(copiedSize, sourceSize);
+    }
+    std::vector<std::uint8_t> stored;
+    std::uint64_t size = 0;
+    std::uint32_t method = 0;
+    ASSERT_TRUE(copy.copyEntryRawToBuffer(u"Data", stored, size, method));
+    const std::filesystem::path raw = device.host("data.lzma");
+    writeHostFile(raw, toString(stored));
+    const auto peer = runPeer({"xz", "-dc", "--format=lzma", raw.string()});
+    EXPECT_EQ(peer.exitCode, 0);
+    EXPECT_EQ(peer.out, sampleText(5000, 1));
+
+    std::vector<std::uint8_t> info;
+    ASSERT_TRUE(copy.extractToBuffer(u"InstallerInfo", info));
+    InstallerConfiguration configuration;
+    ASSERT_TRUE(readInstallerConfiguration(configuration, info));
+    EXPECT_EQ(configuration.installerPlatform, 1) << "a device copy is a controller installer";
+    EXPECT_EQ(configuration.targetPlatformMask, 1 << 3);
+}
+
+TEST_F(MaintenanceInstaller, ACopyThatCannotBeCompletedKeepsTheOldPairAndFailsTheRun)
+{
+    device.write(target + "/setup.exe", "old exe");
+    device.write(target + "/setup.kxres", "old payload");
+    device.write(target + "/setup.kxres.new/blocked", "a folder where the new payload would go");
+    EXPECT_EQ(run(), InstallationProcess::Failed);
+    EXPECT_EQ(controller.getInstallResult(), InstallerController::kResultFailed);
+    EXPECT_EQ(device.read(target + "/setup.exe"), "old exe");
+    EXPECT_EQ(device.read(target + "/setup.kxres"), "old payload");
+    EXPECT_FALSE(device.exists(target + "/setup.exe.new"));
+    EXPECT_FALSE(device.exists("Program Files/App/bin/app.dll")) << "nothing was installed";
+}

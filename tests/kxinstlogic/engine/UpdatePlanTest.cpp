@@ -1,0 +1,205 @@
+// The update plan on an emulated device: when an update may be rolled back, the files moved aside
+// and back with their journal, and the kept installer files.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/engine/RollbackTestSupport.h"
+#include "source/kx/core/model/VersionNumber.h"
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/engine/UpdatePlan.h"
+
+namespace {
+
+class UpdatePlanTest : public ::testing::Test {
+protected:
+    UpdatePlanTest()
+    {
+        controller.setWizardMode(WIZARD_MODE_UPDATE);
+        log->setInstallerVersion(VersionNumber(CString(u"5.1")));
+        controller.setInstalledLog(log);
+        controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
+        rollback = relativeHostPath(controller.getTargetInstallFolder()) + "/Rollback";
+    }
+
+    // An installed feature with `count` files in <TARGETDIR>/a/b and its package record.
+    std::shared_ptr<Feature> installed(const char16_t* name, int count, std::int32_t kind, bool write = true)
+    {
+        auto feature = Feature::create(name);
+        featureRoot->addSubFeature(feature);
+        feature->setRequiredSpace(1000);
+        auto top = targetFolderOf(*feature);
+        auto a = FileList::create(u"a");
+        auto b = FileList::create(u"b");
+        top->addChild(a);
+        a->addChild(b);
+        for (int i = 0; i < count; ++i) {
+            const std::u16string file = std::u16string(name) + u"-" + char16_t(u'0' + i) + u".dll";
+            b->addChild(FileComponent::create(file.c_str()));
+            if (write)
+                device.write("Program Files/App/a/b/" + relativeHostPath(file.c_str()), sampleText(100 + i, i + 1));
+        }
+        log->addFeature(feature);
+        controller.getItemMap().addItem(*feature, kind, u"Feature/x", 1000);
+        return feature;
+    }
+
+    std::shared_ptr<UpdatePlan> build(const UpdatePlan::FeatureSet& toUninstall, std::uint64_t* moveSum = nullptr)
+    {
+        auto plan = std::make_shared<UpdatePlan>(controller);
+        std::uint64_t keep = 0, move = 0;
+        plan->build({}, toUninstall, keep, move);
+        if (moveSum)
+            *moveSum = move;
+        return plan;
+    }
+
+    void removeAll(UpdatePlan& plan, const UpdatePlan::FeatureSet& features)
+    {
+        for (const auto& feature : features)
+            removeFeatureWithPolicy(*plan.policyFor(feature), controller.getPathContext(), *feature);
+    }
+
+    ArchiveDevice device;
+    InstallerController controller {device.hal, device.hal};
+    std::shared_ptr<InstalledLog> log = std::make_shared<InstalledLog>();
+    std::shared_ptr<Feature> featureRoot = Feature::create(u"Feature");
+    std::string rollback;
+};
+
+}  // namespace
+
+TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
+{
+    // The destination's store: 15 MiB reserve + 1000 bytes moved, less the 1000 bytes removed.
+    const std::uint64_t exact = UpdatePlan::kSpaceReserve;
+    struct Case {
+        const char* name;
+        int mode;
+        const char16_t* installerVersion;
+        bool onDevice;
+        std::uint64_t freeBytes;
+        bool filesPresent;
+        bool earlierJournal;
+        bool possible;
+    } cases[] = {
+            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", false, exact + 100, true, false, true},
+            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", false, exact, true, false, true},
+            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", false, exact - 1, true, false, false},
+            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", false, exact, true, false, false},
+            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", false, exact, true, false, false},
+            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", true, exact, true, false, false},
+            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", false, exact, false, false, false},
+            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, true, false},
+    };
+    device.mkdir("Storage Card");
+    controller.getPathContext().setBaseFolder(u"\\Storage Card\\App");
+    auto feature = installed(u"gone", 2, ITEM_DOWNLOAD, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(device.host("Storage Card/App"));
+        std::filesystem::remove_all(device.host(rollback));
+        if (c.filesPresent)
+            for (const char* name : {"gone-0.dll", "gone-1.dll"})
+                device.write(std::string("Storage Card/App/a/b/") + name, "x");
+        if (c.earlierJournal)
+            device.write(rollback + "/moved.lst", "0-gone-0.dll\t\\Storage Card\\App\\a\\b\\gone-0.dll\r\n");
+        device.profile("[DiskSpace]\n\\Storage Card=" + std::to_string(c.freeBytes) + ",99999999999\n");
+        controller.setWizardMode(c.mode);
+        controller.setOnDevice(c.onDevice);
+        log->setInstallerVersion(VersionNumber(CString(c.installerVersion)));
+        std::uint64_t moveSum = 0;
+        auto plan = build({feature}, &moveSum);
+        EXPECT_EQ(plan->isRollbackPossible(), c.possible);
+        EXPECT_EQ(moveSum, c.possible ? 1000u : 0u) << "the sums fall with the rollback";
+        EXPECT_EQ(device.exists(rollback + "/moved.lst"), c.earlierJournal) << "an earlier journal stays";
+        plan.reset();
+        EXPECT_EQ(device.exists(rollback + "/moved.lst"), c.earlierJournal);
+    }
+}
+
+TEST_F(UpdatePlanTest, MovesAsideWithAJournalAndMovesBackByteForByte)
+{
+    auto gone = installed(u"gone", 3, ITEM_DOWNLOAD);
+    auto kept = installed(u"kept", 1, ITEM_ARCHIVE_ENTRY);
+    const std::string before0 = device.read("Program Files/App/a/b/gone-0.dll");
+    auto plan = build({gone, kept});
+    ASSERT_TRUE(plan->isRollbackPossible());
+    removeAll(*plan, {gone, kept});
+
+    // Folders <TARGETDIR>, a and b come first, so the files are the items 3, 4 and 5.
+    EXPECT_EQ(device.read(rollback + "/3-gone-0.dll"), before0);
+    EXPECT_TRUE(device.exists(rollback + "/5-gone-2.dll"));
+    EXPECT_FALSE(device.exists("Program Files/App/a/b/gone-0.dll"));
+    EXPECT_FALSE(device.exists("Program Files/App/a/b/kept-0.dll")) << "a feature in the payload is deleted";
+    EXPECT_EQ(device.read(rollback + "/moved.lst"), "3-gone-0.dll\t\\Program Files\\App\\a\\b\\gone-0.dll\r\n"
+                                                    "4-gone-1.dll\t\\Program Files\\App\\a\\b\\gone-1.dll\r\n"
+                                                    "5-gone-2.dll\t\\Program Files\\App\\a\\b\\gone-2.dll\r\n");
+
+    UpdatePlan::FeatureList toCopy, toMoveBack;
+    std::uint64_t copySum = 0, moveBackSum = 0;
+    EXPECT_FALSE(plan->isRollbackRunning());
+    plan->splitForRollback(toCopy, toMoveBack, copySum, moveBackSum);
+    EXPECT_TRUE(plan->isRollbackRunning());
+    EXPECT_EQ(toMoveBack, UpdatePlan::FeatureList {gone});
+    EXPECT_EQ(toCopy, UpdatePlan::FeatureList {kept});
+    EXPECT_EQ(moveBackSum, 1000u);
+    auto policy = plan->policyFor(gone);
+    EXPECT_NE(dynamic_cast<DeleteRemovalPolicy*>(policy.get()), nullptr) << "a running rollback only deletes";
+
+    EXPECT_TRUE(plan->restoreSetupFiles());
+    EXPECT_EQ(device.read("Program Files/App/a/b/gone-0.dll"), before0);
+    EXPECT_EQ(device.read("Program Files/App/a/b/gone-2.dll"), sampleText(102, 3));
+    EXPECT_FALSE(device.exists(rollback + "/moved.lst")) << "the journal goes once everything is back";
+    plan.reset();
+    EXPECT_FALSE(device.exists(rollback)) << "an empty rollback folder is removed";
+}
+
+TEST_F(UpdatePlanTest, ReleasedWithoutARollbackItDiscardsWhatItKept)
+{
+    auto gone = installed(u"gone", 2, ITEM_DOWNLOAD);
+    const std::string target = relativeHostPath(controller.getTargetInstallFolder());
+    device.write(target + "/setup.exe", "old exe");
+    device.write(target + "/setup.kxres", "old payload");
+    auto plan = build({gone});
+    plan->keepSetupFiles();
+    EXPECT_EQ(device.read(rollback + "/setup.exe"), "old exe");
+    removeAll(*plan, {gone});
+    EXPECT_TRUE(device.exists(rollback + "/3-gone-0.dll"));
+    plan.reset();
+    EXPECT_FALSE(device.exists(rollback));
+    EXPECT_EQ(device.read(target + "/setup.kxres"), "old payload");
+}
+
+TEST_F(UpdatePlanTest, AFailedMoveBackKeepsTheCopyAndTheJournal)
+{
+    auto gone = installed(u"gone", 1, ITEM_DOWNLOAD);
+    const std::string target = relativeHostPath(controller.getTargetInstallFolder());
+    device.write(target + "/setup.exe", "old exe");
+    auto plan = build({gone});
+    plan->keepSetupFiles();
+    removeAll(*plan, {gone});
+    // Folders now stand where both files must come back, so neither move can succeed.
+    std::filesystem::remove(device.host(target + "/setup.exe"));
+    device.write(target + "/setup.exe/inside", "x");
+    device.write("Program Files/App/a/b/gone-0.dll/inside", "x");
+    UpdatePlan::FeatureList toCopy, toMoveBack;
+    std::uint64_t copySum = 0, moveBackSum = 0;
+    plan->splitForRollback(toCopy, toMoveBack, copySum, moveBackSum);
+    EXPECT_FALSE(plan->restoreSetupFiles());
+    plan.reset();
+    EXPECT_EQ(device.read(rollback + "/setup.exe"), "old exe") << "the only copy of the old installer stays";
+    EXPECT_EQ(device.read(rollback + "/3-gone-0.dll"), sampleText(100, 1));
+    EXPECT_TRUE(device.exists(rollback + "/moved.lst"));
+}
