@@ -31,16 +31,6 @@ CString currentUserName()
 
 }  // namespace
 
-CString InstallerController::getDeploymentFolder() const
-{
-    const bool inputSide = options_.forMobile || (installerInfo_.installerPlatform != 1 && !isDesktopTarget());
-    if (!inputSide)
-        return getTargetInstallFolder();
-    CString folder;
-    halIn_->getInstallerPath(folder);
-    return joinPath(folder, installData_->getProperties().getProgramUuid() + u"-forMobile");
-}
-
 void InstallerController::storeAdministrativeData()
 {
     AdminData& data = *adminData_;

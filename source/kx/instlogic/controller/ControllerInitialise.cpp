@@ -63,13 +63,6 @@ void collectMissingFiles(const FileEntryBase& node, const HalPathContext& contex
 
 }  // namespace
 
-PlatformMask InstallerController::getTargetPlatformMask() const
-{
-    if (targetPlatform_ >= 0 && targetPlatform_ < PLATFORM_COUNT)
-        return platformMaskFromId(targetPlatform_);
-    return installerInfo_.targetPlatformMask & installData_->getProperties().getAvailablePlatformsMask();
-}
-
 bool InstallerController::initialize(int& errorCode)
 {
     errorCode = 0;
@@ -258,21 +251,6 @@ void InstallerController::pruneFeaturesForTarget()
                 removedFeatures_.emplace_back(sub, node);
             }
         }
-    }
-}
-
-void InstallerController::scanInstalledFeatures()
-{
-    hasIncompleteFeatures_ = false;
-    allInstalledAvailable_ = true;
-    if (installedVersionOrder_ != 0)
-        return;
-    for (int i = 0; i < installedLog_->getFeatureCount(); ++i) {
-        const auto& feature = installedLog_->getFeature(i);
-        if (feature->getInstallState() != 0)
-            hasIncompleteFeatures_ = true;
-        if (!itemMap_->contains(*feature))
-            allInstalledAvailable_ = false;
     }
 }
 

@@ -95,9 +95,9 @@ int InstallerController::chooseWizardMode()
     setLanguage(languageId_, languageName_);
     if (options_.createBackup && options_.updateMode != UPDATE_MODE_NEW_VERSION)
         return WIZARD_MODE_FULL_BACKUP;
-    if (!hasIncompleteFeatures_ && installedVersionOrder_ == -1 && initHooks_.findEarlierDeviceInstallation)
+    if (!incompleteFeatures_ && installedVersionOrder_ == -1 && initHooks_.findEarlierDeviceInstallation)
         initHooks_.findEarlierDeviceInstallation(1);
     if (options_.updateMode != UPDATE_MODE_NONE)
         return WIZARD_MODE_UPDATE;
-    return hasIncompleteFeatures_ ? WIZARD_MODE_REPAIR_BROKEN : WIZARD_MODE_CHANGE;
+    return incompleteFeatures_ ? WIZARD_MODE_REPAIR_BROKEN : WIZARD_MODE_CHANGE;
 }

@@ -626,17 +626,9 @@ public:
     void pruneFeaturesForTarget();
     void startUninstall();
     void decideWizardMode(bool applyBulletin);
-    PlatformMask getTargetPlatformMask() const;
-    void scanInstalledFeatures();
 
-    bool isTethered() const { return tethered_; }
-    void setTethered(bool value) { tethered_ = value; }
-    bool isOffline() const { return offline_; }
-    void setOffline(bool value) { offline_ = value; }
     bool isInstalledStateLoaded() const { return installedStateLoaded_; }
     bool isInstallerChanged() const { return installerChanged_; }
-    bool hasIncompleteFeatures() const { return hasIncompleteFeatures_; }
-    bool areInstalledFeaturesAvailable() const { return allInstalledAvailable_; }
     const std::vector<CString>& getMissingFiles() const { return missingFiles_; }
     // Features taken out of the project for another platform, with their parents.
     const std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>>& getRemovedFeatures() const
@@ -656,7 +648,6 @@ public:
     void deleteLastBulletin() const;
     void applyBulletinBytes(const std::vector<std::uint8_t>& bytes);
     const std::vector<std::uint8_t>& getBulletinBytes() const { return bulletinBytes_; }
-    CString getDeploymentFolder() const;
 
     // Moving between pages and the run without windows.
     bool goNext();
@@ -680,12 +671,8 @@ private:
     std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<LanguageTemplate>>> languageTemplates_;
     std::set<std::uint16_t> translationLcids_;
     bool forcedTranslation_ = false;
-    bool tethered_ = false;
-    bool offline_ = false;
     bool installedStateLoaded_ = false;
     bool installerChanged_ = false;
-    bool hasIncompleteFeatures_ = false;
-    bool allInstalledAvailable_ = true;
     std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>> removedFeatures_;
     std::vector<CString> missingFiles_;
     std::vector<std::uint8_t> bulletinBytes_;

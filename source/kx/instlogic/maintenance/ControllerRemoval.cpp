@@ -12,7 +12,7 @@ void InstallerController::prepareRun()
         std::int32_t code = 0;
         CString text;
         while (actions.next(code, text))
-            removalOperations_.push_back(
+            pendingOperations_.push_back(
                     std::make_shared<UninstallFeatureOperation>(installedProducts_, handle, code, text));
     }
 }
