@@ -183,6 +183,12 @@ TEST_F(RemovalRun, InstallThenRemoveAFeatureThenTheProgram)
         const std::string logFile = folder + "/InstalledLog.xml";
         EXPECT_EQ(actual.count(logFile) != 0, step.logKept);
         actual.erase(logFile);
+        // What the registration and the maintenance installer put beside the installed log stays
+        // while the program is installed and goes with it.
+        for (const char* written : {"/_install.xml", "/data.xml", "/setup.kxres"}) {
+            EXPECT_EQ(actual.count(folder + written) != 0, step.logKept) << written;
+            actual.erase(folder + written);
+        }
         EXPECT_EQ(actual, *step.expected);
         for (const auto& difference : DeviceSnapshot::diff(before, after))
             EXPECT_LT(difference.kind, DeviceSnapshot::Difference::Kind::KeyAdded) << difference.line;

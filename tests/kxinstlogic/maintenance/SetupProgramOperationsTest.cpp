@@ -109,13 +109,15 @@ TEST_F(SetupProgramOperations, CancelStopsTheWaitAndLeavesTheProgramRunning)
     progress.cancelFromPoll = 3;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(runSetupProgram(*device.hal, setup, u"uninstall_mode", &progress, 20), MaintenanceOperation::kStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // The held program never ends by itself: only the cancel ends the wait (the bound is wide, for
+    // sanitizer builds on a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(progress.polls, 3);
     // Still running: it was not ended, and ends by itself once the test lets it go.
     EXPECT_EQ(device.startedPrograms().size(), 1u);
     EXPECT_FALSE(device.exists("setup-released"));
     std::filesystem::remove(device.host("hold-setup"));
-    for (int i = 0; i < 200 && !device.exists("setup-released"); ++i)
+    for (int i = 0; i < 2000 && !device.exists("setup-released"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(device.exists("setup-released"));
 }
