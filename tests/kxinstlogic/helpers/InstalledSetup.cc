@@ -2,7 +2,8 @@
 // records its command line; it exits with 7, a code the removal must not mistake for a failure.
 // While the device file "\hold-setup" exists it keeps running (polled every 10 ms, at most a
 // minute), so that a test can cancel a removal that waits for it and then let it go; it then
-// leaves "\setup-released" behind.
+// leaves "\setup-released" behind. A held start is marked with "\setup-started", so that a
+// test lets it go only once it runs.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,9 @@ int main()
     const char* root = std::getenv("KX_DEVICE_ROOT");
     if (root) {
         const std::filesystem::path hold = std::filesystem::path(root) / "hold-setup";
+        std::error_code missing;
+        if (std::filesystem::exists(hold, missing))
+            std::ofstream(std::filesystem::path(root) / "setup-started");
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         std::error_code ec;
         bool held = false;

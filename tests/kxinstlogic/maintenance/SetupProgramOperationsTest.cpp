@@ -116,6 +116,9 @@ TEST_F(SetupProgramOperations, CancelStopsTheWaitAndLeavesTheProgramRunning)
     // Still running: it was not ended, and ends by itself once the test lets it go.
     EXPECT_EQ(device.startedPrograms().size(), 1u);
     EXPECT_FALSE(device.exists("setup-released"));
+    // Under load the program may still be starting: it is let go once it runs.
+    for (int i = 0; i < 2000 && !device.exists("setup-started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::filesystem::remove(device.host("hold-setup"));
     for (int i = 0; i < 2000 && !device.exists("setup-released"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
