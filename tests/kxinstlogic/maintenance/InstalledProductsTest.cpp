@@ -146,3 +146,18 @@ TEST(MergedProject, StartsWithItsOwnEmptyProjectAndLog)
     EXPECT_NE(one.getInstallData(), two.getInstallData());
     EXPECT_NE(one.getInstalledLog(), two.getInstalledLog());
 }
+
+TEST_F(InstalledProductsTable, ScriptsReachTheRunsTableAndItsActionsBecomeRemovals)
+{
+    installProduct(u"Survey", u"Maps");
+    ScriptProductTable* table = controller.getScriptProducts();
+    ASSERT_EQ(table, static_cast<ScriptProductTable*>(&products));
+    const int survey = table->load(u"Survey");
+    ASSERT_TRUE(table->getLog(survey));
+    table->addAction(survey, PRODUCT_ACTION_REMOVE_FEATURE, u"Maps");
+    std::vector<int> handles;
+    EXPECT_TRUE(products.collectWithActions(handles));
+    EXPECT_EQ(handles, std::vector<int> {survey});
+    controller.prepareRun();
+    EXPECT_EQ(controller.getPendingOperations().size(), 1u);
+}

@@ -273,8 +273,9 @@ public:
     }
     const CString& getLaunchOverrideFirst() const { return launchOverrideFirst_; }
     const CString& getLaunchOverrideProgram() const { return launchOverrideProgram_; }
-    // Other installed products as scripts open them; null until the run sets a table.
-    ScriptProductTable* getScriptProducts() const { return scriptProducts_.get(); }
+    // Other installed products as scripts open them: the run's installed products, unless another
+    // table was set.
+    ScriptProductTable* getScriptProducts();
     void setScriptProducts(std::shared_ptr<ScriptProductTable> products) { scriptProducts_ = std::move(products); }
     // Scripts that the installation thread runs stop once the run is cancelled.
     const std::atomic<bool>& getScriptCancelFlag() const { return scriptsCancelled_; }

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "source/kx/instlogic/lua/ScriptProductTable.h"
 #include "source/kx/instlogic/maintenance/InstalledProduct.h"
 #include "source/kx/instlogic/maintenance/InstalledProductNames.h"
 
 class InstallerController;
 class InstalledLog;
 
-class InstalledProducts : public InstalledProductNames {
+class InstalledProducts : public InstalledProductNames, public ScriptProductTable {
 public:
     explicit InstalledProducts(InstallerController& controller);
     ~InstalledProducts() override;
@@ -26,10 +27,14 @@ public:
     // The handle of the product installed in the folder of that name, opened on first use: its
     // "InstalledLog.xml" is read on the output side. A log that cannot be read leaves the product
     // without log; a log that does not parse gives 0 and adds nothing.
-    int load(const CString& name);
+    int load(const CString& name) override;
     CString getName(int handle) const override;
     std::shared_ptr<InstalledLog> getLog(int handle) const;
-    void addAction(int handle, std::int32_t code, const CString& text);
+    std::shared_ptr<InstalledLog> getLog(int handle) override
+    {
+        return static_cast<const InstalledProducts&>(*this).getLog(handle);
+    }
+    void addAction(int handle, std::int32_t code, const CString& text) override;
     // The handles of the products with at least one action, in handle order; false when none.
     bool collectWithActions(std::vector<int>& handles) const;
 
