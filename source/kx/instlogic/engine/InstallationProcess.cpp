@@ -5,6 +5,7 @@
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
@@ -38,7 +39,22 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
     steps_.setProcess(this);
     steps_.setRemovalRun(this, listener_);
     buildPlan();
+    saveAdministrativeData();
     steps_.fireEvent(u"INSTALL-BEGIN");
+}
+
+// make_config: the run records the user's choices into the named file instead of only using them;
+// its result says whether that file was written.
+void InstallationProcess::saveAdministrativeData()
+{
+    const InstallerOptions& options = controller_.getOptions();
+    if (options.configMode != CONFIG_MODE_MAKE)
+        return;
+    controller_.storeAdministrativeData();
+    const bool saved = controller_.getAdminData().save(options.configFile);
+    if (!saved)
+        LogPrintf(u"The administrative data were not saved to %s", options.configFile.GetString());
+    controller_.setInstallResult(saved ? 0 : 1);
 }
 
 InstallationProcess::~InstallationProcess()

@@ -122,6 +122,7 @@ public:
                             PlatformId platform);
 
 private:
+    void saveAdministrativeData();
     void buildPlan();
     void buildUpdatePlan(const std::set<std::shared_ptr<Feature>>& toInstall);
     void run();
