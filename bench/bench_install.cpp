@@ -258,6 +258,7 @@ void reportPeakMemory()
 int main(int argc, char** argv)
 {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    fixture();  // the product and its payload are made before anything is timed
     const int result = runWithRatios(argc, argv, {{"InstallOurs/real_time", "InstallPlain/real_time"}});
     reportPeakMemory();
     return result;
