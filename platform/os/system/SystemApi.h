@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/base/WinError.h"
@@ -17,6 +18,13 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();  // the kernel's thread id
+
+namespace platform {
+// Names the calling thread for debuggers and process listings (at most 15 bytes are kept), and
+// reads that name back; the device has no such names, the host's tools show them.
+void setCurrentThreadName(const char* name);
+std::string getCurrentThreadName();
+}  // namespace platform
 
 DWORD GetTickCount();        // milliseconds of a monotonic clock, wrapping at 32 bits
 ULONGLONG GetTickCount64();  // the same without wrapping

@@ -1,4 +1,5 @@
 // Process and thread ids, memory status, debugger output and the OS version.
+#include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -64,6 +65,23 @@ DWORD GetCurrentProcessId()
 DWORD GetCurrentThreadId()
 {
     return static_cast<DWORD>(::gettid());
+}
+
+void platform::setCurrentThreadName(const char* name)
+{
+    if (name == nullptr)
+        return;
+    char kept[16] = {};
+    std::strncpy(kept, name, sizeof(kept) - 1);
+    ::pthread_setname_np(::pthread_self(), kept);
+}
+
+std::string platform::getCurrentThreadName()
+{
+    char name[16] = {};
+    if (::pthread_getname_np(::pthread_self(), name, sizeof(name)) != 0)
+        return std::string();
+    return name;
 }
 
 void GlobalMemoryStatus(LPMEMORYSTATUS status)

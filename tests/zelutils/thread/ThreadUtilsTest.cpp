@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 #include "zelutils/thread/CrashTestSupport.h"
 
@@ -45,6 +46,20 @@ TEST(WorkerThreadStartGuard, CrashEndsTheProcessThroughTheNormalExit)
     std::string log = device.logText();
     EXPECT_NE(std::string::npos, log.find("Logging finished")) << log;
     EXPECT_EQ(std::string::npos, log.find("APPCRASH")) << "a worker's crash is not reported as a dialog's";
+}
+
+TEST(WorkerThreadStartGuard, AWorkerCarriesItsNameCutTo15Bytes)
+{
+    const struct {
+        const char* given;
+        std::string seen;
+    } cases[] = {{"kx-install", "kx-install"}, {"a-worker-with-a-long-name", "a-worker-with-a"}};
+    for (const auto& c : cases) {
+        std::string seen;
+        std::thread worker = startWorkerThread([&seen] { seen = platform::getCurrentThreadName(); }, c.given);
+        worker.join();
+        EXPECT_EQ(seen, c.seen);
+    }
 }
 
 TEST(JoinThreadWithTimeout, JoinsAThreadThatEnds)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 
 #include "platform/os/process/ProcessExit.h"
 #include "platform/os/system/SystemApi.h"
@@ -29,9 +30,13 @@ void runWorkerThreadBody(const std::function<void()>& body)
     }
 }
 
-std::thread startWorkerThread(std::function<void()> body)
+std::thread startWorkerThread(std::function<void()> body, const char* name)
 {
-    return std::thread([body = std::move(body)] { runWorkerThreadBody(body); });
+    return std::thread([body = std::move(body), name = std::string(name != nullptr ? name : "")] {
+        if (!name.empty())
+            platform::setCurrentThreadName(name.c_str());
+        runWorkerThreadBody(body);
+    });
 }
 
 bool joinThreadWithTimeout(std::thread& thread, int64_t limitMs, const char* message)

@@ -10,8 +10,9 @@
 // is closed properly) with the exit code 0xBADE0000; a second worker crashing meanwhile ends it at
 // once with 0xBADEE000.
 void runWorkerThreadBody(const std::function<void()>& body);
-// Starts a worker thread whose body runs inside the start guard.
-std::thread startWorkerThread(std::function<void()> body);
+// Starts a worker thread whose body runs inside the start guard; a name (at most 15 bytes kept)
+// shows the thread in debuggers and process listings.
+std::thread startWorkerThread(std::function<void()> body, const char* name = nullptr);
 
 // Waits at most `limitMs` (at least 5000 ms; a smaller limit is reported and raised) for the
 // thread to end and joins it. A thread that has not ended by then is reported with `message` and

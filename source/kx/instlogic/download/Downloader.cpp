@@ -47,7 +47,7 @@ std::shared_ptr<DownloadJob> Downloader::enqueue(const CString& url, const CStri
         std::lock_guard lock(mutex_);
         queue_.push_back(job);
         if (!worker_.joinable())
-            worker_ = startWorkerThread([this] { workerLoop(); });
+            worker_ = startWorkerThread([this] { workerLoop(); }, "kx-download");
     }
     wake_.notify_one();
     return job;

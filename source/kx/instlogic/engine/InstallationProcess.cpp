@@ -102,7 +102,7 @@ void InstallationProcess::start()
     if (thread_.joinable())
         return;
     state_ = Running;
-    thread_ = startWorkerThread([this] { run(); });
+    thread_ = startWorkerThread([this] { run(); }, "kx-install");
 }
 
 void InstallationProcess::pause()
