@@ -19,6 +19,7 @@ TEST(HttpResponseText, OnlyAThreeDigit2xxStatusIsOk)
             {u"HTTP/1.1 404 Not Found\r\n\r\n", false},
             {u"HTTP/1.1 302 Found\r\n\r\n", false},
             {u"HTTP/1.1 2000 OK\r\n", false},
+            {u"HTTP/1.1 200999999999\r\n\r\n", false},  // a long run of digits is no status
             {u"HTTP/1.1 20 OK\r\n", false},
             {u"HTTP/1.1  200 OK\r\n", false},  // the digits must follow the first blank
             {u"HTTP/1.1\r\n", false},

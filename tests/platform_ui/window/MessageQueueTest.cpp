@@ -99,11 +99,14 @@ TEST(MessageQueue, FiltersByWindowAndRangeAndQuitComesAfterPostedMessages)
     UiDevice device;
     HWND a = CreateWindowExW(0, recordingClass(), u"a", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND b = CreateWindowExW(0, recordingClass(), u"b", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // A screen size that differs from the previous test's posts WM_SETTINGCHANGE to the new
+    // windows; the queue starts empty for what this test posts.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) { }
     PostMessageW(a, WM_USER + 1, 0, 0);
     PostMessageW(b, WM_USER + 2, 0, 0);
     PostMessageW(b, WM_APP + 5, 0, 0);
     PostQuitMessage(3);
-    MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER + 2u);
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_APP, WM_APP + 10, PM_REMOVE));

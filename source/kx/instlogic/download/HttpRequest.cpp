@@ -64,9 +64,12 @@ bool parseForHttpResultOk(const CString& headers)
         const size_t blank = text.find(u' ');
         size_t end = blank == std::u16string::npos ? text.size() : blank + 1;
         const size_t start = end;
+        // Only a status of exactly three digits counts; longer runs are passed over unread.
         int status = 0;
-        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
-            status = status * 10 + (text[end++] - u'0');
+        for (; end < text.size() && text[end] >= u'0' && text[end] <= u'9'; ++end) {
+            if (end - start < 3)
+                status = status * 10 + (text[end] - u'0');
+        }
         ok = end - start == 3 && status / 100 == 2;
     }
     if (!ok)
