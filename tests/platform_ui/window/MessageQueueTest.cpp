@@ -100,9 +100,9 @@ TEST(MessageQueue, FiltersByWindowAndRangeAndQuitComesAfterPostedMessages)
     HWND a = CreateWindowExW(0, recordingClass(), u"a", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND b = CreateWindowExW(0, recordingClass(), u"b", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     // A screen size that differs from the previous test's posts WM_SETTINGCHANGE to the new
-    // windows; the queue starts empty for what this test posts.
+    // windows; only what this test posts stays in the queue.
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) { }
+    while (PeekMessageW(&msg, nullptr, WM_SETTINGCHANGE, WM_SETTINGCHANGE, PM_REMOVE)) { }
     PostMessageW(a, WM_USER + 1, 0, 0);
     PostMessageW(b, WM_USER + 2, 0, 0);
     PostMessageW(b, WM_APP + 5, 0, 0);
