@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "source/kx/instlogic/controller/PageLogicFactory.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 
 namespace {
@@ -36,6 +37,8 @@ std::unique_ptr<PageLogic> makePageLogic(InstallerController& controller, int pa
         return nullptr;
     if (const PageLogicMaker& maker = pageLogicMakers()[static_cast<size_t>(pageId)])
         return maker(controller, pageId);
+    if (std::unique_ptr<PageLogic> own = makeOwnPageLogic(controller, pageId))
+        return own;
     const bool noWayBack = pageId == PAGE_TETHERING || pageId == PAGE_PREREQUISITES || pageId == PAGE_INSTALLATION ||
                            pageId == PAGE_END;
     return std::make_unique<PlainPageLogic>(controller, !noWayBack);
