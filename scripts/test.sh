@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test run: dependencies, the include rules, then for each preset its build, its tests
-# (one process per test under ctest, then each program whole in shuffled order), the benchmarks
+# The whole test run: dependencies, the include rules, then for each preset its build and its tests
+# (one process per test under ctest; with the default preset also each program whole in shuffled
+# order, which finds tests that depend on each other's leftovers), the benchmarks
 # once at a small size, and fuzzing for a fixed total time. A failing stage fails the run; the
 # stages that do not need its result still run. The time of each stage and the total end the
 # output.
@@ -50,8 +51,8 @@ stage layers scripts/check-layers.py || true
 for preset in default asan; do
   stage "build $preset" scripts/build.sh "$preset" || continue
   stage "test $preset" ctest --preset "$preset" -j "$jobs" || true
-  stage "shuffled $preset" scripts/run-shuffled.sh "$preset" || true
   if [ "$preset" = default ]; then
+    stage "shuffled $preset" scripts/run-shuffled.sh "$preset" || true
     stage benchmarks scripts/run-benchmarks.sh default || true
   else
     stage fuzz scripts/run-fuzz.sh || true
