@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/CaseMapping.h"
 #include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
@@ -18,6 +19,11 @@ std::string field(LPCWSTR text)
     std::replace(out.begin(), out.end(), '\n', ' ');
     std::replace(out.begin(), out.end(), '\t', ' ');
     return out;
+}
+
+bool isRunAs(LPCWSTR verb)
+{
+    return verb && equalNoCase(verb, u"runas");
 }
 
 void recordRequest(const SHELLEXECUTEINFOW& info)
@@ -44,6 +50,11 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info)
         const DWORD error = GetLastError();
         info->hInstApp = reinterpret_cast<HINSTANCE>(error == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF);
         SetLastError(error);
+        return FALSE;
+    }
+    if (isRunAs(info->lpVerb)) {
+        info->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_ACCESSDENIED);
+        SetLastError(ERROR_CANCELLED);
         return FALSE;
     }
     recordRequest(*info);

@@ -1,7 +1,8 @@
 // The device shell's "open this with its program" request. The emulated shell starts nothing: it
 // checks that the file is there and records the request as one line in
 // "<root>/.device/shell.log": verb, file, parameters, folder and show command, separated by tabs
-// (a missing text is empty; line breaks become blanks).
+// (a missing text is empty; line breaks become blanks). The device cannot start a program with
+// raised rights: the verb "runas" (any case) fails as if the user had declined, and is not recorded.
 #pragma once
 
 #include "platform/base/WinError.h"
@@ -30,5 +31,6 @@ using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 
 // TRUE when the file exists under the device root (the request is then recorded). Errors:
 // ERROR_INVALID_PARAMETER (no record, a wrong cbSize or no file), ERROR_FILE_NOT_FOUND and
-// ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (a path that leaves the root), ERROR_INVALID_NAME.
+// ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (a path that leaves the root), ERROR_INVALID_NAME,
+// ERROR_CANCELLED (the verb "runas").
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);

@@ -363,6 +363,10 @@ HICON CreateIconIndirect(ICONINFO* info);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background, UINT flags);
 BOOL DestroyIcon(HICON icon);
+// New copies of the icon's pictures, which the caller deletes: a 32-bit colour bitmap with the
+// icon's alpha and a 1-bit mask whose set bits are the transparent pixels; the hot spot is the
+// centre.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
 
 // Blits between DCs; StretchBlt scales by nearest neighbour. Pixels move as raw 32-bit values.
 // A ROP that reads the source needs a source DC (else ERROR_INVALID_HANDLE); an unknown ROP fails

@@ -1,5 +1,6 @@
 // Icons: a 32-bit picture with premultiplied alpha, drawn over what lies beneath.
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/internal/Canvas.h"
 
@@ -107,6 +108,48 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
 {
     return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info)
+{
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    {
+        std::lock_guard lock(gdi().mutex);
+        auto bitmap = iconOf(icon);
+        if (!bitmap) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        width = bitmap->width;
+        height = bitmap->height;
+        cairo_surface_flush(bitmap->surface);
+        for (int y = 0; y < height; ++y)
+            pixels.insert(pixels.end(), rowOf(bitmap->surface, y), rowOf(bitmap->surface, y) + width);
+    }
+    // The mask's rows are padded to 16 bits; a set bit is a pixel the icon leaves transparent.
+    const size_t maskStride = static_cast<size_t>(width + 15) / 16 * 2;
+    std::vector<BYTE> mask(maskStride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[static_cast<size_t>(y) * width + x] >> 24) == 0)
+                mask[static_cast<size_t>(y) * maskStride + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
+    }
+    HBITMAP color = CreateBitmap(width, height, 1, 32, pixels.data());
+    HBITMAP transparency = CreateBitmap(width, height, 1, 1, mask.data());
+    if (!color || !transparency) {
+        DeleteObject(color);
+        DeleteObject(transparency);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    *info = ICONINFO {TRUE, static_cast<DWORD>(width / 2), static_cast<DWORD>(height / 2), transparency, color};
+    return TRUE;
 }
 
 BOOL DestroyIcon(HICON icon)

@@ -4,6 +4,7 @@
 
 #include "common/TempDeviceRoot.h"
 #include "platform/os/system/LocaleApi.h"
+#include "platform/os/system/SystemApi.h"
 
 TEST(LocaleApi, LanguageNamesComeFromTheProfile)
 {
@@ -60,4 +61,79 @@ TEST(LocaleApi, SizesAndFailures)
     SetLastError(0);
     EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_SISO639LANGNAME, nullptr, 4), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+namespace {
+
+std::u16string dateText(LCID locale, DWORD flags, WORD year, WORD month, WORD day)
+{
+    SYSTEMTIME date {};
+    date.wYear = year;
+    date.wMonth = month;
+    date.wDay = day;
+    date.wDayOfWeek = 6;  // wrong on purpose: the day's name is worked out
+    WCHAR buffer[128] = {};
+    if (GetDateFormatW(locale, flags, &date, nullptr, buffer, 128) == 0) {
+        const std::string code = std::to_string(GetLastError());
+        return u"<error " + std::u16string(code.begin(), code.end()) + u">";
+    }
+    return buffer;
+}
+
+}  // namespace
+
+TEST(LocaleApi, DatesInTheFormsOfEachLanguage)
+{
+    TempDeviceRoot device;
+    device.profile("[System]\nSystemLanguage=0x0406\n");
+    struct Case {
+        LCID locale;
+        DWORD flags;
+        WORD year, month, day;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+            {0x0409, DATE_LONGDATE, 2026, 12, 13, u"Sunday, December 13, 2026"},
+            {0x0409, DATE_SHORTDATE, 2026, 2, 3, u"2/3/2026"},
+            {0x0809, DATE_LONGDATE, 2026, 2, 3, u"03 February 2026"},
+            {0x0406, DATE_LONGDATE, 2024, 2, 29, u"29. februar 2024"},
+            {0x0406, DATE_SHORTDATE, 2024, 2, 29, u"29-02-2024"},
+            {0x0407, DATE_LONGDATE, 2000, 1, 1, u"Samstag, 1. Januar 2000"},
+            {0x040C, DATE_LONGDATE, 2026, 8, 15, u"samedi 15 ao\u00fbt 2026"},
+            {0x0C0A, DATE_LONGDATE, 2026, 12, 13, u"domingo, 13 de diciembre de 2026"},
+            {0x080A, DATE_LONGDATE, 2026, 12, 13, u"domingo, 13 de diciembre de 2026"},  // another Spanish
+            {0x041D, DATE_LONGDATE, 1601, 1, 1, u"den 1 januari 1601"},
+            {0x0816, DATE_LONGDATE, 2026, 3, 3, u"ter\u00e7a-feira, 3 de mar\u00e7o de 2026"},
+            {LOCALE_SYSTEM_DEFAULT, DATE_LONGDATE, 2026, 12, 24, u"24. december 2026"},
+            {0x0411, DATE_LONGDATE, 2026, 12, 13, u"<error 87>"},  // Japanese: not known
+            {0x0409, DATE_LONGDATE, 2023, 2, 29, u"<error 87>"},   // no such day
+            {0x0409, DATE_LONGDATE, 1600, 12, 31, u"<error 87>"},  // before the calendar
+            {0x0409, DATE_LONGDATE, 2026, 13, 1, u"<error 87>"},
+            {0x0409, DATE_LONGDATE | DATE_SHORTDATE, 2026, 1, 1, u"<error 1004>"},
+            {0x0409, 0, 2026, 1, 1, u"<error 1004>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dateText(c.locale, c.flags, c.year, c.month, c.day), c.expected)
+                << std::hex << c.locale << " " << std::dec << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
+TEST(LocaleApi, DateBufferSizesAndToday)
+{
+    TempDeviceRoot device;
+    const SYSTEMTIME date {2026, 12, 0, 13, 0, 0, 0, 0};
+    const int needed = GetDateFormatW(0x0409, DATE_LONGDATE, &date, nullptr, nullptr, 0);
+    EXPECT_EQ(needed, 26);
+    WCHAR small[25] = {};
+    EXPECT_EQ(GetDateFormatW(0x0409, DATE_LONGDATE, &date, nullptr, small, 25), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(GetDateFormatW(0x0409, DATE_LONGDATE, &date, u"yyyy", small, 25), 0) << "pictures are not offered";
+    EXPECT_EQ(GetDateFormatW(0x0409, DATE_LONGDATE, &date, nullptr, nullptr, 5), 0);
+
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    WCHAR today[128] = {}, written[128] = {};
+    ASSERT_GT(GetDateFormatW(0x0409, DATE_SHORTDATE, nullptr, nullptr, today, 128), 0);
+    ASSERT_GT(GetDateFormatW(0x0409, DATE_SHORTDATE, &now, nullptr, written, 128), 0);
+    EXPECT_EQ(std::u16string(today), std::u16string(written)) << "no date: today, in the device's time zone";
 }
