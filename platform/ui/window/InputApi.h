@@ -76,6 +76,8 @@ namespace platform::ui {
 // passes it to its parent). Input for a disabled window, or one under a modal dialog, is dropped.
 // Keys go to the focus window of the foreground window's thread. Each call queues the messages
 // on the target window's thread, as input, and returns.
+// A second press on a window whose class has CS_DBLCLKS, within 500 ms and the double-click
+// rectangle of the first, arrives as WM_LBUTTONDBLCLK.
 void pointerDown(POINT screen);
 void pointerMove(POINT screen);
 void pointerUp(POINT screen);

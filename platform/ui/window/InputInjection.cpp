@@ -1,7 +1,9 @@
 // Injected input: pointer and keys routed as the device routes the user's input.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/window/InputApi.h"
@@ -13,6 +15,35 @@ namespace {
 using namespace platform::ui;
 
 std::atomic<bool> altDown {false};  // between keyDown(VK_MENU) and keyUp(VK_MENU)
+
+constexpr UINT kDoubleClickTime = 500;
+
+// The last pen-down that may begin a double-click; a double-click ends it, so a third press is
+// a plain one again.
+struct LastPress {
+    HWND window = nullptr;
+    DWORD time = 0;
+    POINT screen {};
+};
+LastPress lastPress;  // under the UI lock
+
+// A pen-down on a window whose class asks for double-clicks becomes WM_LBUTTONDBLCLK when it
+// follows the last press on that window within the double-click time and rectangle.
+UINT pressMessage(HWND target, POINT screen, DWORD time)
+{
+    UiLock lock;
+    Window* window = findWindow(target);
+    if (!window || !window->cls || !(window->cls->style & CS_DBLCLKS)) {
+        lastPress = LastPress {};
+        return WM_LBUTTONDOWN;
+    }
+    const int halfWidth = GetSystemMetrics(36) / 2, halfHeight = GetSystemMetrics(37) / 2;  // SM_C[XY]DOUBLECLK
+    const bool second = lastPress.window == target && time - lastPress.time <= kDoubleClickTime &&
+                        std::abs(screen.x - lastPress.screen.x) <= halfWidth &&
+                        std::abs(screen.y - lastPress.screen.y) <= halfHeight;
+    lastPress = second ? LastPress {} : LastPress {target, time, screen};
+    return second ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+}
 
 // The window that takes pointer input at the point, or null when it goes nowhere.
 HWND pointerTarget(POINT screen)
@@ -55,9 +86,12 @@ void postPointer(UINT message, POINT screen, WPARAM buttons)
                        GetTickCount(), screen});
         return;
     }
+    const DWORD time = GetTickCount();
+    if (message == WM_LBUTTONDOWN)
+        message = pressMessage(target, screen, time);
     POINT client = screen;
     ScreenToClient(target, &client);
-    postInput(MSG {target, message, buttons, MAKELPARAM(client.x, client.y), GetTickCount(), screen});
+    postInput(MSG {target, message, buttons, MAKELPARAM(client.x, client.y), time, screen});
 }
 
 HWND keyTarget()

@@ -53,13 +53,13 @@ TEST(ListBoxes, InputGivesTheSelectionAndNotifications)
 {
     const ListScenario scenarios[] = {
             {"a tap chooses", LBS_NOTIFY | LBS_SORT, [](HWND l) { tapAt(itemPoint(l, 2)); }, {selChange}, 2, {2}},
-            {"a second tap on the same item is no change",
+            {"a quick second tap on the same item is a double-click, not a change",
              LBS_NOTIFY | LBS_SORT,
              [](HWND l) {
                  tapAt(itemPoint(l, 2));
                  tapAt(itemPoint(l, 2));
              },
-             {selChange},
+             {selChange, "command 40 2"},
              2,
              {2}},
             {"without LBS_NOTIFY the parent hears nothing",

@@ -3,6 +3,7 @@
 
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/VirtualClock.h"
+#include "platform/ui/controls/ListBoxApi.h"
 #include "platform/ui/screen/VirtualScreen.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform_ui/dialog/DialogTestSupport.h"
@@ -152,4 +153,105 @@ TEST(VirtualScreen, TheDesktopFollowsTheDeviceProfile)
     run(dialog);
     EXPECT_TRUE(seen.empty());
     DestroyWindow(dialog);
+}
+
+namespace {
+
+std::vector<std::string> presses;
+
+LRESULT pressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN)
+        presses.push_back("down");
+    if (message == WM_LBUTTONDBLCLK)
+        presses.push_back("double");
+    if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK)
+        presses.push_back("list double");
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A top-level window of a class that asks for double-clicks, or of one that does not.
+HWND pressWindow(bool doubleClicks)
+{
+    const char16_t* name = doubleClicks ? u"KxPressDouble" : u"KxPressPlain";
+    WNDCLASSW wc {};
+    wc.style = doubleClicks ? CS_DBLCLKS : 0;
+    wc.lpfnWndProc = pressProc;
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, name, u"Press", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                                  nullptr);
+    SetForegroundWindow(window);
+    return window;
+}
+
+}  // namespace
+
+TEST(InjectedInput, ASecondQuickPressInPlaceIsADoubleClickWhereTheClassAsksForIt)
+{
+    UiDevice device;
+    platform::VirtualClock::enable(1000);
+    struct Case {
+        const char* what;
+        bool doubleClicks;
+        void (*input)();
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+            {"two taps",
+             true,
+             [] {
+                 platform::ui::tap({50, 50}), platform::ui::tap({51, 51});
+             },
+             {"down", "double"}},
+            {"three taps",
+             true,
+             [] {
+                 for (int i = 0; i < 3; ++i)
+                     platform::ui::tap({50, 50});
+             },
+             {"down", "double", "down"}},
+            {"too slow",
+             true,
+             [] {
+                 platform::ui::tap({50, 50}), Sleep(501), platform::ui::tap({50, 50});
+             },
+             {"down", "down"}},
+            {"too far",
+             true,
+             [] {
+                 platform::ui::tap({50, 50}), platform::ui::tap({70, 50});
+             },
+             {"down", "down"}},
+            {"not asked for",
+             false,
+             [] {
+                 platform::ui::tap({50, 50}), platform::ui::tap({50, 50});
+             },
+             {"down", "down"}},
+    };
+    for (const Case& c : cases) {
+        HWND window = pressWindow(c.doubleClicks);
+        uitest::pump();
+        presses.clear();
+        c.input();
+        uitest::pump();
+        EXPECT_EQ(presses, c.expected) << c.what;
+        DestroyWindow(window);
+        Sleep(1000);  // no press carries over to the next case
+    }
+
+    // The list box of the device takes double-clicks and tells its parent.
+    HWND parent = pressWindow(false);
+    HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 200, parent,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
+    uitest::pump();
+    presses.clear();
+    platform::ui::tap({10, 5});
+    platform::ui::tap({10, 5});
+    uitest::pump();
+    EXPECT_EQ(presses, std::vector<std::string> {"list double"});
+    DestroyWindow(parent);
+    platform::VirtualClock::disable();
 }
