@@ -55,9 +55,10 @@ struct SCROLLINFO {
 using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
-// The calls work on "ScrollBar" controls (SB_CTL); a window's own bars are not drawn by this
-// layer, so SB_HORZ and SB_VERT fail with ERROR_INVALID_PARAMETER. The position is kept within
-// the range less the page; SetScrollInfo answers the new position.
+// The calls work on "ScrollBar" controls (SB_CTL) and on a window's own bars (SB_HORZ, SB_VERT),
+// which are drawn in the strips that WS_HSCROLL and WS_VSCROLL keep beside the client area; a bar
+// is shown by its style bit alone (setting values does not add or remove it). The position is kept
+// within the range less the page; SetScrollInfo answers the new position.
 int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
 BOOL GetScrollInfo(HWND window, int bar, LPSCROLLINFO info);
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw);  // the old position

@@ -91,6 +91,7 @@ struct Window {
     std::vector<WindowTimer> timers;
     HICON icons[2] {};
     std::shared_ptr<WindowExtension> extension;
+    std::shared_ptr<WindowExtension> standardBars;  // the values of its own scroll bars
 };
 
 struct ThreadQueue;

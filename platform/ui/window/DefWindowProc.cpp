@@ -6,6 +6,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/MenuTracking.h"
 #include "platform/ui/internal/ScreenState.h"
+#include "platform/ui/internal/ScrollBarCore.h"
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -114,6 +115,7 @@ void paintFrame(HWND window)
     }
     if (!IsRectEmpty(&menuBar))
         paintMenuBar(window, dc, menuBar);
+    paintStandardBars(window, dc);
     if (exStyle & WS_EX_CLIENTEDGE) {
         RECT edge {client.left - systemMetric(45), client.top - systemMetric(45), client.right + systemMetric(45),
                    client.bottom + systemMetric(45)};
@@ -147,6 +149,8 @@ LRESULT hitTest(HWND window, LPARAM lParam)
     OffsetRect(&bar, whole.left, whole.top);
     if (PtInRect(&bar, p))
         return HTMENU;
+    if (const LRESULT onBar = standardBarHitTest(*w, POINT {p.x - whole.left, p.y - whole.top}); onBar != HTNOWHERE)
+        return onBar;
     if ((w->style & WS_CAPTION) == WS_CAPTION && p.y < client.top)
         return HTCAPTION;
     return HTBORDER;
@@ -228,6 +232,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDOWN:
         if (wParam == HTMENU)
             trackMenuBarAt(window, POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        else if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
+            trackStandardBar(window, static_cast<LRESULT>(wParam), POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);

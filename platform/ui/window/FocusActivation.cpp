@@ -235,5 +235,7 @@ SHORT GetKeyState(int virtualKey)
 
 SHORT GetAsyncKeyState(int virtualKey)
 {
+    if (virtualKey == VK_LBUTTON)
+        return platform::ui::isPenDown() ? static_cast<SHORT>(0x8000) : 0;
     return GetKeyState(virtualKey);
 }

@@ -66,6 +66,7 @@ HWND GetCapture();
 
 // The high bit is set while the key is down (as far as the thread's messages have shown).
 SHORT GetKeyState(int virtualKey);
+// The pen's state as it is now for VK_LBUTTON; other keys as GetKeyState.
 SHORT GetAsyncKeyState(int virtualKey);
 
 namespace platform::ui {
@@ -81,6 +82,8 @@ namespace platform::ui {
 void pointerDown(POINT screen);
 void pointerMove(POINT screen);
 void pointerUp(POINT screen);
+// Whether the pen is down now (between pointerDown and pointerUp, whichever window took them).
+bool isPenDown();
 void tap(POINT screen);
 // Down, then Sleep(milliseconds) (under the virtual clock its driver moves it on), then up.
 void pressAndHold(POINT screen, DWORD milliseconds);

@@ -15,6 +15,7 @@ namespace {
 using namespace platform::ui;
 
 std::atomic<bool> altDown {false};  // between keyDown(VK_MENU) and keyUp(VK_MENU)
+std::atomic<bool> penDown {false};  // between pointerDown and pointerUp, wherever they went
 
 constexpr UINT kDoubleClickTime = 500;
 
@@ -70,7 +71,8 @@ HWND pointerTarget(POINT screen)
     return target;
 }
 
-// Pointer messages over a menu bar are its non-client messages, with the point on the screen.
+// Pointer messages over a menu bar or a window's own scroll bar are non-client messages, with the
+// point on the screen.
 UINT nonClientMessage(UINT message)
 {
     return message == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : message == WM_LBUTTONUP ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE;
@@ -81,8 +83,9 @@ void postPointer(UINT message, POINT screen, WPARAM buttons)
     HWND target = pointerTarget(screen);
     if (!target)
         return;
-    if (SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTMENU) {
-        postInput(MSG {target, nonClientMessage(message), static_cast<WPARAM>(HTMENU), MAKELPARAM(screen.x, screen.y),
+    const LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (hit == HTMENU || hit == HTVSCROLL || hit == HTHSCROLL) {
+        postInput(MSG {target, nonClientMessage(message), static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y),
                        GetTickCount(), screen});
         return;
     }
@@ -117,6 +120,7 @@ namespace platform::ui {
 void pointerDown(POINT screen)
 {
     postPointer(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+    penDown.store(true);
 }
 
 void pointerMove(POINT screen)
@@ -127,6 +131,12 @@ void pointerMove(POINT screen)
 void pointerUp(POINT screen)
 {
     postPointer(WM_LBUTTONUP, screen, 0);
+    penDown.store(false);
+}
+
+bool isPenDown()
+{
+    return penDown.load();
 }
 
 void tap(POINT screen)
