@@ -233,8 +233,10 @@ LRESULT listViewItemMessage(HWND list, ListViewState& state, UINT message, WPARA
     case LVM_INSERTITEMW:
         return insertItem(list, state, reinterpret_cast<const LVITEMW*>(lParam));
     case LVM_DELETEITEM:
+        listEndLabelEdit(list, state, true);
         return deleteItem(list, state, index);
     case LVM_DELETEALLITEMS:
+        listEndLabelEdit(list, state, true);
         notifyList(list, LVN_DELETEALLITEMS, -1);
         while (!state.items.empty())
             deleteItem(list, state, static_cast<int>(state.items.size()) - 1);
@@ -287,6 +289,17 @@ LRESULT listViewItemMessage(HWND list, ListViewState& state, UINT message, WPARA
 LRESULT listViewMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case LVM_EDITLABELW:
+        if (static_cast<int>(wParam) == -1) {
+            listEndLabelEdit(list, state, false);
+            return 0;
+        }
+        return reinterpret_cast<LRESULT>(listBeginLabelEdit(list, state, static_cast<int>(wParam)));
+    case LVM_GETEDITCONTROL:
+        return reinterpret_cast<LRESULT>(state.editor);
+    case LVM_CANCELEDITLABEL:
+        listEndLabelEdit(list, state, true);
+        return 0;
     case LVM_GETITEMCOUNT:
         return static_cast<LRESULT>(state.items.size());
     case LVM_GETHEADER:
@@ -443,6 +456,9 @@ LRESULT listViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_TIMER:
+        listLabelEditTimer(list, *state, wParam);
+        return 0;
     case WM_NOTIFY:
         return headerNotification(list, *state, reinterpret_cast<NMHDR*>(lParam));
     case WM_GETDLGCODE:

@@ -12,6 +12,9 @@ constexpr DWORD LVS_LIST = 0x0003;
 constexpr DWORD LVS_TYPEMASK = 0x0003;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+// A press on the label of the focused, selected item of a focused list, not followed by a second
+// press within the double-click time, edits the label in place (as LVM_EDITLABELW does).
+constexpr DWORD LVS_EDITLABELS = 0x0200;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 
 constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;  // state image 1 unchecked, 2 checked; a click or Space flips it
@@ -124,7 +127,12 @@ constexpr UINT LVM_GETSTRINGWIDTHW = LVM_FIRST + 87;
 constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
 constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
 constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+constexpr UINT LVM_GETEDITCONTROL = LVM_FIRST + 24;  // the in-place edit field, or null
 constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
+// wParam the item: starts editing its label in place and answers the edit field (null when the
+// parent refused or the item is not there); -1 ends an edit in progress as Enter would.
+constexpr UINT LVM_EDITLABELW = LVM_FIRST + 118;
+constexpr UINT LVM_CANCELEDITLABEL = LVM_FIRST + 179;
 constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
 
 // Notifications.
@@ -135,6 +143,16 @@ constexpr UINT LVN_DELETEITEM = static_cast<UINT>(-103);
 constexpr UINT LVN_DELETEALLITEMS = static_cast<UINT>(-104);
 constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
+// In-place label editing, with NMLVDISPINFOW. A non-zero answer to the beginning refuses the
+// edit. At the end pszText is the new text, or null when the edit was cancelled (Escape,
+// LVM_CANCELEDITLABEL, the item deleted); a non-zero answer takes the new text as the label.
+constexpr UINT LVN_BEGINLABELEDITW = static_cast<UINT>(-175);
+constexpr UINT LVN_ENDLABELEDITW = static_cast<UINT>(-176);
+
+struct NMLVDISPINFOW {
+    NMHDR hdr;
+    LVITEMW item;
+};
 
 struct NMLISTVIEW {
     NMHDR hdr;

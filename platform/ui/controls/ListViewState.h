@@ -26,6 +26,9 @@ struct ListViewState : WindowExtension {
     int top = 0;  // the first visible item (list style: the first item of the first visible column)
     int listColumnWidth = 100;
     bool focused = false;
+    HWND editor = nullptr;  // the in-place edit field of a label
+    int editing = -1;       // the item whose label it edits
+    int pendingEdit = -1;   // the item whose label edits when the edit timer fires
     bool valid(int index) const { return index >= 0 && index < static_cast<int>(items.size()); }
 };
 
@@ -43,5 +46,12 @@ void listEnsureVisible(HWND list, ListViewState& state, int index);
 void paintListView(HWND list, HDC dc);
 LRESULT listViewInput(HWND list, ListViewState& state, UINT message, WPARAM wParam, LPARAM lParam);
 int listTextWidth(HWND list, const std::u16string& text);
+// In-place label editing: begins (answers the edit field or null), ends (keeping the text unless
+// cancelled, when the parent agrees), and the delayed start after a press on the focused label.
+HWND listBeginLabelEdit(HWND list, ListViewState& state, int index);
+void listEndLabelEdit(HWND list, ListViewState& state, bool cancel);
+void listArmLabelEdit(HWND list, ListViewState& state, int index);
+void listDisarmLabelEdit(HWND list, ListViewState& state);
+void listLabelEditTimer(HWND list, ListViewState& state, UINT_PTR id);
 
 }  // namespace platform::ui

@@ -112,6 +112,19 @@ void pointerPress(HWND list, ListViewState& state, WPARAM keys, POINT point)
     notifyActivate(list, NM_CLICK, hit, keys);
 }
 
+// The item whose label a press at the point would edit: a plain press on the label of the
+// focused, selected item while the list has the focus and lets labels be edited; else -1.
+int focusedLabelAt(HWND list, const ListViewState& state, POINT point, WPARAM keys)
+{
+    if (!(listViewStyle(list) & LVS_EDITLABELS) || GetFocus() != list || (keys & (MK_CONTROL | MK_SHIFT)))
+        return -1;
+    const LVHITTESTINFO hit = listHitTest(list, state, point);
+    if (!state.valid(hit.iItem) || !(hit.flags & LVHT_ONITEMLABEL) || hit.iSubItem > 0)
+        return -1;
+    const UINT itemState = state.items[static_cast<size_t>(hit.iItem)].state;
+    return (itemState & (LVIS_FOCUSED | LVIS_SELECTED)) == (LVIS_FOCUSED | LVIS_SELECTED) ? hit.iItem : -1;
+}
+
 int keyTarget(HWND list, const ListViewState& state, int key, int focused)
 {
     const int last = static_cast<int>(state.items.size()) - 1;
@@ -328,10 +341,17 @@ LRESULT listViewInput(HWND list, ListViewState& state, UINT message, WPARAM wPar
         notifyParent(list, note, state.focused ? NM_SETFOCUS : NM_KILLFOCUS);
         return 0;
     }
-    case WM_LBUTTONDOWN:
-        pointerPress(list, state, wParam, POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_LBUTTONDOWN: {
+        const POINT point {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const int label = focusedLabelAt(list, state, point, wParam);
+        listDisarmLabelEdit(list, state);
+        pointerPress(list, state, wParam, point);
+        if (label >= 0)
+            listArmLabelEdit(list, state, label);
         return 0;
+    }
     case WM_LBUTTONDBLCLK:
+        listDisarmLabelEdit(list, state);
         notifyActivate(list, NM_DBLCLK, listHitTest(list, state, POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
                        wParam);
         return 0;
@@ -339,6 +359,7 @@ LRESULT listViewInput(HWND list, ListViewState& state, UINT message, WPARAM wPar
         keyPress(list, state, static_cast<int>(wParam));
         return 0;
     default:  // WM_VSCROLL
+        listEndLabelEdit(list, state, false);
         scrollRows(list, state, wParam);
         return 0;
     }

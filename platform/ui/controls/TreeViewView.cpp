@@ -1,5 +1,6 @@
 // The "SysTreeView32" class: layout, hit testing, drawing, pointer and keys.
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/controls/TreeViewState.h"
 #include "platform/ui/internal/ControlProcs.h"

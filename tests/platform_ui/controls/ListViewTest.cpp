@@ -1,4 +1,9 @@
+#include <algorithm>
 #include <functional>
+
+#include "platform/os/system/SystemApi.h"
+#include "platform/os/system/VirtualClock.h"
+#include "platform/ui/window/InputApi.h"
 
 #include "platform/ui/mfc/CListCtrl.h"
 #include "platform_ui/controls/ControlTestSupport.h"
@@ -16,6 +21,8 @@ struct ListParent {
     LRESULT subItemPrePaint = CDRF_DODEFAULT;
     COLORREF background = CLR_INVALID;  // set as the item's text background at item pre-paint
     int refuseItem = -1;                // LVN_ITEMCHANGING for this item is refused
+    LRESULT beginAnswer = 0;            // LVN_BEGINLABELEDITW: non-zero refuses
+    LRESULT endAnswer = 1;              // LVN_ENDLABELEDITW: non-zero keeps the text
 };
 ListParent listParent;
 
@@ -49,6 +56,17 @@ LRESULT listParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case LVN_COLUMNCLICK:
         listParent.events.push_back("column " + std::to_string(note->iSubItem));
+        return 0;
+    case LVN_BEGINLABELEDITW:
+    case LVN_ENDLABELEDITW: {
+        const auto* info = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
+        const std::u16string text = info->item.pszText ? info->item.pszText : u"(none)";
+        listParent.events.push_back(std::string(header->code == LVN_BEGINLABELEDITW ? "begin " : "end ") +
+                                    std::to_string(info->item.iItem) + " " + std::string(text.begin(), text.end()));
+        return header->code == LVN_BEGINLABELEDITW ? listParent.beginAnswer : listParent.endAnswer;
+    }
+    case NM_DBLCLK:
+        listParent.events.push_back("double " + std::to_string(note->iItem));
         return 0;
     case LVN_KEYDOWN:
         listParent.events.push_back("key " + std::to_string(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey));
@@ -373,4 +391,121 @@ TEST(ListViews, CustomDrawAnswersChangeOrSkipTheDefault)
         const POINT p = pointIn(list, 0, LVIR_BOUNDS, 230);
         EXPECT_EQ(platform::ui::screenPixel(p.x, p.y), c.kindCell);
     }
+}
+
+TEST(ListViews, LabelsAreEditedInPlaceWithTheParentsConsent)
+{
+    UiDevice device;
+    HWND owner = makeListParent();
+    struct Case {
+        const char* what;
+        LRESULT beginAnswer, endAnswer;
+        void (*edit)(HWND editor, HWND list);
+        std::vector<std::string> events;
+        const char16_t* label;
+    };
+    const Case cases[] = {
+            {"Enter keeps the new text",
+             0,
+             1,
+             [](HWND editor, HWND) {
+                 SetWindowTextW(editor, u"Renamed");
+                 platform::ui::pressKey(VK_RETURN);
+                 pump();
+             },
+             {"begin 2 Item 2", "end 2 Renamed"},
+             u"Renamed"},
+            {"the parent refuses the new text",
+             0,
+             0,
+             [](HWND editor, HWND) {
+                 SetWindowTextW(editor, u"Refused");
+                 platform::ui::pressKey(VK_RETURN);
+                 pump();
+             },
+             {"begin 2 Item 2", "end 2 Refused"},
+             u"Item 2"},
+            {"Escape cancels",
+             0,
+             1,
+             [](HWND editor, HWND) {
+                 SetWindowTextW(editor, u"Dropped");
+                 platform::ui::pressKey(VK_ESCAPE);
+                 pump();
+             },
+             {"begin 2 Item 2", "end 2 (none)"},
+             u"Item 2"},
+            {"the focus moving away keeps the text",
+             0,
+             1,
+             [](HWND editor, HWND list) {
+                 SetWindowTextW(editor, u"Moved");
+                 SetFocus(list);
+                 pump();
+             },
+             {"begin 2 Item 2", "end 2 Moved"},
+             u"Moved"},
+            {"the parent refuses the edit", 1, 1, nullptr, {"begin 2 Item 2"}, u"Item 2"},
+    };
+    for (const Case& c : cases) {
+        CListCtrl list;
+        fillList(list, owner, LVS_REPORT | LVS_EDITLABELS, 0);
+        listParent.beginAnswer = c.beginAnswer;
+        listParent.endAnswer = c.endAnswer;
+        list.SetFocus();
+        pump();
+        listParent.events.clear();
+        HWND editor = reinterpret_cast<HWND>(list.SendMessage(LVM_EDITLABELW, 2, 0));
+        EXPECT_EQ(editor != nullptr, c.edit != nullptr) << c.what;
+        EXPECT_EQ(reinterpret_cast<HWND>(list.SendMessage(LVM_GETEDITCONTROL, 0, 0)), editor);
+        if (editor) {
+            EXPECT_EQ(GetFocus(), editor);
+            c.edit(editor, list.GetSafeHwnd());
+            EXPECT_FALSE(IsWindow(editor)) << c.what;
+            EXPECT_EQ(list.SendMessage(LVM_GETEDITCONTROL, 0, 0), 0);
+        }
+        std::vector<std::string> heard;
+        for (const std::string& e : listParent.events) {
+            if (e.rfind("begin", 0) == 0 || e.rfind("end", 0) == 0)
+                heard.push_back(e);
+        }
+        EXPECT_EQ(heard, c.events) << c.what;
+        EXPECT_EQ(list.GetItemText(2, 0), CString(c.label)) << c.what;
+        list.DestroyWindow();
+    }
+}
+
+TEST(ListViews, APressOnTheFocusedLabelEditsItUnlessASecondPressFollows)
+{
+    UiDevice device;
+    platform::VirtualClock::enable(1000);
+    HWND owner = makeListParent();
+    CListCtrl list;
+    fillList(list, owner, LVS_REPORT | LVS_EDITLABELS | LVS_SINGLESEL, 0);
+    platform::ui::tap(pointIn(list, 1, LVIR_LABEL, 5));  // selects and focuses item 1
+    pump();
+    Sleep(600);
+    pump();
+    EXPECT_EQ(list.SendMessage(LVM_GETEDITCONTROL, 0, 0), 0) << "the first press only selects";
+
+    platform::ui::tap(pointIn(list, 1, LVIR_LABEL, 5));
+    platform::ui::tap(pointIn(list, 1, LVIR_LABEL, 5));
+    pump();
+    Sleep(600);
+    pump();
+    EXPECT_EQ(list.SendMessage(LVM_GETEDITCONTROL, 0, 0), 0) << "a double-click opens, it does not edit";
+
+    listParent.events.clear();
+    platform::ui::tap(pointIn(list, 1, LVIR_LABEL, 5));
+    pump();
+    Sleep(600);
+    pump();
+    HWND editor = reinterpret_cast<HWND>(list.SendMessage(LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(editor, nullptr);
+    list.SendMessage(LVM_CANCELEDITLABEL, 0, 0);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(std::count(listParent.events.begin(), listParent.events.end(), "end 1 (none)"), 1);
+    EXPECT_EQ(list.SendMessage(LVM_EDITLABELW, 9, 0), 0) << "no such item";
+    platform::VirtualClock::disable();
+    list.DestroyWindow();
 }
