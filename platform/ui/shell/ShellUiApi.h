@@ -28,7 +28,7 @@ BOOL SHFullScreen(HWND window, DWORD state);
 // The shell menu bar of a window: none is ever made on this device, so always null.
 HWND SHFindMenuBar(HWND window);
 
-enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
+enum SIPSTATE : int { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
 // Asks for the soft input panel up (SIP_UP, SIP_INPUTDIALOG) or down (SIP_DOWN, SIP_FORCEDOWN);
 // SIP_UNCHANGED leaves it. Errors: ERROR_INVALID_WINDOW_HANDLE, ERROR_INVALID_PARAMETER.
 BOOL SHSipPreference(HWND window, SIPSTATE state);
