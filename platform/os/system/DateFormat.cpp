@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/internal/OsText.h"
 #include "platform/os/system/LocaleApi.h"
 #include "platform/os/system/SystemApi.h"
 
@@ -190,14 +191,5 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
     }
     const std::u16string text =
             formatPicture(flags == DATE_LONGDATE ? known->longForm : known->shortForm, *known, *date);
-    const int needed = static_cast<int>(text.size()) + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    text.copy(data, text.size());
-    data[text.size()] = u'\0';
-    return needed;
+    return platform::copyTextOut(text, data, size);
 }

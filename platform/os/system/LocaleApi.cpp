@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os/device/DeviceProfile.h"
+#include "platform/os/internal/OsText.h"
 
 LANGID GetSystemDefaultLangID()
 {
@@ -27,14 +28,5 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size)
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
-    const int needed = static_cast<int>(text.size()) + 1;
-    if (size == 0)
-        return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::copy(text.begin(), text.end(), data);
-    data[text.size()] = u'\0';
-    return needed;
+    return platform::copyTextOut(text, data, size);
 }
