@@ -15,6 +15,8 @@
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/engine/SilentInstallerQuestions.h"
 #include "zellibs/zelutils/digest/Sha1.h"
 
 // Named, so that no other source of a unity batch meets these names.
@@ -126,7 +128,7 @@ TEST(PrerequisitesLogic, ChecksTheTargetAndTheBulletinOnlineAndOffline)
             {"bulletin missing on the server",
              "",
              "",
-             server.url("/files/none.xml"),
+             server.url("/status/404"),
              {"internet?", "online 1", "finished 2", "completed"},
              true,
              false},
@@ -404,5 +406,118 @@ TEST(PrerequisitesLogic, VerifiesPackedBulletins)
         std::vector<std::uint8_t> bytes(c.received.begin(), c.received.end());
         EXPECT_EQ(PagePrerequisitesLogic::verifyBulletin(c.location, bytes), c.accepted);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.result);
+    }
+}
+
+namespace prerequisites_test {
+
+// Answers the two questions of the installed-state check as told and records what was asked or
+// shown.
+class ScriptedQuestions : public SilentInstallerQuestions {
+public:
+    explicit ScriptedQuestions(bool agree) : SilentInstallerQuestions(nullptr), agree_(agree) { }
+    bool askDowngrade(const CString& version) override
+    {
+        asked.push_back("downgrade " + toUtf8(version));
+        return agree_;
+    }
+    bool askRemoveInstalled(const CString& program) override
+    {
+        asked.push_back("remove " + toUtf8(program));
+        return agree_;
+    }
+    void showMessage(const CString& text, int, bool) override { asked.push_back("shown " + toUtf8(text)); }
+
+    std::vector<std::string> asked;
+
+private:
+    bool agree_;
+};
+
+}  // namespace prerequisites_test
+
+TEST(PrerequisitesLogic, InstalledStateBlocksOrAsksBeforeTheRunGoesOn)
+{
+    struct Case {
+        const char* name;
+        bool foreign;  // another program's installation at the target
+        PlatformId target;
+        int wizardMode;
+        int versionOrder;
+        bool agree;
+        std::vector<std::string> asked;
+        bool block;
+        bool removed;
+    } cases[] = {
+            {"nothing installed", false, PLATFORM_WIN32, WIZARD_MODE_NEW_INSTALL, 0, true, {}, false, false},
+            {"newer program installed, downgrade refused",
+             false,
+             PLATFORM_WIN32,
+             WIZARD_MODE_CHANGE,
+             1,
+             false,
+             {"downgrade 3.0"},
+             true,
+             false},
+            {"newer program installed, downgrade accepted",
+             false,
+             PLATFORM_WIN32,
+             WIZARD_MODE_CHANGE_DEVICE_INSTALL,
+             1,
+             true,
+             {"downgrade 3.0"},
+             false,
+             false},
+            {"older program installed", false, PLATFORM_WIN32, WIZARD_MODE_CHANGE, -1, true, {}, false, false},
+            {"other program on a device target",
+             true,
+             PLATFORM_WM6,
+             WIZARD_MODE_NEW_INSTALL,
+             0,
+             true,
+             {"shown You must uninstall Other Maps before continuing."},
+             true,
+             false},
+            {"other program on a desktop, removal refused",
+             true,
+             PLATFORM_WIN32,
+             WIZARD_MODE_NEW_INSTALL,
+             0,
+             false,
+             {"remove Other Maps"},
+             true,
+             false},
+            {"other program on a desktop, removed",
+             true,
+             PLATFORM_WIN32,
+             WIZARD_MODE_NEW_INSTALL,
+             0,
+             true,
+             {"remove Other Maps"},
+             false,
+             true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrerequisitesDevice device;
+        auto controller = device.makeController("");
+        auto questions = std::make_shared<prerequisites_test::ScriptedQuestions>(c.agree);
+        controller->setQuestions(questions);
+        controller->setTargetPlatform(c.target);
+        controller->getInstalledLog()->setProgramVersion(VersionNumber(CString(u"3.0")));
+        if (c.foreign) {
+            auto other = std::make_shared<InstalledLog>();
+            other->setProgramName(u"Other Maps");
+            controller->setForeignLog(other);
+        }
+        PagePrerequisitesLogic logic(*controller, controller->getDownloader());
+        controller->getPageSequence().setWizardMode(c.wizardMode);
+        controller->setInstalledVersionOrder(c.versionOrder);
+        bool block = !c.block, removed = !c.removed;
+        logic.checkInstalledState(block, removed);
+        EXPECT_EQ(block, c.block);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(questions->asked, c.asked);
+        EXPECT_EQ(controller->getForeignLog() == nullptr, !c.foreign || c.removed);
     }
 }
