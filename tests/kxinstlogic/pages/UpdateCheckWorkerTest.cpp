@@ -34,26 +34,28 @@ TEST(UpdateCheckWorker, WaitsForTheDownloadsToEndOrForASilence)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto logic = std::make_unique<PagePrerequisitesLogic>(*controller, controller->getDownloader());
-        UpdateCheckWorker worker(*logic);
-        std::thread reporter([&] {
-            for (int i = 0; i < c.progress; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                worker.downloadAdvanced(1);
+        {
+            UpdateCheckWorker worker(*logic);
+            std::thread reporter([&] {
+                for (int i = 0; i < c.progress; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    worker.downloadAdvanced(1);
+                }
+                if (c.finished >= 0)
+                    worker.downloadsFinished(c.finished);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(worker.run(kWaitMs), c.result);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            reporter.join();
+            if (c.finished < 0) {
+                EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs + 20 * c.progress));
             }
-            if (c.finished >= 0)
-                worker.downloadsFinished(c.finished);
-        });
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(worker.run(kWaitMs), c.result);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        reporter.join();
-        if (c.finished < 0) {
-            EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs + 20 * c.progress));
+            EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+            EXPECT_EQ(worker.getResultCode(), c.code);
+            EXPECT_EQ(worker.getSecondCode(), 0);
+            EXPECT_FALSE(worker.isInstallerUpdateOffered());
         }
-        EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
-        EXPECT_EQ(worker.getResultCode(), c.code);
-        EXPECT_EQ(worker.getSecondCode(), 0);
-        EXPECT_FALSE(worker.isInstallerUpdateOffered());
         // The logic goes while its bulletin is still on the way: the job ends without reaching it.
         logic.reset();
     }
