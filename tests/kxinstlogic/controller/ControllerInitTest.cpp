@@ -78,7 +78,9 @@ TEST(ControllerInit, TheInstalledStateDecidesTheWizardMode)
         ASSERT_TRUE(controller->initialize(code));
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(controller->isInstalledStateLoaded());
-        EXPECT_EQ(controller->getPageSequence().getPages(), std::vector<int> {PAGE_PREREQUISITES});
+        // The prerequisites page shown first puts the run in the prerequisites mode.
+        EXPECT_EQ(controller->getPageSequence().getPages(), (std::vector<int> {PAGE_TETHERING, PAGE_PREREQUISITES}));
+        EXPECT_EQ(controller->getPageSequence().getCurrentPageId(), PAGE_PREREQUISITES);
         controller->decideWizardMode(false);
 
         EXPECT_EQ(controller->getWizardMode(), c.mode);

@@ -60,7 +60,10 @@ TEST_F(ControllerPageSwitch, EveryPageIdGetsALogicAndOnlyTheLastPagesBarTheWayBa
         SCOPED_TRACE(id);
         controller.switchPage(id);
         ASSERT_NE(controller.getCurrentPage(), nullptr);
-        EXPECT_TRUE(controller.getCurrentPage()->canGoNext());
+        // The prerequisites page lets the run on only once the target passed its checks, which
+        // its unattended run makes.
+        const bool checksFirst = id == PAGE_PREREQUISITES;
+        EXPECT_EQ(controller.getCurrentPage()->canGoNext(), !checksFirst);
         const bool noWayBack =
                 id == PAGE_TETHERING || id == PAGE_PREREQUISITES || id == PAGE_INSTALLATION || id == PAGE_END;
         EXPECT_EQ(controller.getCurrentPage()->canGoBack(), !noWayBack);

@@ -1,6 +1,7 @@
 // Moving between pages and the run without windows: the pages walked in their order, a page's
 // leave event before the next page's enter event, the end page's result, and the language a
 // silent run always speaks.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,15 +172,19 @@ TEST(SilentRun, MovingIsGatedByThePageNowShown)
     ASSERT_TRUE(controller->initialize(code));
     controller->decideWizardMode(false);
     auto& sequence = controller->getPageSequence();
-    // The plain prerequisites page never goes back; the welcome page does.
+    // The prerequisites page never goes back, and goes on only once its checks passed; the page
+    // after it goes back.
     EXPECT_FALSE(controller->goBack());
-    ASSERT_TRUE(controller->goNext());
-    const int second = sequence.getCurrentPageId();
-    EXPECT_NE(second, PAGE_PREREQUISITES);
-    EXPECT_TRUE(controller->goBack());
-    EXPECT_EQ(sequence.getCurrentPageId(), PAGE_PREREQUISITES);
+    EXPECT_FALSE(controller->goNext());
+    const auto& pages = sequence.getPages();
+    const auto prerequisites = std::find(pages.begin(), pages.end(), PAGE_PREREQUISITES);
+    ASSERT_TRUE(prerequisites != pages.end() && prerequisites + 1 != pages.end());
+    const int second = *(prerequisites + 1);
     // At the last page a move forward is allowed and goes nowhere.
     sequence.jumpTo(PAGE_END);
     EXPECT_TRUE(controller->goNext());
     EXPECT_EQ(sequence.getCurrentPageId(), PAGE_END);
+    sequence.jumpTo(second);
+    EXPECT_TRUE(controller->goBack());
+    EXPECT_EQ(sequence.getCurrentPageId(), PAGE_PREREQUISITES);
 }

@@ -686,4 +686,17 @@ private:
     bool onDevice_ = false;
     std::weak_ptr<UpdatePlan> updatePlan_;
     // ---- end of update plan and rollback ----
+    // ---- update check ----
+public:
+    // The run's bulletin has at least one version.
+    bool hasUpdateBulletin() const;
+    // The options allow updates, the project has a live-update location, and a replayed
+    // configuration did not run offline.
+    bool canCheckForUpdates() const;
+    // Updates can be checked and the system connects through a proxy.
+    bool isConnectedViaProxy() const;
+    // Once the target answered: its installed state and settings, then the wizard mode, with or
+    // without the bulletin.
+    void prepareForTarget(bool withBulletin);
+    // ---- end of update check ----
 };

@@ -4,6 +4,7 @@
 
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
 {
@@ -13,7 +14,7 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return nullptr;
 
     case PAGE_PREREQUISITES:
-        return nullptr;
+        return std::make_unique<PagePrerequisitesLogic>(controller, controller.getDownloader());
 
     case PAGE_NEW_VERSION:
         return nullptr;
