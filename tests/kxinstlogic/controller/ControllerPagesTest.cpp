@@ -60,7 +60,8 @@ TEST_F(ControllerPageSwitch, EveryPageIdGetsALogicAndOnlyTheLastPagesBarTheWayBa
         SCOPED_TRACE(id);
         controller.switchPage(id);
         ASSERT_NE(controller.getCurrentPage(), nullptr);
-        EXPECT_TRUE(controller.getCurrentPage()->canGoNext());
+        // The licence page lets the user on only once a licence is accepted.
+        EXPECT_EQ(controller.getCurrentPage()->canGoNext(), id != PAGE_LICENSE);
         const bool noWayBack =
                 id == PAGE_TETHERING || id == PAGE_PREREQUISITES || id == PAGE_INSTALLATION || id == PAGE_END;
         EXPECT_EQ(controller.getCurrentPage()->canGoBack(), !noWayBack);

@@ -4,6 +4,7 @@
 
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/pages/PageLicenseLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
 {
@@ -22,7 +23,7 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return nullptr;
 
     case PAGE_LICENSE:
-        return nullptr;
+        return std::make_unique<PageLicenseLogic>(controller);
 
     case PAGE_USERS:
         return nullptr;
