@@ -210,6 +210,7 @@ TEST_F(LicenceTest, TheTextComesFromThePayloadAPackageFileOrAnAddress)
     ASSERT_TRUE(archive->open(u"\\Installer\\setup.kxres", error));
     controller->setPayloadArchive(archive);
 
+    const CString entryPath = licence->getEntryPath();
     struct Case {
         const char* name;
         std::int32_t kind;  // 0: no record
@@ -217,7 +218,7 @@ TEST_F(LicenceTest, TheTextComesFromThePayloadAPackageFileOrAnAddress)
         bool download;
         std::u16string expected;
     } cases[] = {
-            {"payload entry", ITEM_ARCHIVE_ENTRY, licence->getEntryPath().GetString(), false, u"Liz"},
+            {"payload entry", ITEM_ARCHIVE_ENTRY, entryPath.GetString(), false, u"Liz"},
             {"package file", ITEM_PACKAGE_FILE, u"\\Installer\\eula.pkg", false, u"Terms \u00E0 lire"},
             {"damaged package file", ITEM_PACKAGE_FILE, u"\\Installer\\broken.pkg", false, u""},
             {"missing package file", ITEM_PACKAGE_FILE, u"\\Installer\\gone.pkg", false, u""},
@@ -316,6 +317,30 @@ TEST_F(LicenceTest, ADownloadedLicenceIsDecodedAndItsFileRemoved)
         }
         EXPECT_TRUE(logic.stopDownload(false)) << "nothing left to stop";
     }
+}
+
+TEST_F(LicenceTest, AHugeAnnouncedLengthReservesLittleAndTheBodyStillArrives)
+{
+    const std::string package = packageOf("claimed");
+    PageLicenseLogic logic(*controller);
+    RecordingLicenseObserver observer;
+    logic.setObserver(&observer);
+    // The worker's calls for an answer that claims 1 TiB and brings the package in two blocks.
+    DownloadJob job(u"http://127.0.0.1/eula", licenceDigest(package), 0, &logic);
+    const std::uint64_t claimed = std::uint64_t(1) << 40;
+    logic.onContentLength(job, claimed);
+    logic.onStart(job);
+    const auto* bytes = reinterpret_cast<const BYTE*>(package.data());
+    const size_t half = package.size() / 2;
+    EXPECT_TRUE(logic.onData(job, half, bytes));
+    EXPECT_TRUE(logic.onData(job, package.size() - half, bytes + half));
+    bool retry = false;
+    logic.onFinished(job, DOWNLOAD_OK, retry);
+    EXPECT_FALSE(retry);
+    EXPECT_EQ(logic.getLicenceText(), u"claimed");
+    EXPECT_EQ(observer.advanced(), (std::vector<std::uint64_t> {claimed, half, package.size() - half}));
+    EXPECT_EQ(observer.ended(), std::vector<int> {DOWNLOAD_OK});
+    EXPECT_FALSE(workFolderHasLicenceFile());
 }
 
 TEST_F(LicenceTest, ARunningDownloadStopsForTheUserOrQuietlyWithThePage)
