@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/archive/ItemRecord.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
 
@@ -84,8 +85,18 @@ TEST(ControllerLifetime, TheWorkFolderGoesWithTheController)
         EXPECT_TRUE(isFolder);
         ASSERT_TRUE(device.hal->createDirectory(joinPath(folder, u"theme")));
         ASSERT_TRUE(writeWholeFile(device.hal, {1, 2, 3}, joinPath(folder, u"theme\\bkgnd.bmp")));
+        // The language in use is a file of the work folder: "[Next]" translated as "[Weiter]".
+        std::vector<std::uint8_t> table = {0xFF, 0xFE};
+        for (char c : std::string("[Next]\r\n[Weiter]\r\n"))
+            table.insert(table.end(), {static_cast<std::uint8_t>(c), 0});
+        const CString current = joinPath(folder, u"CurrentLang.lng");
+        ASSERT_TRUE(writeWholeFile(device.hal, table, current));
+        ASSERT_TRUE(loadXlateTable(current));
+        ASSERT_EQ(xlateText(u"Next"), u"Weiter");
     }
     EXPECT_FALSE(device.hal->exists(folder, nullptr));
+    EXPECT_EQ(currentXlateTable(), nullptr);
+    EXPECT_EQ(xlateText(u"Next"), u"Next");
 }
 
 TEST(ControllerQueries, InstalledFeaturesScannedOnlyForTheSameVersion)

@@ -60,10 +60,10 @@ TEST_F(ControllerPageSwitch, EveryPageIdGetsALogicAndOnlyTheLastPagesBarTheWayBa
         SCOPED_TRACE(id);
         controller.switchPage(id);
         ASSERT_NE(controller.getCurrentPage(), nullptr);
-        // The prerequisites page lets the run on only once the target passed its checks, which
-        // its unattended run makes.
-        const bool checksFirst = id == PAGE_PREREQUISITES;
-        EXPECT_EQ(controller.getCurrentPage()->canGoNext(), !checksFirst);
+        // Pages that let the run on only once their work is done: the prerequisites page after
+        // the target passed its checks, the licence page once a licence is accepted.
+        const bool gated = id == PAGE_PREREQUISITES || id == PAGE_LICENSE;
+        EXPECT_EQ(controller.getCurrentPage()->canGoNext(), !gated);
         const bool noWayBack =
                 id == PAGE_TETHERING || id == PAGE_PREREQUISITES || id == PAGE_INSTALLATION || id == PAGE_END;
         EXPECT_EQ(controller.getCurrentPage()->canGoBack(), !noWayBack);

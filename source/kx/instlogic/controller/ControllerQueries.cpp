@@ -7,6 +7,7 @@
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/text/Xlate.h"
 
 PlatformId InstallerController::getInstallerPlatformId() const
 {
@@ -66,6 +67,8 @@ CString InstallerController::getRollbackFolder() const
 
 InstallerController::WorkFolderRemoval::~WorkFolderRemoval()
 {
+    // The current translation may be a file of the work folder.
+    unloadXlateTable();
     if (!hal || folder.IsEmpty())
         return;
     deleteTree(hal, folder, nullptr);

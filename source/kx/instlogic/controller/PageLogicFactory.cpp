@@ -5,6 +5,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
+#include "source/kx/instlogic/pages/PageLicenseLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
 {
@@ -23,7 +24,7 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return nullptr;
 
     case PAGE_LICENSE:
-        return nullptr;
+        return std::make_unique<PageLicenseLogic>(controller);
 
     case PAGE_USERS:
         return nullptr;

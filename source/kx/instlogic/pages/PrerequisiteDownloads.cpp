@@ -60,7 +60,7 @@ void PagePrerequisitesLogic::startBulletinDownload()
 void PagePrerequisitesLogic::startLanguageDownloads()
 {
     if (languageDownloads_ && languageDownloads_->getCount() > 0)
-        LogPrintf(u"%d language files wait for the list to start them", languageDownloads_->getCount());
+        languageDownloads_->startAll();
 }
 
 void PagePrerequisitesLogic::startInstallerDownload()
@@ -89,7 +89,7 @@ bool PagePrerequisitesLogic::stopDownloads(bool force)
     else if (installer)
         downloader_.cancel(installer);
     else
-        LogPrintf(u"The language files were not started");
+        languageDownloads_->cancelAll();
     downloadsEnded_ = true;
     completeChecks(true);
     return true;
