@@ -686,4 +686,9 @@ private:
     bool onDevice_ = false;
     std::weak_ptr<UpdatePlan> updatePlan_;
     // ---- end of update plan and rollback ----
+    // ---- welcome and custom pages ----
+public:
+    // The run's update bulletin has a first version.
+    bool hasUpdateBulletin() const;
+    // ---- end of welcome and custom pages ----
 };
