@@ -181,4 +181,19 @@ TEST(CustomPageLayout, HostileLayoutsLayOutWhatFitsWithoutHarm)
     ASSERT_TRUE(self->addChild(self));
     EXPECT_EQ(layOut(*controller, pageWith(self), {0, 0, 100, 100}, 1, 0), (Lines {"own.static 1 0,0,100,0 O -> "}));
     self->clear();  // the page no longer holds itself
+
+    // Two layouts that each hold the other twice over would be walked an exponential number of
+    // times; the walk gives up after a bounded number of layouts.
+    auto ping = layoutPart<LinearLayout>(u"ping");
+    auto pong = layoutPart<LinearLayout>(u"pong");
+    ping->addChild(textView(u"text", u"T"));
+    ping->addChild(pong);
+    ping->addChild(layoutPart<LinearLayout>(u"pongAgain"));
+    pong->addChild(ping);
+    pong->addChild(layoutPart<LinearLayout>(u"pingAgain"));
+    std::static_pointer_cast<LinearLayout>(ping->getChild(2))->addChild(pong);
+    std::static_pointer_cast<LinearLayout>(pong->getChild(1))->addChild(ping);
+    EXPECT_EQ(layOut(*controller, pageWith(ping), {0, 0, 100, 100}, 1, 0), (Lines {"text.static 1 0,0,100,0 T -> "}));
+    ping->clear();
+    pong->clear();
 }

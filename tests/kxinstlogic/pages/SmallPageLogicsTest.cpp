@@ -18,22 +18,6 @@
 
 namespace {
 
-// A language group "Languages" offering the given languages.
-void offerLanguages(InstallData& project, const std::vector<std::pair<const char16_t*, std::uint16_t>>& languages)
-{
-    auto group = Feature::create(u"Languages");
-    for (const auto& [name, id] : languages) {
-        auto sub = Feature::create(name);
-        sub->setLocaleId(id);
-        group->addSubFeature(sub);
-    }
-    project.getFeatureRoot()->addSubFeature(group);
-    auto languageTemplate = std::make_shared<LanguageTemplate>();
-    languageTemplate->setFeature(u"Languages");
-    languageTemplate->setMain(true);
-    project.addLanguageTemplate(languageTemplate);
-}
-
 // A bulletin of the current version 1.0 and a later 2.0 with one full installer of that
 // configuration for every target.
 std::shared_ptr<UpdateBulletin> bulletinOffering(const InstallerConfiguration& offered, const char16_t* notes)
@@ -78,7 +62,7 @@ TEST(PageTethering, ChoosesTheDefaultLanguageOnlyWhenNoneIsChosen)
         ControllerDevice device;
         device.profile("[System]\nSystemLanguage=0x0407\n");
         auto controller = device.makeController();
-        offerLanguages(*controller->getInstallData(), c.offered);
+        addLanguageGroup(*controller->getInstallData(), u"Languages", LANGUAGE_INSTALL_SELECTED_ONLY, true, c.offered);
         if (c.chosenBefore != 0)
             controller->setLanguage(c.chosenBefore, u"English");
         PageTetheringLogic page(*controller);

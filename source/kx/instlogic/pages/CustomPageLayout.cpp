@@ -1,6 +1,7 @@
 #include "source/kx/instlogic/pages/CustomPageLayout.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "source/kx/core/model/pages/CustomPage.h"
@@ -23,6 +24,9 @@ constexpr std::int64_t kButtonHeight = 16;
 
 // Pixel values of a project's margins are kept within this, so that no sum of them overflows.
 constexpr std::int64_t kPixelLimit = std::int64_t(1) << 40;
+
+// Layouts laid out for one page at the most.
+constexpr size_t kMaxLayoutVisits = 100000;
 
 int clampToInt(std::int64_t value)
 {
@@ -50,6 +54,8 @@ void CustomPageLayout::setArea(const RECT& area, int unitX, int unitY)
 bool CustomPageLayout::layoutRoot()
 {
     controls_.clear();
+    layoutVisits_ = 0;
+    walkCut_ = false;
     if (!page_ || !page_->getLayout())
         return false;
     const Box area {area_.left, area_.top, area_.right, area_.bottom};
@@ -122,9 +128,12 @@ CustomPageLayout::Extent CustomPageLayout::layoutComponent(const LayoutComponent
 
 CustomPageLayout::Extent CustomPageLayout::layoutLinear(const LinearLayout& layout, const Box& outer, size_t depth)
 {
-    // A layout tree made in memory may nest deeper than a project file can, or even contain itself.
-    if (depth >= CUSTOM_PAGE_MAX_LAYOUT_DEPTH) {
-        LogPrintf(u"Custom page layout %s is nested too deeply and is left out", layout.getId().GetString());
+    // A layout tree made in memory may nest deeper than a project file can, or hold one layout in
+    // several places, even within itself: the walk stops at the file's depth and visit count.
+    if (depth >= CUSTOM_PAGE_MAX_LAYOUT_DEPTH || ++layoutVisits_ > kMaxLayoutVisits) {
+        if (!walkCut_)
+            LogPrintf(u"Custom page layout %s is nested too deeply and is left out", layout.getId().GetString());
+        walkCut_ = true;
         return {};
     }
     Box inner;
@@ -144,40 +153,42 @@ CustomPageLayout::Extent CustomPageLayout::layoutLinear(const LinearLayout& layo
     return extent;
 }
 
-CustomPageLayout::Extent CustomPageLayout::layoutText(const TextView& text, const Box& outer)
+CustomPageLayout::Extent CustomPageLayout::layoutRows(const LayoutComponent& component, const Box& outer,
+                                                      const std::function<void(Box& inner)>& addRows)
 {
     Box inner;
     Extent extent;
-    if (!applyMargins(text, outer, inner, extent))
+    if (!applyMargins(component, outer, inner, extent))
         return extent;
     extent.width += inner.right - inner.left;
     const std::int64_t top = inner.top;
-    addRow(text.getId() + u".static", ControlRecord::kStatic, text.getText(), CString(), inner, kTextHeight);
+    addRows(inner);
     extent.height += inner.top - top;
     return extent;
 }
 
+CustomPageLayout::Extent CustomPageLayout::layoutText(const TextView& text, const Box& outer)
+{
+    return layoutRows(text, outer, [&](Box& inner) {
+        addRow(text.getId() + u".static", ControlRecord::kStatic, text.getText(), CString(), inner, kTextHeight);
+    });
+}
+
 CustomPageLayout::Extent CustomPageLayout::layoutEdit(const EditBox& edit, const Box& outer)
 {
-    Box inner;
-    Extent extent;
-    if (!applyMargins(edit, outer, inner, extent))
-        return extent;
-    extent.width += inner.right - inner.left;
-    const std::int64_t top = inner.top;
-    const CString editName = edit.getId() + u".edit";
-    addRow(edit.getId() + u".static", ControlRecord::kStatic, edit.getText(), CString(), inner, kTextHeight);
-    inner.top += pixelsY(kGap);
-    addRow(editName, ControlRecord::kEdit, CString(), edit.getVariable(), inner, kEditHeight);
-    if (edit.isAPath()) {
+    return layoutRows(edit, outer, [&](Box& inner) {
+        const CString editName = edit.getId() + u".edit";
+        addRow(edit.getId() + u".static", ControlRecord::kStatic, edit.getText(), CString(), inner, kTextHeight);
+        inner.top += pixelsY(kGap);
+        addRow(editName, ControlRecord::kEdit, CString(), edit.getVariable(), inner, kEditHeight);
+        if (!edit.isAPath())
+            return;
         inner.top += pixelsY(kGap);
         const Box button {inner.right - pixelsX(kButtonWidth), inner.top, inner.right,
                           inner.top + pixelsY(kButtonHeight)};
         addControl(edit.getId() + u".button", ControlRecord::kBrowseButton, u"...", editName, button);
         inner.top = button.bottom;
-    }
-    extent.height += inner.top - top;
-    return extent;
+    });
 }
 
 void CustomPageLayout::addRow(const CString& name, int kind, const CString& text, const CString& link, Box& inner,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -58,6 +59,9 @@ private:
     bool applyMargins(const LayoutComponent& component, const Box& outer, Box& inner, Extent& extent) const;
     Extent layoutComponent(const LayoutComponent& component, const Box& outer, size_t depth);
     Extent layoutLinear(const LinearLayout& layout, const Box& outer, size_t depth);
+    // Applies the margins, then lets `addRows` place the component's rows from the inner top down.
+    Extent layoutRows(const LayoutComponent& component, const Box& outer,
+                      const std::function<void(Box& inner)>& addRows);
     Extent layoutText(const TextView& text, const Box& outer);
     Extent layoutEdit(const EditBox& edit, const Box& outer);
     // Adds a control of `height` units across the inner box at its top, and moves the top below it.
@@ -73,4 +77,6 @@ private:
     int unitX_ = 0;
     int unitY_ = 0;
     ControlMap controls_;
+    size_t layoutVisits_ = 0;
+    bool walkCut_ = false;  // reported once a walk
 };
