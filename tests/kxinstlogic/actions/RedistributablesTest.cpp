@@ -8,6 +8,7 @@
 #include "httpserver/TestHttpServer.h"
 #include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/actions/ActionTestSupport.h"
+#include "kxinstlogic/actions/RedistTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
@@ -17,39 +18,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Every controller platform: whichever the emulated device is.
-const char* kDevices = "Wm6,Ha1Jw1,Vr500k,K7WinCE,QLWB,Mx71,QLWC";
-
-struct RedistSpec {
-    std::u16string name;
-    std::string description;  // the body of "RedistInfo.xml"
-    std::string check;        // Lua text of "Check.lua"
-};
-
-std::string redistDescription(const std::string& name, const std::string& platforms, const std::string& children = "")
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Redistributable Name=\"" + name + "\" FullName=\"" + name +
-           " runtime\" ShortName=\"" + name + "\" TargetPlatforms=\"" + platforms + "\">" + children +
-           "</Redistributable>\n";
-}
-
-std::string checkReturning(const std::string& code)
-{
-    return "function check() return " + code + ", 'message of " + code + "' end";
-}
-
-// The description package: "Redistributables" holding one folder per record.
-std::string infoPackage(const std::vector<RedistSpec>& specs)
-{
-    StreamWriter writer;
-    writer.folder(u"Redistributables", static_cast<std::uint32_t>(specs.size()));
-    for (const RedistSpec& spec : specs) {
-        writer.folder(spec.name, 2);
-        writer.file(u"RedistInfo.xml", spec.description);
-        writer.file(u"Check.lua", utf16Bytes(spec.check));
-    }
-    return writer.finish();
-}
+const char* kDevices = kRedistDevices;
 
 class RedistListener : public InstallationTestListener {
 public:

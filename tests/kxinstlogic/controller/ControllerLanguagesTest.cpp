@@ -9,25 +9,6 @@
 
 namespace {
 
-// Adds a template and its feature "Feature/<name>" with one sub-feature per language.
-std::shared_ptr<Feature> addLanguageGroup(InstallData& project, const char16_t* name, int mode, bool main,
-                                          const std::vector<std::pair<const char16_t*, std::uint16_t>>& languages)
-{
-    auto group = Feature::create(name);
-    for (const auto& [language, id] : languages) {
-        auto sub = Feature::create(language);
-        sub->setLocaleId(id);
-        group->addSubFeature(sub);
-    }
-    project.getFeatureRoot()->addSubFeature(group);
-    auto languageTemplate = std::make_shared<LanguageTemplate>();
-    languageTemplate->setFeature(name);
-    languageTemplate->setInstallMode(mode);
-    languageTemplate->setMain(main);
-    project.addLanguageTemplate(languageTemplate);
-    return group;
-}
-
 std::set<std::u16string> selectedPaths(InstallerController& controller)
 {
     std::set<std::u16string> paths;

@@ -34,6 +34,26 @@ struct InstalledFacts {
     bool forAllUsers = false;
 };
 
+// Adds a template and its feature "Feature/<name>" with one sub-feature per language.
+inline std::shared_ptr<Feature>
+addLanguageGroup(InstallData& project, const char16_t* name, int mode, bool main,
+                 const std::vector<std::pair<const char16_t*, std::uint16_t>>& languages)
+{
+    auto group = Feature::create(name);
+    for (const auto& [language, id] : languages) {
+        auto sub = Feature::create(language);
+        sub->setLocaleId(id);
+        group->addSubFeature(sub);
+    }
+    project.getFeatureRoot()->addSubFeature(group);
+    auto languageTemplate = std::make_shared<LanguageTemplate>();
+    languageTemplate->setFeature(name);
+    languageTemplate->setInstallMode(mode);
+    languageTemplate->setMain(main);
+    project.addLanguageTemplate(languageTemplate);
+    return group;
+}
+
 class ControllerDevice : public TestDevice {
 public:
     ControllerDevice() : TestDevice("kxcontroller"), hal(std::make_shared<LocalHal>()) { }

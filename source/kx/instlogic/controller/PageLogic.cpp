@@ -11,10 +11,8 @@ PageObserver::~PageObserver() = default;
 
 bool PageLogic::runPageScript(const CString& script, CString& message)
 {
-    InstallerController& controller = getController();
-    const ScriptDeviceAccesses devices {controller.getHalIn().get(), controller.getHalInAdmin().get(),
-                                        controller.getHalOut().get(), controller.getHalOutAdmin().get()};
-    InstallerScript host(&controller, devices);
+    // A script of the run: its KX_ functions read and set the controller's variables.
+    InstallerScript host(getController());
     message = u"Script not loaded";
     if (!host.loadScript(script))
         return false;

@@ -3,25 +3,30 @@
 #include "source/kx/instlogic/controller/PageLogicFactory.h"
 
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
-#include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
+#include "source/kx/instlogic/pages/PageCustomLogic.h"
 #include "source/kx/instlogic/pages/PageLicenseLogic.h"
+#include "source/kx/instlogic/pages/PageNewVersionLogic.h"
+#include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
+#include "source/kx/instlogic/pages/PageRedistributablesLogic.h"
+#include "source/kx/instlogic/pages/PageTetheringLogic.h"
+#include "source/kx/instlogic/pages/PageWelcomeLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
 {
-    (void)controller;
     switch (pageId) {
     case PAGE_TETHERING:
-        return nullptr;
+        return std::make_unique<PageTetheringLogic>(controller);
 
     case PAGE_PREREQUISITES:
         return std::make_unique<PagePrerequisitesLogic>(controller, controller.getDownloader());
 
     case PAGE_NEW_VERSION:
-        return nullptr;
+        return std::make_unique<PageNewVersionLogic>(controller);
 
     case PAGE_WELCOME:
-        return nullptr;
+        return std::make_unique<PageWelcomeLogic>(controller, controller.getPageSequence().getWizardMode());
 
     case PAGE_LICENSE:
         return std::make_unique<PageLicenseLogic>(controller);
@@ -39,7 +44,7 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return nullptr;
 
     case PAGE_REDISTRIBUTABLES:
-        return nullptr;
+        return std::make_unique<PageRedistributablesLogic>(controller);
 
     case PAGE_INSTALLATION:
         return nullptr;
@@ -51,6 +56,6 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         break;
     }
     if (isCustomPageId(pageId))
-        return nullptr;
+        return std::make_unique<PageCustomLogic>(controller, controller.getPageSequence().getCustomPage(pageId));
     return nullptr;
 }
