@@ -4,6 +4,8 @@
 
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/pages/PageEndInstallLogic.h"
+#include "source/kx/instlogic/pages/PageInstallationLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
 {
@@ -40,10 +42,10 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return nullptr;
 
     case PAGE_INSTALLATION:
-        return nullptr;
+        return std::make_unique<PageInstallationLogic>(controller);
 
     case PAGE_END:
-        return nullptr;
+        return std::make_unique<PageEndInstallLogic>(controller, controller.getHalIn());
 
     default:
         break;
