@@ -3,8 +3,6 @@
 // of a run, a make_config run, a run that never ends in time, and a silent backup-only run
 // driven page by page.
 #include <chrono>
-#include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -15,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/actions/ActionTestSupport.h"
 #include "kxinstlogic/controller/ControllerTestSupport.h"
+#include "kxinstlogic/engine/EventGate.h"
 #include "kxinstlogic/pages/PageTestSupport.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
@@ -31,35 +31,22 @@
 
 namespace {
 
-// The installation's own steps; "INSTALL-UNINSTPREV" can hold the run until the test lets it go.
-class HoldingSteps : public InstallationSteps {
+// The installation's own steps without the copy of the installer program (here the test
+// program, which is large) into the installation.
+class RunSteps : public InstallationSteps {
+public:
+    bool placeInstallers(InstallationProcess&, bool) override { return true; }
+};
+
+// The same, and "INSTALL-UNINSTPREV" holds the run until the test lets it go.
+class HoldingSteps : public RunSteps {
 public:
     void fireEvent(const CString& name) override
     {
-        if (name != u"INSTALL-UNINSTPREV")
-            return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        held_ = true;
-        signal_.notify_all();
-        signal_.wait(lock, [this] { return released_; });
+        if (name == u"INSTALL-UNINSTPREV")
+            gate.hold();
     }
-    void waitUntilHeld()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        signal_.wait(lock, [this] { return held_; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        signal_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool held_ = false;
-    bool released_ = false;
+    EventGate gate;
 };
 
 // A page that cancels when asked, and records how the run ended.
@@ -89,16 +76,14 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-// A payload with the feature "Main" (a folder tree of three files) and a controller over it.
+// A payload with the feature "Main" (two files) and a controller over it.
 class InstallationRuns : public ::testing::Test {
 protected:
     InstallationRuns()
     {
-        writeHostFile(product / "tree/bin/app.dll", sampleText(300000, 4));
-        writeHostFile(product / "tree/doc/readme.txt", "read me\n");
-        writeHostFile(product / "payload.txt", "package Feature/Main lzma\n"
-                                               "  folder <TARGETDIR> tree\n");
-        EXPECT_EQ(runBuilder({(product / "payload.txt").string(), device.host("setup.kxres").string()}), 0);
+        device.writeArchive("setup.kxres",
+                            {{u"Feature/Main", ARCHIVE_METHOD_STORED,
+                              packageOf({{u"app.dll", sampleText(20000, 4)}, {u"readme.txt", "read me\n"}})}});
         int error = 0;
         EXPECT_TRUE(archive->open(u"\\setup.kxres", error));
         device.makeFolder(u"\\Program Files");
@@ -110,7 +95,7 @@ protected:
         auto made = std::make_unique<InstallerController>(options, device.hal, device.hal);
         made->setPayloadArchive(archive);
         auto main = Feature::create(u"Main");
-        main->setRequiredSpace(300000 + 8);
+        main->setRequiredSpace(20000 + 8);
         made->getInstallData()->getFeatureRoot()->addSubFeature(main);
         made->getSelectedFeatures().insert(main);
         made->getItemMap().addItem(*main, ITEM_ARCHIVE_ENTRY, u"Feature/Main", 1);
@@ -122,7 +107,6 @@ protected:
     }
 
     ArchiveDevice device;
-    std::filesystem::path product = device.host("product");
     std::shared_ptr<PayloadArchive> archive = std::make_shared<PayloadArchive>(device.hal);
     std::shared_ptr<PageQuestions> questions;
 };
@@ -133,7 +117,7 @@ TEST_F(InstallationRuns, APayloadInstallsWithItsProgressOnTheConsole)
 {
     auto controller = makeController();
     {
-        PageInstallationLogic logic(*controller);
+        PageInstallationLogic logic(*controller, std::make_unique<RunSteps>());
         ::testing::internal::CaptureStdout();
         const bool ran = logic.runUnattended();
         const std::string console = ::testing::internal::GetCapturedStdout();
@@ -143,8 +127,8 @@ TEST_F(InstallationRuns, APayloadInstallsWithItsProgressOnTheConsole)
             EXPECT_NE(lines[i], lines[i - 1]) << "a text is written once while it stays the same";
     }
     EXPECT_EQ(controller->getInstallResult(), InstallerController::kResultSuccess);
-    EXPECT_EQ(device.read(u"\\Program Files\\App\\doc\\readme.txt"), "read me\n");
-    EXPECT_TRUE(device.exists(u"\\Program Files\\App\\bin\\app.dll"));
+    EXPECT_EQ(device.read(u"\\Program Files\\App\\readme.txt"), "read me\n");
+    EXPECT_TRUE(device.exists(u"\\Program Files\\App\\app.dll"));
 }
 
 TEST_F(InstallationRuns, AFailedRunAnswersFalse)
@@ -154,7 +138,7 @@ TEST_F(InstallationRuns, AFailedRunAnswersFalse)
     PageInstallationLogic logic(*controller);
     EXPECT_FALSE(logic.runUnattended());
     EXPECT_EQ(controller->getInstallResult(), InstallerController::kResultFailed);
-    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\app.dll"));
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\app.dll"));
 }
 
 TEST_F(InstallationRuns, ACancelConfirmedOnThePageEndsTheRunAsFailed)
@@ -167,15 +151,15 @@ TEST_F(InstallationRuns, ACancelConfirmedOnThePageEndsTheRunAsFailed)
     page.cancel = [&logic] { logic.confirmCancel(); };
     // The user cancels while the run is held in its first phase.
     std::thread user([&] {
-        held.waitUntilHeld();
+        held.gate.waitUntilHeld();
         logic.requestCancel();
-        held.release();
+        held.gate.release();
     });
     EXPECT_FALSE(page.run());
     user.join();
     EXPECT_EQ(page.journal.lines(), (std::vector<std::string> {"confirmAbort", "installEnded 0"}));
     EXPECT_NE(controller->getInstallResult(), InstallerController::kResultSuccess);
-    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\app.dll"));
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\app.dll"));
 }
 
 TEST_F(InstallationRuns, AMakeConfigRunRecordsTheChoicesAndEndsAtOnce)
@@ -188,7 +172,7 @@ TEST_F(InstallationRuns, AMakeConfigRunRecordsTheChoicesAndEndsAtOnce)
     EXPECT_TRUE(logic.runUnattended());
     EXPECT_EQ(controller->getInstallResult(), InstallerController::kResultSuccess);
     EXPECT_TRUE(device.exists(u"\\Out\\choices.xml"));
-    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\app.dll")) << "nothing is installed";
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\app.dll")) << "nothing is installed";
 }
 
 TEST_F(InstallationRuns, ARunWithoutAnEndInTimeAnswersFalseAndReportsToNobodyAfterwards)
@@ -201,8 +185,9 @@ TEST_F(InstallationRuns, ARunWithoutAnEndInTimeAnswersFalseAndReportsToNobodyAft
         ConsoleInstallationObserver console(logic);
         EXPECT_FALSE(console.run(20));
     }
-    // The run goes on after the console observer has gone; leaving the page waits for it.
-    held.release();
+    // The run goes on after the console observer has gone, and its end reaches nobody.
+    logic.confirmCancel();
+    held.gate.release();
 }
 
 TEST(SilentBackupRun, EndsAtOnceWithItsResult)

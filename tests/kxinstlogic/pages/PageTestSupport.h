@@ -2,7 +2,6 @@
 // from their fields, and a journal of lines that fakes of the page dialogs write to.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -28,11 +27,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
-    }
-    bool saw(const std::string& line) const
-    {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
     }
     void clear()
     {

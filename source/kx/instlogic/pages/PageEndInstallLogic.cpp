@@ -19,9 +19,9 @@
 
 namespace {
 
-const CString kActiveSetupKey = u"Software\\Microsoft\\Active Setup\\Installed Components\\";
+const CString kActiveSetupComponents = u"Software\\Microsoft\\Active Setup\\Installed Components\\";
 
-bool detectDevice(HalInterface& hal, DeviceCode& code)
+bool detectEndPageDevice(HalInterface& hal, DeviceCode& code)
 {
     code = DeviceCode::None;
     return hal.getDeviceType(code, false) == DetectionResult::DeviceConnected;
@@ -81,7 +81,7 @@ bool PageEndInstallLogic::isRebootToBeAsked() const
 bool PageEndInstallLogic::isRomDiskDevice() const
 {
     DeviceCode code;
-    if (!detectDevice(*getController().getHalOut(), code))
+    if (!detectEndPageDevice(*getController().getHalOut(), code))
         return false;
     return code == DeviceCode::TsOnboard || code == DeviceCode::TsVr500k || code == DeviceCode::TsTsheron;
 }
@@ -103,8 +103,8 @@ bool PageEndInstallLogic::getLaunchName(CString& name) const
     // Only a program installed on the device the installer runs on can be started from here.
     DeviceCode target;
     DeviceCode here;
-    const bool targetKnown = detectDevice(*controller.getHalOut(), target);
-    const bool hereKnown = detectDevice(*halIn_, here);
+    const bool targetKnown = detectEndPageDevice(*controller.getHalOut(), target);
+    const bool hereKnown = detectEndPageDevice(*halIn_, here);
     if (targetKnown != hereKnown || target != here)
         return false;
     if (isRomDiskDevice() || isRebootToBeAsked() || controller.getLaunchApplication().IsEmpty())
@@ -185,9 +185,9 @@ void PageEndInstallLogic::registerForNextBoot()
     const CString uuid = controller.getInstallData()->getProperties().getProgramUuid();
     CString command;
     command.Format(u"%s finalize_registrations", setup.GetString());
-    writeActiveSetupKey(kActiveSetupKey + uuid, u"Component registrations", command);
+    writeActiveSetupKey(kActiveSetupComponents + uuid, u"Component registrations", command);
     command.Format(u"%s validate_registrations", setup.GetString());
-    writeActiveSetupKey(kActiveSetupKey + u">" + uuid, u"Validation", command);
+    writeActiveSetupKey(kActiveSetupComponents + u">" + uuid, u"Validation", command);
 }
 
 void PageEndInstallLogic::writeActiveSetupKey(const CString& key, const CString& label, const CString& command)

@@ -16,12 +16,12 @@
 namespace {
 
 // Byte counts are shown in KB.
-std::uint64_t kilobytes(std::uint64_t bytes)
+std::uint64_t shownKilobytes(std::uint64_t bytes)
 {
     return bytes >> 10;
 }
 
-std::uint32_t lowWord(std::uint64_t value)
+std::uint32_t shownLowWord(std::uint64_t value)
 {
     return static_cast<std::uint32_t>(value);
 }
@@ -203,7 +203,7 @@ void PageInstallationLogic::copyStarted()
 
 void PageInstallationLogic::installStarted()
 {
-    const std::uint64_t range = kilobytes(process_->getTotalBytes());
+    const std::uint64_t range = shownKilobytes(process_->getTotalBytes());
     notify([range](InstallationObserver& o) {
         o.setStatusKind(INSTALL_STATUS_INSTALLING);
         o.setInstallRange(range);
@@ -212,7 +212,7 @@ void PageInstallationLogic::installStarted()
 
 void PageInstallationLogic::rollbackStarted()
 {
-    const std::uint64_t range = kilobytes(process_->getTotalBytes());
+    const std::uint64_t range = shownKilobytes(process_->getTotalBytes());
     notify([range](InstallationObserver& o) {
         o.setStatusKind(INSTALL_STATUS_ROLLBACK);
         o.setInstallRange(range);
@@ -231,7 +231,7 @@ void PageInstallationLogic::progressRewound(std::uint64_t)
 
 void PageInstallationLogic::bytesCopied(const CString& text, std::uint64_t bytes)
 {
-    notify([&](InstallationObserver& o) { o.setInstallProgress(text, kilobytes(bytes)); });
+    notify([&](InstallationObserver& o) { o.setInstallProgress(text, shownKilobytes(bytes)); });
 }
 
 void PageInstallationLogic::waitingForDownloads(bool waiting)
@@ -249,7 +249,7 @@ void PageInstallationLogic::remainingTime(std::uint32_t shownSeconds, std::uint3
 void PageInstallationLogic::downloadsStarted(std::uint64_t totalBytes)
 {
     messageWindow_ = totalBytes / 1000;
-    notify([totalBytes](InstallationObserver& o) { o.setDownloadSize(lowWord(totalBytes)); });
+    notify([totalBytes](InstallationObserver& o) { o.setDownloadSize(shownLowWord(totalBytes)); });
 }
 
 // The same item within one thousandth of the total since its last message is not shown again.
@@ -260,7 +260,7 @@ void PageInstallationLogic::downloadMessage(const CString& displayName, std::uin
         return;
     lastMessagePosition_ = bytesDone;
     lastMessage_ = displayName;
-    notify([&](InstallationObserver& o) { o.setDownloadProgress(displayName, lowWord(bytesDone)); });
+    notify([&](InstallationObserver& o) { o.setDownloadProgress(displayName, shownLowWord(bytesDone)); });
 }
 
 void PageInstallationLogic::downloadsFinished(int code, const PackageDownload*)
