@@ -2,7 +2,6 @@
 // leaves (files, "InstalledLog.xml"), its states and results, pause, resume and cancel from another
 // thread, a full card in the middle of the copy and the questions that follow.
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/engine/EventGate.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileList.h"
@@ -32,34 +32,22 @@ class ScriptedSteps : public InstallationSteps {
 public:
     void fireEvent(const CString& name) override
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        events.push_back(std::string(name.GetString(), name.GetString() + name.GetLength()));
-        if (holdAtUninstPrev && name == u"INSTALL-UNINSTPREV") {
-            held_ = true;
-            signal_.notify_all();
-            signal_.wait(lock, [this] { return released_; });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events.push_back(std::string(name.GetString(), name.GetString() + name.GetLength()));
         }
+        if (holdAtUninstPrev && name == u"INSTALL-UNINSTPREV")
+            gate_.hold();
     }
-    void waitUntilHeld()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        signal_.wait(lock, [this] { return held_; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        signal_.notify_all();
-    }
+    void waitUntilHeld() { gate_.waitUntilHeld(); }
+    void release() { gate_.release(); }
 
     bool holdAtUninstPrev = false;
     std::vector<std::string> events;
 
 private:
     std::mutex mutex_;
-    std::condition_variable signal_;
-    bool held_ = false;
-    bool released_ = false;
+    EventGate gate_;
 };
 
 class InstallationRun : public ::testing::Test {

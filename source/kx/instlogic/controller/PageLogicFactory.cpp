@@ -6,6 +6,8 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/pages/PageCustomLogic.h"
+#include "source/kx/instlogic/pages/PageEndInstallLogic.h"
+#include "source/kx/instlogic/pages/PageInstallationLogic.h"
 #include "source/kx/instlogic/pages/PageLicenseLogic.h"
 #include "source/kx/instlogic/pages/PageNewVersionLogic.h"
 #include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
@@ -47,10 +49,10 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return std::make_unique<PageRedistributablesLogic>(controller);
 
     case PAGE_INSTALLATION:
-        return nullptr;
+        return std::make_unique<PageInstallationLogic>(controller);
 
     case PAGE_END:
-        return nullptr;
+        return std::make_unique<PageEndInstallLogic>(controller, controller.getHalIn());
 
     default:
         break;
