@@ -4,6 +4,10 @@
 
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/pages/PageDestinationLogic.h"
+#include "source/kx/instlogic/pages/PageDeviceDestinationLogic.h"
+#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
+#include "source/kx/instlogic/pages/PageUsersLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
 {
@@ -25,16 +29,16 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return nullptr;
 
     case PAGE_USERS:
-        return nullptr;
+        return std::make_unique<PageUsersLogic>(controller, controller.getHalIn());
 
     case PAGE_DEVICE_DESTINATION:
-        return nullptr;
+        return std::make_unique<PageDeviceDestinationLogic>(controller, controller.getHalOut());
 
     case PAGE_DESTINATION:
-        return nullptr;
+        return std::make_unique<PageDestinationLogic>(controller, controller.getHalOut());
 
     case PAGE_FEATURE_SELECTION:
-        return nullptr;
+        return std::make_unique<PageFeatureSelectionLogic>(controller);
 
     case PAGE_REDISTRIBUTABLES:
         return nullptr;
