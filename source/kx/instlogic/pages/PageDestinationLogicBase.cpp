@@ -4,6 +4,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/pages/InstallSpace.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 
 PageDestinationLogicBase::PageDestinationLogicBase(InstallerController& controller) : ObservedPageLogic(controller)
@@ -18,6 +19,21 @@ PageDestinationLogicBase::PageDestinationLogicBase(InstallerController& controll
         features.collectRequiredRedistributables();
     }
     noRedistributablesNeeded_ = !updateRedistributablesPage();
+}
+
+bool PageDestinationLogicBase::checkSpaceBeforeFeatures() const
+{
+    return InstallSpace(getController()).checkSpaceBeforeFeatures();
+}
+
+std::uint64_t PageDestinationLogicBase::getAvailableSpace() const
+{
+    return InstallSpace(getController()).getAvailableSpace();
+}
+
+std::uint64_t PageDestinationLogicBase::getMissingSpace() const
+{
+    return InstallSpace(getController()).getMissingSpace();
 }
 
 void PageLogic::collectRequiredRedistributables()

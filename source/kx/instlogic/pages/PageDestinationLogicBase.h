@@ -3,6 +3,8 @@
 // later, because a top-level feature is required or hidden).
 #pragma once
 
+#include <cstdint>
+
 #include "source/kx/instlogic/controller/ObservedPageLogic.h"
 
 class PageDestinationLogicBase : public ObservedPageLogic {
@@ -11,6 +13,11 @@ public:
 
     // False also when the feature page decides it later.
     bool areNoRedistributablesNeeded() const { return noRedistributablesNeeded_; }
+
+    // The space the selection needs against the chosen location (see InstallSpace).
+    bool checkSpaceBeforeFeatures() const;
+    std::uint64_t getAvailableSpace() const;
+    std::uint64_t getMissingSpace() const;
 
 private:
     bool noRedistributablesNeeded_ = false;

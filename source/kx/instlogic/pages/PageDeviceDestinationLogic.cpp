@@ -211,11 +211,12 @@ void PageDeviceDestinationLogic::startStorageScan()
     stopScan_ = false;
     // What the scan measures is taken here, on the main thread, which alone changes it.
     InstallerController& controller = getController();
-    const CString storage = getChosenStorage();
-    const bool measureExisting = controller.getDestinationChoice();
-    const CString folder = controller.getPathContext().getBaseFolder();
-    scanThread_ = startWorkerThread(
-            [this, storage, measureExisting, folder] { runScan(storage, measureExisting, folder); }, "kx-storage-scan");
+    ScanTarget target;
+    target.storage = getChosenStorage();
+    target.measureExisting = controller.getDestinationChoice();
+    target.folder = controller.getPathContext().getBaseFolder();
+    target.exceptions = controller.getInstallData()->getProperties().getWipeExceptions();
+    scanThread_ = startWorkerThread([this, target] { runScan(target); }, "kx-storage-scan");
 }
 
 void PageDeviceDestinationLogic::stopStorageScan()
@@ -227,21 +228,20 @@ void PageDeviceDestinationLogic::stopStorageScan()
     scanThread_ = std::thread();
 }
 
-void PageDeviceDestinationLogic::runScan(const CString& storage, bool measureExisting, const CString& folder)
+void PageDeviceDestinationLogic::runScan(const ScanTarget& target)
 {
     scanState_ = kScanRunning;
     std::uint64_t total = 0;
     std::uint64_t free = 0;
-    if (!halOut_->getStoreInformation(storage, total, free)) {
-        LogPrintf(u"Storage %s does not answer", storage.GetString());
+    if (!halOut_->getStoreInformation(target.storage, total, free)) {
+        LogPrintf(u"Storage %s does not answer", target.storage.GetString());
         report(true, 0);
         return;
     }
     std::uint64_t existing = 0;
-    if (measureExisting) {
+    if (target.measureExisting) {
         report(false, 0);
-        const auto exceptions = getController().getInstallData()->getProperties().getWipeExceptions();
-        existing = halGetFolderSize(halOut_, folder, exceptions, &stopScan_);
+        existing = halGetFolderSize(halOut_, target.folder, target.exceptions, &stopScan_);
     }
     getController().setExistingInstallSize(existing);
     scanState_ = kScanDone;

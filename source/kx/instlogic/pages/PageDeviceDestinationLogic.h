@@ -68,7 +68,15 @@ public:
     static void resetChosenStorage();
 
 private:
-    void runScan(const CString& storage, bool measureExisting, const CString& folder);
+    // What one scan measures: the storage, and the installation folder without the files the
+    // wipe keeps, when the existing installation is to be wiped.
+    struct ScanTarget {
+        CString storage;
+        bool measureExisting = false;
+        CString folder;
+        std::vector<CString> exceptions;
+    };
+    void runScan(const ScanTarget& target);
     void report(bool finished, std::uint64_t bytes);
 
     std::shared_ptr<HalInterface> halOut_;

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
-#include "source/kx/core/hal/HalInterface.h"
-#include "source/kx/core/hal/HalStorage.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
-#include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
-#include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/pages/FeatureTreeObserver.h"
+#include "source/kx/instlogic/pages/InstallSpace.h"
 
 PageFeatureSelectionLogic::PageFeatureSelectionLogic(InstallerController& controller) : ObservedPageLogic(controller)
 {
@@ -199,6 +196,13 @@ void PageFeatureSelectionLogic::previewChanges(const std::shared_ptr<Feature>& f
 bool PageFeatureSelectionLogic::getItemInfo(const std::shared_ptr<Feature>& feature, CString& description,
                                             bool& notAvailable, bool& online, bool& needsAdministrator) const
 {
+    if (!feature) {
+        description.Empty();
+        notAvailable = true;
+        online = false;
+        needsAdministrator = false;
+        return false;
+    }
     description = feature->getDescription();
     notAvailable = !isFeatureAvailable(*feature);
     online = hasOnlinePackage(*feature);
@@ -234,7 +238,7 @@ bool PageFeatureSelectionLogic::hasOnlinePackage(const Feature& feature) const
 
 std::uint64_t PageFeatureSelectionLogic::getRequiredSpace() const
 {
-    return getController().getRequiredSpace(true);
+    return InstallSpace(getController()).getRequiredSpace();
 }
 
 bool PageFeatureSelectionLogic::hasFailedFeatures() const
@@ -244,59 +248,32 @@ bool PageFeatureSelectionLogic::hasFailedFeatures() const
 
 std::uint64_t PageFeatureSelectionLogic::getAvailableSpace() const
 {
-    const InstallerController& controller = getController();
-    const auto& hal = controller.getHalOut();
-    const CString storage = getStorageRootOfPath(hal, controller.getPathContext().getBaseFolder(), false);
-    std::uint64_t total = 0;
-    std::uint64_t free = 0;
-    if (storage.IsEmpty() || !hal->getStoreInformation(storage, total, free))
-        return 0;
-    return free + controller.getExistingInstallSize();
+    return InstallSpace(getController()).getAvailableSpace();
 }
 
 void PageFeatureSelectionLogic::getStorageName(CString& name) const
 {
-    const InstallerController& controller = getController();
-    name = getStorageRootOfPath(controller.getHalOut(), controller.getPathContext().getBaseFolder(), true);
+    InstallSpace(getController()).getStorageName(name);
 }
 
 bool PageFeatureSelectionLogic::hasEnoughSpace() const
 {
-    return getAvailableSpace() > getRequiredSpace();
+    return InstallSpace(getController()).hasEnoughSpace();
 }
 
 std::uint64_t PageFeatureSelectionLogic::getMissingSpace() const
 {
-    const std::uint64_t required = getRequiredSpace();
-    const std::uint64_t available = getAvailableSpace();
-    return required > available ? required - available : 0;
+    return InstallSpace(getController()).getMissingSpace();
 }
 
 bool PageFeatureSelectionLogic::checkSpace() const
 {
-    if (hasEnoughSpace())
-        return true;
-    CString storage;
-    getStorageName(storage);
-    if (const auto& questions = getController().getQuestions())
-        questions->showNotEnoughSpace(getMissingSpace(), storage);
-    return false;
+    return InstallSpace(getController()).checkSpace();
 }
 
 bool PageFeatureSelectionLogic::checkSpaceBeforeFeatures() const
 {
-    return hasRequiredOrHiddenTopLevelFeature(getController()) || checkSpace();
-}
-
-bool hasRequiredOrHiddenTopLevelFeature(const InstallerController& controller)
-{
-    const auto root = controller.getFeatureRoot();
-    for (int i = 0; root && i < root->getSubFeatureCount(); ++i) {
-        const Feature& feature = *root->getSubFeature(i);
-        if (feature.getPreselection() == FEATURE_REQUIRED || feature.getDisplayMode() == FEATURE_NOT_VISIBLE)
-            return true;
-    }
-    return false;
+    return InstallSpace(getController()).checkSpaceBeforeFeatures();
 }
 
 void applyFeatureSelectionDefaults(InstallerController& controller)

@@ -51,20 +51,15 @@ public:
     // The feature's package, or one of a sub-feature's, is only to be had by download.
     bool hasOnlinePackage(const Feature& feature) const;
 
-    // Space: what the plan needs (removals counted), what the storage of the installation folder
-    // has (with the existing installation that will be replaced; 0 when the storage does not
-    // answer) and its name.
+    // The space the selection needs against the storage of the installation folder (see
+    // InstallSpace).
     std::uint64_t getRequiredSpace() const;
     bool hasFailedFeatures() const;
     std::uint64_t getAvailableSpace() const;
     void getStorageName(CString& name) const;
-    // Strictly more available than required.
     bool hasEnoughSpace() const;
     std::uint64_t getMissingSpace() const;
-    // hasEnoughSpace; otherwise the user is told how much is missing, and false.
     bool checkSpace() const;
-    // True without checking when some top-level feature is required or hidden (the feature page
-    // checks later); otherwise checkSpace.
     bool checkSpaceBeforeFeatures() const;
 
 private:
@@ -86,10 +81,6 @@ private:
     std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>> dependencies_;  // dependent, component
     std::shared_ptr<Feature> languageFeature_;
 };
-
-// Some top-level feature of the project is required or hidden: the feature page then decides the
-// selection's space and redistributables itself.
-bool hasRequiredOrHiddenTopLevelFeature(const InstallerController& controller);
 
 // Applies the feature page's default selection with a logic that lives only for it, for runs in
 // which the page is not shown.
