@@ -28,6 +28,13 @@ public:
     // ("Script not loaded"), or "Ok", or stays "Script not executed" after "exec" ran.
     bool runPageScript(const CString& script, CString& message);
 
+    // The redistributables the features to install need, collected by the controller's
+    // redistributable installer.
+    void collectRequiredRedistributables();
+    // Shows the redistributables page when a collected redistributable needs installing, hides it
+    // otherwise; answers whether one does.
+    bool updateRedistributablesPage();
+
 protected:
     InstallerController& getController() const { return controller_; }
 

@@ -6,13 +6,17 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/pages/PageCustomLogic.h"
+#include "source/kx/instlogic/pages/PageDestinationLogic.h"
+#include "source/kx/instlogic/pages/PageDeviceDestinationLogic.h"
 #include "source/kx/instlogic/pages/PageEndInstallLogic.h"
+#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "source/kx/instlogic/pages/PageInstallationLogic.h"
 #include "source/kx/instlogic/pages/PageLicenseLogic.h"
 #include "source/kx/instlogic/pages/PageNewVersionLogic.h"
 #include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
 #include "source/kx/instlogic/pages/PageRedistributablesLogic.h"
 #include "source/kx/instlogic/pages/PageTetheringLogic.h"
+#include "source/kx/instlogic/pages/PageUsersLogic.h"
 #include "source/kx/instlogic/pages/PageWelcomeLogic.h"
 
 std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int pageId)
@@ -34,16 +38,16 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return std::make_unique<PageLicenseLogic>(controller);
 
     case PAGE_USERS:
-        return nullptr;
+        return std::make_unique<PageUsersLogic>(controller, controller.getHalIn());
 
     case PAGE_DEVICE_DESTINATION:
-        return nullptr;
+        return std::make_unique<PageDeviceDestinationLogic>(controller, controller.getHalOut());
 
     case PAGE_DESTINATION:
-        return nullptr;
+        return std::make_unique<PageDestinationLogic>(controller, controller.getHalOut());
 
     case PAGE_FEATURE_SELECTION:
-        return nullptr;
+        return std::make_unique<PageFeatureSelectionLogic>(controller);
 
     case PAGE_REDISTRIBUTABLES:
         return std::make_unique<PageRedistributablesLogic>(controller);

@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
@@ -20,6 +21,21 @@ namespace {
 constexpr std::uint16_t kPlatformWindowsMobile6 = 0;
 const CString kPolicyKey = u"\\Security\\Policies\\Policies";
 const CString kPolicyValue = u"0000101A";
+
+// Modes that do not show the feature page still install its default selection, unless the choices
+// come from (or go to) a configuration file or the run prepares a mobile deployment.
+void applyUnshownFeatureDefaults(InstallerController& controller)
+{
+    const InstallerOptions& options = controller.getOptions();
+    if (options.forMobile || options.configMode == CONFIG_MODE_MAKE || options.configMode == CONFIG_MODE_USE)
+        return;
+    const int mode = controller.getWizardMode();
+    const bool pageNotShown =
+            mode == WIZARD_MODE_UPDATE ||
+            ((mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE) && !controller.hasFeatureToChoose());
+    if (pageNotShown)
+        applyFeatureSelectionDefaults(controller);
+}
 
 }  // namespace
 
@@ -67,6 +83,7 @@ InstallationProcess::~InstallationProcess()
 
 void InstallationProcess::buildPlan()
 {
+    applyUnshownFeatureDefaults(controller_);
     std::set<std::shared_ptr<Feature>> toInstall, ignored;
     steps_.computeInstallPlan(toInstall, ignored);
     for (const auto& feature : toInstall)
