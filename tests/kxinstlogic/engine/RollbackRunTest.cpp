@@ -36,8 +36,7 @@
 
 namespace {
 
-// Removes the features of the process's removal set with the plan's policies, as the feature
-// removal does, and names the old features to remove in the install plan.
+// Names the old features to remove in the install plan; the run removes them with its own steps.
 class UpdateSteps : public InstallationSteps {
 public:
     void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
@@ -45,16 +44,6 @@ public:
     {
         toInstall = controller_->getSelectedFeatures();
         toUninstall = removed;
-    }
-    bool uninstallFeatures() override
-    {
-        const auto plan = controller_->getUpdatePlan();
-        for (const auto& feature : process->getFeaturesToUninstall()) {
-            const auto policy =
-                    plan ? plan->policyFor(feature) : std::make_shared<DeleteRemovalPolicy>(controller_->getHalOut());
-            removeFeatureWithPolicy(*policy, controller_->getPathContext(), *feature);
-        }
-        return !process->getFeaturesToUninstall().empty();
     }
     // The card fills up between the plan and the copy, when a profile is given for that moment.
     void fireEvent(const CString& name) override
@@ -64,7 +53,6 @@ public:
     }
 
     std::set<std::shared_ptr<Feature>> removed;
-    InstallationProcess* process = nullptr;
     const ArchiveDevice* device = nullptr;
     std::string profileAtCopy;
 };
@@ -80,10 +68,12 @@ std::vector<std::string> rollbackLines(const LogCapture& log)
     return lines;
 }
 
-DeviceSnapshotOptions withoutLogFiles()
+// The PC installer's copy lies in the deployment folder on the input side, which this emulation
+// shares with the target; it is written anew by every run and is no part of the target's rollback.
+DeviceSnapshotOptions withoutLogFiles(const InstallerController& controller)
 {
     DeviceSnapshotOptions options;
-    options.ignorePaths = {u"\\logs", u"\\Temp", u"\\.device\\profile.ini"};
+    options.ignorePaths = {u"\\logs", u"\\Temp", u"\\.device\\profile.ini", controller.getDeploymentFolder().str()};
     return options;
 }
 
@@ -140,7 +130,6 @@ protected:
         ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
         listener.rollbackAnswer = true;
         InstallationProcess process(controller, archive, &listener, steps);
-        steps.process = &process;
         ASSERT_TRUE(process.getUpdatePlan() && process.getUpdatePlan()->isRollbackPossible());
         process.start();
         process.join();
@@ -198,9 +187,13 @@ TEST_F(RollbackRun, AFailedUpdateIsRolledBackByteForByte)
             damage("Feature/Extra");
             install(extra, 300000);
         }
-        const DeviceSnapshot before = DeviceSnapshot::take(withoutLogFiles());
+        const DeviceSnapshot before = DeviceSnapshot::take(withoutLogFiles(controller));
+        std::vector<BYTE> logBefore, logAfter;
+        controller.getInstalledLog()->writeXml(logBefore);
         LogCapture log;
         runUpdate();
+        controller.getInstalledLog()->writeXml(logAfter);
+        EXPECT_EQ(logAfter, logBefore) << "the installed log lists the removed feature again";
         EXPECT_EQ(rollbackLines(log),
                   (std::vector<std::string> {"Rollback started", "Rollback - New files removed",
                                              "Rollback - Contents files restored", "Rollback - Packages files restored",
@@ -274,7 +267,6 @@ TEST_F(RollbackRun, AKilledUpdateLosesNoFileAndTheNextOneCompletes)
             install(kept, 300000);
             listener.rollbackAnswer = true;
             InstallationProcess process(controller, archive, &listener, steps);
-            steps.process = &process;
             int moves = 0;
             if (process.getUpdatePlan())
                 process.getUpdatePlan()->setMoveObserver([&] {
@@ -315,7 +307,6 @@ TEST_F(RollbackRun, AKilledUpdateLosesNoFileAndTheNextOneCompletes)
         controller.getSelectedFeatures() = {extra};
         InstallationTestListener next;
         InstallationProcess process(controller, archive, &next, steps);
-        steps.process = &process;
         EXPECT_FALSE(process.getUpdatePlan()->isRollbackPossible());
         if (killAfter % 5 == 0) {
             process.start();
