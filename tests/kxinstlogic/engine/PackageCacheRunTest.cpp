@@ -9,6 +9,7 @@
 
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "kxinstlogic/engine/PlannedSteps.h"
 #include "kxinstlogic/engine/RollbackTestSupport.h"
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/entries/Feature.h"
@@ -50,18 +51,6 @@ public:
 private:
     bool keep_;
     bool drop_;
-};
-
-class PlannedSteps : public InstallationSteps {
-public:
-    void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
-                            std::set<std::shared_ptr<Feature>>& toUninstall) override
-    {
-        toInstall = install;
-        toUninstall = uninstall;
-    }
-    std::set<std::shared_ptr<Feature>> install;
-    std::set<std::shared_ptr<Feature>> uninstall;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 // byte for byte; a package that the rollback itself needs and cannot copy makes it fail.
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -136,16 +135,7 @@ protected:
         EXPECT_EQ(process.getState(), InstallationProcess::Failed);
     }
 
-    void damage(const char* entry)
-    {
-        PayloadArchive reader(device.hal);
-        int error = 0;
-        ASSERT_TRUE(reader.open(u"\\setup.kxres", error));
-        const auto found = reader.getEntry(static_cast<unsigned>(reader.findEntry(CString(entry))));
-        std::fstream file(device.host("setup.kxres"), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>(found.offset + found.storedSize / 2));
-        file.put('\x5a');
-    }
+    void damage(const char* entry) { damageEntry(device, "setup.kxres", entry); }
 
     ArchiveDevice device;
     std::filesystem::path product = device.host("product");

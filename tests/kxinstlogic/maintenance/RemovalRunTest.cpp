@@ -11,6 +11,7 @@
 #include "common/DeviceSnapshot.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "kxinstlogic/engine/PlannedSteps.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
@@ -30,19 +31,6 @@
 namespace {
 
 const char16_t* const kProgram = u"5b0d3e52-7a1c-4c4e-9d61-2f8a4c3b1e07";
-
-// The plan the test gives: what to copy and which installed features go.
-class PlannedSteps : public InstallationSteps {
-public:
-    void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
-                            std::set<std::shared_ptr<Feature>>& toUninstall) override
-    {
-        toInstall = install;
-        toUninstall = uninstall;
-    }
-    std::set<std::shared_ptr<Feature>> install;
-    std::set<std::shared_ptr<Feature>> uninstall;
-};
 
 // A device tree as host paths below the root: folders as "/", files as their bytes.
 using Tree = std::map<std::string, std::string>;

@@ -16,8 +16,6 @@ public:
     virtual void onFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path) = 0;
     // Deletes or moves the file at `path`; false when that failed.
     virtual bool removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path) = 0;
-    // The feature's emptied folders stay for the files' return.
-    virtual bool keepsFolders() const { return false; }
 };
 
 // Deletes every file on the output side and leaves folders to the removal.

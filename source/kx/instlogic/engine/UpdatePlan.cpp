@@ -52,7 +52,6 @@ public:
     {
         return plan_.moveAside(file, path);
     }
-    bool keepsFolders() const override { return true; }
 
 private:
     UpdatePlan& plan_;
@@ -244,6 +243,14 @@ std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Featu
         found->second.kind == PlanEntry::kMovedAside)
         return std::make_shared<MoveAsideRemovalPolicy>(*this);
     return std::make_shared<DeleteRemovalPolicy>(controller_.getHalOut());
+}
+
+bool UpdatePlan::holdsMovedFolder(const CString& path) const
+{
+    for (const MovedItem& item : movedItems_)
+        if (!item.node->isFile() && item.path.CompareNoCase(path.GetString()) == 0)
+            return true;
+    return false;
 }
 
 void UpdatePlan::addMovedFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path)

@@ -67,6 +67,8 @@ public:
     // Tests: called after each move aside and each move back.
     void setMoveObserver(std::function<void()> observer) { moveObserver_ = std::move(observer); }
 
+    // Files were moved aside from the folder at this path: it stays until they are back.
+    bool holdsMovedFolder(const CString& path) const;
     // The move-aside policy's services.
     void addMovedFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path);
     bool moveAside(const std::shared_ptr<FileEntryBase>& file, const CString& path);

@@ -127,7 +127,8 @@ void FeatureRemoval::removeFolderFiles(FileEntryBase& folder, const CString& pat
             continue;
         }
         removeFolderFiles(*child, childPath, policy);
-        if (releaseFolder(childPath) && !policy.keepFolders && !hal_->removeDirectory(childPath))
+        if (releaseFolder(childPath) && !(policy.keepFolder && policy.keepFolder(childPath)) &&
+            !hal_->removeDirectory(childPath))
             LogPrintf(u"Folder %s stays (error %u)", childPath.GetString(),
                       static_cast<unsigned>(hal_->getLastError()));
     }

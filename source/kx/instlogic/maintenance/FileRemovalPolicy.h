@@ -15,9 +15,9 @@ struct FileRemovalPolicy {
     std::function<void(FileEntryBase& folder, const CString& path)> enterFolder;
     // Takes the file at the device path away; false when it stays.
     std::function<bool(FileEntryBase& file, const CString& path)> removeFile;
-    // The emptied folders stay: the files set aside come back into them, and a folder made anew
-    // would not be the one the user had.
-    bool keepFolders = false;
+    // An emptied folder at the device path stays when this answers true: files set aside come back
+    // into it, and a folder made anew would not be the one the user had.
+    std::function<bool(const CString& path)> keepFolder;
 };
 
 // The policy of each removed feature.

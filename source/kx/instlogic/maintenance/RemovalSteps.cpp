@@ -54,9 +54,11 @@ private:
     InstallationRegistrar registrar_;
 };
 
-// The update plan's policy for a feature, as the feature removal applies it.
-FileRemovalPolicy planPolicy(const std::shared_ptr<RemovalPolicy>& policy)
+// The update plan's policy for a feature, as the feature removal applies it; the folders that
+// files were moved aside from stay, also while the rollback removes the new files.
+FileRemovalPolicy planPolicy(const std::shared_ptr<UpdatePlan>& plan, const std::shared_ptr<Feature>& feature)
 {
+    const std::shared_ptr<RemovalPolicy> policy = plan->policyFor(feature);
     FileRemovalPolicy result;
     result.enterFolder = [policy](FileEntryBase& folder, const CString& path) {
         policy->onFolder(folder.shared_from_this(), path);
@@ -64,7 +66,7 @@ FileRemovalPolicy planPolicy(const std::shared_ptr<RemovalPolicy>& policy)
     result.removeFile = [policy](FileEntryBase& file, const CString& path) {
         return policy->removeFile(file.shared_from_this(), path);
     };
-    result.keepFolders = policy->keepsFolders();
+    result.keepFolder = [plan](const CString& path) { return plan->holdsMovedFolder(path); };
     return result;
 }
 
@@ -116,7 +118,7 @@ bool InstallationSteps::removeFeatures(const std::set<std::shared_ptr<Feature>>&
     FileRemovalPolicies policies = removalPolicies_;
     const auto plan = controller_->getUpdatePlan();
     if (!policies && plan)
-        policies = [plan](const std::shared_ptr<Feature>& feature) { return planPolicy(plan->policyFor(feature)); };
+        policies = [plan](const std::shared_ptr<Feature>& feature) { return planPolicy(plan, feature); };
     removal.setPolicies(policies);
     if (!closingContext_)
         closingContext_ = std::make_shared<AppClosingContext>(*controller_, controller_->getHalOut());
