@@ -11,8 +11,13 @@
 #include "kxinstlogic/actions/RedistTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/model/entries/CustomAction.h"
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
+#include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
+#include "source/kx/instlogic/engine/InstallationProcess.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
 
 namespace {
 
@@ -66,11 +71,13 @@ protected:
         return cab;
     }
 
-    // The payload: the description package and one setup package per name given.
+    // The payload: the description package, one setup package per name given, and other entries.
     void openPayload(const std::vector<RedistSpec>& specs,
-                     const std::vector<std::pair<std::u16string, std::string>>& setupPackages)
+                     const std::vector<std::pair<std::u16string, std::string>>& setupPackages,
+                     const std::vector<TestEntry>& more = {})
     {
         std::vector<TestEntry> entries {{u"ExtraData/Redist/RedistInfo", ARCHIVE_METHOD_STORED, infoPackage(specs)}};
+        entries.insert(entries.end(), more.begin(), more.end());
         for (const auto& [name, package] : setupPackages)
             entries.push_back({u"ExtraData_Redist_" + name, ARCHIVE_METHOD_STORED, package});
         device.openPayload(entries);
@@ -279,3 +286,47 @@ TEST_F(Redistributables, ADownloadedPackageIsSetUpFromTheLoopbackServer)
 }
 
 }  // namespace
+
+// A whole installation run: the feature's redistributable goes through the device's CAB installer
+// before the copy, the feature's package lands in the destination, and the custom action bound to
+// the end of the copy runs with its own package.
+TEST_F(Redistributables, AnInstallationRunSetsUpItsRedistributableAndRunsItsCustomAction)
+{
+    device.controller.setTargetPlatform(PLATFORM_WM6);
+    device.controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
+    auto action = CustomAction::create();
+    action->setName(u"Mark");
+    action->setActionType(1);
+    action->setCompressedSize(1);
+    action->setCommand(
+            scriptText("function exec()"
+                       "  local folder = KX_GetVariableValue('ScriptFolder')"
+                       "  local data = io.open(folder .. '\\\\data.txt'):read('a')"
+                       "  local app = io.open('\\\\Program Files\\\\App\\\\app.txt'):read('a')"
+                       "  local out = io.open('\\\\Out\\\\ran.txt', 'a') out:write(data .. ' saw ' .. app) out:close() "
+                       "end"));
+    device.project()->addCustomAction(action);
+    device.project()->setCustomActionsSequence(u"[INSTALL-COPYFILES]Mark;");
+    openPayload({{u"CabRt", redistDescription("CabRt", kDevices), checkReturning("0")}},
+                {{u"CabRt", packageOf({{u"setup.lua", utf16Bytes(kCabSetup)}, {u"rt.cab", makeCab()}})}},
+                {{u"Feature/Main", ARCHIVE_METHOD_STORED, packageOf({{u"app.txt", "the program\n"}})},
+                 {u"CustomAction/Mark", ARCHIVE_METHOD_STORED, packageOf({{u"data.txt", "mark"}})}});
+    device.controller.getItemMap().addItem(*main, ITEM_ARCHIVE_ENTRY, u"Feature/Main", 1);
+    main->addRequiredRedist(u"CabRt");
+    ASSERT_EQ(required(), Strings({"CabRt"}));
+    installer.checkAll();
+
+    InstallationSteps steps;
+    {
+        InstallationProcess process(device.controller, *device.archive, &listener, steps);
+        process.start();
+        process.join();
+        EXPECT_EQ(process.getState(), InstallationProcess::Done);
+    }
+    EXPECT_EQ(device.controller.getInstallResult(), 0);
+    EXPECT_EQ(listener.calls, Strings({"started 1", "setup CabRt", "ok", "finished"}));
+    EXPECT_EQ(device.read("Program Files/Rt/rt.dll"), "runtime library bytes");
+    EXPECT_EQ(device.read("Program Files/App/app.txt"), "the program\n");
+    EXPECT_EQ(device.read("Out/ran.txt"), "mark saw the program\n");
+    EXPECT_EQ(device.read(".device/processes.log"), "\\Windows\\wceload.exe\t/noui \"\\Temp\\CabRt\\rt.cab\"\n");
+}

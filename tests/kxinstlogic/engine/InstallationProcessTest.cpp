@@ -1,6 +1,7 @@
 // Installation runs on an emulated device from a payload that the builder made: what the run
 // leaves (files, "InstalledLog.xml"), its states and results, pause, resume and cancel from another
 // thread, a full card in the middle of the copy and the questions that follow.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeviceSnapshot.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/EventGate.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
@@ -106,6 +108,8 @@ protected:
 
 TEST_F(InstallationRun, APayloadInstallsWithItsInstalledLog)
 {
+    const DeviceSnapshotOptions options {false, {u"\\logs", u"\\Temp"}, {}};
+    const DeviceSnapshot before = DeviceSnapshot::take(options);
     {
         InstallationProcess process(controller, archive, &listener, steps);
         EXPECT_EQ(process.getTotalBytes(), 300008u);
@@ -115,6 +119,26 @@ TEST_F(InstallationRun, APayloadInstallsWithItsInstalledLog)
     }
     expectInstalledTree(u"\\Program Files\\App");
     EXPECT_FALSE(device.exists(u"\\Program Files\\App\\_kx_tm")) << "the timing files are gone";
+
+    // The run only adds: the program's files, the installed log and the project data in the
+    // installation folder, and the PC installer's copy in the deployment folder.
+    std::vector<std::string> added;
+    for (const auto& difference : DeviceSnapshot::diff(before, DeviceSnapshot::take(options))) {
+        EXPECT_EQ(difference.kind, DeviceSnapshot::Difference::Kind::Added) << difference.line;
+        added.push_back(std::string(difference.where.begin(), difference.where.end()));
+    }
+    const CString targetFolder = controller.getTargetInstallFolder();
+    const CString deploymentFolder = controller.getDeploymentFolder();
+    const std::string target(targetFolder.str().begin(), targetFolder.str().end());
+    std::string deployment(deploymentFolder.str().begin(), deploymentFolder.str().end());
+    std::replace(deployment.begin(), deployment.end(), '/', '\\');  // as the device names it
+    // Without a program id the installation folder is the device's installer folder itself.
+    ASSERT_EQ(target, "\\Windows\\_OrvaneSuperInstaller");
+    EXPECT_EQ(added, (std::vector<std::string> {
+                             "\\Program Files\\App", "\\Program Files\\App\\bin", "\\Program Files\\App\\bin\\app.dll",
+                             "\\Program Files\\App\\bin\\empty.txt", "\\Program Files\\App\\doc",
+                             "\\Program Files\\App\\doc\\readme.txt", "\\Windows", target, deployment,
+                             deployment + "\\setup.kxres", target + "\\InstalledLog.xml", target + "\\data.xml"}));
     EXPECT_EQ(controller.getInstallResult(), 0);
     EXPECT_TRUE(controller.hasMadeChanges());
     EXPECT_EQ(steps.events, (std::vector<std::string> {"INSTALL-BEGIN", "INSTALL-UNINSTPREV", "INSTALL-REDIST",

@@ -3,6 +3,7 @@
 // installer needs, each entry's stored bytes those of the source payload; a copy that cannot be
 // completed keeps the old pair and fails the run.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@
 #include "source/kx/instlogic/engine/InstalledLog.h"
 
 namespace {
+
+// Reads the target's "setup.exe" at each event, so that a test sees when the copy was placed.
+class WatchingSteps : public InstallationSteps {
+public:
+    void fireEvent(const CString& name) override
+    {
+        if (device != nullptr && !path.empty())
+            seen[std::string(name.GetString(), name.GetString() + name.GetLength())] =
+                    device->exists(path) ? device->read(path) : "";
+    }
+    const ArchiveDevice* device = nullptr;
+    std::string path;
+    std::map<std::string, std::string> seen;
+};
 
 class MaintenanceInstaller : public ::testing::Test {
 protected:
@@ -72,7 +87,7 @@ protected:
     PayloadArchive archive {device.hal};
     InstallerController controller {device.hal, device.hal};
     std::shared_ptr<Feature> top = Feature::create(u"Feature");
-    InstallationSteps steps;
+    WatchingSteps steps;
     std::string target;
 };
 
@@ -137,4 +152,54 @@ TEST_F(MaintenanceInstaller, ACopyThatCannotBeCompletedKeepsTheOldPairAndFailsTh
     EXPECT_EQ(device.read(target + "/setup.kxres"), "old payload");
     EXPECT_FALSE(device.exists(target + "/setup.exe.new"));
     EXPECT_FALSE(device.exists("Program Files/App/bin/app.dll")) << "nothing was installed";
+}
+
+// An installed program whose log an older installer wrote gets the new maintenance installer only
+// after the run succeeded; otherwise it is in place before the copy starts.
+TEST_F(MaintenanceInstaller, AnOlderInstallersCopyIsReplacedOnlyAfterASuccessfulRun)
+{
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older installer" : "same installer");
+        device.write(target + "/setup.exe", "old exe");
+        controller.setInstallerChanged(older);
+        controller.setWizardMode(older ? WIZARD_MODE_UPDATE : WIZARD_MODE_NEW_INSTALL);
+        steps.device = &device;
+        steps.path = target + "/setup.exe";
+        EXPECT_EQ(run(), InstallationProcess::Done);
+        EXPECT_EQ(steps.seen["INSTALL-COPYFILES"], older ? "old exe" : sampleText(20000, 2));
+        EXPECT_EQ(device.read(target + "/setup.exe"), sampleText(20000, 2));
+    }
+}
+
+// The PC installer of a device program goes into the deployment folder on the input side, never over
+// the device's own copy; with empty_installer it is the running program itself.
+TEST_F(MaintenanceInstaller, APcInstallerGoesIntoTheDeploymentFolder)
+{
+    const std::string deployment = relativeHostPath(controller.getDeploymentFolder());
+    ASSERT_NE(deployment, target);
+    device.write("Apps/setup.exe", "the running installer");
+    controller.setProgramPath(u"\\Apps\\setup.exe");
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty_installer" : "plain");
+        InstallerOptions options;
+        options.emptyInstaller = empty;
+        controller.setStartOptions(options);
+        std::filesystem::remove_all(device.host(deployment));
+        EXPECT_EQ(run(), InstallationProcess::Done);
+        EXPECT_EQ(device.read(target + "/setup.exe"), sampleText(20000, 2)) << "the device's copy";
+        if (empty)
+            EXPECT_EQ(device.read(deployment + "/setup.exe"), "the running installer");
+        else
+            EXPECT_FALSE(device.exists(deployment + "/setup.exe")) << "the payload has no PC installer";
+
+        PayloadArchive copy(device.hal);
+        int error = 0;
+        ASSERT_TRUE(copy.open(CString(("\\" + deployment + "/setup.kxres").c_str()), error)) << error;
+        std::vector<std::uint8_t> info;
+        ASSERT_TRUE(copy.extractToBuffer(u"InstallerInfo", info));
+        InstallerConfiguration configuration;
+        ASSERT_TRUE(readInstallerConfiguration(configuration, info));
+        EXPECT_EQ(configuration.installerPlatform, 0);
+        EXPECT_EQ(configuration.targetPlatformMask, 16);
+    }
 }

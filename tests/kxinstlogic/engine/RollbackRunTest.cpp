@@ -3,7 +3,6 @@
 // byte for byte; a package that the rollback itself needs and cannot copy makes it fail.
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -36,8 +35,7 @@
 
 namespace {
 
-// Removes the features of the process's removal set with the plan's policies, as the feature
-// removal does, and names the old features to remove in the install plan.
+// Names the old features to remove in the install plan; the run removes them with its own steps.
 class UpdateSteps : public InstallationSteps {
 public:
     void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
@@ -45,16 +43,6 @@ public:
     {
         toInstall = controller_->getSelectedFeatures();
         toUninstall = removed;
-    }
-    bool uninstallFeatures() override
-    {
-        const auto plan = controller_->getUpdatePlan();
-        for (const auto& feature : process->getFeaturesToUninstall()) {
-            const auto policy =
-                    plan ? plan->policyFor(feature) : std::make_shared<DeleteRemovalPolicy>(controller_->getHalOut());
-            removeFeatureWithPolicy(*policy, controller_->getPathContext(), *feature);
-        }
-        return !process->getFeaturesToUninstall().empty();
     }
     // The card fills up between the plan and the copy, when a profile is given for that moment.
     void fireEvent(const CString& name) override
@@ -64,7 +52,6 @@ public:
     }
 
     std::set<std::shared_ptr<Feature>> removed;
-    InstallationProcess* process = nullptr;
     const ArchiveDevice* device = nullptr;
     std::string profileAtCopy;
 };
@@ -80,10 +67,12 @@ std::vector<std::string> rollbackLines(const LogCapture& log)
     return lines;
 }
 
-DeviceSnapshotOptions withoutLogFiles()
+// The PC installer's copy lies in the deployment folder on the input side, which this emulation
+// shares with the target; it is written anew by every run and is no part of the target's rollback.
+DeviceSnapshotOptions withoutLogFiles(const InstallerController& controller)
 {
     DeviceSnapshotOptions options;
-    options.ignorePaths = {u"\\logs", u"\\Temp", u"\\.device\\profile.ini"};
+    options.ignorePaths = {u"\\logs", u"\\Temp", u"\\.device\\profile.ini", controller.getDeploymentFolder().str()};
     return options;
 }
 
@@ -140,23 +129,13 @@ protected:
         ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
         listener.rollbackAnswer = true;
         InstallationProcess process(controller, archive, &listener, steps);
-        steps.process = &process;
         ASSERT_TRUE(process.getUpdatePlan() && process.getUpdatePlan()->isRollbackPossible());
         process.start();
         process.join();
         EXPECT_EQ(process.getState(), InstallationProcess::Failed);
     }
 
-    void damage(const char* entry)
-    {
-        PayloadArchive reader(device.hal);
-        int error = 0;
-        ASSERT_TRUE(reader.open(u"\\setup.kxres", error));
-        const auto found = reader.getEntry(static_cast<unsigned>(reader.findEntry(CString(entry))));
-        std::fstream file(device.host("setup.kxres"), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>(found.offset + found.storedSize / 2));
-        file.put('\x5a');
-    }
+    void damage(const char* entry) { damageEntry(device, "setup.kxres", entry); }
 
     ArchiveDevice device;
     std::filesystem::path product = device.host("product");
@@ -198,9 +177,13 @@ TEST_F(RollbackRun, AFailedUpdateIsRolledBackByteForByte)
             damage("Feature/Extra");
             install(extra, 300000);
         }
-        const DeviceSnapshot before = DeviceSnapshot::take(withoutLogFiles());
+        const DeviceSnapshot before = DeviceSnapshot::take(withoutLogFiles(controller));
+        std::vector<BYTE> logBefore, logAfter;
+        controller.getInstalledLog()->writeXml(logBefore);
         LogCapture log;
         runUpdate();
+        controller.getInstalledLog()->writeXml(logAfter);
+        EXPECT_EQ(logAfter, logBefore) << "the installed log lists the removed feature again";
         EXPECT_EQ(rollbackLines(log),
                   (std::vector<std::string> {"Rollback started", "Rollback - New files removed",
                                              "Rollback - Contents files restored", "Rollback - Packages files restored",
@@ -274,7 +257,6 @@ TEST_F(RollbackRun, AKilledUpdateLosesNoFileAndTheNextOneCompletes)
             install(kept, 300000);
             listener.rollbackAnswer = true;
             InstallationProcess process(controller, archive, &listener, steps);
-            steps.process = &process;
             int moves = 0;
             if (process.getUpdatePlan())
                 process.getUpdatePlan()->setMoveObserver([&] {
@@ -315,7 +297,6 @@ TEST_F(RollbackRun, AKilledUpdateLosesNoFileAndTheNextOneCompletes)
         controller.getSelectedFeatures() = {extra};
         InstallationTestListener next;
         InstallationProcess process(controller, archive, &next, steps);
-        steps.process = &process;
         EXPECT_FALSE(process.getUpdatePlan()->isRollbackPossible());
         if (killAfter % 5 == 0) {
             process.start();

@@ -1,15 +1,21 @@
 // What the update plan, rollback and installer copy tests share: device paths as paths below the
-// test device's root, and the walk of a feature's folders that the feature removal makes with a
-// removal policy.
+// test device's root, the walk of a feature's folders that the feature removal makes with a
+// removal policy, and a damaged payload entry.
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "kxinstlogic/ArchiveTestSupport.h"
 
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/engine/RemovalPolicy.h"
 
@@ -59,4 +65,16 @@ inline void removeFeatureWithPolicy(RemovalPolicy& policy, const HalPathContext&
 {
     for (int i = 0; i < feature.getFileCount(); ++i)
         removeFolderWithPolicy(policy, context, feature.getFile(i));
+}
+
+// Flips one byte in the middle of an entry's stored bytes in the payload file at the root.
+inline void damageEntry(const ArchiveDevice& device, const std::string& payload, const char* entry)
+{
+    PayloadArchive reader(device.hal);
+    int error = 0;
+    ASSERT_TRUE(reader.open(CString(("\\" + payload).c_str()), error));
+    const auto found = reader.getEntry(static_cast<unsigned>(reader.findEntry(CString(entry))));
+    std::fstream file(device.host(payload), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(found.offset + found.storedSize / 2));
+    file.put('\x5a');
 }

@@ -19,8 +19,24 @@
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/UpdatePlan.h"
+#include "source/kx/instlogic/registration/FileRegistrar.h"
 
 namespace {
+
+// Names what the plan tells the registrar, in order: folders as "folder <name>", files as their path.
+class RecordingRegistrar : public FileRegistrar {
+public:
+    void onFolder(const FileEntryBase& node) override
+    {
+        calls.push_back("folder " + relativeHostPath(u"/" + node.getName()));
+    }
+    void onFileRestored(const FileEntryBase& node, const CString& path) override
+    {
+        (void)node;
+        calls.push_back(relativeHostPath(path));
+    }
+    std::vector<std::string> calls;
+};
 
 class UpdatePlanTest : public ::testing::Test {
 protected:
@@ -158,7 +174,14 @@ TEST_F(UpdatePlanTest, MovesAsideWithAJournalAndMovesBackByteForByte)
     auto policy = plan->policyFor(gone);
     EXPECT_NE(dynamic_cast<DeleteRemovalPolicy*>(policy.get()), nullptr) << "a running rollback only deletes";
 
+    const auto registrar = std::make_shared<RecordingRegistrar>();
+    plan->setRegistrar(registrar);
     EXPECT_TRUE(plan->restoreSetupFiles());
+    EXPECT_EQ(
+            registrar->calls,
+            (std::vector<std::string> {"folder <TARGETDIR>", "folder a", "folder b", "Program Files/App/a/b/gone-0.dll",
+                                       "Program Files/App/a/b/gone-1.dll", "Program Files/App/a/b/gone-2.dll"}))
+            << "each folder and each file that came back is registered again";
     EXPECT_EQ(device.read("Program Files/App/a/b/gone-0.dll"), before0);
     EXPECT_EQ(device.read("Program Files/App/a/b/gone-2.dll"), sampleText(102, 3));
     EXPECT_FALSE(device.exists(rollback + "/moved.lst")) << "the journal goes once everything is back";

@@ -158,6 +158,6 @@ TEST_F(InstalledProductsTable, ScriptsReachTheRunsTableAndItsActionsBecomeRemova
     std::vector<int> handles;
     EXPECT_TRUE(products.collectWithActions(handles));
     EXPECT_EQ(handles, std::vector<int> {survey});
-    controller.prepareRun();
+    controller.queueProductActions();
     EXPECT_EQ(controller.getPendingOperations().size(), 1u);
 }

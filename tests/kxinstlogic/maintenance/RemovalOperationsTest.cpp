@@ -121,7 +121,7 @@ TEST(RemovalOperations, ActionsAskedOfOtherProductsRunTheirSetupInOrder)
     products.addAction(b, PRODUCT_ACTION_REMOVE_FEATURE, u"Z");  // B has no setup.exe
     products.addAction(a, PRODUCT_ACTION_REMOVE_FEATURE, u"Y");
 
-    controller.prepareRun();
+    controller.queueProductActions();
     ASSERT_EQ(controller.getRemovalOperations().size(), 3u);
     ForceListener listener;
     ProgramRemoval removal(controller, &listener, [] { return false; });

@@ -11,6 +11,7 @@
 #include "common/DeviceSnapshot.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "kxinstlogic/engine/PlannedSteps.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
@@ -30,19 +31,6 @@
 namespace {
 
 const char16_t* const kProgram = u"5b0d3e52-7a1c-4c4e-9d61-2f8a4c3b1e07";
-
-// The plan the test gives: what to copy and which installed features go.
-class PlannedSteps : public InstallationSteps {
-public:
-    void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
-                            std::set<std::shared_ptr<Feature>>& toUninstall) override
-    {
-        toInstall = install;
-        toUninstall = uninstall;
-    }
-    std::set<std::shared_ptr<Feature>> install;
-    std::set<std::shared_ptr<Feature>> uninstall;
-};
 
 // A device tree as host paths below the root: folders as "/", files as their bytes.
 using Tree = std::map<std::string, std::string>;
@@ -139,7 +127,10 @@ protected:
 
 TEST_F(RemovalRun, InstallThenRemoveAFeatureThenTheProgram)
 {
-    const DeviceSnapshotOptions options {false, {u"\\logs", u"\\Temp", u"\\setup.kxres", u"\\product"}, {}};
+    // The PC installer's copy goes to the deployment folder on the input side, which the program's
+    // removal leaves alone (it is the PC's, shared with the target in this emulation).
+    const DeviceSnapshotOptions options {
+            false, {u"\\logs", u"\\Temp", u"\\setup.kxres", u"\\product", controller.getDeploymentFolder().str()}, {}};
     const DeviceSnapshot before = DeviceSnapshot::take(options);
     const Tree empty = treeOf(before);
     const std::string folder = programFolder();
@@ -149,6 +140,10 @@ TEST_F(RemovalRun, InstallThenRemoveAFeatureThenTheProgram)
                                                          {folder + "/shared/x.txt", "extra/shared/x.txt"}};
     Tree both = with(with(empty, mainFiles), extraFiles);
     Tree mainOnly = with(empty, mainFiles);
+    // The folder that holds the program's folder also holds the PC installer's deployment folder,
+    // and stays with it.
+    Tree removed = empty;
+    removed[folder.substr(0, folder.rfind('/'))] = "/";
 
     struct Step {
         const char* name;
@@ -162,7 +157,7 @@ TEST_F(RemovalRun, InstallThenRemoveAFeatureThenTheProgram)
             {"install both features", WIZARD_MODE_NEW_INSTALL, true, nullptr, &both, true, "installSucceeded"},
             // The shared folder keeps the other feature's file; the folder only Extra used goes.
             {"remove Extra", WIZARD_MODE_ADD_REMOVE, false, u"Feature/Extra", &mainOnly, true, "installSucceeded"},
-            {"remove the program", WIZARD_MODE_UNINSTALL, false, nullptr, &empty, false, "installSucceeded"},
+            {"remove the program", WIZARD_MODE_UNINSTALL, false, nullptr, &removed, false, "installSucceeded"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -699,4 +699,16 @@ public:
     // without the bulletin.
     void prepareForTarget(bool withBulletin);
     // ---- end of update check ----
+    // ---- run maintenance ----
+public:
+    // Appends one removal operation for every action queued on an installed product (the product,
+    // the action and its text), in product and action order; the installation calls it first.
+    void queueProductActions();
+    // A fresh package cache of this device in place of the old one, logged with its type and
+    // download folder.
+    void resetMaintenanceOperation();
+    // The installed program's log was written by an older installer or one of another build kind
+    // (found by the wizard-mode decision).
+    void setInstallerChanged(bool value) { installerChanged_ = value; }
+    // ---- end of run maintenance ----
 };

@@ -5,14 +5,17 @@
 
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/hal/HalFile.h"
+#include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/entries/PayloadArchiveName.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/archive/EntryDecoders.h"
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
+#include "source/kx/instlogic/archive/FileEntrySink.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/ItemRecord.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
@@ -163,6 +166,8 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
             copiedSomething_ = true;
             runFeatureUpdateScript(*feature, true);
             estimator_.endFeature();
+            if (keepPackages_)
+                keepPackage(*feature, static_cast<int>(source), path);
             const auto& items = sink.getFeature();
             if (items && (items->hasRegistryContent() || items->countEnvironmentVariables() > 0 ||
                           items->getFileAssociationCount() > 0 || items->getScriptCount() > 0 ||
@@ -193,6 +198,32 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
         listener_->progressRewound(copiedBytes_);
         skipAsked = feature->isSkippable();
     }
+}
+
+// The package cache asked for a copy of each installed package in the packages folder.
+void InstallationProcess::keepPackage(const Feature& feature, int source, const CString& path)
+{
+    if (source == static_cast<int>(PackageSource::None))
+        return;
+    const CString destination = getPayloadEntryPathIn(controller_.getPackagesFolder(), feature, true);
+    if (destination.IsEmpty())
+        return;
+    const int cut = std::max(destination.ReverseFind(u'\\'), destination.ReverseFind(u'/'));
+    if (cut > 0)
+        createDirectoryRec(halIn_, destination.Left(cut));
+    if (source == static_cast<int>(PackageSource::LocalFile)) {
+        if (!copyFileBetweenHals(halIn_, path, halIn_, destination))
+            LogPrintf(u"Package %s not kept", destination.GetString());
+        return;
+    }
+    FileEntrySink file;
+    if (!file.open(halIn_, destination)) {
+        LogPrintf(u"Package %s cannot be created", destination.GetString());
+        return;
+    }
+    std::uint64_t size = 0;
+    std::uint32_t method = 0;
+    archive_.copyEntryRaw(feature.getEntryPath(), file, size, method);  // a file sink reports false
 }
 
 bool InstallationProcess::runFeatureUpdateScript(const Feature& feature, bool installing)

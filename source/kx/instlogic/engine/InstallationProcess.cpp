@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
@@ -306,6 +307,7 @@ void InstallationProcess::installFeatures()
 {
     if (cancelRequested() || !installPossible_ || steps_.isProgramRunning())
         return fail();
+    controller_.queueProductActions();
     if (steps_.hasRemovalOperations()) {
         if (listener_ != nullptr)
             listener_->oldInstallationRemovalStarted();
@@ -333,7 +335,9 @@ void InstallationProcess::installFeatures()
         if (!steps_.checkPackages())
             return fail();
     }
-    if (!steps_.placeInstallers(*this, true))
+    // An installer older than this one cannot read what the new installation writes: its copy is
+    // replaced only after a successful run, and no rollback needs it then.
+    if (!controller_.isInstallerChanged() && !steps_.placeInstallers(*this, true))
         return fail();
     const CString destination = controller_.getPathContext().getBaseFolder();
     if (!destination.IsEmpty() && !halOutWork_->exists(destination, nullptr))
@@ -344,6 +348,7 @@ void InstallationProcess::installFeatures()
     if (controller_.getWizardMode() != WIZARD_MODE_REPAIR) {
         if (listener_ != nullptr)
             listener_->featureRemovalStarted();
+        keepLoggedFeatures();
         removed = steps_.uninstallFeatures();
     }
     steps_.fireEvent(u"INSTALL-UNINST");
@@ -369,6 +374,17 @@ void InstallationProcess::installFeatures()
     finishRun(copied, removed, rolledBack);
 }
 
+void InstallationProcess::keepLoggedFeatures()
+{
+    const auto& log = controller_.getInstalledLog();
+    if (!log)
+        return;
+    loggedFeatures_.clear();
+    for (int i = 0; i < log->getFeatureCount(); ++i)
+        loggedFeatures_.push_back(log->getFeature(i));
+    loggedFeaturesKept_ = true;
+}
+
 bool InstallationProcess::copyAllFeatures()
 {
     for (const auto& feature : featuresToCopy_)
@@ -389,6 +405,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
                 traceLogFramed(u"InstalledLog.xml was not written");
                 recordLost = true;
             }
+            if (controller_.isInstallerChanged() && !steps_.placeInstallers(*this, false))
+                recordLost = true;
         }
         const int mode = controller_.getWizardMode();
         if ((copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7) && !steps_.writeProjectData()) {

@@ -135,6 +135,10 @@ private:
     bool relaxSecurityPolicies();
     void restoreSecurityPolicies();
     bool cancelRequested() const;
+    void keepPackage(const Feature& feature, int source, const CString& path);
+    void readInstallerBytes(PlatformId platform, std::vector<std::uint8_t>& bytes) const;
+    void keepLoggedFeatures();
+    void restoreLoggedFeatures();
     bool askAfterFailedCopy(const std::shared_ptr<Feature>& feature, bool& skipAsked, bool abortedByUser,
                             bool writable);
 
@@ -164,6 +168,10 @@ private:
     std::uint32_t installedDownloads_ = 0;
     bool downloadsDone_ = false;
     bool stopRequested_ = false;
+    bool keepPackages_ = false;  // the package cache wants a copy of each package
     bool installPossible_ = true;
     bool copiedSomething_ = false;
+    // The installed log's features before this run removed any, for the rollback.
+    std::vector<std::shared_ptr<Feature>> loggedFeatures_;
+    bool loggedFeaturesKept_ = false;
 };

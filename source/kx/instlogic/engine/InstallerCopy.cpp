@@ -34,6 +34,7 @@ constexpr PlatformMask kMaskThemePpc = 501;
 constexpr PlatformMask kMaskThemeIc = 48;
 const CString kTempSuffix = u".new";
 const CString kOldSuffix = u".old";
+constexpr int kMaxModulePath = 260;
 
 bool hasPrefix(const CString& text, const CString& prefix)
 {
@@ -182,19 +183,32 @@ bool InstallationProcess::placeInstallers(bool keepOldInstaller)
     if (controller_.getInstalledLog() && controller_.getInstallData())
         versionDiffers = compareVersions(controller_.getInstalledLog()->getProgramVersion(),
                                          controller_.getInstallData()->getProperties().getProgramVersion()) != 0;
-    const CString targetFolder = controller_.getTargetInstallFolder();
     if (mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL ||
-        (mode == WIZARD_MODE_CHANGE && versionDiffers)) {
+        (mode == WIZARD_MODE_CHANGE && versionDiffers) || controller_.isInstallerChanged()) {
         if (keepOldInstaller && plan_ && plan_->isRollbackPossible())
             plan_->keepSetupFiles();
-        placed = buildInstallerCopy(false, halOutWork_, targetFolder, controller_.getTargetPlatform());
+        placed = buildInstallerCopy(false, halOutWork_, controller_.getTargetInstallFolder(),
+                                    controller_.getTargetPlatform());
     }
-    // With one device for both sides the deployment folder is the target installation folder: a
-    // PC copy there would take the place of the device's own maintenance installer.
-    const bool sameFolder = halIn_ == halOutWork_;
-    if (!controller_.isDesktopTarget() && controller_.getInstallerInfo().installerPlatform != 1 && !sameFolder)
-        placed = buildInstallerCopy(true, halIn_, targetFolder, PLATFORM_WIN32) && placed;
+    if (!controller_.isDesktopTarget() && !controller_.isControllerInstaller())
+        placed = buildInstallerCopy(true, halIn_, controller_.getDeploymentFolder(), PLATFORM_WIN32) && placed;
     return placed;
+}
+
+// The program file itself with empty_installer when it runs on the platform of the copy, else the
+// payload's installer for that platform; empty when there is neither.
+void InstallationProcess::readInstallerBytes(PlatformId platform, std::vector<std::uint8_t>& bytes) const
+{
+    bytes.clear();
+    const PlatformId wanted = platform == PLATFORM_WIN64 ? PLATFORM_WIN32 : platform;
+    if (controller_.getOptions().emptyInstaller && wanted == controller_.getInstallerPlatformId()) {
+        const CString program = controller_.getProgramPath().Left(kMaxModulePath);
+        if (readWholeFile(halIn_, bytes, program))
+            return;
+        LogPrintf(u"Installer copy: the program file %s cannot be read", program.GetString());
+        bytes.clear();
+    }
+    archive_.extractToBuffer(u"DeviceInstaller_" + platformName(wanted, true), bytes);
 }
 
 bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<HalInterface>& hal,
@@ -206,9 +220,7 @@ bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<H
         return false;
     }
     std::vector<std::uint8_t> installer;
-    archive_.extractToBuffer(u"DeviceInstaller_" +
-                                     platformName(platform == PLATFORM_WIN64 ? PLATFORM_WIN32 : platform, true),
-                             installer);
+    readInstallerBytes(platform, installer);
     const CString exeTemp = joinPath(folder, u"setup.exe") + kTempSuffix;
     const CString resTemp = joinPath(folder, u"setup.kxres") + kTempSuffix;
     bool ok = installer.empty() || writeWholeFile(hal, installer, exeTemp);

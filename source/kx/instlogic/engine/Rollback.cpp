@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/UpdatePlan.h"
 
 void InstallationProcess::buildUpdatePlan(const std::set<std::shared_ptr<Feature>>& toInstall)
@@ -20,7 +21,7 @@ void InstallationProcess::buildUpdatePlan(const std::set<std::shared_ptr<Feature
     std::uint64_t keepSum = 0, moveSum = 0;
     plan_->build(toInstall, featuresToUninstall_, keepSum, moveSum);
     bool dropRollback = false;
-    controller_.getPackageCache().planPackages(keepSum, moveSum, dropRollback);
+    keepPackages_ = controller_.getPackageCache().planPackages(keepSum, moveSum, dropRollback);
     if (dropRollback)
         plan_->disableRollback();
     plan_->announceKeptPackages();
@@ -58,6 +59,7 @@ void InstallationProcess::rollback()
     lastReportedBytes_ = moveBackSum / 10;
     if (listener_ != nullptr)
         listener_->bytesCopied(CString(), moveBackSum / 10);
+    restoreLoggedFeatures();
     if (restored)
         traceLog(u"Rollback - Contents files restored");
     else
@@ -78,6 +80,19 @@ void InstallationProcess::rollback()
     controller_.setInstallResult(copied ? InstallerController::kResultRolledBack
                                         : InstallerController::kResultRollbackFailed);
     traceLog(u"Rollback prcoedure completed");
+}
+
+// The update's removal took its features out of the installed log; the log lists again what it
+// listed before, in its order.
+void InstallationProcess::restoreLoggedFeatures()
+{
+    const auto& log = controller_.getInstalledLog();
+    if (!log || !loggedFeaturesKept_)
+        return;
+    while (log->getFeatureCount() > 0)
+        log->removeFeature(log->getFeature(log->getFeatureCount() - 1));
+    for (const auto& feature : loggedFeatures_)
+        log->addFeature(feature);
 }
 
 bool InstallationSteps::rollbackAllowed()

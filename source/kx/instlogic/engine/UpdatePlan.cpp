@@ -17,6 +17,7 @@
 #include "source/kx/instlogic/download/PackageCache.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
@@ -84,7 +85,8 @@ bool DeleteRemovalPolicy::removeFile(const std::shared_ptr<FileEntryBase>&, cons
     return hal_->deleteFile(path);
 }
 
-UpdatePlan::UpdatePlan(InstallerController& controller) : controller_(controller)
+UpdatePlan::UpdatePlan(InstallerController& controller)
+    : controller_(controller), registrar_(std::make_shared<FileRegistrar>())
 {
     if (controller_.getInstallData())
         rollbackFolder_ = joinPath(controller_.getTargetInstallFolder(), u"Rollback");
@@ -102,6 +104,12 @@ UpdatePlan::~UpdatePlan()
     removeJournal();
     if (folderUsed_)
         hal->removeDirectory(rollbackFolder_);  // only when nothing is left in it
+}
+
+void UpdatePlan::setRegistrar(std::shared_ptr<FileRegistrar> registrar)
+{
+    if (registrar)
+        registrar_ = std::move(registrar);
 }
 
 CString UpdatePlan::getJournalPath() const
@@ -237,6 +245,14 @@ std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Featu
     return std::make_shared<DeleteRemovalPolicy>(controller_.getHalOut());
 }
 
+bool UpdatePlan::holdsMovedFolder(const CString& path) const
+{
+    for (const MovedItem& item : movedItems_)
+        if (!item.node->isFile() && item.path.CompareNoCase(path.GetString()) == 0)
+            return true;
+    return false;
+}
+
 void UpdatePlan::addMovedFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path)
 {
     movedItems_.push_back({folder, path, CString()});
@@ -328,6 +344,7 @@ bool UpdatePlan::restoreMovedItems()
     for (const MovedItem& item : movedItems_) {
         if (!item.node->isFile()) {
             createDirectoryRec(hal, item.path);
+            registrar_->onFolder(*item.node);
             continue;
         }
         if (!hal->exists(item.movedTo, nullptr))
@@ -336,6 +353,8 @@ bool UpdatePlan::restoreMovedItems()
             traceLogFramed(u"Rollback: " + item.path + u" not moved back from " + item.movedTo);
             left.push_back(item);
             restored = false;
+        } else {
+            registrar_->onFileRestored(*item.node, item.path);
         }
         notifyMove();
     }

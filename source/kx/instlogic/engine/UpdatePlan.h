@@ -19,6 +19,7 @@
 
 class Feature;
 class FileEntryBase;
+class FileRegistrar;
 class InstallerController;
 
 class UpdatePlan {
@@ -61,9 +62,13 @@ public:
     // The target installation folder's "Rollback" and the journal of moves in it.
     const CString& getRollbackFolder() const { return rollbackFolder_; }
     CString getJournalPath() const;
+    // Told of each folder made again and each file moved back; a plain registrar unless set.
+    void setRegistrar(std::shared_ptr<FileRegistrar> registrar);
     // Tests: called after each move aside and each move back.
     void setMoveObserver(std::function<void()> observer) { moveObserver_ = std::move(observer); }
 
+    // Files were moved aside from the folder at this path: it stays until they are back.
+    bool holdsMovedFolder(const CString& path) const;
     // The move-aside policy's services.
     void addMovedFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path);
     bool moveAside(const std::shared_ptr<FileEntryBase>& file, const CString& path);
@@ -95,4 +100,5 @@ private:
     bool journalWritten_ = false;
     bool folderUsed_ = false;  // the plan made or filled "Rollback"
     std::function<void()> moveObserver_;
+    std::shared_ptr<FileRegistrar> registrar_;
 };

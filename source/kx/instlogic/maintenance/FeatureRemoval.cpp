@@ -118,7 +118,7 @@ void FeatureRemoval::removeFolderFiles(FileEntryBase& folder, const CString& pat
 {
     services_.enterFolder(path);
     if (policy.enterFolder)
-        policy.enterFolder(folder);
+        policy.enterFolder(folder, path);
     for (int i = 0; i < folder.getChildCount() && !cancelled_(); ++i) {
         const auto child = folder.getChild(i);
         const CString childPath = joinPath(path, child->getName());
@@ -127,7 +127,8 @@ void FeatureRemoval::removeFolderFiles(FileEntryBase& folder, const CString& pat
             continue;
         }
         removeFolderFiles(*child, childPath, policy);
-        if (releaseFolder(childPath) && !hal_->removeDirectory(childPath))
+        if (releaseFolder(childPath) && !(policy.keepFolder && policy.keepFolder(childPath)) &&
+            !hal_->removeDirectory(childPath))
             LogPrintf(u"Folder %s stays (error %u)", childPath.GetString(),
                       static_cast<unsigned>(hal_->getLastError()));
     }

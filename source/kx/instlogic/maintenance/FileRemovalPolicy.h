@@ -11,10 +11,13 @@ class Feature;
 class FileEntryBase;
 
 struct FileRemovalPolicy {
-    // A folder of the feature is about to be emptied.
-    std::function<void(FileEntryBase& folder)> enterFolder;
+    // A folder of the feature, at its device path, is about to be emptied.
+    std::function<void(FileEntryBase& folder, const CString& path)> enterFolder;
     // Takes the file at the device path away; false when it stays.
     std::function<bool(FileEntryBase& file, const CString& path)> removeFile;
+    // An emptied folder at the device path stays when this answers true: files set aside come back
+    // into it, and a folder made anew would not be the one the user had.
+    std::function<bool(const CString& path)> keepFolder;
 };
 
 // The policy of each removed feature.

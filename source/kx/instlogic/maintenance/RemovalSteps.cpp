@@ -1,30 +1,74 @@
 // The removal steps of an installation run, as the run calls them.
 #include <set>
 
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/core/model/components/FeatureScript.h"
+#include "source/kx/core/model/content/FileEntryBase.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/engine/RemovalPolicy.h"
+#include "source/kx/instlogic/engine/UpdatePlan.h"
 #include "source/kx/instlogic/maintenance/AppClosingContext.h"
 #include "source/kx/instlogic/maintenance/FeatureRemoval.h"
 #include "source/kx/instlogic/maintenance/FeatureRemovalServices.h"
 #include "source/kx/instlogic/maintenance/ProgramRemoval.h"
+#include "source/kx/instlogic/registration/FeatureScriptStep.h"
+#include "source/kx/instlogic/registration/FileRegistrar.h"
+#include "source/kx/instlogic/registration/InstallationRegistrar.h"
 
 namespace {
 
-// What the run itself does for a removed feature: its update script.
+// What the run does for a removed feature besides taking its files: its removal scripts, the
+// unregistration of its files, its update script, its registry values and file associations.
 class RunRemovalServices : public FeatureRemovalServices {
 public:
-    explicit RunRemovalServices(InstallationProcess* process) : process_(process) { }
+    RunRemovalServices(InstallerController& controller, InstallationProcess* process)
+        : controller_(controller),
+          process_(process),
+          hal_(controller.getHalOut()),
+          registrar_(controller, *hal_, files_, nullptr)
+    {
+    }
+    void runRemovalScripts(const Feature& feature) override
+    {
+        for (int i = 0; i < feature.getScriptCount(); ++i)
+            if (feature.getScript(i)->getExecutionTime() == FEATURE_SCRIPT_ON_UNINSTALL)
+                runFeatureScriptByName(controller_, feature.getScript(i)->getName());
+    }
+    void unregisterFiles(const Feature& feature) override { registrar_.registerFiles(feature, false); }
     void runUpdateScript(const Feature& feature) override
     {
         if (process_ != nullptr)
             process_->runFeatureUpdateScript(feature, false);
     }
+    void removeRegistry(const RegistryRoot& registry) override { registrar_.removeRegistryTree(registry); }
+    void removeFileAssociations(const Feature& feature) override { registrar_.removeFileAssociations(feature); }
 
 private:
+    InstallerController& controller_;
     InstallationProcess* process_;
+    std::shared_ptr<HalInterface> hal_;
+    FileRegistrar files_;
+    InstallationRegistrar registrar_;
 };
+
+// The update plan's policy for a feature, as the feature removal applies it; the folders that
+// files were moved aside from stay, also while the rollback removes the new files.
+FileRemovalPolicy planPolicy(const std::shared_ptr<UpdatePlan>& plan, const std::shared_ptr<Feature>& feature)
+{
+    const std::shared_ptr<RemovalPolicy> policy = plan->policyFor(feature);
+    FileRemovalPolicy result;
+    result.enterFolder = [policy](FileEntryBase& folder, const CString& path) {
+        policy->onFolder(folder.shared_from_this(), path);
+    };
+    result.removeFile = [policy](FileEntryBase& file, const CString& path) {
+        return policy->removeFile(file.shared_from_this(), path);
+    };
+    result.keepFolder = [plan](const CString& path) { return plan->holdsMovedFolder(path); };
+    return result;
+}
 
 std::function<bool()> cancelTest(InstallationProcess* process, InstallerController& controller)
 {
@@ -69,17 +113,27 @@ bool InstallationSteps::removeFeatures(const std::set<std::shared_ptr<Feature>>&
 {
     if (controller_ == nullptr)
         return false;
-    RunRemovalServices services(removalProcess_);
+    RunRemovalServices services(*controller_, removalProcess_);
     FeatureRemoval removal(*controller_, removalListener_, cancelTest(removalProcess_, *controller_), services);
-    removal.setPolicies(removalPolicies_);
+    FileRemovalPolicies policies = removalPolicies_;
+    const auto plan = controller_->getUpdatePlan();
+    if (!policies && plan)
+        policies = [plan](const std::shared_ptr<Feature>& feature) { return planPolicy(plan, feature); };
+    removal.setPolicies(policies);
     if (!closingContext_)
         closingContext_ = std::make_shared<AppClosingContext>(*controller_, controller_->getHalOut());
     removal.setClosingContext(closingContext_.get());
     return removal.run(features, keepLog);
 }
 
+// The run's own removal set; once the rollback has begun, the features it removes (this run's new
+// ones) were never in the installed log and the log keeps its entries.
 bool InstallationSteps::uninstallFeatures()
 {
+    if (removalProcess_ != nullptr) {
+        const auto plan = controller_ != nullptr ? controller_->getUpdatePlan() : nullptr;
+        return removeFeatures(removalProcess_->getFeaturesToUninstall(), plan && plan->isRollbackRunning());
+    }
     std::set<std::shared_ptr<Feature>> toInstall, toUninstall;
     computeInstallPlan(toInstall, toUninstall);
     return removeFeatures(toUninstall, false);
@@ -89,7 +143,7 @@ bool InstallationSteps::uninstallProgram()
 {
     if (controller_ == nullptr)
         return true;
-    RunRemovalServices services(removalProcess_);
+    RunRemovalServices services(*controller_, removalProcess_);
     const auto cancelled = cancelTest(removalProcess_, *controller_);
     FeatureRemoval features(*controller_, removalListener_, cancelled, services);
     features.setPolicies(removalPolicies_);
