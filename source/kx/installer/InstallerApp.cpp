@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/project/InstallData.h"
@@ -76,6 +77,13 @@ BOOL CInstallerApp::InitInstance()
     if (options.showMessageForDebug)
         toolkitMessageBoxNoParent(u"Message", u"", MB_OK);
 
+    if (!platform::deviceRootIsFolder()) {
+        std::u16string root;
+        platform::utf8ToUtf16(platform::deviceRoot().string(), root);
+        showAppMessage(CString(u"The device root is not a folder: ") + CString(root.c_str()), MB_OK | MB_ICONERROR);
+        setExitCode(EXIT_NO_DEVICE);
+        return FALSE;
+    }
     auto hal = std::make_shared<LocalHal>();
     run.halIn = hal;
     run.halOut = hal;
