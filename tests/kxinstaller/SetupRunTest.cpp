@@ -1,6 +1,7 @@
 // Runs of the real setup program on fresh emulated devices: what each command line and each
 // damaged payload ends with (the process status, the console lines, the message on standard error)
 // and that a run that stops leaves the device as it was.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,15 +16,23 @@ namespace {
 
 const std::string kFailureLine = "An error occurred during installation process.";
 
-// Flips one byte of the project description inside the installer.
+// Flips one byte of the project description inside the installer: the stored project lies in the
+// payload's last bytes, after the packed program.
 void flipProjectByte(const TempDeviceRoot& device)
 {
     placeInstaller(device);
-    std::string bytes = TempDeviceRoot::readHost(device.host(installerPath()));
+    std::fstream file(device.host(installerPath()), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 64 * 1024);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    file.seekg(size - tail);
+    file.read(bytes.data(), tail);
     const size_t at = bytes.find("Field Notes");
     ASSERT_NE(at, std::string::npos);
-    bytes[at] ^= 0x20;
-    std::ofstream(device.host(installerPath()), std::ios::binary | std::ios::trunc) << bytes;
+    file.seekp(size - tail + static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(bytes[at] ^ 0x20));
+    ASSERT_TRUE(file.good());
 }
 
 void cutInstaller(const TempDeviceRoot& device)
@@ -109,6 +118,15 @@ TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
              254,
              {failure},
              "Exit code -2 (0xFFFFFFFE)"},
+            {"an existing configuration file stays whole",
+             [](const TempDeviceRoot& device) {
+                 placeInstaller(device);
+                 device.write("Temp/admin.xml", "<kept/>");
+             },
+             {"make_config", "\\Temp\\admin.xml", "query_min_ver_for_uninst", "5.1", "silent_mode"},
+             3,
+             {failure},
+             "Exit code 3 (0x00000003)"},
             {"a run with the wizard", placeInstaller, {}, 252, {failure}, "start it with silent_mode"},
     });
 }
@@ -130,6 +148,37 @@ TEST(SetupRun, DamagedPayloadsStopTheRunWithTheirMessage)
              200,
              {failure},
              "Error locating resources."},
+    });
+}
+
+TEST(SetupRun, RunsThatNeedAFileOrFolderStopWithoutIt)
+{
+    const std::string failure = failureLine();
+    const auto withSettings = [](const char* text) {
+        return [text](const TempDeviceRoot& device) {
+            placeInstaller(device);
+            device.write("Temp/admin.xml", text);
+        };
+    };
+    runCases({
+            {"a configuration that is missing",
+             placeInstaller,
+             {"use_config", "\\Temp\\admin.xml", "silent_mode"},
+             205,
+             {failure},
+             "Cannot find or open the specified administrative log file."},
+            {"a configuration of another kind",
+             withSettings("<?xml version=\"1.0\"?><Other/>"),
+             {"use_config", "\\Temp\\admin.xml", "silent_mode"},
+             206,
+             {failure},
+             "The administrative log file format is not compatible with this installer."},
+            {"no folder for the update report",
+             placeInstaller,
+             {"check_for_updates", "\\Reports", "silent_mode"},
+             255,
+             {failure},
+             "Exit code 268435456 (0x10000000)"},
     });
 }
 

@@ -81,7 +81,10 @@ TEST(SetupWait, TakesThePlaceOfTheInstallerCopyOnceItHasEnded)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
     int raw = 0;
     EXPECT_EQ(waitpid(sleeper, &raw, 0), sleeper);
-    EXPECT_EQ(device.read("Storage Card/old/fieldnotes"), TempDeviceRoot::readHost(device.host(installerPath())));
+    EXPECT_EQ(
+            runPeer({"cmp", device.host("Storage Card/old/fieldnotes").string(), device.host(installerPath()).string()})
+                    .exitCode,
+            0);
 }
 
 }  // namespace

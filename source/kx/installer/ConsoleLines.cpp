@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/base/CString.h"
+#include "platform/base/Utf8.h"
 #include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -20,6 +22,13 @@ void writeConsoleLine(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+}
+
+void reportRunFailure(const CString& text)
+{
+    LogPrintf(u"%s", text.GetString());
+    std::fprintf(stderr, "%s\n", platform::utf16ToUtf8Lossy(text.str()).c_str());
+    std::fflush(stderr);
 }
 
 void reportExitCode(std::int32_t code)

@@ -42,7 +42,8 @@ public:
     int showAppMessage(const CString& text, UINT style);
     // The text of a start-up failure code in an error box.
     static void showStartupError(const CString& caption, int code);
-    // Whether the file can be created through the input side (it is removed again).
+    // Whether the file can be written through the input side; a file made for the test is removed
+    // again, an existing one is left as it was.
     static bool canCreateConfigFile(InstallerController& controller, const CString& path);
     // Waits while the named object exists, asking every 10 s whether to go on; false when the
     // answer was to stop waiting.

@@ -2,6 +2,7 @@
 #include "platform/net/WinInet.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/resources/ResourceApi.h"
+#include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
 #include "source/kx/installer/ToolkitMessageBox.h"
 #include "source/kx/installer/WizardTexts.h"
@@ -85,17 +86,17 @@ void CInstallerApp::runUpdateCheck(InstallerController& controller)
     const CString& folder = controller.getOptions().updateInfoFolder;
     bool isFolder = false;
     if (folder.IsEmpty() || !controller.getHalOut()->exists(folder, &isFolder) || !isFolder) {
-        LogPrintf(u"The update report folder is missing: %s", folder.GetString());
+        reportRunFailure(CString(u"The folder for the update report is missing: ") + folder);
         setExitCode(EXIT_UPDATE_FOLDER_MISSING);
         return;
     }
     DWORD state = 0;
     if (!InternetGetConnectedState(&state, 0)) {
-        LogPrintf(u"Update check: no internet connection");
+        reportRunFailure(u"The update check needs an internet connection");
         setExitCode(static_cast<std::int32_t>(0x80000000u));
         return;
     }
     // The update-check worker is not part of this installer yet.
-    LogPrintf(u"Update check: the update-check worker is not available");
+    reportRunFailure(u"The update check cannot be made by this installer yet");
     setExitCode(EXIT_UPDATE_CHECK_FAILED);
 }

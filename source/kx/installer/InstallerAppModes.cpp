@@ -21,6 +21,7 @@
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/registration/PendingRegistrations.h"
+#include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -170,11 +171,14 @@ int CInstallerApp::runWizard(Run& run)
 
 bool CInstallerApp::canCreateConfigFile(InstallerController& controller, const CString& path)
 {
+    // An existing file is only opened: the run writes it at its end, and until then it stays whole.
     HalFile file;
-    if (!file.openForWrite(controller.getHalIn(), path))
+    bool created = false;
+    if (!file.open(controller.getHalIn(), path, PF_OPEN_ALWAYS | PF_WRITE, &created))
         return false;
     file.close();
-    controller.getHalIn()->deleteFile(path);
+    if (created)
+        controller.getHalIn()->deleteFile(path);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/CString.h"
 #include "source/kx/installer/InstallerApp.h"
+#include "source/kx/installer/ScriptServices.h"
 #include "source/kx/instlogic/controller/InstallerOptions.h"
 
 class HalInterface;
@@ -17,6 +18,7 @@ class WizardQuestions;
 void setCurrentController(InstallerController* controller);
 
 struct CInstallerApp::Run {
+    ScriptServices scripts;  // installed for the whole run
     InstallerOptions options;
     CString payloadPath;  // the use_full_installer path; empty for the program's own payload
     std::shared_ptr<HalInterface> halIn;
