@@ -9,7 +9,7 @@ target_include_directories(kx_device_snapshot PUBLIC ${PROJECT_SOURCE_DIR} ${PRO
 find_package(OpenSSL REQUIRED)
 target_link_libraries(kx_device_snapshot PUBLIC platform_os GTest::gtest PRIVATE OpenSSL::Crypto)
 
-foreach(test_program platform_os_tests kxinstlogic_tests)
+foreach(test_program platform_os_tests kxinstlogic_tests kxinstaller_tests)
   if(TARGET ${test_program})
     target_link_libraries(${test_program} PRIVATE kx_device_snapshot)
   endif()

@@ -100,6 +100,12 @@ fs::path deviceRoot()
     return *state.root;
 }
 
+bool deviceRootIsFolder()
+{
+    std::error_code ec;
+    return fs::is_directory(deviceRoot(), ec);
+}
+
 fs::path deviceStateFolder()
 {
     fs::path folder = deviceRoot() / kStateFolderName;

@@ -13,6 +13,8 @@ namespace platform {
 // The host folder of the device root: $KX_DEVICE_ROOT, else "./device"; created on first use.
 // Thread-safe; the returned path is absolute.
 std::filesystem::path deviceRoot();
+// False when the root is no folder: a file stands at its path, or it could not be created.
+bool deviceRootIsFolder();
 // "<root>/.device": the device's own state (profile, registry, process log); created on first use.
 std::filesystem::path deviceStateFolder();
 // Forgets the cached root so that the next call reads KX_DEVICE_ROOT again (tests). Runs every

@@ -1,0 +1,201 @@
+// Runs of the real setup program on fresh emulated devices: what each command line and each
+// damaged payload ends with (the process status, the console lines, the message on standard error)
+// and that a run that stops leaves the device as it was.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "common/DeviceSnapshot.h"
+#include "kxinstaller/SetupProgramFixture.h"
+
+namespace {
+
+const std::string kFailureLine = "An error occurred during installation process.";
+
+// Flips one byte of the project description inside the installer: the stored project lies in the
+// payload's last bytes, after the packed program.
+void flipProjectByte(const TempDeviceRoot& device)
+{
+    placeInstaller(device);
+    std::fstream file(device.host(installerPath()), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 64 * 1024);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    file.seekg(size - tail);
+    file.read(bytes.data(), tail);
+    const size_t at = bytes.find("Field Notes");
+    ASSERT_NE(at, std::string::npos);
+    file.seekp(size - tail + static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(bytes[at] ^ 0x20));
+    ASSERT_TRUE(file.good());
+}
+
+void cutInstaller(const TempDeviceRoot& device)
+{
+    placeInstaller(device);
+    const auto path = device.host(installerPath());
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+}
+
+struct RunCase {
+    const char* what;
+    std::function<void(const TempDeviceRoot&)> arrange;
+    std::vector<std::string> words;
+    int status;
+    std::vector<std::string> out;  // regular expressions, one per line
+    std::string err;               // a piece of standard error
+};
+
+void expectRun(const RunCase& c, const PeerResult& result)
+{
+    EXPECT_EQ(result.exitCode, c.status) << result.err;
+    const std::vector<std::string> lines = result.out.empty() ? std::vector<std::string>() : result.lines();
+    std::vector<std::string> got(lines);
+    if (!got.empty() && got.back().empty())
+        got.pop_back();
+    ASSERT_EQ(got.size(), c.out.size()) << result.out;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(std::regex_match(got[i], std::regex(c.out[i]))) << got[i];
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+}
+
+// Runs each case on a fresh device and checks that the device is as it was before.
+void runCases(const std::vector<RunCase>& cases)
+{
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDeviceRoot device("kxsetup");
+        c.arrange(device);
+        DeviceSnapshotOptions options;
+        options.ignorePaths = {u"\\Installers\\fieldnotes*"};  // the installer and its log
+        const DeviceSnapshot before = DeviceSnapshot::take(options);
+        expectRun(c, runInstaller(device, c.words));
+        EXPECT_DEVICE_UNCHANGED(before);
+    }
+}
+
+std::string failureLine()
+{
+    return std::regex_replace(kFailureLine, std::regex("\\."), "\\.");
+}
+
+TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
+{
+    const std::string failure = failureLine();
+    runCases({
+            {"version query",
+             placeInstaller,
+             {"query_version_info", "silent_mode"},
+             8,
+             {failure},
+             "Exit code 520 (0x00000208)"},
+            {"update_mode as the last word",
+             placeInstaller,
+             {"silent_mode", "update_mode"},
+             255,
+             {failure},
+             "Exit code -1 (0xFFFFFFFF)"},
+            {"an update_mode of no kind",
+             placeInstaller,
+             {"silent_mode", "update_mode", "sideways"},
+             255,
+             {failure},
+             "The command line is not understood: silent_mode update_mode sideways"},
+            {"the minimum version query",
+             placeInstaller,
+             {"query_min_ver_for_uninst", "5.1", "silent_mode"},
+             3,
+             {failure},
+             "Exit code 3 (0x00000003)"},
+            {"a configuration file that cannot be made",
+             placeInstaller,
+             {"silent_mode", "make_config", "\\No Such Folder\\admin.xml"},
+             254,
+             {failure},
+             "Exit code -2 (0xFFFFFFFE)"},
+            {"an existing configuration file stays whole",
+             [](const TempDeviceRoot& device) {
+                 placeInstaller(device);
+                 device.write("Temp/admin.xml", "<kept/>");
+             },
+             {"make_config", "\\Temp\\admin.xml", "query_min_ver_for_uninst", "5.1", "silent_mode"},
+             3,
+             {failure},
+             "Exit code 3 (0x00000003)"},
+            {"a run with the wizard", placeInstaller, {}, 252, {failure}, "start it with silent_mode"},
+    });
+}
+
+TEST(SetupRun, DamagedPayloadsStopTheRunWithTheirMessage)
+{
+    const std::string failure = failureLine();
+    runCases({
+            {"a payload cut short", cutInstaller, {"silent_mode"}, 202, {failure}, "Error reading resources."},
+            {"a flipped byte in the project",
+             flipProjectByte,
+             {"silent_mode"},
+             201,
+             {failure},
+             "Failed CRC comparison."},
+            {"no project description",
+             [](const TempDeviceRoot& device) { placeInstallerBeside(device, payloadWithoutProject()); },
+             {"silent_mode"},
+             200,
+             {failure},
+             "Error locating resources."},
+    });
+}
+
+TEST(SetupRun, RunsThatNeedAFileOrFolderStopWithoutIt)
+{
+    const std::string failure = failureLine();
+    const auto withSettings = [](const char* text) {
+        return [text](const TempDeviceRoot& device) {
+            placeInstaller(device);
+            device.write("Temp/admin.xml", text);
+        };
+    };
+    runCases({
+            {"a configuration that is missing",
+             placeInstaller,
+             {"use_config", "\\Temp\\admin.xml", "silent_mode"},
+             205,
+             {failure},
+             "Cannot find or open the specified administrative log file."},
+            {"a configuration of another kind",
+             withSettings("<?xml version=\"1.0\"?><Other/>"),
+             {"use_config", "\\Temp\\admin.xml", "silent_mode"},
+             206,
+             {failure},
+             "The administrative log file format is not compatible with this installer."},
+            {"no folder for the update report",
+             placeInstaller,
+             {"check_for_updates", "\\Reports", "silent_mode"},
+             255,
+             {failure},
+             "Exit code 268435456 (0x10000000)"},
+    });
+}
+
+TEST(SetupRun, RefusesADeviceRootThatIsAFile)
+{
+    TempDeviceRoot folder("kxsetup");
+    folder.write("root", "not a folder");
+    placeInstaller(folder);
+    // The child alone sees the file as its device root.
+    const std::string root = folder.host("root").string();
+    ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
+    const PeerResult result = runInstaller(folder, {"silent_mode"});
+    ::setenv("KX_DEVICE_ROOT", folder.root().c_str(), 1);
+
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find("device root"), std::string::npos) << result.err;
+    EXPECT_EQ(folder.read("root"), "not a folder");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The installer waits for other programs before it starts its work: for a named object of a
+// running program to go (wait_for_shutdown), and for the installer copy that started it to end
+// before it takes that copy's place (empty_installer).
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "kxinstaller/SetupProgramFixture.h"
+#include "platform/os/process/HandleApi.h"
+#include "platform/os/process/NamedObjectApi.h"
+
+extern char** environ;
+
+namespace {
+
+// Whether the process has ended within the time; its status then.
+bool endsWithin(pid_t pid, std::chrono::milliseconds time, int& status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    do {
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            return true;
+        }
+        usleep(10000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+TEST(SetupWait, GoesOnOnceTheNamedObjectOfTheProgramIsGone)
+{
+    TempDeviceRoot device("kxsetup");
+    placeInstaller(device);
+    // No such object: no wait at all.
+    const auto start = std::chrono::steady_clock::now();
+    PeerResult result = runInstaller(
+            device, {"wait_for_shutdown", "FieldNotes.Running", "query_min_ver_for_uninst", "5.1", "silent_mode"});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+
+    HANDLE running = CreateMutexW(nullptr, FALSE, u"FieldNotes.Running");
+    ASSERT_NE(running, nullptr);
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;
+    const std::string program = device.host(installerPath()).string();
+    ASSERT_TRUE(peerprogram::start(
+            {program, "wait_for_shutdown", "FieldNotes.Running", "query_min_ver_for_uninst", "5.1", "silent_mode"}, pid,
+            in, out, err));
+    close(in);
+    int status = -1;
+    EXPECT_FALSE(endsWithin(pid, std::chrono::milliseconds(300), status)) << "it waits while the object exists";
+    CloseHandle(running);
+    EXPECT_TRUE(endsWithin(pid, std::chrono::milliseconds(5000), status));
+    EXPECT_EQ(status, 3);
+    close(out);  // its few lines wait in the pipes
+    close(err);
+}
+
+TEST(SetupWait, TakesThePlaceOfTheInstallerCopyOnceItHasEnded)
+{
+    TempDeviceRoot device("kxsetup");
+    placeInstaller(device);
+    device.write("Storage Card/old/fieldnotes", "the copy that started this one");
+    pid_t sleeper = -1;
+    char name[] = "sleep";
+    char seconds[] = "0.3";
+    char* argv[] = {name, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&sleeper, "sleep", nullptr, nullptr, argv, environ), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "%08X", static_cast<unsigned>(sleeper));
+    runInstaller(device, {"empty_installer", handle, "\\Storage Card\\old\\fieldnotes", "silent_mode"});
+    // The copy waited for the process (reaped here only now) and a second before copying.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    int raw = 0;
+    EXPECT_EQ(waitpid(sleeper, &raw, 0), sleeper);
+    EXPECT_EQ(
+            runPeer({"cmp", device.host("Storage Card/old/fieldnotes").string(), device.host(installerPath()).string()})
+                    .exitCode,
+            0);
+}
+
+}  // namespace

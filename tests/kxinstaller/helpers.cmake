@@ -1,0 +1,18 @@
+# The end-to-end runs start the real setup program with the payload of a small product made by the
+# payload builder. The installers are made when the program is built (a stripped setup packs in a
+# moment), so that each test only copies them onto its device.
+if(TARGET kxinstaller_tests)
+  set(product ${CMAKE_CURRENT_LIST_DIR}/../data/kxinstaller/fieldnotes)
+  set(made ${PROJECT_BINARY_DIR}/tests/kxinstaller_installers)
+  file(GLOB_RECURSE product_files CONFIGURE_DEPENDS ${product}/*)
+  add_custom_command(OUTPUT ${made}/setup ${made}/fieldnotes ${made}/noproject.kxres
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${made}
+    COMMAND strip -o ${made}/setup $<TARGET_FILE:setup>
+    COMMAND payload_builder --program ${made}/setup ${product}/payload.txt ${made}/fieldnotes > /dev/null
+    COMMAND payload_builder ${product}/noproject.txt ${made}/noproject.kxres > /dev/null
+    DEPENDS setup payload_builder ${product_files}
+    COMMENT "Making the installers of the setup program's tests")
+  add_custom_target(kxinstaller_test_installers DEPENDS ${made}/setup ${made}/fieldnotes ${made}/noproject.kxres)
+  add_dependencies(kxinstaller_tests kxinstaller_test_installers)
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_TEST_INSTALLERS="${made}")
+endif()
