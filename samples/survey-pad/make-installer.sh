@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Makes the Survey Pad installer from this folder.
+#
+#   make-installer.sh PAYLOAD_BUILDER OUTPUT_FOLDER [SETUP_PROGRAM]
+#
+# OUTPUT_FOLDER/payload/setup.kxres   the payload alone (what the tests open in-process)
+# OUTPUT_FOLDER/SurveyPad             with SETUP_PROGRAM: the installer program with the payload
+#                                     appended; the payload also carries the program itself as the
+#                                     device installer, which becomes the installed maintenance copy
+#
+# The runtime's CAB is made here with gcab, and the Lua scripts that the installer reads as UTF-16
+# text are converted; everything made lands under OUTPUT_FOLDER.
+set -euo pipefail
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 PAYLOAD_BUILDER OUTPUT_FOLDER [SETUP_PROGRAM]" >&2
+  exit 2
+fi
+builder=$1
+out=$2
+program=${3:-}
+sample=$(cd "$(dirname "$0")" && pwd)
+
+for tool in gcab iconv; do
+  command -v "$tool" >/dev/null || { echo "make-installer: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+# The sample is staged beside what is made from it, so that the description's relative paths
+# reach both.
+staging=$out/staging
+rm -rf "$staging"
+mkdir -p "$staging" "$out/payload"
+cp -R "$sample/data.xml" "$sample/installer-info.xml" "$sample/payload.txt" "$sample/files" "$sample/licence" \
+  "$staging/"
+
+utf16() { # SOURCE TARGET: the text as UTF-16LE without a byte-order mark
+  iconv -f UTF-8 -t UTF-16LE "$1" >"$2"
+}
+
+info=$staging/generated/redist-info/SurveyRuntime
+setup=$staging/generated/redist-setup
+mkdir -p "$info" "$setup" "$staging/generated/cab"
+cp "$sample/redist/info/SurveyRuntime/RedistInfo.xml" "$info/"
+utf16 "$sample/redist/info/SurveyRuntime/Check.lua" "$info/Check.lua"
+utf16 "$sample/redist/setup/setup.lua" "$setup/setup.lua"
+# gcab stores the names as given: the CAB's members are the file names alone.
+(cd "$sample/redist/cab" && gcab -c -n "$setup/srtlib.cab" _setup.xml SRTLIB.001)
+
+"$builder" "$staging/payload.txt" "$out/payload/setup.kxres" >"$out/payload.log"
+if [ -n "$program" ]; then
+  "$builder" --program "$program" "$staging/payload.txt" "$out/SurveyPad" >>"$out/payload.log"
+  chmod +x "$out/SurveyPad"
+fi
