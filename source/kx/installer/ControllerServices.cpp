@@ -1,0 +1,33 @@
+#include "source/kx/installer/ControllerServices.h"
+
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
+#include "source/kx/instlogic/actions/RedistributableInstaller.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/InstallerTranslations.h"
+
+void installControllerServices(InstallerController& controller)
+{
+    InstallerController::InitHooks& hooks = controller.getInitHooks();
+    hooks.prepareWelcomeBanners = [&controller] { controller.prepareWelcomeBanners(); };
+    hooks.addLanguagePackages = [&controller] {
+        controller.scanUpdateFolder();
+        controller.useCustomLanguage();
+    };
+    hooks.loadRedistributables = [&controller] { controller.getRedistributableInstaller().registerArchivePackages(); };
+    hooks.refreshRedistributables = [&controller] { controller.getRedistributableInstaller().registerDownloads(); };
+    hooks.runRedistributableChecks = [&controller] { controller.getRedistributableInstaller().checkAll(); };
+    hooks.runEvent = [&controller](const CString& name) { return controller.getCustomActionRunner().runEvent(name); };
+}
+
+void loadInstallerTranslation(InstallerController& controller, std::uint16_t languageId)
+{
+    TranslationSources sources;
+    sources.hal = controller.getHalIn();
+    sources.archive = &controller.getPayloadArchive();
+    sources.installFolder = controller.getTargetInstallFolder();
+    sources.workFolder = controller.getWorkFolder();
+    sources.applyProgramTranslation = [&controller](std::uint16_t id) { return controller.applyTranslationFile(id); };
+    InstallerTranslations translations(std::move(sources), false);
+    translations.loadTranslationMap();
+    translations.loadLanguage(languageId);
+}

@@ -1,0 +1,101 @@
+// The application's boxes, its resources for the toolkit, and the update-check run.
+#include "platform/net/WinInet.h"
+#include "platform/ui/dialog/DialogApi.h"
+#include "platform/ui/resources/ResourceApi.h"
+#include "source/kx/installer/InstallerApp.h"
+#include "source/kx/installer/ToolkitMessageBox.h"
+#include "source/kx/installer/WizardTexts.h"
+#include "source/kx/instlogic/controller/ControllerHooks.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/Xlate.h"
+
+namespace {
+
+// The texts of the start-up failure codes.
+const char* startupErrorText(int code)
+{
+    switch (code) {
+    case 100:
+        return "Error reading file.";
+    case 200:
+        return "Error locating resources.";
+    case 201:
+        return "Failed CRC comparison.";
+    case 202:
+        return "Error reading resources.";
+    case 205:
+        return "Cannot find or open the specified administrative log file.";
+    case 206:
+        return "The administrative log file format is not compatible with this installer.";
+    case 207:
+        return "Error reading installer information.";
+    case 209:
+        return "The application may be installed only on 64bit OS";
+    case 210:
+        return "The application may be installed only on 32bit OS";
+    default:
+        return "Undefined error.";
+    }
+}
+
+// Product pictures by screen type (0 PPC, 1 PPC Wide, 2 QVGA, 3 IC).
+constexpr int kLogoBitmaps[] = {235, 235, 234, 230};
+constexpr int kProductIcons[] = {214, 214, 213, 215};
+int screenIndex()
+{
+    const int type = controllerHooks().getScreenType();
+    return type >= 0 && type < 4 ? type : 2;
+}
+
+}  // namespace
+
+int CInstallerApp::showAppMessage(const CString& text, UINT style)
+{
+    InstallerController* controller = getCurrentController();
+    const CString caption = controller ? getTitle(*controller, true) : CString(u"TARVEN Installer");
+    return toolkitMessageBoxNoParent(text, caption, style);
+}
+
+void CInstallerApp::showStartupError(const CString& caption, int code)
+{
+    toolkitMessageBoxNoParent(xlateTextA(startupErrorText(code)), caption, MB_OK | MB_ICONERROR);
+}
+
+HBITMAP CInstallerApp::getProductLogoBitmap(int flag)
+{
+    HBITMAP bitmap = nullptr;
+    if (flag == 0)
+        bitmap = LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCE(kLogoBitmaps[screenIndex()]));
+    if (bitmap == nullptr)
+        DBGCHK("");
+    return bitmap;
+}
+
+HINSTANCE CInstallerApp::getProductResourceModule(int kind, int& iconId)
+{
+    if (kind == 1)
+        iconId = kProductIcons[screenIndex()];
+    return AfxGetResourceHandle();
+}
+
+void CInstallerApp::runUpdateCheck(InstallerController& controller)
+{
+    setExitCode(0);
+    const CString& folder = controller.getOptions().updateInfoFolder;
+    bool isFolder = false;
+    if (folder.IsEmpty() || !controller.getHalOut()->exists(folder, &isFolder) || !isFolder) {
+        LogPrintf(u"The update report folder is missing: %s", folder.GetString());
+        setExitCode(EXIT_UPDATE_FOLDER_MISSING);
+        return;
+    }
+    DWORD state = 0;
+    if (!InternetGetConnectedState(&state, 0)) {
+        LogPrintf(u"Update check: no internet connection");
+        setExitCode(static_cast<std::int32_t>(0x80000000u));
+        return;
+    }
+    // The update-check worker is not part of this installer yet.
+    LogPrintf(u"Update check: the update-check worker is not available");
+    setExitCode(EXIT_UPDATE_CHECK_FAILED);
+}

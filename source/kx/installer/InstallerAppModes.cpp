@@ -1,0 +1,230 @@
+// The run after the project is loaded: the options that wait or copy, the command-line modes, the
+// administrative data, and the run without windows or the wizard.
+#include <cstdint>
+#include <thread>
+
+#include "platform/os/process/NamedObjectApi.h"
+#include "platform/os/process/OtherProcessApi.h"
+#include "platform/os/process/ProcessApi.h"
+#include "platform/os/process/ShellApi.h"
+#include "platform/os/system/SystemApi.h"
+#include "platform/ui/dialog/DialogApi.h"
+#include "source/kx/core/hal/HalFile.h"
+#include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/installer/ConsoleLines.h"
+#include "source/kx/installer/ControllerServices.h"
+#include "source/kx/installer/InstallerApp.h"
+#include "source/kx/installer/InstallerRun.h"
+#include "source/kx/installer/ToolkitMessageBox.h"
+#include "source/kx/installer/WizardQuestions.h"
+#include "source/kx/installer/WizardTexts.h"
+#include "source/kx/instlogic/controller/AdminData.h"
+#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/registration/PendingRegistrations.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+constexpr DWORD kEmptyInstallerCopyPeriod = 8000;
+constexpr int kWaitRounds = 10;
+constexpr DWORD kWaitRoundMs = 1000;
+
+// A path as the comparison of the empty installer sees it: "\" as "/", case aside.
+CString comparablePath(const CString& path)
+{
+    CString text = path;
+    text.Replace(u"\\", u"/");
+    text.MakeLower();
+    return text;
+}
+
+}  // namespace
+
+bool CInstallerApp::handleWaitingOptions(Run& run)
+{
+    InstallerController& controller = *run.controller;
+    const InstallerOptions& options = run.options;
+    if (options.configMode == CONFIG_MODE_MAKE && !canCreateConfigFile(controller, options.configFile)) {
+        LogPrintf(u"The configuration file cannot be created: %s", options.configFile.GetString());
+        setExitCode(EXIT_CONFIG_NOT_WRITABLE);
+        return false;
+    }
+    if (!options.waitForShutdownName.IsEmpty() && !confirmWaitForShutdown(controller, options.waitForShutdownName)) {
+        setExitCode(EXIT_WAIT_GIVEN_UP);
+        return false;
+    }
+    if (!options.minVersionQuery.IsEmpty()) {
+        setExitCode(EXIT_MIN_VERSION_QUERY);
+        return false;
+    }
+    if (options.emptyInstaller && options.emptyInstallerHandle != nullptr)
+        waitForEmptyInstaller(run);
+    return true;
+}
+
+void CInstallerApp::waitForEmptyInstaller(Run& run)
+{
+    const InstallerOptions& options = run.options;
+    // The installer copy that waits passes its process id where the device passed a handle.
+    const auto processId = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(options.emptyInstallerHandle));
+    if (HANDLE process = OpenProcess(PROCESS_SYNCHRONIZE, FALSE, processId)) {
+        LogPrintf(u"Waiting for process %u to end", processId);
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+    } else {
+        LogPrintf(u"Process %u is not running (%u)", processId, GetLastError());
+    }
+    if (options.dontRemoveOrigInstaller ||
+        comparablePath(options.emptyInstallerPath) == comparablePath(run.payloadPath))
+        return;
+    WCHAR module[260] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, module, 260);
+    if (length == 0 || length >= 260)
+        return;
+    HalInterface& hal = *run.controller->getHalIn();
+    const ULONGLONG start = GetTickCount64();
+    do {
+        Sleep(1000);
+        if (hal.copyFile(CString(module), options.emptyInstallerPath, false)) {
+            LogPrintf(u"The installer was copied over %s", options.emptyInstallerPath.GetString());
+            return;
+        }
+    } while (GetTickCount64() - start < kEmptyInstallerCopyPeriod);
+    LogPrintf(u"The installer could not be copied over %s", options.emptyInstallerPath.GetString());
+}
+
+int CInstallerApp::runSilentOrWizard(Run& run)
+{
+    InstallerController& controller = *run.controller;
+    const InstallerOptions& options = run.options;
+    if (options.uninstallMode || (options.createBackup && options.updateMode != UPDATE_MODE_NEW_VERSION)) {
+        const std::uint16_t language = controller.getLanguageId();
+        if (language != run.languageId)
+            loadTranslation(run, language);
+    }
+    if (runCommandLineMode(run))
+        return 0;
+    if (options.rebootAsAdmin) {
+        controller.loadLastBulletin();
+        controller.deleteLastBulletin();
+    }
+    if ((options.configMode == CONFIG_MODE_USE || options.rebootAsAdmin) && !loadAdministrativeData(run))
+        return 0;
+    if (options.configMode == CONFIG_MODE_USE)
+        writeConsoleLine("[" + localClockText() + "] Begin of installation\n");
+    if (options.silent) {
+        setExitCode(InstallerController::runSilent(run.controller) != 0 ? 0 : EXIT_SILENT_FAILED);
+        return 0;
+    }
+    return runWizard(run);
+}
+
+bool CInstallerApp::runCommandLineMode(Run& run)
+{
+    InstallerController& controller = *run.controller;
+    const InstallerOptions& options = run.options;
+    if (options.finalizeRegistrations) {
+        finalizeRegistrations(controller);
+    } else if (options.validateRegistrations) {
+        validateRegistrations(controller);
+    } else if (options.forMobile) {
+        if (options.uninstallMode)
+            LogPrintf(u"The removal of the mobile deployment is not part of this installer yet");
+    } else if (options.checkForUpdates) {
+        runUpdateCheck(controller);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CInstallerApp::loadAdministrativeData(Run& run)
+{
+    InstallerController& controller = *run.controller;
+    const CString file = run.options.rebootAsAdmin ? getPreviousSettingsPath(controller.getDeploymentFolder())
+                                                   : run.options.configFile;
+    bool invalid = false;
+    if (!controller.getAdminData().load(file, invalid)) {
+        const int code = adminDataFailureCode(invalid);
+        LogPrintf(u"The administrative data was not loaded from %s (%d)", file.GetString(), code);
+        showStartupError(getTitle(controller, false), code);
+        setExitCode(code);
+        return false;
+    }
+    controller.restoreAdministrativeData();
+    if (run.options.rebootAsAdmin)
+        controller.getHalIn()->deleteFile(file);
+    return true;
+}
+
+int CInstallerApp::runWizard(Run& run)
+{
+    LogPrintf(u"Going to create wizard");
+    // The wizard's windows are not part of this installer yet: only command-line modes and runs
+    // with silent_mode can be done.
+    const CString text = u"This installer has no wizard yet: start it with silent_mode.";
+    toolkitMessageBoxNoParent(text, getTitle(*run.controller, false), MB_OK | MB_ICONERROR);
+    setExitCode(EXIT_WIZARD_UNAVAILABLE);
+    return 0;
+}
+
+bool CInstallerApp::canCreateConfigFile(InstallerController& controller, const CString& path)
+{
+    HalFile file;
+    if (!file.openForWrite(controller.getHalIn(), path))
+        return false;
+    file.close();
+    controller.getHalIn()->deleteFile(path);
+    return true;
+}
+
+bool CInstallerApp::confirmWaitForShutdown(InstallerController& controller, const CString& name)
+{
+    (void)controller;
+    for (;;) {
+        for (int round = 0; round < kWaitRounds; ++round) {
+            HANDLE object = OpenMutexW(SYNCHRONIZE, FALSE, name);
+            if (object == nullptr)
+                return true;
+            CloseHandle(object);
+            Sleep(kWaitRoundMs);
+        }
+        if (showAppMessage(u"The application is still executing.\n\nDo you want to continue waiting?",
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+    }
+}
+
+bool CInstallerApp::startInstalledProgram(InstallerController& controller)
+{
+    CString target = controller.getLaunchApplication();
+    const CString& override = controller.getLaunchOverrideProgram();
+    if (!override.IsEmpty()) {
+        CString expanded;
+        if (controller.expandTokens(override, *controller.getHalOut(), expanded))
+            target = expanded;
+    }
+    if (target.IsEmpty())
+        return false;
+    if (controller.isDesktopTarget()) {
+        // A document or program of the desktop opens through the shell, on a thread of its own.
+        std::thread open([target] {
+            SHELLEXECUTEINFOW info {};
+            info.cbSize = sizeof info;
+            info.lpFile = target;
+            info.nShow = 5;
+            if (!ShellExecuteExW(&info))
+                LogPrintf(u"%s did not open (%u)", target.GetString(), GetLastError());
+        });
+        open.join();
+        return false;
+    }
+    PROCESS_INFORMATION process {};
+    if (controller.getHalOut()->createProcess(target, CString(), 0x20000, process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        LogPrintf(u"%s did not start", target.GetString());
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+// The installer program: the application object and the process's start.
+#include <string>
+
+#include "platform/base/Utf8.h"
+#include "platform/os/process/ProcessExit.h"
+#include "source/kx/installer/ConsoleLines.h"
+#include "source/kx/installer/InstallerApp.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+CInstallerApp theApp;
+
+// The command line as the device hands it to the program: the arguments after the program's
+// name, one space between them, an argument with a space in it between double quotes.
+std::u16string commandLineOf(int argc, char** argv)
+{
+    std::u16string line;
+    for (int i = 1; i < argc; ++i) {
+        std::u16string word;
+        if (!platform::utf8ToUtf16(argv[i], word)) {
+            const std::string bytes = argv[i];  // not UTF-8: each byte as its own character
+            word.assign(bytes.begin(), bytes.end());
+        }
+        if (!line.empty())
+            line += u' ';
+        if (word.empty() || word.find(u' ') != std::u16string::npos)
+            line += u'"' + word + u'"';
+        else
+            line += word;
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = platform::ui::runApplication(commandLineOf(argc, argv));
+    reportExitCode(code);
+    LogFlush();
+    return platform::processStatusForExitCode(static_cast<DWORD>(code));
+}
