@@ -21,7 +21,7 @@ out=$2
 program=${3:-}
 sample=$(cd "$(dirname "$0")" && pwd)
 
-for tool in gcab iconv; do
+for tool in gcab iconv objcopy; do
   command -v "$tool" >/dev/null || { echo "make-installer: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -48,6 +48,9 @@ utf16 "$sample/redist/setup/setup.lua" "$setup/setup.lua"
 
 "$builder" "$staging/payload.txt" "$out/payload/setup.kxres" >"$out/payload.log"
 if [ -n "$program" ]; then
-  "$builder" --program "$program" "$staging/payload.txt" "$out/SurveyPad" >>"$out/payload.log"
+  # The installer and its maintenance copy need no debugging information: without it the program
+  # is a tenth of its size.
+  objcopy --strip-debug "$program" "$staging/setup"
+  "$builder" --program "$staging/setup" "$staging/payload.txt" "$out/SurveyPad" >>"$out/payload.log"
   chmod +x "$out/SurveyPad"
 fi
