@@ -3,7 +3,6 @@
 // files. The feature holds 2,000 files of mixed text and random bytes, 64 MiB in all unless
 // KX_BENCH_MIB says otherwise; each run installs into a fresh folder. Then the peak memory of an
 // installation of half and of the whole size.
-#include <lzma.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "bench/BenchDeviceRoot.h"
 #include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
+#include "bench/PlainInstall.h"
 #include "bench/ProcessMemory.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/entries/Feature.h"
@@ -33,26 +33,6 @@
 namespace {
 
 constexpr unsigned kFiles = 2000;
-
-// Text that compresses about as a product's files do, with now and then a run of random bytes.
-std::string fileData(size_t size, std::mt19937& rng)
-{
-    static const char* const kWords[] = {"feature ", "device ", "<Item Name=\"", "\r\n", "0x", "version "};
-    std::string out;
-    out.reserve(size);
-    while (out.size() < size) {
-        const unsigned pick = rng() % 10;
-        if (pick < 6)
-            out += kWords[pick];
-        else if (pick < 9)
-            out += std::to_string(rng() % 100000);
-        else
-            for (unsigned n = rng() % 64; n > 0; --n)
-                out += static_cast<char>(rng());
-    }
-    out.resize(size);
-    return out;
-}
 
 int run(const std::string& command)
 {
@@ -82,7 +62,7 @@ struct Fixture {
             const std::filesystem::path file =
                     host("product/tree/d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".dat");
             std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << fileData(sizes[i], rng);
+            std::ofstream(file, std::ios::binary) << productFileData(sizes[i], rng);
         }
         std::ofstream(host("product/payload.txt")) << "package Feature/Main lzma\n  folder <TARGETDIR> tree\n";
         const std::string builder = KX_PAYLOAD_BUILDER;
@@ -159,57 +139,13 @@ void InstallOurs(benchmark::State& state)
 }
 
 // liblzma decodes the same stream; its bytes are written, in order, into files of the same sizes
-// and folders (the package's records go into the files too: a few bytes per file).
+// and folders.
 bool plainInstall(const std::filesystem::path& folder)
 {
     Fixture& f = fixture();
-    std::FILE* source = std::fopen(f.host("main.lzma").c_str(), "rb");
-    if (source == nullptr)
-        return false;
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK)
-        return false;
-    std::vector<std::uint8_t> in(65536);
-    std::vector<std::uint8_t> out(65536);
-    unsigned file = 0;
-    size_t left = 0;
-    std::FILE* target = nullptr;
-    lzma_ret ret = LZMA_OK;
-    bool ok = true;
-    while (ret == LZMA_OK && ok) {
-        if (stream.avail_in == 0) {
-            stream.avail_in = std::fread(in.data(), 1, in.size(), source);
-            stream.next_in = in.data();
-        }
-        stream.next_out = out.data();
-        stream.avail_out = out.size();
-        ret = lzma_code(&stream, stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-        const std::uint8_t* bytes = out.data();
-        size_t count = out.size() - stream.avail_out;
-        while (count > 0 && ok) {
-            while (left == 0 && file < kFiles && ok) {
-                if (target != nullptr)
-                    std::fclose(target);
-                const std::filesystem::path path =
-                        folder / ("d" + std::to_string(file % 40)) / ("f" + std::to_string(file) + ".dat");
-                std::filesystem::create_directories(path.parent_path());
-                target = std::fopen(path.c_str(), "wb");
-                left = f.sizes[file++];
-                ok = target != nullptr;
-            }
-            // Past the last file's size the rest goes into the last file.
-            const size_t piece = left == 0 ? count : std::min(count, left);
-            ok = ok && std::fwrite(bytes, 1, piece, target) == piece;
-            bytes += piece;
-            count -= piece;
-            left -= std::min(left, piece);
-        }
-    }
-    if (target != nullptr)
-        std::fclose(target);
-    lzma_end(&stream);
-    std::fclose(source);
-    return ok && ret == LZMA_STREAM_END;
+    return plainInstallStream(f.host("main.lzma"), f.sizes, [&folder](size_t file) {
+        return folder / ("d" + std::to_string(file % 40)) / ("f" + std::to_string(file) + ".dat");
+    });
 }
 
 void InstallPlain(benchmark::State& state)
