@@ -10,15 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchDeviceRoot.h"
 #include "bench/DataSize.h"
+#include "bench/InstallBench.h"
 #include "bench/PeerRatio.h"
-#include "bench/PlainInstall.h"
-#include "bench/ProcessMemory.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
@@ -34,9 +32,9 @@ namespace {
 
 constexpr unsigned kFiles = 2000;
 
-int run(const std::string& command)
+std::string fileName(size_t file)
 {
-    return std::system(command.c_str());
+    return "d" + std::to_string(file % 40) + "/f" + std::to_string(file) + ".dat";
 }
 
 struct Fixture {
@@ -51,26 +49,9 @@ struct Fixture {
     void build(size_t bytes)
     {
         std::filesystem::remove_all(host("product"));
-        std::mt19937 rng(7);
-        sizes.assign(kFiles, 0);
-        total = 0;
-        for (unsigned i = 0; i < kFiles; ++i) {
-            // Sizes between half and one and a half times the mean.
-            const size_t mean = bytes / kFiles;
-            sizes[i] = mean / 2 + (mean == 0 ? 0 : rng() % (mean + 1));
-            total += sizes[i];
-            const std::filesystem::path file =
-                    host("product/tree/d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".dat");
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << productFileData(sizes[i], rng);
-        }
+        total = writeProductTree(host("product/tree"), kFiles, bytes, 7, fileName, sizes);
         std::ofstream(host("product/payload.txt")) << "package Feature/Main lzma\n  folder <TARGETDIR> tree\n";
-        const std::string builder = KX_PAYLOAD_BUILDER;
-        const std::string description = host("product/payload.txt").string();
-        if (run("'" + builder + "' '" + description + "' '" + host("setup.kxres").string() + "'") != 0 ||
-            run("'" + builder + "' --stream Feature/Main '" + description + "' '" + host("main.lzma").string() + "'") !=
-                    0)
-            std::abort();
+        buildPayloadAndStream(host("product/payload.txt"), host("setup.kxres"), host("main.lzma"));
     }
 };
 
@@ -113,29 +94,9 @@ bool installOnce(unsigned n)
     return process.getState() == InstallationProcess::Done;
 }
 
-void clearInstallations()
-{
-    Fixture& f = fixture();
-    for (const auto& entry : std::filesystem::directory_iterator(f.root)) {
-        if (entry.path().filename().string().rfind("Install", 0) == 0 ||
-            entry.path().filename().string().rfind("Plain", 0) == 0)
-            std::filesystem::remove_all(entry.path());
-    }
-}
-
 void InstallOurs(benchmark::State& state)
 {
-    unsigned n = 0;
-    for (auto _ : state) {
-        if (!installOnce(++n)) {
-            state.SkipWithError("the installation failed");
-            break;
-        }
-        state.PauseTiming();
-        clearInstallations();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().total));
+    timeInstallations(state, installOnce, fixture().root, fixture().total);
 }
 
 // liblzma decodes the same stream; its bytes are written, in order, into files of the same sizes
@@ -143,48 +104,26 @@ void InstallOurs(benchmark::State& state)
 bool plainInstall(const std::filesystem::path& folder)
 {
     Fixture& f = fixture();
-    return plainInstallStream(f.host("main.lzma"), f.sizes, [&folder](size_t file) {
-        return folder / ("d" + std::to_string(file % 40)) / ("f" + std::to_string(file) + ".dat");
-    });
+    return plainInstallStream(f.host("main.lzma"), f.sizes, [&folder](size_t file) { return folder / fileName(file); });
 }
 
 void InstallPlain(benchmark::State& state)
 {
-    unsigned n = 0;
-    for (auto _ : state) {
-        if (!plainInstall(fixture().host("Plain" + std::to_string(++n)))) {
-            state.SkipWithError("the plain installation failed");
-            break;
-        }
-        state.PauseTiming();
-        clearInstallations();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().total));
+    const auto install = [](unsigned n) { return plainInstall(fixture().host("Plain" + std::to_string(n))); };
+    timeInstallations(state, install, fixture().root, fixture().total);
 }
 
 BENCHMARK(InstallOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Peak memory above the resident set for one installation of a feature of `bytes`.
-long installationPeakKib()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKib("VmRSS:");
-    installOnce(0);
-    const long peak = statusKib("VmHWM:") - before;
-    clearInstallations();
-    return peak;
-}
 
 void reportPeakMemory()
 {
     Fixture& f = fixture();
     const size_t full = benchDataBytes(64u << 20);
     f.build(full / 2);
-    const long half = installationPeakKib();
+    const long half = installationPeakKib(installOnce, f.root);
     f.build(full);
-    const long whole = installationPeakKib();
+    const long whole = installationPeakKib(installOnce, f.root);
     std::printf("peak memory of an installation: %ld KiB for %zu MiB, %ld KiB for %zu MiB\n", half, (full / 2) >> 20,
                 whole, full >> 20);
 }

@@ -18,15 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchDeviceRoot.h"
 #include "bench/DataSize.h"
+#include "bench/InstallBench.h"
 #include "bench/PeerRatio.h"
-#include "bench/PlainInstall.h"
-#include "bench/ProcessMemory.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
@@ -72,11 +70,6 @@ std::string projectXml(const std::vector<size_t>& sizes, size_t total)
     return xml + "</Folder>\n</Content>\n</Feature>\n</SubFeatures>\n</Feature>\n</Features>\n</data>\n";
 }
 
-int run(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
 struct Fixture {
     std::filesystem::path root;
     std::vector<size_t> sizes;
@@ -90,30 +83,14 @@ struct Fixture {
     {
         std::filesystem::remove_all(host("product"));
         const size_t files = std::clamp<size_t>(bytes / (26u << 10), kFolders, kMaxFiles);
-        std::mt19937 rng(11);
-        sizes.assign(files, 0);
-        total = 0;
-        for (size_t i = 0; i < files; ++i) {
-            // Sizes between half and one and a half times the mean.
-            const size_t mean = bytes / files;
-            sizes[i] = mean / 2 + (mean == 0 ? 0 : rng() % (mean + 1));
-            total += sizes[i];
-            const std::filesystem::path file = host("product/tree/" + fileName(i));
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << productFileData(sizes[i], rng);
-        }
+        total = writeProductTree(host("product/tree"), files, bytes, 11, fileName, sizes);
         std::ofstream(host("product/data.xml")) << projectXml(sizes, total);
         std::ofstream(host("product/info.xml")) << "<InstallerConfiguration InstallerType=\"Full\" "
                                                    "InstallerPlat=\"Controller\" TargetPlatMask=\"Wm6\"/>";
         std::ofstream(host("product/payload.txt")) << "file Data data.xml\nfile InstallerInfo info.xml\n"
                                                       "project data.xml\npackage Feature/Main lzma\n"
                                                       "  feature Feature/Main\n";
-        const std::string builder = KX_PAYLOAD_BUILDER;
-        const std::string description = host("product/payload.txt").string();
-        if (run("'" + builder + "' '" + description + "' '" + host("setup.kxres").string() + "' >/dev/null") != 0 ||
-            run("'" + builder + "' --stream Feature/Main '" + description + "' '" + host("main.lzma").string() + "'") !=
-                    0)
-            std::abort();
+        buildPayloadAndStream(host("product/payload.txt"), host("setup.kxres"), host("main.lzma"));
     }
 };
 
@@ -163,29 +140,9 @@ bool installOnce(unsigned n)
     return process.getState() == InstallationProcess::Done;
 }
 
-void clearInstallations()
-{
-    Fixture& f = fixture();
-    for (const auto& entry : std::filesystem::directory_iterator(f.root)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("Install", 0) == 0 || name.rfind("Plain", 0) == 0)
-            std::filesystem::remove_all(entry.path());
-    }
-}
-
 void SetupOurs(benchmark::State& state)
 {
-    unsigned n = 0;
-    for (auto _ : state) {
-        if (!installOnce(++n)) {
-            state.SkipWithError("the installation failed");
-            break;
-        }
-        state.PauseTiming();
-        clearInstallations();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().total));
+    timeInstallations(state, installOnce, fixture().root, fixture().total);
 }
 
 // The payload's Adler-32 in one pass, as zlib computes it.
@@ -203,47 +160,31 @@ bool plainChecksum(const std::filesystem::path& payload)
     return true;
 }
 
-void SetupPlain(benchmark::State& state)
+// The payload checked once, the feature's stream decoded and its files written into "Plain<n>".
+bool plainSetup(unsigned n)
 {
     Fixture& f = fixture();
-    unsigned n = 0;
-    for (auto _ : state) {
-        const std::filesystem::path folder = f.host("Plain" + std::to_string(++n));
-        if (!plainChecksum(f.host("setup.kxres")) ||
-            !plainInstallStream(f.host("main.lzma"), f.sizes,
-                                [&folder](size_t file) { return folder / fileName(file); })) {
-            state.SkipWithError("the plain installation failed");
-            break;
-        }
-        state.PauseTiming();
-        clearInstallations();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.total));
+    const std::filesystem::path folder = f.host("Plain" + std::to_string(n));
+    return plainChecksum(f.host("setup.kxres")) &&
+           plainInstallStream(f.host("main.lzma"), f.sizes, [&folder](size_t file) { return folder / fileName(file); });
+}
+
+void SetupPlain(benchmark::State& state)
+{
+    timeInstallations(state, plainSetup, fixture().root, fixture().total);
 }
 
 BENCHMARK(SetupOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SetupPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Peak memory above the resident set for one installation of the product as it is now.
-long installationPeakKib()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKib("VmRSS:");
-    installOnce(0);
-    const long peak = statusKib("VmHWM:") - before;
-    clearInstallations();
-    return peak;
-}
 
 void reportPeakMemory()
 {
     Fixture& f = fixture();
     const size_t full = benchDataBytes(256u << 20);
     f.build(full / 2);
-    const long half = installationPeakKib();
+    const long half = installationPeakKib(installOnce, f.root);
     f.build(full);
-    const long whole = installationPeakKib();
+    const long whole = installationPeakKib(installOnce, f.root);
     std::printf("peak memory of a silent installation: %ld KiB for %zu MiB, %ld KiB for %zu MiB\n", half,
                 (full / 2) >> 20, whole, full >> 20);
 }

@@ -3,6 +3,7 @@
 // files byte for byte onto a handheld, with its registry values, its shortcut and file
 // association, its runtime through the device's CAB installer, its custom action's note and an
 // installed log that xmllint reads.
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +15,9 @@
 #include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
 #include "kxinstlogic/registration/RegistrationTestSupport.h"
+#include "source/kx/core/bulletin/BulletinVersion.h"
+#include "source/kx/core/bulletin/BulletinXmlHandler.h"
+#include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
@@ -205,4 +209,31 @@ TEST_F(SampleProduct, InstallsTheSampleFilesRegistryRuntimeAndLog)
     for (const char16_t* path : {u"Feature/Main", u"Feature/GridTool", u"Feature/Languages/Dansk", u"Feature/Help"})
         EXPECT_TRUE(log.findFeature(path)) << narrow(path);
     EXPECT_FALSE(log.findFeature(u"Feature/Languages/English"));
+}
+
+TEST(SampleBulletin, OffersVersionOneOneWithTheChangedMainFeatureAndWithoutTheTool)
+{
+    const std::filesystem::path update = std::filesystem::path(KX_SAMPLE_OUTPUT) / "update";
+    UpdateBulletin bulletin;
+    ASSERT_TRUE(parseBulletinXml(bulletin, bytesOf(TempDeviceRoot::readHost(update / "bulletin.xml")),
+                                 u"http://updates.invalid/survey-pad/bulletin.xml", true, false));
+    const auto newest = bulletin.getFirstVersion();
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->getVersion(), VersionNumber(u"1.1.0"));
+    std::map<std::string, std::shared_ptr<Feature>> features;
+    for (int i = 0; i < newest->getFeatureCount(); ++i)
+        features[narrow(newest->getFeature(i)->getName().str())] = newest->getFeature(i);
+    EXPECT_FALSE(features.count("Feature/GridTool")) << "the tool is gone in 1.1.0";
+    ASSERT_TRUE(features.count("Feature/Main"));
+    const auto& main = *features["Feature/Main"];
+    EXPECT_EQ(main.getVersion(), CString(u"1.1.0"));
+    EXPECT_EQ(main.getUrl(), CString(u"http://updates.invalid/survey-pad/Feature_Main_1.1.0.kxf"));
+    // The package it names is there, of the size and digest the bulletin gives.
+    const std::filesystem::path package = update / "Feature_Main_1.1.0.kxf";
+    EXPECT_EQ(main.getCompressedSize(), std::filesystem::file_size(package));
+    const PeerResult sha1 = runPeer({"sha1sum", package.string()});
+    std::string digest = sha1.out.substr(0, 40);
+    for (char& c : digest)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(narrow(main.getDigest().str()), digest);
 }
