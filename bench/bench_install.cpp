@@ -3,7 +3,6 @@
 // files. The feature holds 2,000 files of mixed text and random bytes, 64 MiB in all unless
 // KX_BENCH_MIB says otherwise; each run installs into a fresh folder. Then the peak memory of an
 // installation of half and of the whole size.
-#include <lzma.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -11,14 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchDeviceRoot.h"
 #include "bench/DataSize.h"
+#include "bench/InstallBench.h"
 #include "bench/PeerRatio.h"
-#include "bench/ProcessMemory.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
@@ -34,29 +32,9 @@ namespace {
 
 constexpr unsigned kFiles = 2000;
 
-// Text that compresses about as a product's files do, with now and then a run of random bytes.
-std::string fileData(size_t size, std::mt19937& rng)
+std::string fileName(size_t file)
 {
-    static const char* const kWords[] = {"feature ", "device ", "<Item Name=\"", "\r\n", "0x", "version "};
-    std::string out;
-    out.reserve(size);
-    while (out.size() < size) {
-        const unsigned pick = rng() % 10;
-        if (pick < 6)
-            out += kWords[pick];
-        else if (pick < 9)
-            out += std::to_string(rng() % 100000);
-        else
-            for (unsigned n = rng() % 64; n > 0; --n)
-                out += static_cast<char>(rng());
-    }
-    out.resize(size);
-    return out;
-}
-
-int run(const std::string& command)
-{
-    return std::system(command.c_str());
+    return "d" + std::to_string(file % 40) + "/f" + std::to_string(file) + ".dat";
 }
 
 struct Fixture {
@@ -71,26 +49,9 @@ struct Fixture {
     void build(size_t bytes)
     {
         std::filesystem::remove_all(host("product"));
-        std::mt19937 rng(7);
-        sizes.assign(kFiles, 0);
-        total = 0;
-        for (unsigned i = 0; i < kFiles; ++i) {
-            // Sizes between half and one and a half times the mean.
-            const size_t mean = bytes / kFiles;
-            sizes[i] = mean / 2 + (mean == 0 ? 0 : rng() % (mean + 1));
-            total += sizes[i];
-            const std::filesystem::path file =
-                    host("product/tree/d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".dat");
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << fileData(sizes[i], rng);
-        }
+        total = writeProductTree(host("product/tree"), kFiles, bytes, 7, fileName, sizes);
         std::ofstream(host("product/payload.txt")) << "package Feature/Main lzma\n  folder <TARGETDIR> tree\n";
-        const std::string builder = KX_PAYLOAD_BUILDER;
-        const std::string description = host("product/payload.txt").string();
-        if (run("'" + builder + "' '" + description + "' '" + host("setup.kxres").string() + "'") != 0 ||
-            run("'" + builder + "' --stream Feature/Main '" + description + "' '" + host("main.lzma").string() + "'") !=
-                    0)
-            std::abort();
+        buildPayloadAndStream(host("product/payload.txt"), host("setup.kxres"), host("main.lzma"));
     }
 };
 
@@ -133,122 +94,36 @@ bool installOnce(unsigned n)
     return process.getState() == InstallationProcess::Done;
 }
 
-void clearInstallations()
-{
-    Fixture& f = fixture();
-    for (const auto& entry : std::filesystem::directory_iterator(f.root)) {
-        if (entry.path().filename().string().rfind("Install", 0) == 0 ||
-            entry.path().filename().string().rfind("Plain", 0) == 0)
-            std::filesystem::remove_all(entry.path());
-    }
-}
-
 void InstallOurs(benchmark::State& state)
 {
-    unsigned n = 0;
-    for (auto _ : state) {
-        if (!installOnce(++n)) {
-            state.SkipWithError("the installation failed");
-            break;
-        }
-        state.PauseTiming();
-        clearInstallations();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().total));
+    timeInstallations(state, installOnce, fixture().root, fixture().total);
 }
 
 // liblzma decodes the same stream; its bytes are written, in order, into files of the same sizes
-// and folders (the package's records go into the files too: a few bytes per file).
+// and folders.
 bool plainInstall(const std::filesystem::path& folder)
 {
     Fixture& f = fixture();
-    std::FILE* source = std::fopen(f.host("main.lzma").c_str(), "rb");
-    if (source == nullptr)
-        return false;
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK)
-        return false;
-    std::vector<std::uint8_t> in(65536);
-    std::vector<std::uint8_t> out(65536);
-    unsigned file = 0;
-    size_t left = 0;
-    std::FILE* target = nullptr;
-    lzma_ret ret = LZMA_OK;
-    bool ok = true;
-    while (ret == LZMA_OK && ok) {
-        if (stream.avail_in == 0) {
-            stream.avail_in = std::fread(in.data(), 1, in.size(), source);
-            stream.next_in = in.data();
-        }
-        stream.next_out = out.data();
-        stream.avail_out = out.size();
-        ret = lzma_code(&stream, stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-        const std::uint8_t* bytes = out.data();
-        size_t count = out.size() - stream.avail_out;
-        while (count > 0 && ok) {
-            while (left == 0 && file < kFiles && ok) {
-                if (target != nullptr)
-                    std::fclose(target);
-                const std::filesystem::path path =
-                        folder / ("d" + std::to_string(file % 40)) / ("f" + std::to_string(file) + ".dat");
-                std::filesystem::create_directories(path.parent_path());
-                target = std::fopen(path.c_str(), "wb");
-                left = f.sizes[file++];
-                ok = target != nullptr;
-            }
-            // Past the last file's size the rest goes into the last file.
-            const size_t piece = left == 0 ? count : std::min(count, left);
-            ok = ok && std::fwrite(bytes, 1, piece, target) == piece;
-            bytes += piece;
-            count -= piece;
-            left -= std::min(left, piece);
-        }
-    }
-    if (target != nullptr)
-        std::fclose(target);
-    lzma_end(&stream);
-    std::fclose(source);
-    return ok && ret == LZMA_STREAM_END;
+    return plainInstallStream(f.host("main.lzma"), f.sizes, [&folder](size_t file) { return folder / fileName(file); });
 }
 
 void InstallPlain(benchmark::State& state)
 {
-    unsigned n = 0;
-    for (auto _ : state) {
-        if (!plainInstall(fixture().host("Plain" + std::to_string(++n)))) {
-            state.SkipWithError("the plain installation failed");
-            break;
-        }
-        state.PauseTiming();
-        clearInstallations();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture().total));
+    const auto install = [](unsigned n) { return plainInstall(fixture().host("Plain" + std::to_string(n))); };
+    timeInstallations(state, install, fixture().root, fixture().total);
 }
 
 BENCHMARK(InstallOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Peak memory above the resident set for one installation of a feature of `bytes`.
-long installationPeakKib()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKib("VmRSS:");
-    installOnce(0);
-    const long peak = statusKib("VmHWM:") - before;
-    clearInstallations();
-    return peak;
-}
 
 void reportPeakMemory()
 {
     Fixture& f = fixture();
     const size_t full = benchDataBytes(64u << 20);
     f.build(full / 2);
-    const long half = installationPeakKib();
+    const long half = installationPeakKib(installOnce, f.root);
     f.build(full);
-    const long whole = installationPeakKib();
+    const long whole = installationPeakKib(installOnce, f.root);
     std::printf("peak memory of an installation: %ld KiB for %zu MiB, %ld KiB for %zu MiB\n", half, (full / 2) >> 20,
                 whole, full >> 20);
 }

@@ -1,0 +1,2 @@
+# Line record template
+ID;Code;FromPoint;ToPoint;Length

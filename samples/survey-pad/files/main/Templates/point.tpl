@@ -1,0 +1,2 @@
+# Point record template
+ID;Code;East;North;Height;Date

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes the Survey Pad installer from this folder.
+#
+#   make-installer.sh PAYLOAD_BUILDER OUTPUT_FOLDER [SETUP_PROGRAM]
+#
+# OUTPUT_FOLDER/payload/setup.kxres   the payload alone (what the tests open in-process)
+# OUTPUT_FOLDER/update/               what the live-update location serves: the bulletin offering
+#                                     1.1.0 (a changed main program, the tool removed) and the new
+#                                     main feature's package
+# OUTPUT_FOLDER/SurveyPad             with SETUP_PROGRAM: the installer program with the payload
+#                                     appended; the payload also carries the program itself as the
+#                                     device installer, which becomes the installed maintenance copy
+#
+# The runtime's CAB is made here with gcab, and the Lua scripts that the installer reads as UTF-16
+# text are converted; everything made lands under OUTPUT_FOLDER.
+set -euo pipefail
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 PAYLOAD_BUILDER OUTPUT_FOLDER [SETUP_PROGRAM]" >&2
+  exit 2
+fi
+builder=$1
+out=$2
+program=${3:-}
+sample=$(cd "$(dirname "$0")" && pwd)
+
+for tool in gcab iconv objcopy; do
+  command -v "$tool" >/dev/null || { echo "make-installer: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+# The sample is staged beside what is made from it, so that the description's relative paths
+# reach both.
+staging=$out/staging
+rm -rf "$staging"
+mkdir -p "$staging" "$out/payload" "$out/update"
+cp -R "$sample/data.xml" "$sample/installer-info.xml" "$sample/payload.txt" "$sample/files" "$sample/licence" \
+  "$sample/update" "$staging/"
+
+utf16() { # SOURCE TARGET: the text as UTF-16LE without a byte-order mark
+  iconv -f UTF-8 -t UTF-16LE "$1" >"$2"
+}
+
+info=$staging/generated/redist-info/SurveyRuntime
+setup=$staging/generated/redist-setup
+mkdir -p "$info" "$setup" "$staging/generated/cab"
+cp "$sample/redist/info/SurveyRuntime/RedistInfo.xml" "$info/"
+utf16 "$sample/redist/info/SurveyRuntime/Check.lua" "$info/Check.lua"
+utf16 "$sample/redist/setup/setup.lua" "$setup/setup.lua"
+# gcab stores the names as given: the CAB's members are the file names alone.
+(cd "$sample/redist/cab" && gcab -c -n "$setup/srtlib.cab" _setup.xml SRTLIB.001)
+
+"$builder" "$staging/payload.txt" "$out/payload/setup.kxres" >"$out/payload.log"
+
+# Version 1.1.0 of the main feature: its new program file, its new version in the registry.
+sed -e '/<Variable Type="ProgramVersion"/s/1\.0\.0/1.1.0/' -e '/<Feature Name="Main"/s/Version="1\.0\.0"/Version="1.1.0"/' \
+  -e 's/OrigPath="files\\main\\SurveyPad\.exe"/OrigPath="update\\main\\SurveyPad.exe"/' \
+  -e '/<Value Name="Version"/s/1\.0\.0/1.1.0/' "$staging/data.xml" >"$staging/data-1.1.0.xml"
+printf 'project data-1.1.0.xml\npackage Feature/Main lzma\n  feature Feature/Main\n' >"$staging/update.txt"
+package=$out/update/Feature_Main_1.1.0.kxf
+"$builder" --stream Feature/Main "$staging/update.txt" "$package"
+digest=$(sha1sum "$package" | cut -d' ' -f1 | tr a-f A-F)
+sed -e "s/@MAIN_SIZE@/$(stat -c %s "$package")/" -e "s/@MAIN_DIGEST@/$digest/" "$sample/update/bulletin.xml.in" \
+  >"$out/update/bulletin.xml"
+if [ -n "$program" ]; then
+  # The installer and its maintenance copy need no debugging information: without it the program
+  # is a tenth of its size.
+  objcopy --strip-debug "$program" "$staging/setup"
+  "$builder" --program "$staging/setup" "$staging/payload.txt" "$out/SurveyPad" >>"$out/payload.log"
+  chmod +x "$out/SurveyPad"
+fi

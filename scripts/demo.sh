@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The demo: builds the installer of the bundled sample product (Survey Pad), installs it silently
+# onto a fresh emulated device and shows what the installation left there.
+#
+#   scripts/demo.sh [DEVICE_FOLDER]      (default ./device)
+#
+# The device folder is made anew. An existing one is removed only when it is an emulated device
+# (it holds ".device/") or empty; any other folder is left alone and the demo stops.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+device=${1:-./device}
+
+say() { printf '\n=== %s\n' "$*"; }
+
+# The device folder first: nothing is built for a run that cannot go on.
+if [ -e "$device" ] && [ ! -d "$device" ]; then
+  echo "demo: $device is not a folder; give another device folder" >&2
+  exit 1
+fi
+if [ -d "$device" ] && [ -n "$(ls -A "$device")" ] && [ ! -d "$device/.device" ]; then
+  echo "demo: $device holds files but is no emulated device (no .device/ in it); it is left alone" >&2
+  exit 1
+fi
+
+cd "$repo"
+say "Packages"
+scripts/install-deps.sh
+
+say "Building the setup program, the payload builder and the sample's installer (preset default)"
+cmake --preset default >/dev/null
+cmake --build --preset default --target setup payload_builder sample_survey_pad
+out=$repo/build/default/samples/survey-pad
+installer=$out/SurveyPad
+
+rm -rf "$device"
+mkdir -p "$device/Windows/Start Menu/Programs" # a handheld comes with its start menu
+device=$(cd "$device" && pwd)
+export KX_DEVICE_ROOT=$device
+
+say "Installing Survey Pad silently onto $device"
+echo "\$ KX_DEVICE_ROOT=$device $installer silent_mode"
+# The run's log lies beside the installer; its lines are shown as they come.
+marker=$(mktemp)
+trap 'rm -f "$marker"' EXIT
+"$installer" silent_mode &
+pid=$!
+strip_columns() { sed -u 's/^[^;]*; [^;]*; /  | /'; } # each log line without its time and thread
+find_log() { find "$out" -maxdepth 1 -name 'SurveyPad*.log.txt' -newer "$marker" | head -n 1; }
+log=""
+while [ -z "$log" ] && kill -0 "$pid" 2>/dev/null; do
+  log=$(find_log)
+  [ -n "$log" ] || sleep 0.05
+done
+if [ -n "$log" ]; then
+  tail -n +1 -f --pid="$pid" "$log" | strip_columns
+fi
+status=0
+wait "$pid" || status=$?
+if [ -z "$log" ]; then # the run ended before its log was seen
+  log=$(find_log)
+  [ -z "$log" ] || strip_columns <"$log"
+fi
+
+say "Exit code"
+echo "process status $status"
+if [ -n "$log" ]; then
+  grep -a 'Exit code' "$log" | sed 's/^[^;]*; [^;]*; //' || echo "(the log names no exit code)"
+fi
+
+say "Device tree (below $device, without the device's own state in .device/)"
+(cd "$device" && find . -mindepth 1 -path ./.device -prune -o -type f -printf '%P  (%s bytes)\n' -o -printf '%P/\n' |
+  LC_ALL=C sort)
+
+say "Registry ($device/.device/registry.reg)"
+if [ -f "$device/.device/registry.reg" ]; then cat "$device/.device/registry.reg"; else echo "(no values written)"; fi
+
+say "Installed log"
+installed=$(find "$device" -path "$device/.device" -prune -o -name InstalledLog.xml -print | head -n 1)
+if [ -n "$installed" ]; then
+  echo "${installed#"$device"}"
+  xmllint --format "$installed"
+else
+  echo "(none written)"
+fi
+
+say "Run log"
+echo "${log:-(no log written)}"
+exit "$status"
