@@ -3,7 +3,4 @@ if(TARGET setup AND TARGET sample_survey_pad)
   add_test(NAME sample_silent_install
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/silent_install_test.sh ${KX_SAMPLE_OUTPUT}/SurveyPad
                    ${PROJECT_SOURCE_DIR}/samples/survey-pad)
-  # A silent run walks the wizard's page logics, which are not all there yet: until they are, the
-  # run stops at the prerequisites page. Enable the test with them.
-  set_tests_properties(sample_silent_install PROPERTIES DISABLED TRUE)
 endif()

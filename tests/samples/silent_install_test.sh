@@ -57,14 +57,17 @@ cmp -s "$device/Windows/SurveyRuntime/srtlib.dll" "$sample/redist/cab/SRTLIB.001
 
 # registry_has SECTION LINE: the store's section holds the value line.
 registry_has() {
-  awk -v section="[$1]" -v line="$2" '
+  # Through the environment: awk's -v would read the store's doubled backslashes as escapes.
+  section="[$1]" line="$2" awk '
+    BEGIN { section = ENVIRON["section"]; line = ENVIRON["line"] }
     $0 == section { inside = 1; next }
     /^\[/ { inside = 0 }
     inside && $0 == line { found = 1 }
     END { exit !found }' "$device/.device/registry.reg"
 }
 product='HKEY_LOCAL_MACHINE\Software\Northfield\Survey Pad'
-registry_has "$product" '"InstallFolder"=sz:"\\Program Files\\Survey Pad"' || fail "InstallFolder is not in the registry"
+# The folder token expands to the storage's program folder joined with "/" to the product's folder.
+registry_has "$product" '"InstallFolder"=sz:"\\Program Files/Survey Pad"' || fail "InstallFolder is not in the registry"
 registry_has "$product" '"Version"=sz:"1.0.0"' || fail "Version is not in the registry"
 registry_has "$product" '"AutoSaveMinutes"=dword:00000005' || fail "AutoSaveMinutes is not in the registry"
 registry_has 'HKEY_CLASSES_ROOT\.spj' '@=sz:"SurveyPad.Project.spj"' || fail "the file association is not in the registry"

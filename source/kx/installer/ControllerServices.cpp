@@ -4,6 +4,8 @@
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
+#include "source/kx/instlogic/download/PackageCache.h"
+#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 
 void installControllerServices(InstallerController& controller)
 {
@@ -17,6 +19,12 @@ void installControllerServices(InstallerController& controller)
     hooks.refreshRedistributables = [&controller] { controller.getRedistributableInstaller().registerDownloads(); };
     hooks.runRedistributableChecks = [&controller] { controller.getRedistributableInstaller().checkAll(); };
     hooks.runEvent = [&controller](const CString& name) { return controller.getCustomActionRunner().runEvent(name); };
+    hooks.applyFeatureSelectionDefaults = [&controller] { applyFeatureSelectionDefaults(controller); };
+    hooks.resetMaintenanceOperation = [&controller](bool prepare) {
+        controller.resetMaintenanceOperation();
+        if (prepare)
+            controller.getPackageCache().refresh();
+    };
 }
 
 void loadInstallerTranslation(InstallerController& controller, std::uint16_t languageId)
