@@ -177,17 +177,23 @@ TEST(PrerequisitesLogic, StartsANewerInstallerOnlyWhenItIsTheAnnouncedFile)
     std::filesystem::path helper;
     ASSERT_TRUE(findTestHelper("kxinstlogic_installed_setup", helper));
     std::filesystem::create_directories(served);
-    std::filesystem::copy_file(helper, served / "new.exe");
-    const std::string program = TempDeviceRoot::readHost(served / "new.exe");
+    const std::string program = TempDeviceRoot::readHost(helper);
     const int revision = getInstallerRevisionNumber() + 1;
-    const std::string entry = " <EmptyInstaller revision=\"" + std::to_string(revision) +
-                              "\" platform=\"Win32\" size=\"" + std::to_string(program.size()) + "\" digest=\"" +
-                              prerequisites_test::sha1Hex(program) + "\" timestamp=\"0\" url=\"" +
-                              server.url("/files/new.exe") + "\" updateMask=\"1\"/>\n";
-    writeHostFile(served / "b.xml", prerequisites_test::bulletinXml("5.1", entry));
     CString temp;
     ASSERT_TRUE(device.target->getTempPath(temp));
-    const std::string cached = toUtf8(temp) + "\\kx_empty_inst\\new_" + std::to_string(revision) + ".exe";
+    // Each case has a file of its own name, so that nothing the previous case started (its
+    // launched installer, its download) reaches this case's cached copy.
+    const auto prepareCase = [&](int index, std::string& cached) {
+        const std::string file = "new" + std::to_string(index) + ".exe";
+        std::filesystem::copy_file(helper, served / file, std::filesystem::copy_options::overwrite_existing);
+        const std::string entry = " <EmptyInstaller revision=\"" + std::to_string(revision) +
+                                  "\" platform=\"Win32\" size=\"" + std::to_string(program.size()) + "\" digest=\"" +
+                                  prerequisites_test::sha1Hex(program) + "\" timestamp=\"0\" url=\"" +
+                                  server.url("/files/" + file) + "\" updateMask=\"1\"/>\n";
+        writeHostFile(served / "b.xml", prerequisites_test::bulletinXml("5.1", entry));
+        cached =
+                toUtf8(temp) + "\\kx_empty_inst\\new" + std::to_string(index) + "_" + std::to_string(revision) + ".exe";
+    };
 
     struct Case {
         const char* name;
@@ -202,8 +208,11 @@ TEST(PrerequisitesLogic, StartsANewerInstallerOnlyWhenItIsTheAnnouncedFile)
              {"internet?", "online 1", "update installer", "launched"}},
             {"the announced copy is started at once", "", {"internet?", "online 1", "launched"}},
     };
+    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::string cached;
+        prepareCase(++index, cached);
         PagePrerequisitesLogic::resetProcessStateForTests();
         device.write(".device/processes.log", "");
         if (c.cachedCopy)

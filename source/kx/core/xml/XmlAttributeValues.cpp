@@ -13,8 +13,10 @@ const CString* findXmlAttribute(std::span<const XmlAttribute> attributes, const 
 
 CString xmlAttributeText(std::span<const XmlAttribute> attributes, const char* name)
 {
+    // A value is text up to its first NUL, as it is written back: a NUL that reached the value
+    // would otherwise make a project whose written form reads back differently.
     const CString* value = findXmlAttribute(attributes, name);
-    return value ? *value : CString();
+    return value ? CString(value->GetString()) : CString();
 }
 
 std::int32_t xmlDecimal(const CString& text)
