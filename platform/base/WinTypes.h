@@ -82,6 +82,9 @@ struct FILETIME {
     DWORD dwHighDateTime;
 };
 
+// The show command of a window, also what a shell request asks for its program's window.
+constexpr int SW_SHOW = 5;
+
 struct SYSTEMTIME {
     WORD wYear;
     WORD wMonth;

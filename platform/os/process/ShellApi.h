@@ -13,7 +13,6 @@
 constexpr UINT_PTR SE_ERR_FNF = 2;
 constexpr UINT_PTR SE_ERR_ACCESSDENIED = 5;
 constexpr UINT_PTR SHELL_EXECUTE_DONE = 42;
-constexpr int SW_SHOW = 5;
 
 struct SHELLEXECUTEINFOW {
     DWORD cbSize;
