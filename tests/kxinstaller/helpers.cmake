@@ -16,3 +16,11 @@ if(TARGET kxinstaller_tests)
   add_dependencies(kxinstaller_tests kxinstaller_test_installers)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_TEST_INSTALLERS="${made}")
 endif()
+
+# The bundled sample product's installer and what its live-update location serves, for the runs of
+# the sample end to end.
+if(TARGET kxinstaller_tests AND TARGET sample_survey_pad)
+  add_dependencies(kxinstaller_tests sample_survey_pad)
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_SAMPLE_OUTPUT="${KX_SAMPLE_OUTPUT}"
+                                                       KX_SAMPLE_SOURCE="${PROJECT_SOURCE_DIR}/samples/survey-pad")
+endif()
