@@ -66,6 +66,9 @@ public:
     void cancel();
     // Waits for the worker to end (the owner's call before reading the result).
     void join();
+    // Removes the folder that runs for a mobile device deploy into (packages, installer copies,
+    // saved settings), on the caller's thread; true when nothing of it is left.
+    bool removeMobileDeployment();
     int getState() const;
     std::uint64_t getTotalBytes() const { return totalBytes_; }
     bool hasPackages() const;
