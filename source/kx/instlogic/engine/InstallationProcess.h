@@ -118,6 +118,7 @@ public:
     const std::shared_ptr<UpdatePlan>& getUpdatePlan() const { return plan_; }
     const std::set<std::shared_ptr<Feature>>& getFeaturesToUninstall() const { return featuresToUninstall_; }
     void rollback();
+    void removeStoppedInstallation();
     // The maintenance installer for the target and, for a device installed from a PC, the PC
     // installer; false when a copy could not be completed (the old pair then stays).
     bool placeInstallers(bool keepOldInstaller);
