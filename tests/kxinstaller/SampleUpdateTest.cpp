@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -269,7 +270,10 @@ TEST(SampleUpdate, AnUpdateKilledAtAnyMomentLosesNoFileAndTheNextOneCompletes)
         ASSERT_EQ(update.exitCode, 0) << update.err;
     }
 
-    const unsigned seed = static_cast<unsigned>(std::random_device {}());
+    // KX_KILL_SEED repeats the moments of an earlier run.
+    const char* given = std::getenv("KX_KILL_SEED");
+    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                : static_cast<unsigned>(std::random_device {}());
     std::cout << "kill seed " << seed << ", update length " << length.count() / 1000 << " ms" << std::endl;
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::int64_t> moment(0, length.count());
