@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeviceSnapshot.h"
 #include "httpserver/TestHttpServer.h"
 #include "kxinstaller/SampleUpdateSupport.h"
 
@@ -97,6 +98,15 @@ std::string xpath(const std::filesystem::path& file, const std::string& expressi
     return result.lines().empty() ? std::string() : result.lines().front();
 }
 
+// What an update check may change besides the paths given: the installer's own logs.
+DeviceSnapshotOptions checkSnapshotOptions(std::vector<std::u16string> paths)
+{
+    DeviceSnapshotOptions options;
+    options.ignorePaths = std::move(paths);
+    options.ignorePaths.push_back(u"\\Installers\\SurveyPad*");
+    return options;
+}
+
 // The update check over 1.0.0 reports what the served bulletin changes: the main feature, with the
 // bulletin's description, digest and time. The sample's bulletin dates its features 0, which a
 // report never shows, so the served copy gives the new main feature a time.
@@ -114,6 +124,7 @@ TEST(SampleUpdate, TheUpdateCheckReportsTheChangedFeature)
     TempDeviceRoot device("kxupdate");
     installVersion100(device);
     device.mkdir("Reports");
+    const DeviceSnapshot before = DeviceSnapshot::take(checkSnapshotOptions({u"\\Reports\\update_info.xml"}));
 
     const PeerResult check =
             sample::runInstaller(device, {"check_for_updates", "\\Reports", "silent_mode", "override_live_update_url",
@@ -129,7 +140,7 @@ TEST(SampleUpdate, TheUpdateCheckReportsTheChangedFeature)
     EXPECT_EQ(xpath(report, "string(/data/feature/@digest)"), attributeAfter(bulletin, mainTag, "Digest"));
     EXPECT_EQ(xpath(report, "string(/data/feature/@timestamp)"), "1765000000");
     EXPECT_EQ(xpath(report, "string(/data/feature/@change-type)"), "newinstalled");
-    EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files())) << "a check installs nothing";
+    EXPECT_DEVICE_UNCHANGED(before) << "a check changes nothing but its report";
 }
 
 TEST(SampleUpdate, AnUpdateCheckThatCannotReportEndsWithItsCode)
@@ -143,8 +154,7 @@ TEST(SampleUpdate, AnUpdateCheckThatCannotReportEndsWithItsCode)
         std::string code;
     } cases[] = {
             {"the update location is down", "\\Reports", down, "Exit code -2147483648 (0x80000000)"},
-            {"no bulletin at the location", "\\Reports", server.url("/files/none.xml"),
-             "Exit code 1073741824 (0x40000000)"},
+            {"the location answers 404", "\\Reports", server.url("/status/404"), "Exit code 1073741824 (0x40000000)"},
             {"no folder for the report", "\\Missing", server.url("/files/bulletin.xml"),
              "Exit code 268435456 (0x10000000)"},
     };
@@ -153,13 +163,13 @@ TEST(SampleUpdate, AnUpdateCheckThatCannotReportEndsWithItsCode)
         TempDeviceRoot device("kxupdate");
         installVersion100(device);
         device.mkdir("Reports");
+        const DeviceSnapshot before = DeviceSnapshot::take(checkSnapshotOptions({}));
         const PeerResult check = sample::runInstaller(
                 device, {"check_for_updates", c.folder, "silent_mode", "override_live_update_url", c.bulletinUrl});
         EXPECT_EQ(check.exitCode, 255) << "a code whose low byte is 0";
         EXPECT_NE(check.err.find(c.code), std::string::npos) << check.err;
         EXPECT_EQ(check.lines(), std::vector<std::string> {"An error occurred during installation process."});
-        EXPECT_FALSE(device.exists("Reports/update_info.xml"));
-        EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
+        EXPECT_DEVICE_UNCHANGED(before);
     }
 }
 
