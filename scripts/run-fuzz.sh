@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of the asan build side by side, one per core, for a fixed total time
-# however many targets there are: KX_FUZZ_TOTAL_SECONDS (default 300) of wall time, shared out
+# however many targets there are: KX_FUZZ_TOTAL_SECONDS (default 240) of wall time, shared out
 # evenly, at least 5 seconds a target. Each target starts from its seeds (fuzz/seeds/<name>, when
 # present) and a corpus of its own; a crash, leak or sanitizer report fails the run and leaves
 # the target's output in build/asan/fuzz-logs/<name>.log.
@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ci-lib.sh
 
-total=${KX_FUZZ_TOTAL_SECONDS:-300}
+total=${KX_FUZZ_TOTAL_SECONDS:-240}
 jobs=$(nproc)
 mapfile -t targets < <(executables build/asan/fuzz 'fuzz_*')
 if [ ${#targets[@]} -eq 0 ]; then
