@@ -18,6 +18,7 @@ void installControllerServices(InstallerController& controller)
     hooks.loadRedistributables = [&controller] { controller.getRedistributableInstaller().registerArchivePackages(); };
     hooks.refreshRedistributables = [&controller] { controller.getRedistributableInstaller().registerDownloads(); };
     hooks.runRedistributableChecks = [&controller] { controller.getRedistributableInstaller().checkAll(); };
+    hooks.collectRedistributables = [&controller] { controller.getRedistributableInstaller().collectRequired(); };
     hooks.runEvent = [&controller](const CString& name) { return controller.getCustomActionRunner().runEvent(name); };
     hooks.applyFeatureSelectionDefaults = [&controller] { applyFeatureSelectionDefaults(controller); };
     hooks.resetMaintenanceOperation = [&controller](bool prepare) {
