@@ -40,9 +40,21 @@ private:
     std::optional<std::string> previous_;
 };
 
+// The installed device kept for the whole test program, removed at its end.
+struct PreparedInstall {
+    mutable std::filesystem::path folder;
+    ~PreparedInstall()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
 }  // namespace samplefixture
 
 using samplefixture::kInstaller;
+using samplefixture::PreparedInstall;
 using samplefixture::RootScope;
 
 const std::vector<SampleFile>& sampleFiles()
@@ -87,9 +99,25 @@ PeerResult SampleDevice::run(const std::vector<std::string>& words) const
 
 void SampleDevice::install() const
 {
+    // The first install of the test program is kept, and later devices start from a copy of it:
+    // the rows test the runs after the install, which the sanitizers make slow.
+    static const PreparedInstall prepared;
+    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    if (!prepared.folder.empty()) {
+        for (const auto& entry : std::filesystem::directory_iterator(prepared.folder))
+            std::filesystem::copy(entry.path(), root() / entry.path().filename(), copy);
+        return;
+    }
     const PeerResult result = run({"silent_mode"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_TRUE(exists(kSampleFolder + "/SurveyPad.exe"));
+    std::string pattern = (std::filesystem::temp_directory_path() / "kxsample-installed-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(root())) {
+        if (entry.path().filename() != "Installers")  // the installer and the first run's log
+            std::filesystem::copy(entry.path(), std::filesystem::path(pattern) / entry.path().filename(), copy);
+    }
+    prepared.folder = pattern;
 }
 
 DeviceSnapshot SampleDevice::snapshot(std::vector<std::u16string> ignore) const
