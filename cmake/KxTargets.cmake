@@ -113,6 +113,17 @@ function(kx_test name folder)
       target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KX_TEST_HELPERS=$<TARGET_FILE_DIR:${name}>" TIMEOUT 300)
+  if(KX_TEST_SHARDS GREATER 0)
+    # The program whole, its tests dealt out to KX_TEST_SHARDS processes: far fewer process starts
+    # than one process a test, which a sanitizer build pays dearly for.
+    math(EXPR last "${KX_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/shard${shard} COMMAND ${name})
+      set_tests_properties(${name}/shard${shard} PROPERTIES TIMEOUT 1200 ENVIRONMENT
+        "KX_TEST_HELPERS=$<TARGET_FILE_DIR:${name}>;GTEST_TOTAL_SHARDS=${KX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "KX_TEST_HELPERS=$<TARGET_FILE_DIR:${name}>" TIMEOUT 300)
+  endif()
 endfunction()

@@ -5,7 +5,7 @@
 #
 # OUTPUT_FOLDER/payload/setup.kxres   the payload alone (what the tests open in-process)
 # OUTPUT_FOLDER/update/               what the live-update location serves: the bulletin offering
-#                                     1.1.0 (a changed main program, the tool removed) and the new
+#                                     1.1.0 (a changed main program; the tool no longer offered) and the new
 #                                     main feature's package
 # OUTPUT_FOLDER/SurveyPad             with SETUP_PROGRAM: the installer program with the payload
 #                                     appended; the payload also carries the program itself as the

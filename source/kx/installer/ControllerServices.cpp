@@ -5,7 +5,10 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
 #include "source/kx/instlogic/download/PackageCache.h"
+#include "source/kx/instlogic/maintenance/EarlierCabInstallation.h"
+#include "source/kx/instlogic/maintenance/UninstallProgramOperation.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
+#include "source/kx/instlogic/update/BulletinAcceptance.h"
 
 void installControllerServices(InstallerController& controller)
 {
@@ -21,6 +24,19 @@ void installControllerServices(InstallerController& controller)
     hooks.collectRedistributables = [&controller] { controller.getRedistributableInstaller().collectRequired(); };
     hooks.runEvent = [&controller](const CString& name) { return controller.getCustomActionRunner().runEvent(name); };
     hooks.applyFeatureSelectionDefaults = [&controller] { applyFeatureSelectionDefaults(controller); };
+    hooks.findEarlierDeviceInstallation = [&controller](int flag) {
+        // Beside an installed program (flag 1) an installation under the project's own CAB names
+        // is that program's, not an earlier one.
+        return findEarlierCabInstallation(controller.getHalOut(), controller, flag != 0,
+                                          controller.getPendingOperations());
+    };
+    hooks.planForeignRemoval = [&controller] {
+        controller.getPendingOperations().push_back(std::make_shared<UninstallProgramOperation>());
+    };
+    hooks.addBulletinDownloads = [&controller] { addBulletinDownloads(controller); };
+    hooks.acceptBulletin = [&controller](const std::vector<std::uint8_t>& bytes) {
+        return acceptUpdateBulletin(controller, bytes);
+    };
     hooks.resetMaintenanceOperation = [&controller](bool prepare) {
         controller.resetMaintenanceOperation();
         if (prepare)

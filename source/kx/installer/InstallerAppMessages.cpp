@@ -1,5 +1,4 @@
 // The application's boxes, its resources for the toolkit, and the update-check run.
-#include "platform/net/WinInet.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "source/kx/installer/ConsoleLines.h"
@@ -8,6 +7,11 @@
 #include "source/kx/installer/WizardTexts.h"
 #include "source/kx/instlogic/controller/ControllerHooks.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
+#include "source/kx/instlogic/pages/UpdateCheckWorker.h"
+#include "source/kx/instlogic/update/UpdateInfo.h"
+#include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
@@ -90,13 +94,43 @@ void CInstallerApp::runUpdateCheck(InstallerController& controller)
         setExitCode(EXIT_UPDATE_FOLDER_MISSING);
         return;
     }
-    DWORD state = 0;
-    if (!InternetGetConnectedState(&state, 0)) {
+    PagePrerequisitesLogic logic(controller, controller.getDownloader());
+    // The worker hears the logic from the start: the connection check already asks for the
+    // bulletin.
+    UpdateCheckWorker worker(logic);
+    if (!logic.checkInternetConnection()) {
         reportRunFailure(u"The update check needs an internet connection");
         setExitCode(static_cast<std::int32_t>(0x80000000u));
         return;
     }
-    // The update-check worker is not part of this installer yet.
-    reportRunFailure(u"The update check cannot be made by this installer yet");
-    setExitCode(EXIT_UPDATE_CHECK_FAILED);
+    if (!worker.run()) {
+        CString text;
+        text.Format(u"The update check received no bulletin (download result %d)",
+                    static_cast<int>(worker.getResultCode()));
+        reportRunFailure(text);
+        setExitCode(EXIT_UPDATE_CHECK_FAILED);
+        return;
+    }
+    controller.setOffline(false);
+    controller.prepareForTarget(true);
+    if (!controller.hasUpdateBulletin()) {
+        LogPrintf(u"The update check found no bulletin");
+        return;
+    }
+    CString installerText;
+    Timestamp installerTime;
+    const bool newInstaller =
+            logic.getEmptyInstallerInfo(installerText, installerTime) && !worker.isInstallerUpdateOffered();
+    std::int32_t code = 0;
+    if (hasNewerVersion(controller.getUpdateBulletin().get(), controller))
+        code |= 1;
+    const auto root = controller.getFeatureRoot();
+    if ((root && markChangedInstalledFeatures(*controller.getInstalledLog(), root)) || newInstaller)
+        code |= 2;
+    if (!controller.writeUpdateInfo(newInstaller, folder)) {
+        LogPrintf(u"The update report was not written into %s", folder.GetString());
+        code |= 0x8000000;
+    }
+    LogPrintf(u"The update check ends with 0x%08X", static_cast<unsigned>(code));
+    setExitCode(code);
 }

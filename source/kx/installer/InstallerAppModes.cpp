@@ -20,6 +20,8 @@
 #include "source/kx/installer/WizardTexts.h"
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/InstallationProcess.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/registration/PendingRegistrations.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -129,8 +131,10 @@ bool CInstallerApp::runCommandLineMode(Run& run)
     } else if (options.validateRegistrations) {
         validateRegistrations(controller);
     } else if (options.forMobile) {
-        if (options.uninstallMode)
-            LogPrintf(u"The removal of the mobile deployment is not part of this installer yet");
+        if (options.uninstallMode) {
+            InstallationSteps steps;
+            InstallationProcess(controller, controller.getPayloadArchive(), nullptr, steps).removeMobileDeployment();
+        }
     } else if (options.checkForUpdates) {
         runUpdateCheck(controller);
     } else {

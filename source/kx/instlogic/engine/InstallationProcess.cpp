@@ -371,7 +371,24 @@ void InstallationProcess::installFeatures()
         steps_.rollback(*this);
         rolledBack = true;
     }
+    if (stopped && !rolledBack && !removed && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+        removeStoppedInstallation();
     finishRun(copied, removed, rolledBack);
+}
+
+// A new installation that stops part-way leaves nothing of the product behind: what its copy
+// wrote goes, as the new files go in the rollback of an update. Without it a full card kept half
+// a program, and an emptied file where the copy ran out of space.
+void InstallationProcess::removeStoppedInstallation()
+{
+    featuresToUninstall_.clear();
+    if (recorder_)
+        recorder_->collectFeatures(featuresToUninstall_);
+    if (featuresToUninstall_.empty())
+        return;
+    traceLog(u"The stopped installation's files are removed");
+    steps_.uninstallFeatures();
+    installedFeatures_.clear();
 }
 
 void InstallationProcess::keepLoggedFeatures()

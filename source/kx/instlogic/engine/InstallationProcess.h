@@ -66,6 +66,9 @@ public:
     void cancel();
     // Waits for the worker to end (the owner's call before reading the result).
     void join();
+    // Removes the folder that runs for a mobile device deploy into (packages, installer copies,
+    // saved settings), on the caller's thread; true when nothing of it is left.
+    bool removeMobileDeployment();
     int getState() const;
     std::uint64_t getTotalBytes() const { return totalBytes_; }
     bool hasPackages() const;
@@ -115,6 +118,7 @@ public:
     const std::shared_ptr<UpdatePlan>& getUpdatePlan() const { return plan_; }
     const std::set<std::shared_ptr<Feature>>& getFeaturesToUninstall() const { return featuresToUninstall_; }
     void rollback();
+    void removeStoppedInstallation();
     // The maintenance installer for the target and, for a device installed from a PC, the PC
     // installer; false when a copy could not be completed (the old pair then stays).
     bool placeInstallers(bool keepOldInstaller);

@@ -19,7 +19,7 @@
 #include "source/kx/instlogic/download/Downloader.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
-#include "source/kx/instlogic/update/UpdatePatcher.h"
+#include "source/kx/instlogic/update/BulletinAcceptance.h"
 #include "zellibs/zelutils/digest/Sha1.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -248,21 +248,9 @@ bool PagePrerequisitesLogic::verifyBulletin(const CString& liveUpdateUrl, std::v
     return true;
 }
 
-// The bytes parse as a bulletin of this installer's version; it then becomes the run's bulletin.
-// A refused bulletin leaves the run's bulletin as it was.
 bool PagePrerequisitesLogic::acceptBulletin()
 {
-    InstallerController& controller = getController();
-    UpdatePatcher patcher(controller, nullptr);
-    if (!patcher.parseBulletin(bulletinBytes_))
-        return false;
-    const CString version = patcher.getBulletin()->getInstallerVersionText();
-    if (version != CString(kTranslationFormatVersion)) {
-        LogPrintf(u"The update bulletin is for installer version %s", version.GetString());
-        return false;
-    }
-    controller.setUpdateBulletin(patcher.getBulletin());
-    return true;
+    return acceptUpdateBulletin(getController(), bulletinBytes_);
 }
 
 // ---- A newer empty installer ----

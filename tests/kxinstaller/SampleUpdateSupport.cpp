@@ -1,0 +1,132 @@
+#include "kxinstaller/SampleUpdateSupport.h"
+
+namespace sample {
+
+namespace {
+
+std::filesystem::path output()
+{
+    return KX_SAMPLE_OUTPUT;
+}
+
+std::filesystem::path source()
+{
+    return KX_SAMPLE_SOURCE;
+}
+
+std::string programFile(const std::string& relative)
+{
+    return std::string(kProgramFolder) + "/" + relative;
+}
+
+// The store's section holds the line exactly.
+std::string registrySection(const std::string& store, const std::string& section)
+{
+    const std::string head = "[" + section + "]\n";
+    const size_t start = store.find(head);
+    if (start == std::string::npos)
+        return {};
+    const size_t body = start + head.size();
+    const size_t end = store.find("\n[", body);
+    return store.substr(body, end == std::string::npos ? std::string::npos : end - body);
+}
+
+}  // namespace
+
+std::filesystem::path updateFolder()
+{
+    return output() / "update";
+}
+
+FileTable mainFeatureFiles()
+{
+    const std::filesystem::path files = source() / "files/main";
+    return {
+            {"SurveyPad.exe", files / "SurveyPad.exe"},
+            {"SurveyPad.ini", files / "SurveyPad.ini"},
+            {"Data/demo.spj", files / "Data/demo.spj"},
+            {"Data/geoid.bin", files / "Data/geoid.bin"},
+            {"Templates/line.tpl", files / "Templates/line.tpl"},
+            {"Templates/point.tpl", files / "Templates/point.tpl"},
+    };
+}
+
+FileTable version100Files()
+{
+    const std::filesystem::path files = source() / "files";
+    FileTable all = mainFeatureFiles();
+    all.insert({
+            {"Tools/GridCheck.exe", files / "tool/GridCheck.exe"},
+            {"Tools/grids.csv", files / "tool/grids.csv"},
+            {"Lang/SurveyPad_1030.lng", files / "lang-da/SurveyPad_1030.lng"},
+            {"Help/GridCheck.htm", files / "help/GridCheck.htm"},
+            {"Help/SurveyPad.htm", files / "help/SurveyPad.htm"},
+    });
+    return all;
+}
+
+FileTable version110Files()
+{
+    // The bulletin changes the main feature; a feature it does not list stays as it is.
+    FileTable files = version100Files();
+    files["SurveyPad.exe"] = source() / "update/main/SurveyPad.exe";
+    return files;
+}
+
+void placeInstaller(const TempDeviceRoot& device)
+{
+    device.mkdir("Temp");
+    device.mkdir("Windows/Start Menu/Programs");  // a handheld comes with its start menu
+    device.mkdir("Installers");
+    std::filesystem::copy_file(output() / "SurveyPad", device.host(kInstaller));
+}
+
+PeerResult runInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words)
+{
+    std::vector<std::string> command {device.host(kInstaller).string()};
+    command.insert(command.end(), words.begin(), words.end());
+    return runPeer(command);
+}
+
+std::vector<std::string> updateWords(const std::string& kind, const std::string& bulletinUrl)
+{
+    return {"silent_mode", "update_mode", kind, "override_live_update_url", bulletinUrl};
+}
+
+::testing::AssertionResult hasVersionFiles(const TempDeviceRoot& device, const FileTable& files)
+{
+    for (const auto& [name, from] : files) {
+        if (!device.exists(programFile(name)))
+            return ::testing::AssertionFailure() << name << " is missing";
+        if (device.read(programFile(name)) != TempDeviceRoot::readHost(from))
+            return ::testing::AssertionFailure() << name << " differs from " << from;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string registryVersion(const TempDeviceRoot& device)
+{
+    const std::string section = registrySection(device.read(".device/registry.reg"),
+                                                "HKEY_LOCAL_MACHINE\\Software\\Northfield\\Survey Pad");
+    const std::string key = "\"Version\"=sz:\"";
+    const size_t at = section.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + key.size();
+    return section.substr(start, section.find('"', start) - start);
+}
+
+::testing::AssertionResult installedLogNames(const TempDeviceRoot& device, const std::string& mainVersion)
+{
+    const std::string log = device.host(kRecordsFolder + std::string("/InstalledLog.xml")).string();
+    const PeerResult wellFormed = runPeer({"xmllint", "--noout", log});
+    if (wellFormed.exitCode != 0)
+        return ::testing::AssertionFailure() << "xmllint: " << wellFormed.err;
+    const PeerResult named =
+            runPeer({"xmllint", "--xpath", "string(/data/Features/Feature[@Name='Feature/Main']/@Version)", log});
+    if (named.lines().empty() || named.lines().front() != mainVersion)
+        return ::testing::AssertionFailure() << "the installed log names the main feature's version " << named.out;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace sample

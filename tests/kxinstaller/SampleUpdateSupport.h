@@ -1,0 +1,48 @@
+// The bundled sample product ("Survey Pad") installed and updated by its real installer on
+// emulated devices: where the installer and what its live-update location serves were made, the
+// files each version puts into the program folder, and the checks of an installed version.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/PeerProgram.h"
+#include "common/TempDeviceRoot.h"
+
+namespace sample {
+
+// The program folder of the product, relative to the device root.
+constexpr const char* kProgramFolder = "Program Files/Survey Pad";
+// Where the device keeps the product's installed log and its installer, relative to the root.
+constexpr const char* kRecordsFolder = "Windows/_OrvaneSuperInstaller/{37C2B262-D94A-48FD-ADAD-CDD3C3C5C1E6}";
+// The installer on the device, relative to the root.
+constexpr const char* kInstaller = "Installers/SurveyPad";
+
+// What the live-update location serves: "bulletin.xml" and the new main feature's package.
+std::filesystem::path updateFolder();
+
+// Installed file (relative to the program folder) -> the sample's file it equals.
+using FileTable = std::map<std::string, std::filesystem::path>;
+// The main feature's files, which the update replaces.
+FileTable mainFeatureFiles();
+FileTable version100Files();
+FileTable version110Files();
+
+// Places the installer on a device that has a temporary folder and a start menu.
+void placeInstaller(const TempDeviceRoot& device);
+// Runs the installer on the device with the words given.
+PeerResult runInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words);
+// The words of a silent update of the kind ("features" or "newversion") that takes the bulletin
+// from the address.
+std::vector<std::string> updateWords(const std::string& kind, const std::string& bulletinUrl);
+
+// Every file of the table is in the program folder byte for byte.
+::testing::AssertionResult hasVersionFiles(const TempDeviceRoot& device, const FileTable& files);
+// The product's "Version" value in the registry store.
+std::string registryVersion(const TempDeviceRoot& device);
+// The product's "InstalledLog.xml": well-formed for xmllint, with the main feature's version.
+::testing::AssertionResult installedLogNames(const TempDeviceRoot& device, const std::string& mainVersion);
+
+}  // namespace sample
