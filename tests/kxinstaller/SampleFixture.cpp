@@ -8,11 +8,7 @@
 
 #include "platform/os/device/DeviceRoot.h"
 
-const std::string kSampleFolder = "Program Files/Survey Pad";
-
 namespace samplefixture {
-
-const std::string kInstaller = "Installers/SurveyPad";
 
 // Makes KX_DEVICE_ROOT name one device for a snapshot or a run, and names the previous root again
 // afterwards: the devices of a test live side by side.
@@ -53,7 +49,6 @@ struct PreparedInstall {
 
 }  // namespace samplefixture
 
-using samplefixture::kInstaller;
 using samplefixture::PreparedInstall;
 using samplefixture::RootScope;
 
@@ -84,17 +79,13 @@ const std::set<std::string>& silentFeatures()
 
 SampleDevice::SampleDevice() : TempDeviceRoot("kxsample")
 {
-    mkdir("Windows/Start Menu/Programs");  // a handheld comes with its start menu
-    mkdir("Installers");
-    std::filesystem::copy_file(std::filesystem::path(KX_SAMPLE_OUTPUT) / "SurveyPad", host(kInstaller));
+    sample::placeInstaller(*this);
 }
 
 PeerResult SampleDevice::run(const std::vector<std::string>& words) const
 {
     const RootScope scope(root());
-    std::vector<std::string> command {host(kInstaller).string()};
-    command.insert(command.end(), words.begin(), words.end());
-    return runPeer(command);
+    return sample::runInstaller(*this, words);
 }
 
 void SampleDevice::install() const
@@ -110,7 +101,7 @@ void SampleDevice::install() const
     }
     const PeerResult result = run({"silent_mode"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    ASSERT_TRUE(exists(kSampleFolder + "/SurveyPad.exe"));
+    ASSERT_TRUE(exists(std::string(sample::kProgramFolder) + "/SurveyPad.exe"));
     std::string pattern = (std::filesystem::temp_directory_path() / "kxsample-installed-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     for (const auto& entry : std::filesystem::directory_iterator(root())) {
@@ -131,15 +122,8 @@ DeviceSnapshot SampleDevice::snapshot(std::vector<std::u16string> ignore) const
 
 std::string SampleDevice::installedLog() const
 {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root(), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it.depth() == 0 && it->path().filename() == ".device")
-            it.disable_recursion_pending();
-        else if (it->path().filename() == "InstalledLog.xml")
-            return std::filesystem::relative(it->path(), root()).string();
-    }
-    return std::string();
+    const std::string log = std::string(sample::kRecordsFolder) + "/InstalledLog.xml";
+    return exists(log) ? log : std::string();
 }
 
 std::vector<std::string> SampleDevice::loggedFeatures() const

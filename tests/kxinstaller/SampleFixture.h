@@ -1,7 +1,7 @@
-// The bundled sample product ("Survey Pad", samples/survey-pad) on emulated handhelds: a device
-// with its start menu and the sample's installer placed as "\Installers\SurveyPad", runs of that
-// installer, and what a test reads back: the sample's files by feature, the registry store, the
-// installed log. Several devices may live at once; each call works on its own root.
+// The bundled sample product ("Survey Pad", samples/survey-pad) on emulated handhelds, beside the
+// sample's update support: a device with the installer placed on it, runs of that installer, and
+// what a test reads back: the sample's files by feature, the registry store, the installed log.
+// Several devices may live at once; each run and snapshot works on its own root.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +13,7 @@
 #include "common/DeviceSnapshot.h"
 #include "common/PeerProgram.h"
 #include "common/TempDeviceRoot.h"
-
-// The program folder of the sample, relative to the device root.
-extern const std::string kSampleFolder;
+#include "kxinstaller/SampleUpdateSupport.h"
 
 // One file of the sample as it is installed: its path below the program folder, its source below
 // samples/survey-pad, and the feature that brings it.

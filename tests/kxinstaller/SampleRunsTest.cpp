@@ -16,6 +16,7 @@
 // A named namespace: the test programs build as one unit, beside other runs of the sample.
 namespace sampleruns {
 
+const std::string kSampleFolder = sample::kProgramFolder;
 const std::string kDone = "[time] Installation done correctly.";
 const std::string kBegin = "[time] Begin of installation";
 const std::string kNote = kSampleFolder + "/Data/first-run.txt";
