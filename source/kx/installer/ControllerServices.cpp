@@ -21,6 +21,7 @@ void installControllerServices(InstallerController& controller)
     hooks.loadRedistributables = [&controller] { controller.getRedistributableInstaller().registerArchivePackages(); };
     hooks.refreshRedistributables = [&controller] { controller.getRedistributableInstaller().registerDownloads(); };
     hooks.runRedistributableChecks = [&controller] { controller.getRedistributableInstaller().checkAll(); };
+    hooks.collectRedistributables = [&controller] { controller.getRedistributableInstaller().collectRequired(); };
     hooks.runEvent = [&controller](const CString& name) { return controller.getCustomActionRunner().runEvent(name); };
     hooks.applyFeatureSelectionDefaults = [&controller] { applyFeatureSelectionDefaults(controller); };
     hooks.findEarlierDeviceInstallation = [&controller](int flag) {

@@ -103,6 +103,8 @@ TEST(ControllerAdminTransfer, ARelaunchTakesBackWhatThePagesBeforeItChose)
         options.rebootAsAdmin = true;
         options.rebootPlatform = PLATFORM_WIN32;
         auto second = device.makeController(options);
+        bool collected = false;  // the redistributables the taken-back selection needs
+        second->getInitHooks().collectRedistributables = [&collected] { collected = true; };
         const auto& project = *second->getInstallData();
         project.getFeatureRoot()->findSubFeature(u"Extras")->setPreselection(FEATURE_REQUIRED);
         auto licence = Feature::create(u"EULA_de");
@@ -129,6 +131,7 @@ TEST(ControllerAdminTransfer, ARelaunchTakesBackWhatThePagesBeforeItChose)
             selected.insert(feature->getEntryPath().str());
         EXPECT_EQ(selected, c.destination ? std::set<std::u16string> {u"Feature/Main"} : std::set<std::u16string> {});
         EXPECT_EQ(second->getAcceptedEula() == licence, c.licence);
+        EXPECT_EQ(collected, c.destination);
     }
 }
 

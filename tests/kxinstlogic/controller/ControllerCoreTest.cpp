@@ -73,6 +73,20 @@ TEST(ControllerQueries, TargetMaskAndInstallerPlatform)
     EXPECT_EQ(controller.getInstallerPlatformId(), PLATFORM_WIN32) << "a PC installer never asks the device";
 }
 
+TEST(ControllerQueries, ABackupRunNamesItsSettingsFileThenItsArchive)
+{
+    ArchiveDevice device;
+    InstallerOptions options;
+    options.createBackup = true;
+    options.createBackupFirst = u"\\Temp\\backup.xml";
+    options.createBackupSecond = u"\\Storage Card\\jobs.7z";
+    const InstallerController backup(options, device.hal, device.hal);
+    EXPECT_TRUE(backup.isBackupRequested());
+    EXPECT_EQ(backup.getBackupSettingsPath(), u"\\Temp\\backup.xml");
+    EXPECT_EQ(backup.getBackupArchivePath(), u"\\Storage Card\\jobs.7z");
+    EXPECT_FALSE(InstallerController(InstallerOptions(), device.hal, device.hal).isBackupRequested());
+}
+
 TEST(ControllerLifetime, TheWorkFolderGoesWithTheController)
 {
     ArchiveDevice device;

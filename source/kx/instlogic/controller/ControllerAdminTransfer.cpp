@@ -125,6 +125,10 @@ void InstallerController::applyAdministrativeData()
         }
         for (int i = 0; i < data.count(); ++i)
             installData_->replace(data.at(i));
+        // No feature page follows to list what the replayed selection needs: without this the
+        // installation would leave out the runtimes of the selected features.
+        if (initHooks_.collectRedistributables)
+            initHooks_.collectRedistributables();
     }
     if ((useConfig || startingPage > PAGE_LICENSE) && findEula())
         acceptedEula_ = findEula();

@@ -96,6 +96,9 @@ InstallerController::InstallerController(const InstallerOptions& options, std::s
     : InstallerController(std::move(halIn), std::move(halOut))
 {
     options_ = options;
+    // create_backup names the backup settings file first, then the archive to write.
+    if (options.createBackup)
+        setBackupPaths(options.createBackupFirst, options.createBackupSecond);
 }
 
 void InstallerController::createSpineMembers()
@@ -139,7 +142,8 @@ bool InstallerController::readProjectBytes(std::vector<std::uint8_t>& bytes, int
 bool InstallerController::loadProject(const CString& archivePath, int& code)
 {
     code = ARCHIVE_OK;
-    const bool opened = archivePath.IsEmpty() ? payloadArchive_->openDefault(code) : payloadArchive_->open(archivePath, code);
+    const bool opened =
+            archivePath.IsEmpty() ? payloadArchive_->openDefault(code) : payloadArchive_->open(archivePath, code);
     if (!opened) {
         LogPrintf(u"Cannot open the payload (%d)", code);
         return false;

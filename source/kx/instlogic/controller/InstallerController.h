@@ -17,11 +17,11 @@
 #include "source/kx/core/model/PlatformId.h"
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/project/InstallerConfiguration.h"
-#include "source/kx/instlogic/lua/HalAccessLuaWrapper.h"
 #include "source/kx/core/model/properties/PropertySet.h"
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/InstalledFeatureIndex.h"
 #include "source/kx/instlogic/controller/InstallerOptions.h"
+#include "source/kx/instlogic/lua/HalAccessLuaWrapper.h"
 #include "source/kx/instlogic/maintenance/InstalledProducts.h"
 
 class Feature;
@@ -580,6 +580,8 @@ public:
         std::function<void()> loadRedistributables;
         std::function<void()> refreshRedistributables;
         std::function<void()> runRedistributableChecks;
+        // Lists the redistributables that the selected features and the custom actions need.
+        std::function<void()> collectRedistributables;
         // A fresh maintenance operation, prepared when `prepare` is set.
         std::function<void(bool prepare)> resetMaintenanceOperation;
         // Puts the removal of an earlier device installation into the pending operations; true

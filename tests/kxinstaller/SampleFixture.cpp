@@ -1,0 +1,172 @@
+#include "kxinstaller/SampleFixture.h"
+
+#include <stdlib.h>
+
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "platform/os/device/DeviceRoot.h"
+
+namespace samplefixture {
+
+// Makes KX_DEVICE_ROOT name one device for a snapshot or a run, and names the previous root again
+// afterwards: the devices of a test live side by side.
+class RootScope {
+public:
+    explicit RootScope(const std::filesystem::path& root)
+    {
+        if (const char* current = std::getenv("KX_DEVICE_ROOT"))
+            previous_ = current;
+        ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
+        platform::resetDeviceRootForTests();
+    }
+    ~RootScope()
+    {
+        if (previous_)
+            ::setenv("KX_DEVICE_ROOT", previous_->c_str(), 1);
+        else
+            ::unsetenv("KX_DEVICE_ROOT");
+        platform::resetDeviceRootForTests();
+    }
+    RootScope(const RootScope&) = delete;
+    RootScope& operator=(const RootScope&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// The installed device kept for the whole test program, removed at its end.
+struct PreparedInstall {
+    mutable std::filesystem::path folder;
+    ~PreparedInstall()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
+}  // namespace samplefixture
+
+using samplefixture::PreparedInstall;
+using samplefixture::RootScope;
+
+const std::vector<SampleFile>& sampleFiles()
+{
+    static const std::vector<SampleFile> files = {
+            {"Data/demo.spj", "files/main/Data/demo.spj", "Feature/Main"},
+            {"Data/geoid.bin", "files/main/Data/geoid.bin", "Feature/Main"},
+            {"Templates/line.tpl", "files/main/Templates/line.tpl", "Feature/Main"},
+            {"Templates/point.tpl", "files/main/Templates/point.tpl", "Feature/Main"},
+            {"SurveyPad.exe", "files/main/SurveyPad.exe", "Feature/Main"},
+            {"SurveyPad.ini", "files/main/SurveyPad.ini", "Feature/Main"},
+            {"Tools/GridCheck.exe", "files/tool/GridCheck.exe", "Feature/GridTool"},
+            {"Tools/grids.csv", "files/tool/grids.csv", "Feature/GridTool"},
+            {"Lang/SurveyPad_1030.lng", "files/lang-da/SurveyPad_1030.lng", "Feature/Languages/Dansk"},
+            {"Help/GridCheck.htm", "files/help/GridCheck.htm", "Feature/Help"},
+            {"Help/SurveyPad.htm", "files/help/SurveyPad.htm", "Feature/Help"},
+    };
+    return files;
+}
+
+const std::set<std::string>& silentFeatures()
+{
+    static const std::set<std::string> features = {"Feature/Main", "Feature/GridTool", "Feature/Languages/Dansk",
+                                                   "Feature/Help"};
+    return features;
+}
+
+SampleDevice::SampleDevice() : TempDeviceRoot("kxsample")
+{
+    sample::placeInstaller(*this);
+}
+
+PeerResult SampleDevice::run(const std::vector<std::string>& words) const
+{
+    const RootScope scope(root());
+    return sample::runInstaller(*this, words);
+}
+
+void SampleDevice::install() const
+{
+    // The first install of the test program is kept, and later devices start from a copy of it:
+    // the rows test the runs after the install, which the sanitizers make slow.
+    static const PreparedInstall prepared;
+    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    if (!prepared.folder.empty()) {
+        for (const auto& entry : std::filesystem::directory_iterator(prepared.folder))
+            std::filesystem::copy(entry.path(), root() / entry.path().filename(), copy);
+        return;
+    }
+    const PeerResult result = run({"silent_mode"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_TRUE(exists(std::string(sample::kProgramFolder) + "/SurveyPad.exe"));
+    std::string pattern = (std::filesystem::temp_directory_path() / "kxsample-installed-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(root())) {
+        if (entry.path().filename() != "Installers")  // the installer and the first run's log
+            std::filesystem::copy(entry.path(), std::filesystem::path(pattern) / entry.path().filename(), copy);
+    }
+    prepared.folder = pattern;
+}
+
+DeviceSnapshot SampleDevice::snapshot(std::vector<std::u16string> ignore) const
+{
+    const RootScope scope(root());
+    DeviceSnapshotOptions options;
+    options.ignorePaths = std::move(ignore);
+    options.ignorePaths.push_back(u"\\Installers");  // the installer, its log and its sequence file
+    return DeviceSnapshot::take(options);
+}
+
+std::string SampleDevice::installedLog() const
+{
+    const std::string log = std::string(sample::kRecordsFolder) + "/InstalledLog.xml";
+    return exists(log) ? log : std::string();
+}
+
+std::vector<std::string> SampleDevice::loggedFeatures() const
+{
+    std::vector<std::string> names;
+    const std::string log = installedLog();
+    if (log.empty())
+        return names;
+    const PeerResult listed = runPeer({"xmllint", "--xpath", "/data/Features/Feature/@Name", host(log).string()});
+    static const std::regex name("Name=\"([^\"]*)\"");
+    for (std::sregex_iterator it(listed.out.begin(), listed.out.end(), name), end; it != end; ++it)
+        names.push_back((*it)[1]);
+    return names;
+}
+
+std::map<std::string, std::vector<std::string>> SampleDevice::registry() const
+{
+    std::map<std::string, std::vector<std::string>> keys;
+    std::istringstream store(read(".device/registry.reg"));
+    std::vector<std::string>* key = nullptr;
+    for (std::string line; std::getline(store, line);) {
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+            key = &keys[line.substr(1, line.size() - 2)];
+        else if (key && !line.empty() && line.front() != ';')
+            key->push_back(line);
+    }
+    return keys;
+}
+
+std::string sampleBytes(const std::string& source)
+{
+    return TempDeviceRoot::readHost(std::filesystem::path(KX_SAMPLE_SOURCE) / source);
+}
+
+std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const DeviceSnapshot& after)
+{
+    using Kind = DeviceSnapshot::Difference::Kind;
+    std::vector<std::string> lines(before.problems());
+    lines.insert(lines.end(), after.problems().begin(), after.problems().end());
+    for (const auto& difference : DeviceSnapshot::diff(before, after)) {
+        if (difference.kind != Kind::CreationTime && difference.kind != Kind::LastWriteTime &&
+            difference.kind != Kind::LastAccessTime)
+            lines.push_back(difference.line);
+    }
+    return lines;
+}

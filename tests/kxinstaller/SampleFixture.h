@@ -1,0 +1,53 @@
+// The bundled sample product ("Survey Pad", samples/survey-pad) on emulated handhelds, beside the
+// sample's update support: a device with the installer placed on it, runs of that installer, and
+// what a test reads back: the sample's files by feature, the registry store, the installed log.
+// Several devices may live at once; each run and snapshot works on its own root.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/DeviceSnapshot.h"
+#include "common/PeerProgram.h"
+#include "common/TempDeviceRoot.h"
+#include "kxinstaller/SampleUpdateSupport.h"
+
+// One file of the sample as it is installed: its path below the program folder, its source below
+// samples/survey-pad, and the feature that brings it.
+struct SampleFile {
+    const char* installed;
+    const char* source;
+    const char* feature;
+};
+// In the order the installer copies them.
+const std::vector<SampleFile>& sampleFiles();
+// The features a silent run installs: all but the English language.
+const std::set<std::string>& silentFeatures();
+
+class SampleDevice : public TempDeviceRoot {
+public:
+    SampleDevice();
+
+    // Runs the installer on this device with the words given.
+    PeerResult run(const std::vector<std::string>& words) const;
+    // A plain silent install; a fatal failure when it does not end well.
+    void install() const;
+    // The device now, leaving out the installer and its log and whatever else is given.
+    DeviceSnapshot snapshot(std::vector<std::u16string> ignore = {}) const;
+
+    // "InstalledLog.xml" relative to the root, empty when there is none.
+    std::string installedLog() const;
+    // The feature names the installed log lists, in its order.
+    std::vector<std::string> loggedFeatures() const;
+    // The registry store by key ("HKEY_LOCAL_MACHINE\\Software\\..."), each key's value lines.
+    std::map<std::string, std::vector<std::string>> registry() const;
+};
+
+// The sample's file at a path below samples/survey-pad.
+std::string sampleBytes(const std::string& source);
+// What differs between two snapshots apart from times, one line each: two devices, or a file
+// written anew with its old bytes, compare by content.
+std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const DeviceSnapshot& after);
