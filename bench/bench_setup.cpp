@@ -13,7 +13,9 @@
 // plain writes of the same files. Then the peak memory of each.
 //
 // Packing the product takes minutes at the full size, so what the payload builder makes is kept
-// under the build folder, one folder per size, and made again when the payload builder changes.
+// under the build folder, one folder per size. The builder is relinked whenever the libraries
+// below it change, so its age says nothing about the archive format: a kept product that the
+// installer can no longer read fails the run, which then names the folder to remove.
 #include <malloc.h>
 #include <zlib.h>
 
@@ -122,17 +124,14 @@ void packProduct(const fs::path& folder, size_t bytes)
         list << size << '\n';
 }
 
-// The product of `bytes`, packed now unless the build folder keeps one that the payload builder
-// in use made. The program ends when it cannot be made.
+// The product of `bytes`, packed now unless the build folder keeps it. The program ends when it
+// cannot be made.
 Product product(size_t bytes)
 {
     Product made;
     made.folder = fs::path(KX_BENCH_CACHE) / ("setup-" + std::to_string(bytes) + "-" + kProductLayout);
     const fs::path list = made.folder / "sizes.txt";
-    std::error_code ec;
-    const auto builderTime = fs::last_write_time(KX_PAYLOAD_BUILDER);
-    const auto listTime = fs::last_write_time(list, ec);
-    if (!ec && listTime >= builderTime && readSizes(list, made))
+    if (readSizes(list, made))
         return made;
     std::fprintf(stderr, "packing a product of %zu MiB into %s\n", bytes >> 20, made.folder.c_str());
     const fs::path partial = made.folder.string() + ".partial";
@@ -237,8 +236,10 @@ void SetupChild(benchmark::State& state)
         state.SetIterationTime(run.seconds);
         f.childPeakKib = std::max(f.childPeakKib, run.peakKib);
         if (run.exitCode != 0 || !installedAll(device)) {
-            std::fprintf(stderr, "the installer ended with %d%s\n", run.exitCode,
-                         run.timedOut ? " at its deadline" : "");
+            std::fprintf(stderr,
+                         "the installer ended with %d%s (a product packed by an older payload builder goes "
+                         "with the removal of %s)\n",
+                         run.exitCode, run.timedOut ? " at its deadline" : "", f.product.folder.c_str());
             showConsole(console);
             state.SkipWithError("the installation failed");
             break;
