@@ -31,9 +31,14 @@ public:
     }
 };
 
+// What a ratio line compares: our throughput against the peer's (above 1: ours is faster), or our
+// time against the peer's for the same bytes (above 1: ours is slower).
+enum class RatioOf { Throughput, Time };
+
 // pairs: (our benchmark's name, the peer's), as registered. Fails when a pair has no ratio
 // although every benchmark ran (no filter chose some of them): a name that changed on one side.
-inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs)
+inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs,
+                         RatioOf of = RatioOf::Throughput)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -54,8 +59,14 @@ inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std:
             }
             continue;
         }
-        std::printf("ratio %s / %s = %.2f (%.0f MB/s against %.0f MB/s)\n", ours.c_str(), peer.c_str(),
-                    a->second / b->second, a->second / 1e6, b->second / 1e6);
+        if (of == RatioOf::Time && a->second <= 0) {
+            std::fprintf(stderr, "no time ratio %s / %s: ours has no throughput\n", ours.c_str(), peer.c_str());
+            status = 1;
+            continue;
+        }
+        const double ratio = of == RatioOf::Time ? b->second / a->second : a->second / b->second;
+        std::printf("ratio %s / %s = %.2f%s (%.0f MB/s against %.0f MB/s)\n", ours.c_str(), peer.c_str(), ratio,
+                    of == RatioOf::Time ? " in time" : "", a->second / 1e6, b->second / 1e6);
     }
     return status;
 }

@@ -101,11 +101,12 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
 
 namespace {
 
-// What a write adds to the file's size must fit in the free space of the device's folder.
+// What a write adds to the file's size must fit in the free space of the device's folder. A profile
+// without free-space keys leaves every write alone, so its writes skip the look at the file.
 bool reserveWriteGrowth(const FileObject& file, DWORD bytesToWrite)
 {
     struct stat st { };
-    if (bytesToWrite == 0 || ::fstat(file.fd(), &st) != 0)
+    if (bytesToWrite == 0 || !platform::diskSpaceKeysDefined() || ::fstat(file.fd(), &st) != 0)
         return true;
     const int flags = ::fcntl(file.fd(), F_GETFL);
     const off_t position = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(file.fd(), 0, SEEK_CUR);

@@ -80,6 +80,11 @@ bool diskSpaceOfFolder(const std::u16string& devicePath, ULONGLONG& freeBytes, U
     return true;
 }
 
+bool diskSpaceKeysDefined()
+{
+    return !profileKeys("DiskSpace").empty();
+}
+
 bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth)
 {
     std::u16string devicePath;

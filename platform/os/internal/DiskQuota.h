@@ -14,6 +14,9 @@ namespace platform {
 // The [DiskSpace] key whose folder holds the device path, longest folder first: its free bytes
 // (less what this process has written there) and total bytes. False when no key covers the path.
 bool diskSpaceOfFolder(const std::u16string& devicePath, ULONGLONG& freeBytes, ULONGLONG& totalBytes);
+// True when the profile gives any folder its free space: without a [DiskSpace] key no write takes
+// anything from a quota, and a writer need not look at its file's size or place.
+bool diskSpaceKeysDefined();
 // Takes `growth` bytes from the free space of the key covering the host path; false, with nothing
 // taken, when fewer are left. True at once for paths no key covers and for no growth.
 bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth);
