@@ -228,9 +228,11 @@ std::string devicePath(const std::string& relative)
 // byte, or moved aside into "Rollback" and listed in its journal with its copy whole. The files
 // of the feature the update replaces may also be gone or already new: the update deletes them
 // rather than moving them aside, since a rollback copies that feature again from the installer's
-// own payload.
+// own payload; and one of them may be the file the copy was writing when the run was killed, then
+// a beginning of the new file.
 ::testing::AssertionResult losesNoOldFile(const TempDeviceRoot& device)
 {
+    bool inFlight = false;
     const auto moved = readMovedList(device);
     const sample::FileTable replaced = sample::mainFeatureFiles();
     const sample::FileTable updated = sample::version110Files();
@@ -248,8 +250,14 @@ std::string devicePath(const std::string& relative)
         }
         if (!replaced.count(name))
             return ::testing::AssertionFailure() << name << " is neither in place nor listed as moved";
-        if (present && bytes != TempDeviceRoot::readHost(updated.at(name)))
+        if (!present)
+            continue;
+        const std::string newBytes = TempDeviceRoot::readHost(updated.at(name));
+        if (bytes == newBytes)
+            continue;
+        if (inFlight || newBytes.compare(0, bytes.size(), bytes) != 0 || bytes.size() >= newBytes.size())
             return ::testing::AssertionFailure() << name << " is neither the old file nor the new one";
+        inFlight = true;
     }
     return ::testing::AssertionSuccess();
 }

@@ -24,16 +24,18 @@ const CString kPolicyKey = u"\\Security\\Policies\\Policies";
 const CString kPolicyValue = u"0000101A";
 
 // Modes that do not show the feature page still install its default selection, unless the choices
-// come from (or go to) a configuration file or the run prepares a mobile deployment.
+// come from (or go to) a configuration file or the run prepares a mobile deployment. A new
+// installation skips the page too when nothing can be chosen: without the defaults it selected
+// nothing, installed nothing and reported success.
 void applyUnshownFeatureDefaults(InstallerController& controller)
 {
     const InstallerOptions& options = controller.getOptions();
     if (options.forMobile || options.configMode == CONFIG_MODE_MAKE || options.configMode == CONFIG_MODE_USE)
         return;
     const int mode = controller.getWizardMode();
-    const bool pageNotShown =
-            mode == WIZARD_MODE_UPDATE ||
-            ((mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE) && !controller.hasFeatureToChoose());
+    const bool withoutChoice = mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE ||
+                               mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL;
+    const bool pageNotShown = mode == WIZARD_MODE_UPDATE || (withoutChoice && !controller.hasFeatureToChoose());
     if (pageNotShown)
         applyFeatureSelectionDefaults(controller);
 }
