@@ -65,6 +65,10 @@ if [ -n "$program" ]; then
   # The installer and its maintenance copy need no debugging information: without it the program
   # is a tenth of its size.
   objcopy --strip-debug "$program" "$staging/setup"
-  "$builder" --program "$staging/setup" "$staging/payload.txt" "$out/SurveyPad" >>"$out/payload.log"
+  # The program is the maintenance copy on every device platform the installer configuration
+  # targets, whichever one the emulated device reports.
+  device_platforms=$(sed -n 's/.*TargetPlatMask="\([^"]*\)".*/\1/p' "$sample/installer-info.xml")
+  "$builder" --program "$staging/setup" --program-platforms "$device_platforms" "$staging/payload.txt" "$out/SurveyPad" \
+    >>"$out/payload.log"
   chmod +x "$out/SurveyPad"
 fi

@@ -349,4 +349,26 @@ TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
     }
 }
 
+// The installation leaves its maintenance copy beside the installed log, whatever device
+// platform the handheld reports; that copy, started as the device's removal starts it, removes
+// the program.
+TEST(SampleRuns, TheMaintenanceCopyLeftOnTheDeviceRemovesTheProgram)
+{
+    SampleDevice device;
+    device.install();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string copy = std::string(sample::kRecordsFolder) + "/setup.exe";
+    ASSERT_TRUE(device.exists(copy));
+    std::filesystem::permissions(device.host(copy), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+
+    const PeerResult removal = runPeer({device.host(copy).string(), "uninstall_mode", "silent_mode"});
+
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    for (const SampleFile& file : sampleFiles())
+        EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/" + file.installed)) << file.installed;
+    EXPECT_TRUE(device.installedLog().empty());
+}
+
 }  // namespace sampleruns

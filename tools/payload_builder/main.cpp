@@ -3,14 +3,17 @@
 //
 //   payload_builder DESCRIPTION OUTPUT
 //       writes OUTPUT as a "setup.kxres" archive
-//   payload_builder --program PROGRAM DESCRIPTION OUTPUT
+//   payload_builder --program PROGRAM [--program-platforms NAMES] DESCRIPTION OUTPUT
 //       writes OUTPUT as PROGRAM with the archive appended; the archive also holds PROGRAM's bytes
-//       as the LZMA entry "DeviceInstaller_K7WinCE"
+//       as the LZMA entry "DeviceInstaller_<name>" of each platform that NAMES lists (comma
+//       separated platform names, "K7WinCE" when not given), the installer copy the
+//       installation leaves on a device of that platform
 //   payload_builder --stream NAME DESCRIPTION OUTPUT
 //       writes the stream of package NAME alone, encoded by the package's method
 //
 // The recorded size of an entry is its decoded size, except that an LZMA package records the sum
 // of its file sizes.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -28,10 +31,11 @@
 
 namespace {
 
-constexpr const char* kInstallerEntry = "DeviceInstaller_K7WinCE";
+constexpr const char* kInstallerEntryPrefix = "DeviceInstaller_";
 
 struct Options {
     std::filesystem::path program;
+    std::vector<std::string> programPlatforms {"K7WinCE"};
     std::string streamName;
     std::filesystem::path description;
     std::filesystem::path output;
@@ -39,8 +43,23 @@ struct Options {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: payload_builder [--program PROGRAM | --stream NAME] DESCRIPTION OUTPUT\n");
+    std::fprintf(stderr, "usage: payload_builder [--program PROGRAM [--program-platforms NAMES] | --stream NAME] "
+                         "DESCRIPTION OUTPUT\n");
     return 2;
+}
+
+// "Wm6,Mx71" -> {"Wm6", "Mx71"}; empty names are dropped.
+std::vector<std::string> splitNames(const std::string& list)
+{
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        if (end > start)
+            names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
 }
 
 bool parseArguments(int argc, char** argv, Options& options)
@@ -50,12 +69,15 @@ bool parseArguments(int argc, char** argv, Options& options)
         const std::string word = argv[i];
         if (word == "--program" && i + 1 < argc)
             options.program = argv[++i];
+        else if (word == "--program-platforms" && i + 1 < argc)
+            options.programPlatforms = splitNames(argv[++i]);
         else if (word == "--stream" && i + 1 < argc)
             options.streamName = argv[++i];
         else
             rest.push_back(word);
     }
-    if (rest.size() != 2 || (!options.program.empty() && !options.streamName.empty()))
+    if (rest.size() != 2 || (!options.program.empty() && !options.streamName.empty()) ||
+        options.programPlatforms.empty())
         return false;
     options.description = rest[0];
     options.output = rest[1];
@@ -80,29 +102,60 @@ std::uint64_t recordedSize(const DescribedEntry& entry, const ByteSource& source
     return source.size();
 }
 
-bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::string& error)
+// The entry's bytes encoded by its method into a temporary file, and the size it records.
+HostFile encodeEntry(const DescribedEntry& entry, std::uint64_t& recorded, std::string& error)
 {
     std::unique_ptr<ByteSource> source = openSource(entry, error);
     if (!source)
-        return false;
+        return nullptr;
     HostFile encoded(std::tmpfile());
     if (!encoded) {
         error = "no temporary file";
-        return false;
+        return nullptr;
     }
     if (!encodeSource(*source, entry.method, encoded.get(), error) || std::fflush(encoded.get()) != 0)
-        return false;
-    HostFileReadStream stored(encoded.get());
-    std::u16string name;
+        return nullptr;
+    recorded = recordedSize(entry, *source);
+    return encoded;
+}
+
+// Stores encoded bytes (read again from their start) as the entry `name`.
+bool storeEntry(ArchiveWriter& writer, const std::string& name, std::uint32_t method, std::FILE* encoded,
+                std::uint64_t recorded, std::string& error)
+{
+    HostFileReadStream stored(encoded);
+    std::u16string wide;
     int result = ARCHIVE_OK;
-    if (!platform::utf8ToUtf16(entry.name, name) ||
-        !writer.addEntry(CString(name), entry.method, stored, recordedSize(entry, *source), result)) {
-        error = "entry " + entry.name + " not written (" + std::to_string(result) + ")";
+    if (!platform::utf8ToUtf16(name, wide) || !writer.addEntry(CString(wide), method, stored, recorded, result)) {
+        error = "entry " + name + " not written (" + std::to_string(result) + ")";
         return false;
     }
-    std::printf("%s: method %u, %llu bytes stored, size %llu\n", entry.name.c_str(), entry.method,
-                static_cast<unsigned long long>(stored.getSize()),
-                static_cast<unsigned long long>(recordedSize(entry, *source)));
+    std::printf("%s: method %u, %llu bytes stored, size %llu\n", name.c_str(), method,
+                static_cast<unsigned long long>(stored.getSize()), static_cast<unsigned long long>(recorded));
+    return true;
+}
+
+bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::string& error)
+{
+    std::uint64_t recorded = 0;
+    const HostFile encoded = encodeEntry(entry, recorded, error);
+    return encoded && storeEntry(writer, entry.name, entry.method, encoded.get(), recorded, error);
+}
+
+// The program as the device installer of each platform named, encoded once.
+bool addInstallerEntries(ArchiveWriter& writer, const Options& options, std::string& error)
+{
+    DescribedEntry installer;
+    installer.method = ARCHIVE_METHOD_LZMA;
+    installer.file = options.program;
+    std::uint64_t recorded = 0;
+    const HostFile encoded = encodeEntry(installer, recorded, error);
+    if (!encoded)
+        return false;
+    for (const std::string& platform : options.programPlatforms) {
+        if (!storeEntry(writer, kInstallerEntryPrefix + platform, installer.method, encoded.get(), recorded, error))
+            return false;
+    }
     return true;
 }
 
@@ -133,14 +186,8 @@ bool writeArchive(const Options& options, const std::vector<DescribedEntry>& ent
         return false;
     }
     ArchiveWriter writer(std::make_shared<HostFileWriteStream>(std::move(target)), archiveStart);
-    if (!options.program.empty()) {
-        DescribedEntry installer;
-        installer.name = kInstallerEntry;
-        installer.method = ARCHIVE_METHOD_LZMA;
-        installer.file = options.program;
-        if (!addEntry(writer, installer, error))
-            return false;
-    }
+    if (!options.program.empty() && !addInstallerEntries(writer, options, error))
+        return false;
     for (const DescribedEntry& entry : entries) {
         if (!addEntry(writer, entry, error))
             return false;
