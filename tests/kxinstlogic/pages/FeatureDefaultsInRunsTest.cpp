@@ -2,7 +2,9 @@
 // modes that skip it, and a configuration replayed from the file a recording run made.
 #include <gtest/gtest.h>
 
+#include "kxinstlogic/actions/RedistTestSupport.h"
 #include "kxinstlogic/pages/SelectionTestSupport.h"
+#include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
@@ -61,6 +63,25 @@ TEST(FeatureDefaultsInRuns, AnInstallationAppliesThemWhereTheFeaturePageIsSkippe
         EXPECT_EQ(device.selected(), c.applied ? Lines {"Core"} : Lines {});
         EXPECT_EQ(device.events, c.applied ? (Lines {"FEATSEL-ENTER", "FEATSEL-CHANGE"}) : Lines {});
     }
+}
+
+// An update installs the default selection without the feature page; the runtimes it needs are
+// listed for the run as the page would have listed them.
+TEST(FeatureDefaultsInRuns, TheRuntimesTheDefaultsNeedAreListedForTheRun)
+{
+    ActionDevice device;
+    device.controller.setWizardMode(WIZARD_MODE_UPDATE);
+    auto core = Feature::create(u"Core");
+    core->setPreselection(FEATURE_REQUIRED);
+    core->addRequiredRedist(u"RT");
+    device.project()->getFeatureRoot()->addSubFeature(core);
+    device.openPayload({{u"ExtraData/Redist/RedistInfo", ARCHIVE_METHOD_STORED,
+                         infoPackage({{u"RT", redistDescription("RT", kRedistDevices), checkReturning("0")}})}});
+    RedistributableInstaller& runtimes = device.controller.getRedistributableInstaller();
+    runtimes.registerArchivePackages();
+    InstallationSteps steps;
+    InstallationProcess process(device.controller, *device.archive, nullptr, steps);
+    EXPECT_EQ(runtimes.getRequired(), std::vector<CString> {u"RT"});
 }
 
 TEST(FeatureDefaultsInRuns, AReplayedConfigurationGivesBackTheRecordedChoices)

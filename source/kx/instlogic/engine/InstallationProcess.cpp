@@ -4,6 +4,7 @@
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
@@ -36,8 +37,12 @@ void applyUnshownFeatureDefaults(InstallerController& controller)
     const bool withoutChoice = mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE ||
                                mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL;
     const bool pageNotShown = mode == WIZARD_MODE_UPDATE || (withoutChoice && !controller.hasFeatureToChoose());
-    if (pageNotShown)
-        applyFeatureSelectionDefaults(controller);
+    if (!pageNotShown)
+        return;
+    applyFeatureSelectionDefaults(controller);
+    // The runtimes the selection needs, as the pages list them when the selection is made there;
+    // without them a required runtime was never installed.
+    controller.getRedistributableInstaller().collectRequired();
 }
 
 }  // namespace
