@@ -388,9 +388,7 @@ void InstallationProcess::installFeatures()
 // a program, and an emptied file where the copy ran out of space.
 void InstallationProcess::removeStoppedInstallation()
 {
-    featuresToUninstall_.clear();
-    if (recorder_)
-        recorder_->collectFeatures(featuresToUninstall_);
+    collectCopiedFeatures();
     if (featuresToUninstall_.empty())
         return;
     traceLog(u"The stopped installation's files are removed");

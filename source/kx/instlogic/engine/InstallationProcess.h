@@ -119,6 +119,7 @@ public:
     const std::set<std::shared_ptr<Feature>>& getFeaturesToUninstall() const { return featuresToUninstall_; }
     void rollback();
     void removeStoppedInstallation();
+    void collectCopiedFeatures();
     // The maintenance installer for the target and, for a device installed from a PC, the PC
     // installer; false when a copy could not be completed (the old pair then stays).
     bool placeInstallers(bool keepOldInstaller);

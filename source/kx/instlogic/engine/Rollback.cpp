@@ -41,9 +41,7 @@ void InstallationProcess::rollback()
     std::vector<std::shared_ptr<Feature>> toCopy, toMoveBack;
     std::uint64_t copySum = 0, moveBackSum = 0;
     plan_->splitForRollback(toCopy, toMoveBack, copySum, moveBackSum);
-    featuresToUninstall_.clear();
-    if (recorder_)
-        recorder_->collectFeatures(featuresToUninstall_);
+    collectCopiedFeatures();
     steps_.uninstallFeatures();
     installedFeatures_.clear();
     traceLog(u"Rollback - New files removed");
@@ -80,6 +78,14 @@ void InstallationProcess::rollback()
     controller_.setInstallResult(copied ? InstallerController::kResultRolledBack
                                         : InstallerController::kResultRollbackFailed);
     traceLog(u"Rollback prcoedure completed");
+}
+
+// The features this run's copy wrote something of become the ones to remove.
+void InstallationProcess::collectCopiedFeatures()
+{
+    featuresToUninstall_.clear();
+    if (recorder_)
+        recorder_->collectFeatures(featuresToUninstall_);
 }
 
 // The update's removal took its features out of the installed log; the log lists again what it
