@@ -286,6 +286,8 @@ TEST(UpdateBulletin, ReaderEdgeCases)
             {"user folder with two attributes", inVersion("<UserFolder name=\"a\" defWindows=\"b\"/>"), false, false},
             {"user folder outside a version",
              "<Bulletin><UserFolder name=\"a\" defWindows=\"b\" defController=\"c\"/></Bulletin>", false, false},
+            {"user folder without a name", inVersion("<UserFolder nam=\"a\" defWindows=\"b\" defController=\"c\"/>"),
+             false, false},
             {"installer variable without a name", inVersion("<InstallerVariable persistent=\"yes\"/>"), false, false},
             {"installer variable inside another",
              inVersion("<InstallerVariable name=\"a\"><InstallerVariable name=\"b\"/></InstallerVariable>"), false,

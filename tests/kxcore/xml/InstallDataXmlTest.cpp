@@ -301,6 +301,9 @@ TEST(InstallDataXml, ReaderEdgeCases)
             {"platform two attributes", "<data><Platform Type=\"Wm6\" X=\"1\"/></data>", false},
             {"requirement outside platform", "<data><Requirement name=\"a\"/></data>", false},
             {"user folder two attributes", "<data><UserFolder name=\"a\" windef=\"b\"/></data>", false},
+            // Written back it would be an installer variable without a name, which is refused.
+            {"user folder without a name", "<data><UserFolder nam=\"a\" windef=\"b\" cntrldef=\"c\"/></data>", false},
+            {"installer variable without a name", "<data><InstallerVariable name=\"\"/></data>", false},
             {"definition unknown platform",
              "<data><InstallerVariable name=\"a\"><Definition "
              "platform=\"Amiga\">x</Definition></InstallerVariable></data>",

@@ -196,9 +196,11 @@ bool BulletinXmlHandler::startUserFolder(Attributes attributes)
         return refuseBulletin("UserFolder", "outside a version");
     if (attributes.size() < 3)
         return refuseBulletin("UserFolder", "with fewer than three attributes");
-    version_->addInstallerVariable(makeUserFolder(xmlAttributeText(attributes, "name"),
-                                                  xmlAttributeText(attributes, "defWindows"),
-                                                  xmlAttributeText(attributes, "defController")));
+    auto folder = makeUserFolder(xmlAttributeText(attributes, "name"), xmlAttributeText(attributes, "defWindows"),
+                                 xmlAttributeText(attributes, "defController"));
+    if (!folder)
+        return refuseBulletin("UserFolder", "without a name");
+    version_->addInstallerVariable(std::move(folder));
     return true;
 }
 

@@ -158,8 +158,11 @@ bool InstallDataXmlHandler::startVariableElement(std::string_view name, Attribut
     if (xmlNameEquals(name, "UserFolder")) {
         if (attributes.size() != 3)
             return refuse("UserFolder", "needs exactly three attributes");
-        project_.add(makeUserFolder(xmlAttributeText(attributes, "name"), xmlAttributeText(attributes, "windef"),
-                                    xmlAttributeText(attributes, "cntrldef")));
+        auto folder = makeUserFolder(xmlAttributeText(attributes, "name"), xmlAttributeText(attributes, "windef"),
+                                     xmlAttributeText(attributes, "cntrldef"));
+        if (!folder)
+            return refuse("UserFolder", "without a name");
+        project_.add(std::move(folder));
         return true;
     }
     if (xmlNameEquals(name, "InstallerVariable"))

@@ -2,11 +2,21 @@
 
 #include "source/kx/core/xml/XmlAttributeValues.h"
 
+namespace {
+
+// A variable is found by its name, and a name holding a NUL could not be written back: it would
+// end there.
+bool isVariableName(const CString& name)
+{
+    return !name.IsEmpty() && name.Find(u'\0') < 0;
+}
+
+}  // namespace
+
 std::shared_ptr<InstallerVariable> readInstallerVariableAttributes(std::span<const XmlAttribute> attributes)
 {
     const CString name = xmlAttributeText(attributes, "name");
-    // A name holding a NUL could not be written back: it would end there.
-    if (name.IsEmpty() || name.Find(u'\0') >= 0)
+    if (!isVariableName(name))
         return nullptr;
     auto variable = std::make_shared<InstallerVariable>();
     variable->setName(name);
@@ -27,6 +37,8 @@ bool readVariableDefinition(std::span<const XmlAttribute> attributes, const CStr
 std::shared_ptr<InstallerVariable> makeUserFolder(const CString& name, const CString& windowsValue,
                                                   const CString& controllersValue)
 {
+    if (!isVariableName(name))
+        return nullptr;
     auto variable = std::make_shared<InstallerVariable>();
     variable->setName(name);
     variable->setValue(PLATFORM_WINDOWS, false, windowsValue);

@@ -19,6 +19,7 @@ const char* startInstallerVariableElement(std::span<const XmlAttribute> attribut
                                           std::shared_ptr<InstallerVariable>& pending);
 const char* startDefinitionElement(std::span<const XmlAttribute> attributes, const CString& text,
                                    InstallerVariable* pending);
-// A user folder: its value for the Windows group and for the controllers, not per user.
+// A user folder: its value for the Windows group and for the controllers, not per user; null for
+// a name that `readInstallerVariableAttributes` would refuse.
 std::shared_ptr<InstallerVariable> makeUserFolder(const CString& name, const CString& windowsValue,
                                                   const CString& controllersValue);
