@@ -217,30 +217,42 @@ bool queueLinkTarget(WalkState& s, const std::string& target)
     return true;
 }
 
-// The entry `step` names in the folder on top of the stack: nothing when it is missing.
-bool lookUp(WalkState& s, const Step& step, std::optional<std::string>& found)
+// Opens the entry `step` names in the folder on top of the stack (O_PATH, a link not followed):
+// by the name as given, else by the smallest name there equal to it without regard to case.
+// `entry` stays invalid when nothing of that name is there; false with the error set when the
+// path is refused.
+bool openStep(WalkState& s, const Step& step, Folder& entry)
 {
     const Folder& here = s.stack.back();
     const bool atRoot = sameFile(here.status, s.root);
     if (atRoot && equalNoCase(step.wide, u".device"))
         return refuse(ERROR_ACCESS_DENIED);
-    struct stat st { };
-    if (::fstatat(here.fd.get(), step.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        found = step.name;
-    } else if (errno == ENOENT) {
-        found = step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
-    } else {
+    const auto open = [&](const std::string& name) {
+        entry.name = name;
+        entry.fd.reset(::openat(here.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        return entry.fd.valid() || errno == ENOENT;
+    };
+    if (!open(step.name))
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
+    if (!entry.fd.valid()) {
+        const std::optional<std::string> found = step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
+        // A name removed since the listing is missing like one never there.
+        if (found && !open(*found))
+            return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     }
-    if (found && atRoot && *found == kStateFolderName)
+    if (!entry.fd.valid())
+        return true;
+    if (atRoot && entry.name == kStateFolderName)
         return refuse(ERROR_ACCESS_DENIED);
+    if (::fstat(entry.fd.get(), &entry.status) != 0)
+        return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     return true;
 }
 
 void endMissing(WalkState& s, const Step& step)
 {
     if (s.steps.empty()) {
-        s.target.folder = s.stack.back().fd.duplicate();
+        s.target.folder = std::move(s.stack.back().fd);  // the walk ends here
         s.target.name = step.name;
     }
     s.ended = true;  // a folder on the way is missing when steps are left
@@ -261,25 +273,18 @@ bool takeStep(WalkState& s)
         s.stack.pop_back();
         return true;
     }
-    std::optional<std::string> found;
-    if (!lookUp(s, step, found))
+    Folder entry;
+    if (!openStep(s, step, entry))
         return false;
-    if (!found) {
+    if (!entry.fd.valid()) {
         endMissing(s, step);
         return true;
     }
     if (step.deviceIndex >= 0)
-        s.names[static_cast<size_t>(step.deviceIndex)] = *found;
-    Folder entry {UniqueFd(::openat(s.stack.back().fd.get(), found->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)), *found};
-    if (!entry.fd.valid() || ::fstat(entry.fd.get(), &entry.status) != 0) {
-        if (errno != ENOENT)
-            return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        endMissing(s, step);  // removed since the lookup
-        return true;
-    }
+        s.names[static_cast<size_t>(step.deviceIndex)] = entry.name;
     if (S_ISLNK(entry.status.st_mode)) {
         if (step.deviceIndex == s.lastDevice) {
-            s.link = WalkEntry {s.stack.back().fd.duplicate(), *found, entry.fd.duplicate(), entry.status};
+            s.link = WalkEntry {s.stack.back().fd.duplicate(), entry.name, entry.fd.duplicate(), entry.status};
             s.followedLink = true;
         }
         std::string target;
@@ -301,7 +306,7 @@ void finish(WalkState& s)
         return;
     Folder& top = s.stack.back();
     if (s.stack.size() > 1)
-        s.target.folder = s.stack[s.stack.size() - 2].fd.duplicate();
+        s.target.folder = std::move(s.stack[s.stack.size() - 2].fd);
     s.target.name = top.name;
     s.target.status = top.status;
     s.target.self = std::move(top.fd);
@@ -348,11 +353,14 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
     WalkState s;
     const fs::path root = deviceRoot();
     const fs::path base = fromHost ? hostProgramFolder() : root;
-    UniqueFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    UniqueFd baseFd = fromHost ? UniqueFd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) : rootFd.duplicate();
-    Folder baseFolder {std::move(baseFd), std::string()};
-    if (!rootFd.valid() || ::fstat(rootFd.get(), &s.root) != 0 || !baseFolder.fd.valid() ||
-        ::fstat(baseFolder.fd.get(), &baseFolder.status) != 0) {
+    Folder baseFolder {UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), std::string()};
+    bool opened = baseFolder.fd.valid() && ::fstat(baseFolder.fd.get(), &s.root) == 0;
+    baseFolder.status = s.root;
+    if (opened && fromHost) {
+        baseFolder.fd.reset(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        opened = baseFolder.fd.valid() && ::fstat(baseFolder.fd.get(), &baseFolder.status) == 0;
+    }
+    if (!opened) {
         const int error = errno;
         std::fprintf(stderr, "device path: the folder %s cannot be opened: %s\n", base.c_str(), std::strerror(error));
         return refuse(errorFromErrno(error, ERROR_PATH_NOT_FOUND));
