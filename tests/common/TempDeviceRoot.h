@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/DeviceRootScope.h"
 #include "common/ProgramDeviceRoot.h"
 #include "common/TestHelpers.h"
 #include "platform/os/device/DeviceRoot.h"
@@ -23,8 +24,6 @@ class TempDeviceRoot {
 public:
     explicit TempDeviceRoot(const std::string& prefix = "kxdev")
     {
-        if (const char* previous = std::getenv("KX_DEVICE_ROOT"))
-            previousRoot_ = previous;
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             // Without its own root a test would work on the default "./device": stop instead.
@@ -32,8 +31,7 @@ public:
             std::abort();
         }
         root_ = std::filesystem::canonical(pattern);
-        ::setenv("KX_DEVICE_ROOT", root_.c_str(), 1);
-        platform::resetDeviceRootForTests();
+        scope_.emplace(root_);
     }
     virtual ~TempDeviceRoot()
     {
@@ -49,11 +47,7 @@ public:
                 writable(it->path());
         }
         std::filesystem::remove_all(root_, ec);
-        if (previousRoot_)
-            ::setenv("KX_DEVICE_ROOT", previousRoot_->c_str(), 1);
-        else
-            ::unsetenv("KX_DEVICE_ROOT");
-        platform::resetDeviceRootForTests();
+        scope_.reset();
     }
     TempDeviceRoot(const TempDeviceRoot&) = delete;
     TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
@@ -104,5 +98,5 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::optional<std::string> previousRoot_;
+    std::optional<DeviceRootScope> scope_;
 };

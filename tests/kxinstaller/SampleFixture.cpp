@@ -1,40 +1,11 @@
 #include "kxinstaller/SampleFixture.h"
 
-#include <stdlib.h>
-
-#include <optional>
 #include <regex>
 #include <sstream>
 
-#include "platform/os/device/DeviceRoot.h"
+#include "common/DeviceRootScope.h"
 
 namespace samplefixture {
-
-// Makes KX_DEVICE_ROOT name one device for a snapshot or a run, and names the previous root again
-// afterwards: the devices of a test live side by side.
-class RootScope {
-public:
-    explicit RootScope(const std::filesystem::path& root)
-    {
-        if (const char* current = std::getenv("KX_DEVICE_ROOT"))
-            previous_ = current;
-        ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
-        platform::resetDeviceRootForTests();
-    }
-    ~RootScope()
-    {
-        if (previous_)
-            ::setenv("KX_DEVICE_ROOT", previous_->c_str(), 1);
-        else
-            ::unsetenv("KX_DEVICE_ROOT");
-        platform::resetDeviceRootForTests();
-    }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 // The installed device kept for the whole test program, removed at its end.
 struct PreparedInstall {
@@ -50,7 +21,6 @@ struct PreparedInstall {
 }  // namespace samplefixture
 
 using samplefixture::PreparedInstall;
-using samplefixture::RootScope;
 
 const std::vector<SampleFile>& sampleFiles()
 {
@@ -84,7 +54,7 @@ SampleDevice::SampleDevice() : TempDeviceRoot("kxsample")
 
 PeerResult SampleDevice::run(const std::vector<std::string>& words) const
 {
-    const RootScope scope(root());
+    const DeviceRootScope scope(root());
     return sample::runInstaller(*this, words);
 }
 
@@ -113,7 +83,7 @@ void SampleDevice::install() const
 
 DeviceSnapshot SampleDevice::snapshot(std::vector<std::u16string> ignore) const
 {
-    const RootScope scope(root());
+    const DeviceRootScope scope(root());
     DeviceSnapshotOptions options;
     options.ignorePaths = std::move(ignore);
     options.ignorePaths.push_back(u"\\Installers");  // the installer, its log and its sequence file
