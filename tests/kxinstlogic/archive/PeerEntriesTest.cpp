@@ -6,6 +6,7 @@
 #include "source/kx/instlogic/archive/EntryDecoders.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
 #include "source/kx/instlogic/archive/MemoryEntrySink.h"
+#include "source/kx/instlogic/archive/MemoryInStream.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 
 namespace {
@@ -17,7 +18,68 @@ std::string withRecordedSize(std::string stream, std::uint64_t size)
     return stream;
 }
 
+// The payload builder's LZMA stream of `data`: liblzma's encoder, the size recorded, no end marker.
+std::string builderLzma(const ArchiveDevice& device, const std::string& data)
+{
+    const std::filesystem::path folder = device.host("builder");
+    writeHostFile(folder / "data.bin", data);
+    writeHostFile(folder / "payload.txt", "file Plain data.bin lzma\n");
+    std::string output;
+    EXPECT_EQ(runBuilder({(folder / "payload.txt").string(), (folder / "setup.kxres").string()}, &output), 0)
+            << output;
+    PayloadArchive archive(device.hal);
+    int error = ARCHIVE_OK;
+    std::vector<std::uint8_t> stored;
+    std::uint64_t size = 0;
+    std::uint32_t method = 0;
+    EXPECT_TRUE(archive.open(u"\\builder\\setup.kxres", error) && archive.copyEntryRawToBuffer(u"Plain", stored, size, method));
+    return toString(stored);
+}
+
 }  // namespace
+
+// A stream decodes as good only when it ends where its header says: at the recorded size (with or
+// without its end marker) or, without a recorded size, at its end marker. Bytes after the end are
+// not the stream's.
+TEST(PeerEntries, LzmaStreamsEndWhereTheirHeaderSays)
+{
+    ArchiveDevice device;
+    const std::string text = sampleText(100000, 9);
+    const std::string marked = xzLzma(device.host("scratch.bin"), text);
+    const std::string plain = builderLzma(device, text);
+    ASSERT_GT(plain.size(), 13u);
+    ASSERT_EQ(loadLe64(reinterpret_cast<const std::uint8_t*>(plain.data()) + 5), text.size());
+    const std::uint64_t size = text.size();
+    struct Case {
+        const char* what;
+        std::string stream;
+        int result;
+    } cases[] = {
+            {"end marker, size recorded", withRecordedSize(marked, size), LZMA_DECODE_OK},
+            {"no end marker, size recorded", plain, LZMA_DECODE_OK},
+            {"end marker, size unknown", marked, LZMA_DECODE_OK},
+            {"end marker, size recorded, a tail", withRecordedSize(marked, size) + "tail bytes", LZMA_DECODE_OK},
+            {"no end marker, a tail", plain + "tail bytes", LZMA_DECODE_OK},
+            {"end marker, size unknown, a tail", marked + "tail bytes", LZMA_DECODE_OK},
+            {"end marker, size too big", withRecordedSize(marked, size + 1), LZMA_DECODE_DATA_ERROR},
+            {"no end marker, size too big", withRecordedSize(plain, size + 1), LZMA_DECODE_INPUT_END},
+            {"end marker, size too small", withRecordedSize(marked, size - 1), LZMA_DECODE_DATA_ERROR},
+            {"no end marker, size too small", withRecordedSize(plain, size - 1), LZMA_DECODE_DATA_ERROR},
+            {"no end marker, a small part recorded", withRecordedSize(plain, 1000), LZMA_DECODE_DATA_ERROR},
+            {"no end marker, size unknown", withRecordedSize(plain, kEntrySizeUnknown), LZMA_DECODE_INPUT_END},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> source = toBytes(c.stream);
+        MemoryInStream input(source.data(), source.size());
+        std::vector<std::uint8_t> decoded;
+        MemoryEntrySink sink(decoded);
+        EXPECT_EQ(decodeLzmaStream(sink, input), c.result);
+        if (c.result == LZMA_DECODE_OK) {
+            EXPECT_EQ(toString(decoded), text);
+        }
+    }
+}
 
 TEST(PeerEntries, ExtractByteForByteWithChecksAgreeingWithPython)
 {

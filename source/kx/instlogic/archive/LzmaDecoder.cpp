@@ -82,12 +82,12 @@ int resultOf(lzma_ret ret)
     }
 }
 
-int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input, std::uint64_t size)
+// The decoder knows the recorded size: it stops there and answers the end only when the stream
+// ends there too (with or without its end marker), so its answer is looked at before anything else.
+int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input)
 {
     std::vector<std::uint8_t> in(kEntryChunkSize);
     std::vector<std::uint8_t> out(kEntryChunkSize);
-    const bool known = size != kEntrySizeUnknown;
-    std::uint64_t remaining = size;
     bool inputEnded = false;
     for (;;) {
         if (stream.avail_in == 0 && !inputEnded) {
@@ -98,19 +98,14 @@ int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input, std::
             stream.next_in = in.data();
             stream.avail_in = static_cast<size_t>(got);
         }
-        const size_t room = known ? static_cast<size_t>(std::min<std::uint64_t>(remaining, out.size())) : out.size();
         stream.next_out = out.data();
-        stream.avail_out = room;
+        stream.avail_out = out.size();
         const lzma_ret ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
-        const size_t produced = room - stream.avail_out;
-        if (known)
-            remaining -= produced;
+        const size_t produced = out.size() - stream.avail_out;
         if (!sink.write(static_cast<DWORD>(produced), out.data()))
             return LZMA_DECODE_WRITE_ERROR;
-        if (known && remaining == 0)
-            return LZMA_DECODE_OK;
         if (ret == LZMA_STREAM_END)
-            return known ? LZMA_DECODE_DATA_ERROR : LZMA_DECODE_OK;
+            return LZMA_DECODE_OK;
         if (ret != LZMA_OK)
             return resultOf(ret);
     }
@@ -136,7 +131,7 @@ int decodeLzmaStream(EntrySink& sink, EntryInStream& input)
         LogPrintf(u"LZMA stream: the decoder cannot start (%d)", static_cast<int>(init));
         return resultOf(init);
     }
-    const int result = decodeLoop(stream, sink, input, size);
+    const int result = decodeLoop(stream, sink, input);
     sink.end();
     return result;
 }
