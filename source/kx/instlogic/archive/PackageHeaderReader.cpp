@@ -6,6 +6,41 @@
 
 namespace {
 
+bool isSurrogate(char16_t c, char16_t first, char16_t last)
+{
+    return c >= first && c <= last;
+}
+
+// A unit that is no character in a document: U+FFFE, U+FFFF, or a surrogate without its partner.
+bool isNoCharacterAt(const std::u16string& text, size_t at)
+{
+    const char16_t c = text[at];
+    if (c >= 0xFFFE)
+        return true;
+    if (isSurrogate(c, 0xD800, 0xDBFF))
+        return at + 1 >= text.size() || !isSurrogate(text[at + 1], 0xDC00, 0xDFFF);
+    if (isSurrogate(c, 0xDC00, 0xDFFF))
+        return at == 0 || !isSurrogate(text[at - 1], 0xD800, 0xDBFF);
+    return false;
+}
+
+// The name whole for the log: control units and units that are no character as "\uXXXX".
+CString escapedName(const CString& name)
+{
+    const std::u16string& text = name.str();
+    CString escaped;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x20 || isNoCharacterAt(text, i)) {
+            CString unit;
+            unit.Format(u"\\u%04X", static_cast<unsigned>(text[i]));
+            escaped += unit;
+        } else {
+            escaped += text[i];
+        }
+    }
+    return escaped;
+}
+
 // The header's bytes, read front to back; every read is checked against what is left.
 class HeaderCursor {
 public:
@@ -105,7 +140,7 @@ bool HeaderItems::readName(int depth, CString& name)
         return fail("a name runs past the header");
     if (isPlainPackageName(name) || (depth == 0 && isPackageTokenName(name)))
         return true;
-    LogPrintf(u"Package header: the name \"%s\" is refused", name.GetString());
+    LogPrintf(u"Package header: the name \"%s\" is refused", escapedName(name).GetString());
     return false;
 }
 
@@ -170,8 +205,9 @@ bool isPlainPackageName(const CString& name)
     const std::u16string& text = name.str();
     if (text.find_first_not_of(u". ") == std::u16string::npos)
         return false;
-    for (char16_t c : text) {
-        if (c == u'\\' || c == u'/' || c == u':' || c == u'<' || c == u'>' || c < 0x20)
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\\' || c == u'/' || c == u':' || c == u'<' || c == u'>' || c < 0x20 || isNoCharacterAt(text, i))
             return false;
     }
     return true;

@@ -4,7 +4,8 @@
 // Names come from the package and are checked before a node is made: a top-level name is one
 // folder token ("<INSTALLDIR>") or one plain name, and every name below it is one plain name (no
 // separator, drive, token or control character, not empty, not only dots and blanks), so no path
-// built from the tree leaves the folder its token names. Folders nest at most kMaxPackageDepth deep.
+// built from the tree leaves the folder its token names. A name must also be one the installed
+// log can record as it is: no U+FFFE, U+FFFF or unpaired surrogate. Folders nest at most kMaxPackageDepth deep.
 #pragma once
 
 #include <cstdint>
