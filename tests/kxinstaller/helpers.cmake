@@ -13,8 +13,10 @@ if(TARGET kxinstaller_tests)
     DEPENDS setup payload_builder ${product_files}
     COMMENT "Making the installers of the setup program's tests")
   add_custom_target(kxinstaller_test_installers DEPENDS ${made}/setup ${made}/fieldnotes ${made}/noproject.kxres)
-  add_dependencies(kxinstaller_tests kxinstaller_test_installers)
-  target_compile_definitions(kxinstaller_tests PRIVATE KX_TEST_INSTALLERS="${made}")
+  add_dependencies(kxinstaller_tests kxinstaller_test_installers payload_builder)
+  # Tests that need a payload of their own make it from the product's files when they run.
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_TEST_INSTALLERS="${made}" KX_FIELDNOTES_SOURCE="${product}"
+                                                       KX_PAYLOAD_BUILDER="$<TARGET_FILE:payload_builder>")
 endif()
 
 # The bundled sample product's installer and what its live-update location serves, for the runs of

@@ -48,6 +48,16 @@ bool decodePackageFile(const std::shared_ptr<HalInterface>& hal, const CString& 
     return decodeLzmaEntry(*hal, file.handle(), size, sink);
 }
 
+// A decoder that found its stream whole has not seen the package: a stream of the first bytes of
+// a package ends well and leaves the package short of its last records. Only the sink can tell.
+bool isPackageComplete(FeaturePackageSink& sink, const CString& name)
+{
+    if (sink.end())
+        return true;
+    LogPrintf(u"Package %s ends before its last record", name.GetString());
+    return false;
+}
+
 bool copyNode(const std::shared_ptr<FileEntryBase>& node, const HalPathContext& context, CopyStage& stage)
 {
     CString path;
@@ -78,7 +88,7 @@ bool copyFromSource(InstallerController& controller, PayloadArchive& archive, co
     source = PackageSource::None;
     if (fromLocalFile) {
         source = PackageSource::LocalFile;
-        return decodePackageFile(controller.getHalIn(), path, sink);
+        return decodePackageFile(controller.getHalIn(), path, sink) && isPackageComplete(sink, path);
     }
     std::vector<ItemRecord> records;
     if (!controller.getItemMap().findAll(*feature, records) || records.empty())
@@ -88,10 +98,10 @@ bool copyFromSource(InstallerController& controller, PayloadArchive& archive, co
         return true;  // an empty package
     switch (record.kind) {
     case ITEM_PACKAGE_FILE:
-        return decodePackageFile(controller.getHalIn(), record.text, sink);
+        return decodePackageFile(controller.getHalIn(), record.text, sink) && isPackageComplete(sink, record.text);
     case ITEM_ARCHIVE_ENTRY:
         source = PackageSource::Payload;
-        return archive.extractEntry(feature->getEntryPath(), sink);
+        return archive.extractEntry(feature->getEntryPath(), sink) && isPackageComplete(sink, feature->getEntryPath());
     case ITEM_SINGLE_FILE: {
         const auto& tree = feature->getContentTree();
         for (int i = 0; tree && i < tree->getChildCount(); ++i)
