@@ -32,8 +32,9 @@ bool copyStoredBytes(EntrySink& sink, EntryInStream& input, std::uint64_t size);
 
 // An LZMA-alone stream: 13 header bytes (properties, dictionary size, decoded size or all ones),
 // then the data. Announces the header's size, decodes, then calls the sink's end (its result
-// ignored) once the decoder's state was made. With a recorded size the decoding ends when that
-// many bytes came out; without one the stream needs its end marker.
+// ignored) once the decoder's state was made. With a recorded size the stream must end after that
+// many bytes (its end marker may follow); without one it needs its end marker. Bytes after the
+// stream's end are ignored.
 int decodeLzmaStream(EntrySink& sink, EntryInStream& input);
 
 // A zlib stream. Announces `size`, inflates, calls the sink's end after the input ran out or the
