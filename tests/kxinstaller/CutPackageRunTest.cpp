@@ -46,8 +46,8 @@ std::string storedPackage(const TempDeviceRoot& scratch, const std::filesystem::
     const std::filesystem::path description = scratch.host("stream.txt");
     scratch.write("stream.txt", "project " + (product / "data.xml").string() +
                                         "\npackage Feature/Main stored\n  feature Feature/Main\n");
-    const PeerResult built = runPayloadBuilder(
-            {"--stream", "Feature/Main", description.string(), scratch.host("stream.bin").string()});
+    const PeerResult built =
+            runPayloadBuilder({"--stream", "Feature/Main", description.string(), scratch.host("stream.bin").string()});
     EXPECT_EQ(built.exitCode, 0) << built.err;
     return scratch.read("stream.bin");
 }
@@ -71,7 +71,8 @@ std::vector<Cut> cutsOf(const std::string& stream)
                              {"after the header", static_cast<size_t>(headerLength)}};
     std::uint64_t at = headerLength;
     for (const PackageRecord& record : records) {
-        const std::string name = record.node ? platform::utf16ToUtf8Lossy(record.node->getName().str()) : "record " + std::to_string(record.type);
+        const std::string name = record.node ? platform::utf16ToUtf8Lossy(record.node->getName().str())
+                                             : "record " + std::to_string(record.type);
         if (record.type == PACKAGE_ITEM_FILE && record.size > 1)
             cuts.push_back({"inside " + name, static_cast<size_t>(at + record.size / 2)});
         at += record.size;

@@ -25,14 +25,14 @@ std::string builderLzma(const ArchiveDevice& device, const std::string& data)
     writeHostFile(folder / "data.bin", data);
     writeHostFile(folder / "payload.txt", "file Plain data.bin lzma\n");
     std::string output;
-    EXPECT_EQ(runBuilder({(folder / "payload.txt").string(), (folder / "setup.kxres").string()}, &output), 0)
-            << output;
+    EXPECT_EQ(runBuilder({(folder / "payload.txt").string(), (folder / "setup.kxres").string()}, &output), 0) << output;
     PayloadArchive archive(device.hal);
     int error = ARCHIVE_OK;
     std::vector<std::uint8_t> stored;
     std::uint64_t size = 0;
     std::uint32_t method = 0;
-    EXPECT_TRUE(archive.open(u"\\builder\\setup.kxres", error) && archive.copyEntryRawToBuffer(u"Plain", stored, size, method));
+    EXPECT_TRUE(archive.open(u"\\builder\\setup.kxres", error) &&
+                archive.copyEntryRawToBuffer(u"Plain", stored, size, method));
     return toString(stored);
 }
 
