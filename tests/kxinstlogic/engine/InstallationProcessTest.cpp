@@ -180,24 +180,33 @@ TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
         const char* name;
         bool skippable;
         bool skipFlagBefore;
-        bool resume;
+        int resumes;  // the questions to resume answered yes before one is answered no
         bool skip;
         int state;
         int resumeAsked;
         int skipAsked;
+        bool retried;
     } cases[] = {
-            {"no resume: the run fails", true, false, false, false, InstallationProcess::Failed, 1, 0},
-            {"resume, then skip", true, false, true, true, InstallationProcess::Done, 1, 1},
-            // A flag left by an earlier feature never skips one that may not be skipped.
-            {"old skip flag, not skippable", false, true, false, true, InstallationProcess::Failed, 1, 0},
-            {"old skip flag, skippable", true, true, false, true, InstallationProcess::Done, 0, 0},
+            {"no resume: the run fails", true, false, 0, false, InstallationProcess::Failed, 1, 0, false},
+            {"resume, then skip", true, false, 1, true, InstallationProcess::Done, 1, 1, true},
+            // A flag left by an earlier feature never skips one that may not be skipped: after a
+            // resume it is copied again, and fails again on the full card.
+            {"old skip flag, not skippable", false, true, 0, true, InstallationProcess::Failed, 1, 0, false},
+            {"old skip flag, not skippable, resumed", false, true, 1, true, InstallationProcess::Failed, 2, 0, true},
+            {"old skip flag, skippable", true, true, 0, true, InstallationProcess::Done, 0, 0, false},
+    };
+    // Answers yes to the first `resumes` questions to resume, then no.
+    struct ResumingListener : InstallationTestListener {
+        bool askResumeInstall() override { return InstallationTestListener::askResumeInstall() && resumeAsked <= resumes; }
+        int resumes = 0;
     };
     device.mkdir("Storage Card");
     device.profile("[DiskSpace]\n\\Storage Card=100000,1000000\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InstallationTestListener answers;
-        answers.resumeAnswer = c.resume;
+        ResumingListener answers;
+        answers.resumeAnswer = true;
+        answers.resumes = c.resumes;
         answers.skipAnswer = c.skip;
         main->setSkippable(c.skippable);
         main->setFailed(false);
@@ -212,6 +221,7 @@ TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
         EXPECT_EQ(answers.resumeAsked, c.resumeAsked);
         EXPECT_EQ(answers.skipAsked, c.skipAsked);
         EXPECT_EQ(answers.saw("installFailed"), c.state == InstallationProcess::Failed);
+        EXPECT_EQ(answers.saw("featureRetryStarted"), c.retried);
         std::filesystem::remove_all(device.host("Storage Card/App"));
     }
 }
