@@ -10,6 +10,7 @@
 #include "source/kx/core/xml/InstallDataXml.h"
 #include "tests/common/PeerProgram.h"
 #include "tests/common/TempDeviceRoot.h"
+#include "tests/kxcore/xml/ProjectModelText.h"
 #include "tests/kxcore/model/LogTail.h"
 
 namespace {
@@ -203,24 +204,22 @@ std::shared_ptr<ProjectInstallData> load(const std::vector<BYTE>& bytes)
 
 }  // namespace
 
-TEST(InstallDataXml, FullFormReadsBackToTheSameBytes)
+TEST(InstallDataXml, BothFormsReadBackToTheModelTheyWereWrittenFrom)
 {
-    auto first = load(documentBytes(kFixture));
-    std::vector<BYTE> written;
-    WriteInstallDataXml(*first, written, false);
-    auto second = load(written);
-    std::vector<BYTE> again;
-    WriteInstallDataXml(*second, again, false);
-    EXPECT_EQ(textOf(written), textOf(again));
-    expectWellFormed(written, "data_full.xml");
-
-    std::vector<BYTE> shortForm;
-    WriteInstallDataXml(*second, shortForm, true);
-    expectWellFormed(shortForm, "data_short.xml");
-    auto third = load(shortForm);
-    std::vector<BYTE> shortAgain;
-    WriteInstallDataXml(*third, shortAgain, true);
-    EXPECT_EQ(textOf(shortForm), textOf(shortAgain));
+    for (const bool shortForm : {false, true}) {
+        SCOPED_TRACE(shortForm ? "short form" : "full form");
+        auto fixture = load(documentBytes(kFixture));
+        std::vector<BYTE> written;
+        WriteInstallDataXml(*fixture, written, shortForm);
+        expectWellFormed(written, shortForm ? "data_short.xml" : "data_full.xml");
+        auto readBack = load(written);
+        std::vector<BYTE> again;
+        WriteInstallDataXml(*readBack, again, shortForm);
+        EXPECT_EQ(textOf(again), textOf(written));
+        // The fixture's model itself, not only its writing: a flag the writer left out would read
+        // back as the reader's default and still write the same bytes again.
+        EXPECT_EQ(projectModelText(*readBack, shortForm), projectModelText(*fixture, shortForm));
+    }
 }
 
 TEST(InstallDataXml, FixtureFillsTheModel)
