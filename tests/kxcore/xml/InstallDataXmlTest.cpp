@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -365,6 +366,27 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 }  // namespace
+
+// Every project value is text up to its first NUL, as the writer gives it back; the web server's
+// records too.
+TEST(InstallDataXml, AValueReadsUpToItsFirstNulAsItIsWrittenBack)
+{
+    std::string iis = "<InternetInformationServices><AppPools><AppPool Name=\"Po|ol\" DotNETVersion=\"v2|.0\"/>"
+                      "</AppPools><WebSites><WebSite Name=\"Si|te\" Port=\"80\"><Applications><Application "
+                      "Name=\"A|pp\" SourcePath=\"s|p\" AppPool=\"Po|ol\"/></Applications></WebSite></WebSites>"
+                      "</InternetInformationServices>";
+    std::replace(iis.begin(), iis.end(), '|', '\0');
+    auto project = load(documentBytes(inFeature(iis)));
+    std::vector<BYTE> written;
+    WriteInstallDataXml(*project, written, false);
+    auto readBack = load(written);
+    EXPECT_EQ(projectModelText(*readBack, false), projectModelText(*project, false));
+    const IisSettings& settings = project->findNode(u"Feature/Main")->getIisSettings();
+    ASSERT_EQ(settings.getWebSiteCount(), 1);
+    EXPECT_EQ(settings.getWebSite(0)->getName(), CString(u"Si"));
+    EXPECT_EQ(settings.getWebSite(0)->getApplication(0)->getSourcePath(), CString(u"s"));
+    EXPECT_EQ(settings.getAppPool(0)->getDotNetVersion(), CString(u"v2"));
+}
 
 TEST(InstallDataXml, FullFormPrunesExtraDataWithoutGrandchildren)
 {

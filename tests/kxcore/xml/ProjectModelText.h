@@ -164,6 +164,7 @@ inline void iis(Lines& out, int depth, const IisSettings& settings)
                 .field("dotnet", pool.getDotNetVersion())
                 .field("queue", pool.getQueueLength())
                 .field("managed", pool.getManagedMode())
+                .field("enable32", pool.getEnable32())
                 .field("identity", pool.getIdentity())
                 .field("idle", pool.getIdleTimeout())
                 .field("processes", pool.getMaxProcesses());
