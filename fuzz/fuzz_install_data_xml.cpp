@@ -1,6 +1,7 @@
 // Project descriptions from untrusted XML: reading never crashes or recurses without bound, and a
-// project that was read is written in both forms to documents that read back and write again to
-// the same bytes.
+// project that was read is written in both forms to documents that read back to the same model
+// (compared field by field, so that a field the writer leaves out is seen even when the reader's
+// default writes the same bytes again) and write again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "FuzzDeviceRoot.h"
 #include "source/kx/core/model/project/ProjectInstallData.h"
 #include "source/kx/core/xml/InstallDataXml.h"
+#include "tests/kxcore/xml/ProjectModelText.h"
 
 namespace {
 
@@ -18,6 +20,9 @@ void checkWrittenForm(const InstallData& project, bool shortForm)
     WriteInstallDataXml(project, written, shortForm);
     auto again = ProjectInstallData::create();
     if (!LoadInstallDataXml(*again, written, nullptr))
+        std::abort();
+    // Taken after the writing, which puts the content trees in order.
+    if (projectModelText(*again, shortForm) != projectModelText(project, shortForm))
         std::abort();
     std::vector<BYTE> rewritten;
     WriteInstallDataXml(*again, rewritten, shortForm);

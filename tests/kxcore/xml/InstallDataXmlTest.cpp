@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "source/kx/core/xml/InstallDataXml.h"
 #include "tests/common/PeerProgram.h"
 #include "tests/common/TempDeviceRoot.h"
+#include "tests/kxcore/xml/ProjectModelText.h"
 #include "tests/kxcore/model/LogTail.h"
 
 namespace {
@@ -203,24 +205,22 @@ std::shared_ptr<ProjectInstallData> load(const std::vector<BYTE>& bytes)
 
 }  // namespace
 
-TEST(InstallDataXml, FullFormReadsBackToTheSameBytes)
+TEST(InstallDataXml, BothFormsReadBackToTheModelTheyWereWrittenFrom)
 {
-    auto first = load(documentBytes(kFixture));
-    std::vector<BYTE> written;
-    WriteInstallDataXml(*first, written, false);
-    auto second = load(written);
-    std::vector<BYTE> again;
-    WriteInstallDataXml(*second, again, false);
-    EXPECT_EQ(textOf(written), textOf(again));
-    expectWellFormed(written, "data_full.xml");
-
-    std::vector<BYTE> shortForm;
-    WriteInstallDataXml(*second, shortForm, true);
-    expectWellFormed(shortForm, "data_short.xml");
-    auto third = load(shortForm);
-    std::vector<BYTE> shortAgain;
-    WriteInstallDataXml(*third, shortAgain, true);
-    EXPECT_EQ(textOf(shortForm), textOf(shortAgain));
+    for (const bool shortForm : {false, true}) {
+        SCOPED_TRACE(shortForm ? "short form" : "full form");
+        auto fixture = load(documentBytes(kFixture));
+        std::vector<BYTE> written;
+        WriteInstallDataXml(*fixture, written, shortForm);
+        expectWellFormed(written, shortForm ? "data_short.xml" : "data_full.xml");
+        auto readBack = load(written);
+        std::vector<BYTE> again;
+        WriteInstallDataXml(*readBack, again, shortForm);
+        EXPECT_EQ(textOf(again), textOf(written));
+        // The fixture's model itself, not only its writing: a flag the writer left out would read
+        // back as the reader's default and still write the same bytes again.
+        EXPECT_EQ(projectModelText(*readBack, shortForm), projectModelText(*fixture, shortForm));
+    }
 }
 
 TEST(InstallDataXml, FixtureFillsTheModel)
@@ -366,6 +366,27 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 }  // namespace
+
+// Every project value is text up to its first NUL, as the writer gives it back; the web server's
+// records too.
+TEST(InstallDataXml, AValueReadsUpToItsFirstNulAsItIsWrittenBack)
+{
+    std::string iis = "<InternetInformationServices><AppPools><AppPool Name=\"Po|ol\" DotNETVersion=\"v2|.0\"/>"
+                      "</AppPools><WebSites><WebSite Name=\"Si|te\" Port=\"80\"><Applications><Application "
+                      "Name=\"A|pp\" SourcePath=\"s|p\" AppPool=\"Po|ol\"/></Applications></WebSite></WebSites>"
+                      "</InternetInformationServices>";
+    std::replace(iis.begin(), iis.end(), '|', '\0');
+    auto project = load(documentBytes(inFeature(iis)));
+    std::vector<BYTE> written;
+    WriteInstallDataXml(*project, written, false);
+    auto readBack = load(written);
+    EXPECT_EQ(projectModelText(*readBack, false), projectModelText(*project, false));
+    const IisSettings& settings = project->findNode(u"Feature/Main")->getIisSettings();
+    ASSERT_EQ(settings.getWebSiteCount(), 1);
+    EXPECT_EQ(settings.getWebSite(0)->getName(), CString(u"Si"));
+    EXPECT_EQ(settings.getWebSite(0)->getApplication(0)->getSourcePath(), CString(u"s"));
+    EXPECT_EQ(settings.getAppPool(0)->getDotNetVersion(), CString(u"v2"));
+}
 
 TEST(InstallDataXml, FullFormPrunesExtraDataWithoutGrandchildren)
 {

@@ -3,9 +3,11 @@
 // thread, a full card in the middle of the copy and the questions that follow.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/engine/EventGate.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "platform/base/Utf8.h"
+#include "platform/os/system/SystemApi.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
@@ -22,10 +26,12 @@
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/log/Logger.h"
 
 namespace {
 
@@ -180,24 +186,33 @@ TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
         const char* name;
         bool skippable;
         bool skipFlagBefore;
-        bool resume;
+        int resumes;  // the questions to resume answered yes before one is answered no
         bool skip;
         int state;
         int resumeAsked;
         int skipAsked;
+        bool retried;
     } cases[] = {
-            {"no resume: the run fails", true, false, false, false, InstallationProcess::Failed, 1, 0},
-            {"resume, then skip", true, false, true, true, InstallationProcess::Done, 1, 1},
-            // A flag left by an earlier feature never skips one that may not be skipped.
-            {"old skip flag, not skippable", false, true, false, true, InstallationProcess::Failed, 1, 0},
-            {"old skip flag, skippable", true, true, false, true, InstallationProcess::Done, 0, 0},
+            {"no resume: the run fails", true, false, 0, false, InstallationProcess::Failed, 1, 0, false},
+            {"resume, then skip", true, false, 1, true, InstallationProcess::Done, 1, 1, true},
+            // A flag left by an earlier feature never skips one that may not be skipped: after a
+            // resume it is copied again, and fails again on the full card.
+            {"old skip flag, not skippable", false, true, 0, true, InstallationProcess::Failed, 1, 0, false},
+            {"old skip flag, not skippable, resumed", false, true, 1, true, InstallationProcess::Failed, 2, 0, true},
+            {"old skip flag, skippable", true, true, 0, true, InstallationProcess::Done, 0, 0, false},
+    };
+    // Answers yes to the first `resumes` questions to resume, then no.
+    struct ResumingListener : InstallationTestListener {
+        bool askResumeInstall() override { return InstallationTestListener::askResumeInstall() && resumeAsked <= resumes; }
+        int resumes = 0;
     };
     device.mkdir("Storage Card");
     device.profile("[DiskSpace]\n\\Storage Card=100000,1000000\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InstallationTestListener answers;
-        answers.resumeAnswer = c.resume;
+        ResumingListener answers;
+        answers.resumeAnswer = true;
+        answers.resumes = c.resumes;
         answers.skipAnswer = c.skip;
         main->setSkippable(c.skippable);
         main->setFailed(false);
@@ -212,6 +227,7 @@ TEST_F(InstallationRun, AFullCardMidCopyAsksAndTheAnswersDecide)
         EXPECT_EQ(answers.resumeAsked, c.resumeAsked);
         EXPECT_EQ(answers.skipAsked, c.skipAsked);
         EXPECT_EQ(answers.saw("installFailed"), c.state == InstallationProcess::Failed);
+        EXPECT_EQ(answers.saw("featureRetryStarted"), c.retried);
         std::filesystem::remove_all(device.host("Storage Card/App"));
     }
 }
@@ -289,5 +305,130 @@ TEST_F(InstallationRun, CancelsAtRandomMomentsEndInADefinedState)
         ASSERT_TRUE(state == InstallationProcess::Cancelled || state == InstallationProcess::Done) << state;
         ASSERT_EQ(seen.saw("installSucceeded"), state == InstallationProcess::Done);
         ASSERT_EQ(seen.saw("installFailed"), state == InstallationProcess::Cancelled);
+    }
+}
+
+
+namespace {
+
+// Cancels a run from another thread the moment the run writes a log line holding the marker: the
+// writing thread waits (a second at the most) until the cancel is done, so it lands right there.
+class CancelAtLogLine {
+public:
+    CancelAtLogLine(InstallationProcess& process, std::string marker)
+        : process_(process), marker_(std::move(marker)), canceller_([this] { cancelWhenSeen(); })
+    {
+        Logger::instance();  // its first line is written when it is made
+        platform::setDebugOutputSink([this](std::u16string_view piece) { onPiece(piece); });
+    }
+    ~CancelAtLogLine()
+    {
+        platform::setDebugOutputSink({});
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        signal_.notify_all();
+        canceller_.join();
+    }
+    CancelAtLogLine(const CancelAtLogLine&) = delete;
+    CancelAtLogLine& operator=(const CancelAtLogLine&) = delete;
+
+    // The line was seen and the cancel was done while the run waited on it.
+    bool landed() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_ && cancelledInTime_;
+    }
+
+private:
+    void onPiece(std::u16string_view piece)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (seen_)
+            return;
+        pending_ += platform::utf16ToUtf8Lossy(std::u16string(piece));
+        for (size_t end = pending_.find("\r\n"); end != std::string::npos; end = pending_.find("\r\n")) {
+            const bool found = pending_.substr(0, end).find(marker_) != std::string::npos;
+            pending_.erase(0, end + 2);
+            if (!found)
+                continue;
+            seen_ = true;
+            signal_.notify_all();
+            cancelledInTime_ = signal_.wait_for(lock, std::chrono::seconds(1), [this] { return cancelled_; });
+            return;
+        }
+    }
+    void cancelWhenSeen()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        signal_.wait(lock, [this] { return seen_ || stopped_; });
+        if (!seen_)
+            return;
+        lock.unlock();
+        process_.cancel();
+        lock.lock();
+        cancelled_ = true;
+        signal_.notify_all();
+    }
+
+    InstallationProcess& process_;
+    const std::string marker_;
+    mutable std::mutex mutex_;
+    std::condition_variable signal_;
+    std::string pending_;
+    bool seen_ = false;
+    bool cancelled_ = false;
+    bool cancelledInTime_ = false;
+    bool stopped_ = false;
+    std::thread canceller_;
+};
+
+}  // namespace
+
+// Random moments miss the short steps; here the cancel lands the moment each step writes its first
+// log line, whatever the build's speed. A cancel before the copy has ended stops it, every cancel
+// ends as one, and the installed log is there exactly when the whole program is.
+TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
+{
+    const struct {
+        const char* step;
+        const char* line;
+        bool copyEnded;
+    } cases[] = {
+            {"the running-program check", "Could not list folder \\Program Files\\App", false},
+            {"placing the installer's copies", "Payload entry DeviceInstaller_", false},
+            {"the copy timing", "RTE initialized", false},
+            {"the feature copy", "<--- Starting installation of Feature/Main", false},
+            {"the copy of the large file", "Created file \\Program Files\\App/bin/app.dll", false},
+            {"the records after the copy", "<--- Installation of Feature/Main successfull", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove_all(device.host("Program Files/App"));
+        std::filesystem::remove(device.host(installedLogPath().GetString()));
+        controller.setInstallResult(0);
+        InstallationTestListener seen;
+        InstallationProcess process(controller, archive, &seen, steps);
+        {
+            CancelAtLogLine cancel(process, c.line);
+            process.start();
+            process.join();
+            EXPECT_TRUE(cancel.landed()) << "the line was written and the run waited for the cancel";
+        }
+        EXPECT_EQ(process.getState(), InstallationProcess::Cancelled);
+        EXPECT_EQ(controller.getInstallResult(), 3);
+        EXPECT_TRUE(seen.saw("installFailed"));
+        EXPECT_FALSE(seen.saw("installSucceeded"));
+        bool whole = true;
+        for (const char* file : {"bin/app.dll", "bin/empty.txt", "doc/readme.txt"}) {
+            const std::string path = std::string("Program Files/App/") + file;
+            whole = whole && device.exists(path) && device.read(path) == TempDeviceRoot::readHost(product / "tree" / file);
+        }
+        if (!c.copyEnded) {
+            EXPECT_FALSE(whole) << "a cancel before the copy has ended stops it";
+        }
+        EXPECT_EQ(device.exists(installedLogPath().GetString()), whole);
+        EXPECT_FALSE(device.exists(u"\\Program Files\\App\\_kx_tm")) << "the timing files are gone";
     }
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,9 +52,22 @@ public:
             device->profile(profileAtCopy);
     }
 
+    // Notes for each removal whether the plan then answers "delete" for every feature it holds.
+    bool uninstallFeatures() override
+    {
+        bool deletesOnly = true;
+        if (const auto plan = controller_->getUpdatePlan())
+            for (const auto& [feature, entry] : plan->getEntries())
+                if (!dynamic_cast<DeleteRemovalPolicy*>(plan->policyFor(feature).get()))
+                    deletesOnly = false;
+        removalDeletesOnly.push_back(deletesOnly);
+        return InstallationSteps::uninstallFeatures();
+    }
+
     std::set<std::shared_ptr<Feature>> removed;
     const ArchiveDevice* device = nullptr;
     std::string profileAtCopy;
+    std::vector<bool> removalDeletesOnly;
 };
 
 // The rollback's own lines of the log, framed ones included, in order.
@@ -181,7 +195,10 @@ TEST_F(RollbackRun, AFailedUpdateIsRolledBackByteForByte)
         std::vector<BYTE> logBefore, logAfter;
         controller.getInstalledLog()->writeXml(logBefore);
         LogCapture log;
+        steps.removalDeletesOnly.clear();
         runUpdate();
+        EXPECT_EQ(steps.removalDeletesOnly, (std::vector<bool> {false, true}))
+                << "the update moves \"Gone\" aside; the rollback removes the new files with the plan answering \"delete\"";
         controller.getInstalledLog()->writeXml(logAfter);
         EXPECT_EQ(logAfter, logBefore) << "the installed log lists the removed feature again";
         EXPECT_EQ(rollbackLines(log),

@@ -36,6 +36,9 @@ TEST(UpdateCheckWorker, WaitsForTheDownloadsToEndOrForASilence)
         auto logic = std::make_unique<PagePrerequisitesLogic>(*controller, controller->getDownloader());
         {
             UpdateCheckWorker worker(*logic);
+            // Taken before the reporter starts: its sleeps count from here even when the thread
+            // starts late under load.
+            const auto start = std::chrono::steady_clock::now();
             std::thread reporter([&] {
                 for (int i = 0; i < c.progress; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -44,7 +47,6 @@ TEST(UpdateCheckWorker, WaitsForTheDownloadsToEndOrForASilence)
                 if (c.finished >= 0)
                     worker.downloadsFinished(c.finished);
             });
-            const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(worker.run(kWaitMs), c.result);
             const auto elapsed = std::chrono::steady_clock::now() - start;
             reporter.join();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/PeerProgram.h"
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
 #include "kxinstlogic/registration/RegistrationTestSupport.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -229,10 +230,14 @@ TEST_F(RegistrationRun, LeavesItsRegistryValuesRecordsAndTheDevicesCab)
 
 TEST_F(RegistrationRun, ALostInstalledLogFailsTheRun)
 {
-    // A file where the installation folder must be: neither record can be written.
-    device.write(installFolder().GetString(), "in the way");
+    // A folder where the installed log must be: the installation folder, the installer's copies and
+    // "data.xml" are written, only the log cannot be.
+    device.makeFolder(joinPath(installFolder(), u"InstalledLog.xml").GetString());
+    LogCapture log;
     EXPECT_EQ(runInstallation(), InstallationProcess::Failed);
     EXPECT_EQ(controller().getInstallResult(), InstallerController::kResultFailed);
     EXPECT_EQ(listener.lines().back(), "installFailed");
+    EXPECT_TRUE(log.has("********** InstalledLog.xml was not written **********"));
+    EXPECT_TRUE(device.exists(joinPath(installFolder(), u"data.xml").GetString())) << "the log alone was lost";
     EXPECT_FALSE(device.exists(u"\\Program Files\\App\\_install.xml")) << "a failed run does not finish the device";
 }

@@ -6,11 +6,12 @@
 
 namespace {
 
-// Absent attributes keep the record's defaults.
+// Absent attributes keep the record's defaults. A value is text up to its first NUL, as it is
+// written back, like every other project value.
 void readText(std::span<const XmlAttribute> attributes, const char* name, CString& out)
 {
     if (const CString* value = findXmlAttribute(attributes, name))
-        out = *value;
+        out = CString(value->GetString());
 }
 
 std::shared_ptr<IisAppPool> readAppPool(std::span<const XmlAttribute> attributes)
