@@ -14,6 +14,7 @@ namespace platform::net {
 namespace {
 
 constexpr DWORD kDefaultTimeoutMs = 60000;
+constexpr long kLowSpeedBytesPerSecond = 64;
 
 void initCurlOnce()
 {
@@ -149,6 +150,11 @@ DWORD HttpTransfer::send(const HttpRequestSettings& settings)
     const auto connectTimeout = timeoutOrDefault(settings.connectTimeoutMs);
     receiveTimeout_ = timeoutOrDefault(settings.receiveTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    // A server that keeps the answer alive with a byte now and then meets no silence long enough
+    // for the receive time-out: below kLowSpeedBytesPerSecond for the whole receive time-out, the
+    // transfer ends as timed out all the same (libcurl counts in whole seconds).
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((receiveTimeout_.count() + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
