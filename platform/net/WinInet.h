@@ -119,7 +119,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, LPCWSTR verb, LPCWSTR objectNam
 // Sends the request and waits for the response headers. Any status is success: the caller reads it
 // from the headers. FALSE with ERROR_INTERNET_CANNOT_CONNECT, ERROR_INTERNET_NAME_NOT_RESOLVED,
 // ERROR_INTERNET_TIMEOUT (connect or receive time-out), ERROR_HTTP_INVALID_SERVER_RESPONSE (no
-// HTTP answer), ERROR_INTERNET_INCORRECT_HANDLE_STATE (sent before). No extra headers or body.
+// HTTP answer, or headers of more than 256 KiB), ERROR_INTERNET_INCORRECT_HANDLE_STATE (sent
+// before). No extra headers or body.
 BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional, DWORD optionalLength);
 // bufferLength is in bytes. With too small a buffer: FALSE, ERROR_INSUFFICIENT_BUFFER and the
 // bytes needed (with the terminator). On success the bytes written, without the terminator.

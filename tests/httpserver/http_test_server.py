@@ -18,8 +18,9 @@ Paths (n: a size in bytes, ms: milliseconds):
   /slowbody/ms/n     the headers of /ok/n, nothing for ms, then the body
   /stall/n           the headers of /ok/n and the first half, then nothing for 30 seconds
   /drip/ms/k[/n]     200 without length, k bytes every ms, n bytes in all (without n: for ever)
-  /endless           200 chunked, a body without end as fast as the client takes it
-  /hugelength        200 announcing 1 TiB, then the body of /endless without its chunking
+  /endless[/n]       200 chunked, n bytes as fast as the client takes them (without n: for ever)
+  /hugelength        200 announcing 1 TiB, then a body without end
+  /endlessheaders    200, then header lines without end
   /agent             200 with the request's User-Agent as the body
   /echo/...          200 with the request's target as the body
   /files/name        a file of the folder given with --files, in 1 MiB writes
@@ -145,8 +146,14 @@ class Handler(BaseHTTPRequestHandler):
         elif kind == "endless":
             self.raw("200 OK", ["Transfer-Encoding: chunked"])
             if self.command != "HEAD":
-                for piece in pattern(ENDLESS):
+                for piece in pattern(int(args[0]) if args else ENDLESS):
                     self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                self.wfile.write(b"0\r\n\r\n")
+        elif kind == "endlessheaders":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            line = b"X-Filler: " + b"x" * 1000 + b"\r\n"
+            while True:
+                self.wfile.write(line * 64)
         elif kind == "hugelength":
             self.stream(ENDLESS, ["Content-Length: %d" % (1 << 40)])
         elif kind == "echo":

@@ -96,6 +96,10 @@ HttpTransfer::~HttpTransfer() = default;
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* self)
 {
     auto& t = *static_cast<HttpTransfer*>(self);
+    if (t.headers_.size() + size * count > kMaxHeaderBytes) {
+        t.headersTooLong_ = true;
+        return 0;  // ends the transfer
+    }
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -183,6 +187,8 @@ DWORD HttpTransfer::send(const HttpRequestSettings& settings)
         pump(deadline);
     }
     if (!headersComplete_) {
+        if (headersTooLong_)
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
         const DWORD error = finishedError();
         return error != ERROR_SUCCESS ? error : ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }
