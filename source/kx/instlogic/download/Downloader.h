@@ -30,7 +30,7 @@ public:
     // Queues a job and wakes the worker, starting it on first use. The listener must outlive the
     // job's onFinished.
     std::shared_ptr<DownloadJob> enqueue(const CString& url, const CString& expectedDigest, DWORD timeoutMs,
-                                         DownloadListener* listener);
+                                         DownloadListener* listener, DownloadBounds bounds);
     // Takes a queued job off the queue or stops a running one: its listener hears onFinished with
     // DOWNLOAD_CANCELLED once, from here, after any listener call in progress has returned. A job
     // already cancelled or done is left alone.
@@ -45,12 +45,16 @@ public:
     // The process-wide choice of the environment's proxy over a direct connection (off at start).
     static void setUseSystemProxy(bool use);
     static bool getUseSystemProxy();
+    // Every request's time-out from now on, whatever its caller asks (0: the caller's); tests
+    // shorten it.
+    static void setTimeoutForTests(DWORD timeoutMs);
 
 private:
     void workerLoop();
     std::shared_ptr<DownloadJob> takeNextJob();
     void perform(const std::shared_ptr<DownloadJob>& job);
     int receive(DownloadJob& job);
+    static DWORD timeoutOf(DWORD requested);
     // Runs one listener call for the job unless it was cancelled; false when it was (or when the
     // call cancelled it).
     template <class Call> bool notify(DownloadJob& job, Call&& call);
