@@ -162,6 +162,39 @@ TEST_F(DownloaderTest, FailuresAreTraced)
     }
 }
 
+TEST_F(DownloaderTest, AJobEndsAtItsBoundsBeforeItsListenerSeesMore)
+{
+    struct Case {
+        const char* path;
+        DownloadBounds bounds;
+        DWORD timeoutMs;
+        int code;
+        std::size_t maxBody;
+        std::string line;  // traced, when not empty
+    } cases[] = {
+            {"/ok/1000", DownloadBounds::file(1000), 8000, 0, 1000, ""},
+            {"/ok/1000", DownloadBounds::file(999), 8000, 3, 0, "********** Bad file size **********"},
+            {"/nolength/1000", DownloadBounds::file(999), 8000, 3, 999, "********** Bad file size **********"},
+            {"/nolength/1000", DownloadBounds::file(0), 8000, 0, 1000, ""},
+            // Four time-outs of 500 ms for a body that would take 15 seconds.
+            {"/drip/100/10/1500", DownloadBounds::text(), 500, 3, 300, "********** Download took too long **********"},
+            {"/drip/100/10/1500", DownloadBounds::file(40), 500, 3, 40, "********** Bad file size **********"},
+    };
+    Downloader downloader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.bounds.maxBytes));
+        LogCapture log;
+        RecordingListener listener;
+        downloader.enqueue(url(c.path), u"", c.timeoutMs, &listener, c.bounds);
+        ASSERT_TRUE(listener.waitFinished());
+        EXPECT_EQ(listener.events().back(), "finished " + std::to_string(c.code));
+        EXPECT_LE(listener.body().size(), c.maxBody);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(log.has(c.line));
+        }
+    }
+}
+
 TEST_F(DownloaderTest, ALargeFileComesInManyBoundedPieces)
 {
     const std::size_t size = 64u << 20;

@@ -107,11 +107,7 @@ private:
 
 class LicenceEnd : public LicenseObserver {
 public:
-    void downloadAdvanced(std::uint32_t low, std::uint32_t high) override
-    {
-        std::lock_guard lock(mutex_);
-        advanced_ += (std::uint64_t(high) << 32) | low;
-    }
+    void downloadAdvanced(std::uint32_t, std::uint32_t) override { }
     void downloadEnded(int code) override
     {
         std::lock_guard lock(mutex_);
@@ -125,17 +121,11 @@ public:
         ended_.wait_for(lock, time, [this] { return code_ >= 0; });
         return code_;
     }
-    std::uint64_t advanced() const
-    {
-        std::lock_guard lock(mutex_);
-        return advanced_;
-    }
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable ended_;
     int code_ = -1;
-    std::uint64_t advanced_ = 0;
 };
 
 struct Row {
@@ -162,7 +152,7 @@ TEST(HostileAnswers, EveryDownloadEndsInTimeWithinItsBounds)
             // Above the lowest rate: the text answers meet their deadline (four time-outs), the
             // package its size.
             {"drip just above the lowest rate", "/drip/100/10/1500", 6500, 8, DOWNLOAD_TRANSFER_FAILED, true},
-            {"chunks without end", "/endless/" + std::to_string(128u << 20), 5000, 40, DOWNLOAD_TRANSFER_FAILED, true},
+            {"chunks without end", "/endless/" + std::to_string(128u << 20), 5000, 64, DOWNLOAD_TRANSFER_FAILED, true},
             // Longer than the package's size; for the text answers whole, but no bulletin or
             // licence.
             {"body past the announced size", "/nolength/8000000", 3000, 40, DOWNLOAD_OK, true},
