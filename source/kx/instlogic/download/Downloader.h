@@ -1,7 +1,8 @@
 // Fetches files over HTTP for the whole installer: a queue of jobs served one at a time by one
 // worker thread, each body streamed to its job's listener while its SHA-1 is computed, the size
-// checked against "Content-Length:" and the digest against the job's expected text. Also tells by
-// a HEAD request whether a file is on the server with a given size.
+// checked against "Content-Length:" and the digest against the job's expected text, and the body
+// held to the job's bounds (its size, its deadline). Also tells by a HEAD request whether a file is
+// on the server with a given size.
 //
 // No lock is held while a listener is called. Once cancelAll was called, every job (running,
 // queued, or queued later) ends with DOWNLOAD_CANCELLED for the rest of the run.
