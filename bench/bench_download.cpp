@@ -132,7 +132,8 @@ Fixture& fixture()
 int downloadOnce(Downloader& downloader, const std::string& url, const CString& digest)
 {
     FileListener listener;
-    downloader.enqueue(CString(std::u16string(url.begin(), url.end())), digest, 10000, &listener);
+    downloader.enqueue(CString(std::u16string(url.begin(), url.end())), digest, 10000, &listener,
+                       DownloadBounds::file(0));
     return listener.wait();
 }
 

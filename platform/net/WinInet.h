@@ -49,7 +49,9 @@ constexpr DWORD INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP = 0x00008000u;
 constexpr DWORD INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS = 0x00004000u;
 constexpr DWORD INTERNET_FLAG_NO_UI = 0x00000200u;
 
-// Options, each a DWORD of milliseconds; 0 keeps the default (60 seconds each).
+// Options, each a DWORD of milliseconds; 0 keeps the default (60 seconds each). The receive
+// time-out also bounds a slow answer: one that brings fewer than 64 bytes a second (counted over
+// the last seconds, the time-out rounded up to whole seconds) for that long fails as a time-out.
 constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 
@@ -117,7 +119,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, LPCWSTR verb, LPCWSTR objectNam
 // Sends the request and waits for the response headers. Any status is success: the caller reads it
 // from the headers. FALSE with ERROR_INTERNET_CANNOT_CONNECT, ERROR_INTERNET_NAME_NOT_RESOLVED,
 // ERROR_INTERNET_TIMEOUT (connect or receive time-out), ERROR_HTTP_INVALID_SERVER_RESPONSE (no
-// HTTP answer), ERROR_INTERNET_INCORRECT_HANDLE_STATE (sent before). No extra headers or body.
+// HTTP answer, or headers of more than 256 KiB), ERROR_INTERNET_INCORRECT_HANDLE_STATE (sent
+// before). No extra headers or body.
 BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional, DWORD optionalLength);
 // bufferLength is in bytes. With too small a buffer: FALSE, ERROR_INSUFFICIENT_BUFFER and the
 // bytes needed (with the terminator). On success the bytes written, without the terminator.
@@ -126,7 +129,7 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD b
 // Waits until body bytes are there, then gives their count; 0 with TRUE (and the last error
 // ERROR_SUCCESS) when the body has ended. FALSE when it ended in a transfer error (the connection
 // closed early, a body shorter than its Content-Length: ERROR_INTERNET_CONNECTION_RESET) or no byte
-// came within the receive time-out (ERROR_INTERNET_TIMEOUT).
+// came within the receive time-out, or too few (ERROR_INTERNET_TIMEOUT).
 BOOL InternetQueryDataAvailable(HINTERNET request, LPDWORD available, DWORD flags, DWORD_PTR context);
 // Reads up to `toRead` bytes, waiting for them as InternetQueryDataAvailable does; *read 0 with
 // TRUE at the end of the body. Errors as InternetQueryDataAvailable's.

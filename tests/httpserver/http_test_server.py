@@ -17,6 +17,10 @@ Paths (n: a size in bytes, ms: milliseconds):
   /slowhead/ms       nothing at all for ms, then /ok/16
   /slowbody/ms/n     the headers of /ok/n, nothing for ms, then the body
   /stall/n           the headers of /ok/n and the first half, then nothing for 30 seconds
+  /drip/ms/k[/n]     200 without length, k bytes every ms, n bytes in all (without n: for ever)
+  /endless[/n]       200 chunked, n bytes as fast as the client takes them (without n: for ever)
+  /hugelength        200 announcing 1 TiB, then a body without end
+  /endlessheaders    200, then header lines without end
   /agent             200 with the request's User-Agent as the body
   /echo/...          200 with the request's target as the body
   /files/name        a file of the folder given with --files, in 1 MiB writes
@@ -35,6 +39,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BLOCK = 65536
+ENDLESS = 1 << 62
 BASE = bytes((j % 251) for j in range(BLOCK))
 TABLES = [bytes((b ^ k) for b in range(256)) for k in range(256)]
 
@@ -128,6 +133,29 @@ class Handler(BaseHTTPRequestHandler):
         elif kind == "stall":
             n = int(args[0])
             self.stream(n, ["Content-Length: %d" % n], limit=n // 2, hold=30)
+        elif kind == "drip":
+            ms, k = int(args[0]), int(args[1])
+            n = int(args[2]) if len(args) > 2 else ENDLESS
+            self.raw("200 OK", [])
+            if self.command != "HEAD":
+                for piece in pattern(n):
+                    for at in range(0, len(piece), k):
+                        self.wfile.write(piece[at : at + k])
+                        self.wfile.flush()
+                        time.sleep(ms / 1000)
+        elif kind == "endless":
+            self.raw("200 OK", ["Transfer-Encoding: chunked"])
+            if self.command != "HEAD":
+                for piece in pattern(int(args[0]) if args else ENDLESS):
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                self.wfile.write(b"0\r\n\r\n")
+        elif kind == "endlessheaders":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            line = b"X-Filler: " + b"x" * 1000 + b"\r\n"
+            while True:
+                self.wfile.write(line * 64)
+        elif kind == "hugelength":
+            self.stream(ENDLESS, ["Content-Length: %d" % (1 << 40)])
         elif kind == "echo":
             body = self.path.encode()
             self.raw("200 OK", ["Content-Length: %d" % len(body)], body)

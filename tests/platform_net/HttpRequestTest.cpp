@@ -188,6 +188,35 @@ TEST_F(HttpRequestTest, SilenceLongerThanTheReceiveTimeoutFails)
     EXPECT_TRUE(fetch(*server_, patient).bodyEnded);
 }
 
+TEST_F(HttpRequestTest, AnswersWithoutEndFailWithinTheTimeout)
+{
+    // Each drip comes well within the receive time-out: only the rate tells them apart.
+    struct Case {
+        const char* path;
+        bool sent;
+        bool ended;
+        DWORD error;
+        int maxMs;
+    } cases[] = {
+            {"/drip/250/1/40", true, false, ERROR_INTERNET_TIMEOUT, 4000},  // 4 bytes a second for 10 seconds
+            {"/drip/100/10/250", true, true, ERROR_SUCCESS, 5000},          // 100 bytes a second, 250 in all
+            {"/endlessheaders", false, false, ERROR_HTTP_INVALID_SERVER_RESPONSE, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto start = std::chrono::steady_clock::now();
+        Request request {c.path};
+        request.receiveTimeoutMs = 1000;
+        const Response r = fetch(*server_, request);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.sent, c.sent);
+        EXPECT_EQ(r.bodyEnded, c.ended);
+        EXPECT_EQ(c.sent ? r.readError : r.sendError, c.error);
+        EXPECT_EQ(r.body, TestHttpServer::pattern(0, r.body.size()));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(c.maxMs));
+    }
+}
+
 TEST_F(HttpRequestTest, NoServerAtThePortFailsTheSend)
 {
     Request request {"/ok/10"};

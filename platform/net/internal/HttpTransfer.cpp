@@ -14,6 +14,7 @@ namespace platform::net {
 namespace {
 
 constexpr DWORD kDefaultTimeoutMs = 60000;
+constexpr long kLowSpeedBytesPerSecond = 64;
 
 void initCurlOnce()
 {
@@ -95,6 +96,10 @@ HttpTransfer::~HttpTransfer() = default;
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* self)
 {
     auto& t = *static_cast<HttpTransfer*>(self);
+    if (t.headers_.size() + size * count > kMaxHeaderBytes) {
+        t.headersTooLong_ = true;
+        return 0;  // ends the transfer
+    }
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -149,6 +154,11 @@ DWORD HttpTransfer::send(const HttpRequestSettings& settings)
     const auto connectTimeout = timeoutOrDefault(settings.connectTimeoutMs);
     receiveTimeout_ = timeoutOrDefault(settings.receiveTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    // A server that keeps the answer alive with a byte now and then meets no silence long enough
+    // for the receive time-out: below kLowSpeedBytesPerSecond for the whole receive time-out, the
+    // transfer ends as timed out all the same (libcurl counts in whole seconds).
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((receiveTimeout_.count() + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
@@ -177,6 +187,8 @@ DWORD HttpTransfer::send(const HttpRequestSettings& settings)
         pump(deadline);
     }
     if (!headersComplete_) {
+        if (headersTooLong_)
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
         const DWORD error = finishedError();
         return error != ERROR_SUCCESS ? error : ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }

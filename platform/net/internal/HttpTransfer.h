@@ -25,6 +25,8 @@ struct HttpRequestSettings {
 class HttpTransfer {
 public:
     static constexpr size_t kMaxBuffered = 256 * 1024;
+    // Header text of one response beyond this is no answer: the send fails.
+    static constexpr size_t kMaxHeaderBytes = 256 * 1024;
 
     HttpTransfer();
     ~HttpTransfer();
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<Curl> curl_;
     std::string headers_;
     bool headersComplete_ = false;
+    bool headersTooLong_ = false;
     std::vector<char> body_;
     size_t bodyOffset_ = 0;
     bool paused_ = false;

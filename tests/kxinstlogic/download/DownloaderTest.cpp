@@ -128,7 +128,7 @@ TEST_F(DownloaderTest, EachAnswerOfTheServerEndsWithItsCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingListener listener;
-        downloader.enqueue(c.url, c.digest, c.timeoutMs, &listener);
+        downloader.enqueue(c.url, c.digest, c.timeoutMs, &listener, DownloadBounds::file(0));
         ASSERT_TRUE(listener.waitFinished());
         EXPECT_EQ(listener.events(), c.events);
         const auto body = listener.body();
@@ -153,11 +153,45 @@ TEST_F(DownloaderTest, FailuresAreTraced)
         SCOPED_TRACE(c.path);
         LogCapture log;
         RecordingListener listener;
-        downloader.enqueue(url(c.path), u"0000000000000000000000000000000000000000", 8000, &listener);
+        downloader.enqueue(url(c.path), u"0000000000000000000000000000000000000000", 8000, &listener,
+                           DownloadBounds::file(0));
         ASSERT_TRUE(listener.waitFinished());
         EXPECT_TRUE(log.has("<--- Starting downloading file at " + server_->url(c.path)));
         EXPECT_TRUE(log.has(c.line));
         EXPECT_TRUE(log.has("<--- Download of file at " + server_->url(c.path) + " returned "));
+    }
+}
+
+TEST_F(DownloaderTest, AJobEndsAtItsBoundsBeforeItsListenerSeesMore)
+{
+    struct Case {
+        const char* path;
+        DownloadBounds bounds;
+        DWORD timeoutMs;
+        int code;
+        std::size_t maxBody;
+        std::string line;  // traced, when not empty
+    } cases[] = {
+            {"/ok/1000", DownloadBounds::file(1000), 8000, 0, 1000, ""},
+            {"/ok/1000", DownloadBounds::file(999), 8000, 3, 0, "********** Bad file size **********"},
+            {"/nolength/1000", DownloadBounds::file(999), 8000, 3, 999, "********** Bad file size **********"},
+            {"/nolength/1000", DownloadBounds::file(0), 8000, 0, 1000, ""},
+            // Four time-outs of 500 ms for a body that would take 15 seconds.
+            {"/drip/100/10/1500", DownloadBounds::text(), 500, 3, 300, "********** Download took too long **********"},
+            {"/drip/100/10/1500", DownloadBounds::file(40), 500, 3, 40, "********** Bad file size **********"},
+    };
+    Downloader downloader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.bounds.maxBytes));
+        LogCapture log;
+        RecordingListener listener;
+        downloader.enqueue(url(c.path), u"", c.timeoutMs, &listener, c.bounds);
+        ASSERT_TRUE(listener.waitFinished());
+        EXPECT_EQ(listener.events().back(), "finished " + std::to_string(c.code));
+        EXPECT_LE(listener.body().size(), c.maxBody);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(log.has(c.line));
+        }
     }
 }
 
@@ -168,7 +202,8 @@ TEST_F(DownloaderTest, ALargeFileComesInManyBoundedPieces)
     RecordingListener listener;
     Sha1 digest;
     listener.onPiece = [&](std::uint64_t) { return true; };
-    downloader.enqueue(url("/ok/" + std::to_string(size)), patternDigest(size), 10000, &listener);
+    downloader.enqueue(url("/ok/" + std::to_string(size)), patternDigest(size), 10000, &listener,
+                       DownloadBounds::file(0));
     ASSERT_TRUE(listener.waitFinished());
     EXPECT_EQ(listener.events(), (Events {"length 67108864", "start", "data", "finished 0"}));
     EXPECT_GE(listener.pieces(), 200u);
@@ -212,7 +247,8 @@ TEST_F(DownloaderTest, CancelOfARunningJobWaitsForTheCallInProgressAndReportsOnc
         }
         return true;
     };
-    auto job = downloader.enqueue(url("/ok/" + std::to_string(16u << 20)), u"", 8000, &listener);
+    auto job =
+            downloader.enqueue(url("/ok/" + std::to_string(16u << 20)), u"", 8000, &listener, DownloadBounds::file(0));
     while (!inFirstPiece)
         std::this_thread::yield();
     downloader.cancel(job);
@@ -233,13 +269,13 @@ TEST_F(DownloaderTest, CancelAtRandomMomentsEndsEachJobExactlyOnce)
     for (int run = 0; run < 30; ++run) {
         SCOPED_TRACE(run);
         RecordingListener listener;
-        auto job = downloader.enqueue(url("/ok/2000000"), patternDigest(0), 8000, &listener);
+        auto job = downloader.enqueue(url("/ok/2000000"), patternDigest(0), 8000, &listener, DownloadBounds::file(0));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         downloader.cancel(job);
         ASSERT_TRUE(listener.waitFinished());
         // The worker is done with the job once the next one has ended.
         RecordingListener next;
-        downloader.enqueue(url("/ok/1"), u"", 8000, &next);
+        downloader.enqueue(url("/ok/1"), u"", 8000, &next, DownloadBounds::file(0));
         ASSERT_TRUE(next.waitFinished());
         const Events events = listener.events();
         ASSERT_FALSE(events.empty());
@@ -264,7 +300,7 @@ TEST_F(DownloaderTest, CancelFromInsideTheJobsOwnListenerIsReportedWhenTheCallRe
     };
     {
         std::lock_guard lock(jobMutex);
-        job = downloader.enqueue(url("/ok/1000000"), u"", 8000, &listener);
+        job = downloader.enqueue(url("/ok/1000000"), u"", 8000, &listener, DownloadBounds::file(0));
     }
     ASSERT_TRUE(listener.waitFinished());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -276,9 +312,9 @@ TEST_F(DownloaderTest, CancelOfAQueuedJobReportsItAtOnceAndLeavesTheOthers)
 {
     Downloader downloader;
     RecordingListener first, second, third;
-    downloader.enqueue(url("/slowbody/300/100"), u"", 8000, &first);
-    auto job = downloader.enqueue(url("/ok/10"), u"", 8000, &second);
-    downloader.enqueue(url("/ok/10"), u"", 8000, &third);
+    downloader.enqueue(url("/slowbody/300/100"), u"", 8000, &first, DownloadBounds::file(0));
+    auto job = downloader.enqueue(url("/ok/10"), u"", 8000, &second, DownloadBounds::file(0));
+    downloader.enqueue(url("/ok/10"), u"", 8000, &third, DownloadBounds::file(0));
     downloader.cancel(job);
     EXPECT_EQ(second.events(), (Events {"finished 5"}));
     ASSERT_TRUE(third.waitFinished());
@@ -296,12 +332,13 @@ TEST_F(DownloaderTest, CancelAllFromInsideAListenerEndsEveryJobForTheRestOfTheRu
         return true;
     };
     first.onEnd = [&](int) {
-        downloader.enqueue(url("/ok/10"), u"", 8000, &fromListener);  // the packages stage does this
-        return true;                                                  // a retry after cancel-all is ignored
+        downloader.enqueue(url("/ok/10"), u"", 8000, &fromListener,
+                           DownloadBounds::file(0));  // the packages stage does this
+        return true;                                  // a retry after cancel-all is ignored
     };
-    downloader.enqueue(url("/ok/1000000"), u"", 8000, &first);
-    downloader.enqueue(url("/ok/10"), u"", 8000, &second);
-    downloader.enqueue(url("/ok/10"), u"", 8000, &third);
+    downloader.enqueue(url("/ok/1000000"), u"", 8000, &first, DownloadBounds::file(0));
+    downloader.enqueue(url("/ok/10"), u"", 8000, &second, DownloadBounds::file(0));
+    downloader.enqueue(url("/ok/10"), u"", 8000, &third, DownloadBounds::file(0));
     ASSERT_TRUE(third.waitFinished());
     ASSERT_TRUE(fromListener.waitFinished());
     EXPECT_EQ(first.events(), (Events {"length 1000000", "start", "data", "finished 5"}));
@@ -309,7 +346,7 @@ TEST_F(DownloaderTest, CancelAllFromInsideAListenerEndsEveryJobForTheRestOfTheRu
     EXPECT_EQ(third.events(), (Events {"finished 5"}));
     EXPECT_EQ(fromListener.events(), (Events {"finished 5"}));
     // The flag stays set: a job queued later never reaches the server.
-    downloader.enqueue(url("/ok/10"), u"", 8000, &later);
+    downloader.enqueue(url("/ok/10"), u"", 8000, &later, DownloadBounds::file(0));
     ASSERT_TRUE(later.waitFinished());
     EXPECT_EQ(later.events(), (Events {"finished 5"}));
 }
@@ -321,9 +358,9 @@ TEST_F(DownloaderTest, RetryAndRefusal)
     int failures = 0;
     retried.onEnd = [&](int code) { return code != 0 && ++failures < 3; };
     refusing.onPiece = [](std::uint64_t) { return false; };
-    downloader.enqueue(url("/status/500"), u"", 8000, &retried);
-    downloader.enqueue(url("/ok/10"), u"", 8000, &behind);
-    downloader.enqueue(url("/ok/100000"), u"", 8000, &refusing);
+    downloader.enqueue(url("/status/500"), u"", 8000, &retried, DownloadBounds::file(0));
+    downloader.enqueue(url("/ok/10"), u"", 8000, &behind, DownloadBounds::file(0));
+    downloader.enqueue(url("/ok/100000"), u"", 8000, &refusing, DownloadBounds::file(0));
     ASSERT_TRUE(refusing.waitFinished());
     EXPECT_EQ(retried.events(), (Events {"finished 2", "finished 2", "finished 2"}));
     EXPECT_EQ(behind.events(), (Events {"length 10", "start", "data", "finished 0"}));
@@ -338,10 +375,10 @@ TEST_F(DownloaderTest, TheSystemProxyChoiceSendsRequestsThroughTheEnvironmentsPr
     ScopedEnv noProxyUpper("NO_PROXY", nullptr);
     Downloader downloader;
     RecordingListener direct, proxied;
-    downloader.enqueue(url("/ok/10"), u"", 8000, &direct);
+    downloader.enqueue(url("/ok/10"), u"", 8000, &direct, DownloadBounds::file(0));
     ASSERT_TRUE(direct.waitFinished());
     Downloader::setUseSystemProxy(true);
-    downloader.enqueue(url("/ok/10"), u"", 8000, &proxied);
+    downloader.enqueue(url("/ok/10"), u"", 8000, &proxied, DownloadBounds::file(0));
     ASSERT_TRUE(proxied.waitFinished());
     Downloader::setUseSystemProxy(false);
     EXPECT_EQ(direct.body(), TestHttpServer::pattern(0, 10));
@@ -358,8 +395,8 @@ TEST_F(DownloaderTest, TheDestructorCancelsWhatIsQueued)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return true;
         };
-        downloader.enqueue(url("/ok/1000000"), u"", 8000, &running);
-        downloader.enqueue(url("/ok/10"), u"", 8000, &queued);
+        downloader.enqueue(url("/ok/1000000"), u"", 8000, &running, DownloadBounds::file(0));
+        downloader.enqueue(url("/ok/10"), u"", 8000, &queued, DownloadBounds::file(0));
         while (running.pieces() == 0)
             std::this_thread::yield();
     }

@@ -326,7 +326,7 @@ TEST_F(LicenceTest, AHugeAnnouncedLengthReservesLittleAndTheBodyStillArrives)
     RecordingLicenseObserver observer;
     logic.setObserver(&observer);
     // The worker's calls for an answer that claims 1 TiB and brings the package in two blocks.
-    DownloadJob job(u"http://127.0.0.1/eula", licenceDigest(package), 0, &logic);
+    DownloadJob job(u"http://127.0.0.1/eula", licenceDigest(package), 0, &logic, DownloadBounds::text());
     const std::uint64_t claimed = std::uint64_t(1) << 40;
     logic.onContentLength(job, claimed);
     logic.onStart(job);

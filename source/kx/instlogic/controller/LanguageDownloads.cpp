@@ -88,7 +88,8 @@ void LanguageDownloads::startAll()
         std::unique_lock announce(listenerMutex_, std::defer_lock);
         if (i == 0)
             announce.lock();
-        record.job_ = downloader_->enqueue(record.url_, record.digest_, kDownloadTimeoutMs, &record);
+        record.job_ =
+                downloader_->enqueue(record.url_, record.digest_, kDownloadTimeoutMs, &record, DownloadBounds::text());
         if (i == 0 && listener_)
             listener_->onContentLength(*record.job_, records_.size() * kProgressPerFile);
     }

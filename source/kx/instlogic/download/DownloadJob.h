@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -21,14 +22,37 @@ enum DownloadResult : int {
     DOWNLOAD_CANCELLED = 5,        // cancel, cancelAll or the downloader's end
 };
 
+// What a job's body may be. Every job states its bounds, so that no answer from outside is taken
+// without end: a body longer than maxBytes, or announced longer, fails the job before the listener
+// sees the excess; a job with a deadline fails once its answer has taken kDeadlineTimeouts of its
+// time-outs. Whatever the bounds, an answer slower than the platform's lowest rate fails as timed out.
+struct DownloadBounds {
+    static constexpr std::uint64_t kMaxTextBytes = std::uint64_t(16) << 20;
+    static constexpr DWORD kDeadlineTimeouts = 4;
+
+    // A text held in memory: the bulletin, the licence, a language file. At most 16 MiB, within
+    // the deadline.
+    static DownloadBounds text() { return {kMaxTextBytes, true}; }
+    // A file whose size was announced beforehand (the bulletin's size of a package); 0: as long as
+    // the answer's "Content-Length:" says. No deadline: a large file may take long on a slow link.
+    static DownloadBounds file(std::uint64_t size) { return {size, false}; }
+
+    std::uint64_t maxBytes = 0;  // 0: the announced length
+    bool deadline = false;
+};
+
 class DownloadJob {
 public:
     enum State : int { Queued = 0, Running = 1, Cancelled = 2, Done = 3 };
 
     // expectedDigest: 40 upper-case hexadecimal digits, or empty for no check. timeoutMs: connect
     // and receive time-out, 0 for the defaults.
-    DownloadJob(CString url, CString expectedDigest, DWORD timeoutMs, DownloadListener* listener)
-        : url_(std::move(url)), digest_(std::move(expectedDigest)), timeoutMs_(timeoutMs), listener_(listener)
+    DownloadJob(CString url, CString expectedDigest, DWORD timeoutMs, DownloadListener* listener, DownloadBounds bounds)
+        : url_(std::move(url)),
+          digest_(std::move(expectedDigest)),
+          timeoutMs_(timeoutMs),
+          listener_(listener),
+          bounds_(bounds)
     {
     }
     DownloadJob(const DownloadJob&) = delete;
@@ -38,6 +62,7 @@ public:
     const CString& expectedDigest() const { return digest_; }
     DWORD timeoutMs() const { return timeoutMs_; }
     DownloadListener* listener() const { return listener_; }
+    const DownloadBounds& bounds() const { return bounds_; }
     State state() const { return state_.load(); }
 
 private:
@@ -46,7 +71,8 @@ private:
     const CString url_;
     const CString digest_;
     const DWORD timeoutMs_;
-    DownloadListener* const listener_;   // not owned
+    DownloadListener* const listener_;  // not owned
+    const DownloadBounds bounds_;
     std::atomic<State> state_ {Queued};  // changed under the downloader's mutex
 
     // Held around every call of the listener, so that calls never overlap and a cancel waits for

@@ -1,6 +1,7 @@
 #include "source/kx/instlogic/download/Downloader.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/base/WinError.h"
 #include "source/kx/instlogic/download/HttpRequest.h"
@@ -11,6 +12,20 @@
 namespace {
 
 std::atomic<bool> useSystemProxy {false};
+std::atomic<DWORD> timeoutForTests {0};
+
+// The platform's time-out when a job asks for none.
+constexpr DWORD kDefaultTimeoutMs = 60000;
+
+// Whether a body of `bytes` stays within the job's bounds; traced when not.
+bool withinSize(const DownloadJob& job, std::uint64_t bytes)
+{
+    const std::uint64_t bound = job.bounds().maxBytes;
+    if (bound == 0 || bytes <= bound)
+        return true;
+    traceLogFramed(u"Bad file size");
+    return false;
+}
 
 }  // namespace
 
@@ -22,6 +37,17 @@ void Downloader::setUseSystemProxy(bool use)
 bool Downloader::getUseSystemProxy()
 {
     return useSystemProxy;
+}
+
+void Downloader::setTimeoutForTests(DWORD timeoutMs)
+{
+    timeoutForTests = timeoutMs;
+}
+
+DWORD Downloader::timeoutOf(DWORD requested)
+{
+    const DWORD forced = timeoutForTests;
+    return forced != 0 ? forced : requested;
 }
 
 Downloader::~Downloader()
@@ -40,9 +66,9 @@ Downloader::~Downloader()
 }
 
 std::shared_ptr<DownloadJob> Downloader::enqueue(const CString& url, const CString& expectedDigest, DWORD timeoutMs,
-                                                 DownloadListener* listener)
+                                                 DownloadListener* listener, DownloadBounds bounds)
 {
-    auto job = std::make_shared<DownloadJob>(url, expectedDigest, timeoutMs, listener);
+    auto job = std::make_shared<DownloadJob>(url, expectedDigest, timeoutOf(timeoutMs), listener, bounds);
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(job);
@@ -84,7 +110,7 @@ void Downloader::cancelAll()
 bool Downloader::checkRemoteFile(const CString& url, DWORD timeoutMs, std::uint64_t expectedSize) const
 {
     HttpRequest request;
-    if (request.send(url, u"HEAD", timeoutMs) != DOWNLOAD_OK)
+    if (request.send(url, u"HEAD", timeoutOf(timeoutMs)) != DOWNLOAD_OK)
         return false;
     return expectedSize == 0 || (request.hasContentLength() && request.contentLength() == expectedSize);
 }
@@ -175,10 +201,16 @@ void Downloader::perform(const std::shared_ptr<DownloadJob>& job)
 int Downloader::receive(DownloadJob& job)
 {
     DownloadListener& listener = *job.listener_;
+    const auto start = std::chrono::steady_clock::now();
+    const DWORD timeoutMs = job.timeoutMs() != 0 ? job.timeoutMs() : kDefaultTimeoutMs;
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs) * DownloadBounds::kDeadlineTimeouts;
     HttpRequest request;
     const int sent = request.send(job.url(), u"GET", job.timeoutMs());
     if (sent != DOWNLOAD_OK)
         return sent;
+    // An answer that announces more than may come is not read at all.
+    if (request.hasContentLength() && !withinSize(job, request.contentLength()))
+        return DOWNLOAD_TRANSFER_FAILED;
     if (request.hasContentLength() && !notify(job, [&] { listener.onContentLength(job, request.contentLength()); }))
         return DOWNLOAD_CANCELLED;
     if (!notify(job, [&] { listener.onStart(job); }))
@@ -196,12 +228,18 @@ int Downloader::receive(DownloadJob& job)
     while (available != 0) {
         if (stopping())
             return DOWNLOAD_CANCELLED;
+        if (job.bounds().deadline && std::chrono::steady_clock::now() >= deadline) {
+            traceLogFramed(u"Download took too long");
+            return DOWNLOAD_TRANSFER_FAILED;
+        }
         buffer.resize(available);
         DWORD got = 0;
         if (!InternetReadFile(request.handle(), buffer.data(), available, &got)) {
             traceLastApiError(u"InternetReadFile");
             return DOWNLOAD_TRANSFER_FAILED;
         }
+        if (!withinSize(job, received + got))
+            return DOWNLOAD_TRANSFER_FAILED;
         if (checkDigest)
             digest.update(buffer.data(), got);
         received += got;

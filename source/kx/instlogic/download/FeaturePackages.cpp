@@ -103,7 +103,7 @@ void FeaturePackages::startDownloads(InstallationListener* listener)
     }
     for (const auto& package : packages_) {
         package->job_ = controller_.getDownloader().enqueue(package->getUrl(), package->getDigest(), kPackageTimeoutMs,
-                                                            package.get());
+                                                            package.get(), DownloadBounds::file(package->getSize()));
     }
 }
 

@@ -121,7 +121,7 @@ void PageLicenseLogic::startDownload(const CString& url)
         std::lock_guard lock(mutex_);
         ++started_;
     }
-    auto job = getController().getDownloader().enqueue(url, digest, kDownloadTimeoutMs, this);
+    auto job = getController().getDownloader().enqueue(url, digest, kDownloadTimeoutMs, this, DownloadBounds::text());
     // The worker may have ended the job already; then it is not kept.
     std::lock_guard lock(mutex_);
     const DownloadJob::State state = job->state();

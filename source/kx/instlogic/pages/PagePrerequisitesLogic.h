@@ -210,6 +210,7 @@ private:
     std::vector<std::uint8_t> bulletinBytes_;
     std::vector<std::uint8_t> installerBytes_;
     CString installerDigest_;
+    std::uint64_t installerSize_ = 0;  // as the bulletin announces it
     CString installerUrl_;
     CString installerPath_;
 };

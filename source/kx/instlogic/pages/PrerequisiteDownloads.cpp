@@ -53,7 +53,7 @@ void PagePrerequisitesLogic::startBulletinDownload()
     if (bulletinJob_)
         return;
     bulletinBytes_.clear();
-    bulletinJob_ = downloader_.enqueue(url, CString(), kDownloadTimeoutMs, this);
+    bulletinJob_ = downloader_.enqueue(url, CString(), kDownloadTimeoutMs, this, DownloadBounds::text());
     unfinishedJobs_.insert(bulletinJob_.get());
 }
 
@@ -67,7 +67,8 @@ void PagePrerequisitesLogic::startInstallerDownload()
 {
     std::lock_guard<std::mutex> lock(jobsMutex_);
     installerBytes_.clear();
-    installerJob_ = downloader_.enqueue(installerUrl_, installerDigest_, kDownloadTimeoutMs, this);
+    installerJob_ = downloader_.enqueue(installerUrl_, installerDigest_, kDownloadTimeoutMs, this,
+                                        DownloadBounds::file(installerSize_));
     unfinishedJobs_.insert(installerJob_.get());
 }
 
@@ -326,6 +327,7 @@ bool PagePrerequisitesLogic::checkEmptyInstaller()
         return false;
     }
     installerDigest_ = entry->digest;
+    installerSize_ = entry->size;
     installerUrl_ = entry->url;
     notify([&](PrerequisiteObserver& to) { to.updateAvailable(false); });
     return true;
