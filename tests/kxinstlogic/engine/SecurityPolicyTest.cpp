@@ -8,6 +8,7 @@
 #include "platform/os/registry/Registry.h"
 #include "source/kx/core/model/PlatformId.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"

@@ -91,6 +91,29 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Temp")), {}), 1);
 }
 
+// Scripts log with traceback and getinfo; what reaches the interpreter's internals is gone.
+TEST(ScriptSandbox, DebugKeepsWhatScriptsLogWith)
+{
+    ScriptDevice device;
+    const std::vector<ScriptCase> cases = {
+            {"getinfo counts levels from the script",
+             "local function probe() return debug.getinfo(1, 'nSl') end local i = probe()"
+             " return i.name, i.what, i.currentline, tostring(i.func)",
+             {"probe", "Lua", "1", "nil"}},
+            {"getinfo of a function", "return debug.getinfo(print).what, tostring(debug.getinfo(print, 'f').func)",
+             {"C", "nil"}},
+            {"traceback", "return (debug.traceback('here', 1):match('^here\\nstack traceback:'))",
+             {"here\nstack traceback:"}},
+            {"what goes",
+             "local gone = {} for _, name in ipairs({'debug', 'gethook', 'getlocal', 'getmetatable', 'getregistry',"
+             " 'getupvalue', 'getuservalue', 'sethook', 'setlocal', 'setmetatable', 'setupvalue', 'setuservalue',"
+             " 'upvalueid', 'upvaluejoin'}) do if debug[name] == nil then gone[#gone + 1] = name end end"
+             " return #gone",
+             {"14"}},
+    };
+    expectScriptResults(device, cases, true);
+}
+
 // "\Host" (the program's own folder) is not the device's: no file call of a script reaches it.
 TEST(ScriptSandbox, TheProgramsHostFolderIsOutOfReach)
 {
