@@ -28,8 +28,8 @@ constexpr long kMemoryBoundKiB = 1024 * 1024;
 
 struct HostileCase {
     const char* name;
-    std::string exec;    // the body of the action's exec()
-    int seconds;         // time bound of the whole action
+    std::string exec;        // the body of the action's exec()
+    int seconds;             // time bound of the whole action
     bool cancelled = false;  // the run has been cancelled before the action starts
 };
 
@@ -59,7 +59,8 @@ std::string watch(pid_t child, int seconds)
                 return "failed";
             if (code == kActionExecuted)
                 return "the action succeeded";
-            return code == kNeither ? "the action neither failed nor ran" : "the process exited " + std::to_string(code);
+            return code == kNeither ? "the action neither failed nor ran"
+                                    : "the process exited " + std::to_string(code);
         }
         peak = std::max(peak, residentKiB(child));
         const bool late = std::chrono::steady_clock::now() > deadline;
@@ -122,7 +123,9 @@ TEST(HostileScripts, EndTheirActionWithAScriptErrorWithinBounds)
             steps.setController(&device.controller);
             steps.fireEvent(u"INSTALL-COPYFILES");
             const std::string named = "Custom action " + scriptNarrow(name);
-            _exit(log.has(named + " failed") ? kActionFailed : log.has(named + " executed") ? kActionExecuted : kNeither);
+            _exit(log.has(named + " failed")     ? kActionFailed
+                  : log.has(named + " executed") ? kActionExecuted
+                                                 : kNeither);
         }
         EXPECT_EQ(watch(child, c.seconds), "failed");
     }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "kxinstlogic/lua/ScriptTestSupport.h"
 #include "platform/os/device/DeviceRoot.h"
 
@@ -44,7 +46,8 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
              "local f = io.tmpfile() f:write('scratch') f:seek('set', 0)"
              " local t = f:read('a') f:close() return t",
              {"scratch"}},
-            {"os.getenv answers as the device does", "return tostring(os.getenv('PATH')), tostring(os.getenv('HOME'))",
+            {"os.getenv answers as the device does",
+             "return tostring(os.getenv('PATH')), tostring(os.getenv('HOME'))",
              {"nil", "nil"}},
             {"io.lines by name",
              "local t = {} for l in io.lines('\\\\Data\\\\lines.txt') do t[#t + 1] = l end return table.concat(t, ',')",
@@ -100,9 +103,11 @@ TEST(ScriptSandbox, DebugKeepsWhatScriptsLogWith)
              "local function probe() return debug.getinfo(1, 'nSl') end local i = probe()"
              " return i.name, i.what, i.currentline, tostring(i.func)",
              {"probe", "Lua", "1", "nil"}},
-            {"getinfo of a function", "return debug.getinfo(print).what, tostring(debug.getinfo(print, 'f').func)",
+            {"getinfo of a function",
+             "return debug.getinfo(print).what, tostring(debug.getinfo(print, 'f').func)",
              {"C", "nil"}},
-            {"traceback", "return (debug.traceback('here', 1):match('^here\\nstack traceback:'))",
+            {"traceback",
+             "return (debug.traceback('here', 1):match('^here\\nstack traceback:'))",
              {"here\nstack traceback:"}},
             {"what goes",
              "local gone = {} for _, name in ipairs({'debug', 'gethook', 'getlocal', 'getmetatable', 'getregistry',"
@@ -121,29 +126,31 @@ TEST(ScriptSandbox, TheProgramsHostFolderIsOutOfReach)
     device.write("Data/mine.txt", "device");
     const std::filesystem::path folder = platform::hostProgramFolder();
     ASSERT_FALSE(folder.empty()) << "the test program lies outside the device root";
-    const std::filesystem::path sentinel = folder / "kxlua-host-sentinel.txt";
+    // Names of this process only: test programs run side by side in one folder.
+    const std::string tag = "kxlua-" + std::to_string(getpid()) + "-";
+    const std::filesystem::path sentinel = folder / (tag + "sentinel.txt");
     std::ofstream(sentinel, std::ios::binary) << "host";
-    const std::vector<std::string> made = {"kxlua-made.txt", "kxlua-out.txt", "kxlua-moved.txt"};
-    const std::vector<ScriptCase> cases = {
-            {"io.open creating", "return tostring(io.open('\\\\Host\\\\kxlua-made.txt', 'w'))", {"nil"}},
-            {"io.open reading", "return tostring(io.open('\\\\Host\\\\kxlua-host-sentinel.txt'))", {"nil"}},
-            {"io.open appending", "return tostring(io.open('\\\\Host\\\\kxlua-host-sentinel.txt', 'a'))", {"nil"}},
-            {"io.lines", "return tostring((pcall(io.lines, '\\\\Host\\\\kxlua-host-sentinel.txt')))", {"false"}},
-            {"io.input", "return tostring((pcall(io.input, '\\\\Host\\\\kxlua-host-sentinel.txt')))", {"false"}},
-            {"io.output", "return tostring((pcall(io.output, '\\\\Host\\\\kxlua-out.txt')))", {"false"}},
-            {"os.rename into it", "return tostring(os.rename('\\\\Data\\\\mine.txt', '\\\\Host\\\\kxlua-moved.txt'))",
-             {"nil"}},
+    std::vector<ScriptCase> cases = {
+            {"io.open creating", "return tostring(io.open(H .. 'made.txt', 'w'))", {"nil"}},
+            {"io.open reading", "return tostring(io.open(H .. 'sentinel.txt'))", {"nil"}},
+            {"io.open appending", "return tostring(io.open(H .. 'sentinel.txt', 'a'))", {"nil"}},
+            {"io.lines", "return tostring((pcall(io.lines, H .. 'sentinel.txt')))", {"false"}},
+            {"io.input", "return tostring((pcall(io.input, H .. 'sentinel.txt')))", {"false"}},
+            {"io.output", "return tostring((pcall(io.output, H .. 'out.txt')))", {"false"}},
+            {"os.rename into it", "return tostring(os.rename('\\\\Data\\\\mine.txt', H .. 'moved.txt'))", {"nil"}},
             {"os.rename out of it",
-             "return tostring(os.rename('\\\\Host\\\\kxlua-host-sentinel.txt', '\\\\Data\\\\taken.txt'))",
+             "return tostring(os.rename(H .. 'sentinel.txt', '\\\\Data\\\\taken.txt'))",
              {"nil"}},
-            {"os.remove", "return tostring(os.remove('\\\\Host\\\\kxlua-host-sentinel.txt'))", {"nil"}},
-            {"dofile", "return tostring((pcall(dofile, '\\\\Host\\\\kxlua-host-sentinel.txt')))", {"false"}},
+            {"os.remove", "return tostring(os.remove(H .. 'sentinel.txt'))", {"nil"}},
+            {"dofile", "return tostring((pcall(dofile, H .. 'sentinel.txt')))", {"false"}},
     };
+    for (ScriptCase& c : cases)
+        c.script = "local H = '\\\\Host\\\\" + tag + "' " + c.script;
     expectScriptResults(device, cases, true);
     EXPECT_EQ(TempDeviceRoot::readHost(sentinel), "host");
-    for (const std::string& name : made) {
-        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
-        std::filesystem::remove(folder / name);
+    for (const char* name : {"made.txt", "out.txt", "moved.txt"}) {
+        EXPECT_FALSE(std::filesystem::exists(folder / (tag + name))) << name;
+        std::filesystem::remove(folder / (tag + name));
     }
     std::filesystem::remove(sentinel);
     EXPECT_EQ(device.read("Data/mine.txt"), "device");
@@ -174,7 +181,8 @@ TEST(ScriptSandbox, IoOpensWhatTheDeviceResolvedWhileALinkIsSwapped)
             "local seen = 0 "
             "for i = 1, 3000 do "
             "  local f = io.open('\\\\Data\\\\f.txt') "
-            "  if f then local t = f:read('a') f:close() if t ~= 'inside' then return 'read ' .. t end seen = seen + 1 end "
+            "  if f then local t = f:read('a') f:close() if t ~= 'inside' then return 'read ' .. t end seen = seen + 1 "
+            "end "
             "  local w = io.open('\\\\Data\\\\w' .. (i % 10) .. '.txt', 'w') if w then w:close() end "
             "  local ok, lines = pcall(io.lines, '\\\\Data\\\\f.txt') "
             "  for l in ok and lines or function() end do if l ~= 'inside' then return 'lines ' .. l end end "

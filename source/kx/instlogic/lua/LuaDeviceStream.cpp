@@ -161,7 +161,7 @@ std::FILE* openTemporaryDeviceStream(DWORD& error)
 {
     CString path;
     HANDLE file = createTemporaryFile(path, GENERIC_READ | GENERIC_WRITE,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, error);
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, error);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     return streamOver(file, false, "w+b", error);

@@ -445,10 +445,9 @@ int debugGetinfo(lua_State* state)
 // hooks, the interactive prompt) goes.
 void restrictDebug(lua_State* state)
 {
-    static const char* const kRemoved[] = {"debug",       "gethook",      "getlocal",     "getmetatable",
-                                           "getregistry", "getupvalue",   "getuservalue", "sethook",
-                                           "setlocal",    "setmetatable", "setupvalue",   "setuservalue",
-                                           "upvalueid",   "upvaluejoin"};
+    static const char* const kRemoved[] = {"debug",      "gethook",      "getlocal",  "getmetatable", "getregistry",
+                                           "getupvalue", "getuservalue", "sethook",   "setlocal",     "setmetatable",
+                                           "setupvalue", "setuservalue", "upvalueid", "upvaluejoin"};
     lua_getglobal(state, "debug");
     for (const char* name : kRemoved) {
         lua_pushnil(state);
