@@ -94,6 +94,24 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Temp")), {}), 1);
 }
 
+// io.tmpfile's file is a device file in the device's temporary folder, removed when it is closed.
+TEST(ScriptSandbox, TmpfileLivesInTheDevicesTemporaryFolder)
+{
+    ScriptDevice device;
+    auto host = device.script();
+    auto temporaryFiles = [&device] {
+        std::vector<std::string> contents;
+        if (device.exists("Temp"))
+            for (const auto& entry : std::filesystem::directory_iterator(device.host("Temp")))
+                contents.push_back(TempDeviceRoot::readHost(entry.path()));
+        return contents;
+    };
+    ASSERT_TRUE(host->loadScript(u"scratch = io.tmpfile() scratch:write('scratch') scratch:flush()"));
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>({"scratch"}));
+    ASSERT_TRUE(host->loadScript(u"scratch:close()"));
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>());
+}
+
 // Scripts log with traceback and getinfo; what reaches the interpreter's internals is gone.
 TEST(ScriptSandbox, DebugKeepsWhatScriptsLogWith)
 {
