@@ -1,6 +1,7 @@
 // Project scripts as a hostile project could write them: any text runs through the script host
-// with a bounded instruction count, a state capped at 64 MiB, and without the io, os and debug
-// libraries (debug.sethook would lift the bound). It must never crash the installer.
+// with a bounded instruction count, a state capped at 64 MiB, and without the io and os
+// libraries (they would write to the fuzzing device and start programs). The debug library stays
+// as scripts get it. It must never crash the installer.
 //
 // The instruction count does not bound the library's own functions: a loop calling table.concat
 // on a growing table does quadratic work in few instructions. A watchdog cancels each input after
@@ -18,8 +19,7 @@
 
 namespace {
 
-const char16_t kPrelude[] = u"io = nil os = nil debug = nil "
-                            u"package.loaded.io = nil package.loaded.os = nil package.loaded.debug = nil";
+const char16_t kPrelude[] = u"io = nil os = nil package.loaded.io = nil package.loaded.os = nil";
 
 using WatchClock = std::chrono::steady_clock;
 

@@ -124,8 +124,11 @@ int callMethod(lua_State* state)
     return methods[position].method(state, *wrapper->hal);
 }
 
+// Every metamethod checks its object first: scripts can reach them through getmetatable and call
+// them with any value.
 int classIndex(lua_State* state)
 {
+    luaL_checkudata(state, 1, kClassName);
     lua_getmetatable(state, 1);
     lua_pushvalue(state, 2);
     lua_rawget(state, -2);

@@ -13,11 +13,12 @@ struct lua_State;
 class HalInterface;
 
 // What bounds a script. Scripts on the installation thread pass the run's cancel flag; the
-// others run unbounded.
+// others run without a time bound. Every state is capped in memory: a script that allocates
+// past the cap fails (code 4, "not enough memory") and the installer goes on.
 struct ScriptLimits {
-    const std::atomic<bool>* cancel = nullptr;  // a script stops (code 4) once this turns true
-    std::uint64_t instructionBudget = 0;        // instructions before the script stops; 0: unbounded
-    std::size_t memoryLimit = 0;                // bytes the state may hold; 0: unbounded
+    const std::atomic<bool>* cancel = nullptr;         // a script stops (code 4) once this turns true
+    std::uint64_t instructionBudget = 0;               // instructions before the script stops; 0: unbounded
+    std::size_t memoryLimit = std::size_t(256) << 20;  // bytes the state may hold; 0: unbounded
 };
 
 class InstallScriptHost {

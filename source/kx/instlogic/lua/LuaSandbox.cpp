@@ -1,21 +1,16 @@
 #include "source/kx/instlogic/lua/LuaSandbox.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <vector>
 
 #include <lua.hpp>
 
 #include "platform/base/WinError.h"
-#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/ProcessApi.h"
+#include "source/kx/instlogic/lua/LuaDeviceStream.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 
 namespace {
@@ -40,18 +35,6 @@ int pushFailure(lua_State* state, const char* name, DWORD error)
     return 3;
 }
 
-// The host path of a device path under the root; false with the device's error code otherwise.
-bool hostPath(const CString& devicePath, std::string& host, DWORD& error)
-{
-    std::filesystem::path mapped;
-    if (!platform::mapDevicePath(devicePath.GetString(), mapped)) {
-        error = GetLastError();
-        return false;
-    }
-    host = mapped.string();
-    return true;
-}
-
 bool validMode(const char* mode)
 {
     if (*mode == '\0' || !std::strchr("rwa", *mode++))
@@ -68,28 +51,48 @@ int closeStream(lua_State* state)
     return luaL_fileresult(state, result == 0, nullptr);
 }
 
+// Gives the new file object on top of the stack its stream, or replaces it with the failure
+// triple. Returns the count pushed.
+int finishStream(lua_State* state, std::FILE* file, const char* name, DWORD error)
+{
+    if (!file)
+        return pushFailure(state, name, error);
+    auto* stream = static_cast<luaL_Stream*>(lua_touserdata(state, -1));
+    stream->f = file;
+    stream->closef = &closeStream;
+    return 1;
+}
+
+// Pushes a new file object, closed until finishStream gives it its stream.
+void pushClosedStream(lua_State* state)
+{
+    auto* stream = static_cast<luaL_Stream*>(lua_newuserdata(state, sizeof(luaL_Stream)));
+    stream->f = nullptr;
+    stream->closef = nullptr;
+    luaL_setmetatable(state, LUA_FILEHANDLE);
+}
+
 // Pushes a new file object for the device path, or the failure triple. Returns the count pushed.
+// The device opens the file in one step: no host path is ever opened by name.
 int openDeviceFile(lua_State* state, int nameIndex, const char* mode)
 {
     const char* name = luaL_checkstring(state, nameIndex);
-    auto* stream = static_cast<luaL_Stream*>(lua_newuserdata(state, sizeof(luaL_Stream)));
-    stream->f = nullptr;
-    stream->closef = nullptr;  // a closed file until it is opened
-    luaL_setmetatable(state, LUA_FILEHANDLE);
+    pushClosedStream(state);
     DWORD error = 0;
+    std::FILE* file = nullptr;
     {
-        std::string host;
-        if (hostPath(luatext::fromLua(name), host, error)) {
-            errno = 0;
-            stream->f = std::fopen(host.c_str(), mode);
-        }
+        const CString path = luatext::fromLua(name);
+        file = openDeviceStream(path, mode, error);
     }
-    if (error)
-        return pushFailure(state, name, error);
-    if (!stream->f)
-        return luaL_fileresult(state, 0, name);
-    stream->closef = &closeStream;
-    return 1;
+    return finishStream(state, file, name, error);
+}
+
+int ioTmpfile(lua_State* state)
+{
+    pushClosedStream(state);
+    DWORD error = 0;
+    std::FILE* file = openTemporaryDeviceStream(error);
+    return finishStream(state, file, "tmpfile", error);
 }
 
 int ioOpen(lua_State* state)
@@ -211,41 +214,35 @@ int osRename(lua_State* state)
     return 1;
 }
 
-// A new empty file in the device's temporary folder; its device path.
-bool makeTemporaryFile(std::string& name)
-{
-    static std::atomic<unsigned> counter {std::random_device {}()};
-    WCHAR folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
-        return false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        CString path = CString(folder);
-        path.AppendFormat(u"lua_%08x.tmp", counter.fetch_add(1));
-        HANDLE file =
-                CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            name = luatext::toLua(path);
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            return false;
-    }
-    return false;
-}
-
 int osTmpname(lua_State* state)
 {
-    bool made = false;
+    char name[4 * MAX_PATH] = {};
     {
-        std::string name;
-        made = makeTemporaryFile(name);
-        if (made)
-            lua_pushlstring(state, name.data(), name.size());
+        CString path;
+        DWORD error = 0;
+        if (makeTemporaryDeviceFile(path, error)) {
+            const std::string text = luatext::toLua(path);
+            if (text.size() < sizeof(name))
+                std::memcpy(name, text.data(), text.size());
+        }
     }
-    if (!made)
+    if (name[0] == '\0')
         return luaL_error(state, "unable to generate a unique filename");
+    lua_pushstring(state, name);
+    return 1;
+}
+
+// A script ends by returning: ending the process would end the installation as if it were done.
+int osExit(lua_State* state)
+{
+    return luaL_error(state, "'exit' not supported");
+}
+
+// The device has no environment for scripts; the host's is never shown.
+int osGetenv(lua_State* state)
+{
+    luaL_checkstring(state, 1);
+    lua_pushnil(state);
     return 1;
 }
 
@@ -281,6 +278,64 @@ int osExecute(lua_State* state)
     lua_pushliteral(state, "exit");
     lua_pushinteger(state, static_cast<lua_Integer>(exitCode));
     return 3;
+}
+
+// The stack slot where the reader of load() keeps the piece it hands out.
+constexpr int kReaderSlot = 5;
+
+// Hands out the pieces that load()'s function argument returns, up to nil or an empty string.
+const char* pieceReader(lua_State* state, void*, size_t* size)
+{
+    luaL_checkstack(state, 2, "too many nested functions");
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(state, -1))
+        luaL_error(state, "reader function must return a string");
+    lua_replace(state, kReaderSlot);
+    return lua_tolstring(state, kReaderSlot, size);
+}
+
+// The loaded chunk with its environment (1 value), or nil and the message (2 values).
+int finishLoad(lua_State* state, int status, int environment)
+{
+    if (status != LUA_OK) {
+        lua_pushnil(state);
+        lua_insert(state, -2);
+        return 2;
+    }
+    if (environment) {
+        lua_pushvalue(state, environment);
+        if (!lua_setupvalue(state, -2, 1))
+            lua_pop(state, 1);
+    }
+    return 1;
+}
+
+// load() with text chunks only, whatever mode is asked: a crafted binary chunk can break the
+// interpreter. Written out whole, so that no loader of binary chunks is left anywhere a script
+// could find it.
+int baseLoadText(lua_State* state)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(state, 1, &length);
+    luaL_optstring(state, 3, "bt");
+    const int environment = lua_isnone(state, 4) ? 0 : 4;
+    int status = LUA_OK;
+    if (text) {
+        const char* chunkName = luaL_optstring(state, 2, text);
+        status = luaL_loadbufferx(state, text, length, chunkName, "t");
+    } else {
+        const char* chunkName = luaL_optstring(state, 2, "=(load)");
+        luaL_checktype(state, 1, LUA_TFUNCTION);
+        lua_settop(state, kReaderSlot);
+        status = lua_load(state, &pieceReader, nullptr, chunkName, "t");
+    }
+    return finishLoad(state, status, environment);
 }
 
 // Reads a whole device file; false with the device's error code.
@@ -339,15 +394,10 @@ int loadDeviceChunk(lua_State* state, int nameIndex)
 
 int baseLoadfile(lua_State* state)
 {
-    const bool hasEnvironment = !lua_isnone(state, 3);
+    const int environment = lua_isnone(state, 3) ? 0 : 3;
     if (loadDeviceChunk(state, 1) != 1)
         return 2;
-    if (hasEnvironment) {
-        lua_pushvalue(state, 3);
-        if (!lua_setupvalue(state, -2, 1))
-            lua_pop(state, 1);
-    }
-    return 1;
+    return finishLoad(state, LUA_OK, environment);
 }
 
 int baseDofile(lua_State* state)
@@ -359,21 +409,54 @@ int baseDofile(lua_State* state)
     return lua_gettop(state) - 1;
 }
 
-// load() with text chunks only: a crafted binary chunk can break the interpreter.
-int baseLoadText(lua_State* state)
+// debug.getinfo without the "f" option: the functions running on the stack include the host's
+// own, which a script must not call. A level of the running thread counts from the script, past
+// this function.
+int debugGetinfo(lua_State* state)
 {
-    const int count = lua_gettop(state);
-    if (count < 2)
-        lua_settop(state, 2);  // a missing chunk name stays nil
-    const int base = lua_gettop(state);
+    const bool otherThread = lua_type(state, 1) == LUA_TTHREAD;
+    const int optionIndex = otherThread ? 3 : 2;
+    const char* options = luaL_optstring(state, optionIndex, "lnStu");
+    char kept[16] = {};
+    size_t length = 0;
+    for (; *options; ++options) {
+        if (length + 1 >= sizeof(kept))
+            return luaL_argerror(state, optionIndex, "invalid option");
+        if (*options != 'f')
+            kept[length++] = *options;
+    }
+    if (lua_gettop(state) < optionIndex)
+        lua_settop(state, optionIndex);
+    lua_pushstring(state, kept);
+    lua_replace(state, optionIndex);
+    if (!otherThread && lua_isinteger(state, 1) && lua_tointeger(state, 1) >= 0 &&
+        lua_tointeger(state, 1) < LUA_MAXINTEGER) {
+        lua_pushinteger(state, lua_tointeger(state, 1) + 1);
+        lua_replace(state, 1);
+    }
     lua_pushvalue(state, lua_upvalueindex(1));
-    lua_pushvalue(state, 1);
-    lua_pushvalue(state, 2);
-    lua_pushliteral(state, "t");
-    if (count >= 4)
-        lua_pushvalue(state, 4);
-    lua_call(state, count >= 4 ? 4 : 3, LUA_MULTRET);
-    return lua_gettop(state) - base;
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+// The debug library keeps what scripts log with (traceback, getinfo); what reaches into the
+// interpreter's internals (upvalues, locals, the registry, metatables of any value, user values,
+// hooks, the interactive prompt) goes.
+void restrictDebug(lua_State* state)
+{
+    static const char* const kRemoved[] = {"debug",      "gethook",      "getlocal",  "getmetatable", "getregistry",
+                                           "getupvalue", "getuservalue", "sethook",   "setlocal",     "setmetatable",
+                                           "setupvalue", "setuservalue", "upvalueid", "upvaluejoin"};
+    lua_getglobal(state, "debug");
+    for (const char* name : kRemoved) {
+        lua_pushnil(state);
+        lua_setfield(state, -2, name);
+    }
+    lua_getfield(state, -1, "getinfo");
+    lua_pushcclosure(state, &debugGetinfo, 1);
+    lua_setfield(state, -2, "getinfo");
+    lua_pop(state, 1);
 }
 
 int packageRefused(lua_State* state)
@@ -402,6 +485,9 @@ int openScriptLibraries(lua_State* state)
     replace(state, "io", "input", &ioInput);
     replace(state, "io", "output", &ioOutput);
     replace(state, "io", "popen", &ioPopen);
+    replace(state, "io", "tmpfile", &ioTmpfile);
+    replace(state, "os", "exit", &osExit);
+    replace(state, "os", "getenv", &osGetenv);
     replace(state, "os", "remove", &osRemove);
     replace(state, "os", "rename", &osRename);
     replace(state, "os", "tmpname", &osTmpname);
@@ -412,9 +498,9 @@ int openScriptLibraries(lua_State* state)
     lua_setglobal(state, "dofile");
     lua_pushcfunction(state, &baseLoadfile);
     lua_setglobal(state, "loadfile");
-    lua_getglobal(state, "load");
-    lua_pushcclosure(state, &baseLoadText, 1);
+    lua_pushcfunction(state, &baseLoadText);
     lua_setglobal(state, "load");
+    restrictDebug(state);
     // require finds only what package.preload holds: its other searchers read host files.
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "searchers");

@@ -1,0 +1,177 @@
+#include "source/kx/instlogic/lua/LuaDeviceStream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "platform/base/WinError.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/process/HandleApi.h"
+
+namespace {
+
+// What a stream holds: the device's handle, closed with the stream.
+struct DeviceCookie {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool append = false;  // every write goes to the end of the file
+};
+
+// The largest single transfer handed to the device.
+constexpr std::size_t kChunk = 1u << 30;
+
+ssize_t readCookie(void* cookie, char* buffer, std::size_t size)
+{
+    auto* device = static_cast<DeviceCookie*>(cookie);
+    DWORD got = 0;
+    if (!ReadFile(device->file, buffer, static_cast<DWORD>(std::min(size, kChunk)), &got, nullptr)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
+
+ssize_t writeCookie(void* cookie, const char* data, std::size_t size)
+{
+    auto* device = static_cast<DeviceCookie*>(cookie);
+    LARGE_INTEGER none {};
+    if (device->append && !SetFilePointerEx(device->file, none, nullptr, FILE_END)) {
+        errno = EIO;
+        return -1;
+    }
+    DWORD written = 0;
+    const BOOL ok = WriteFile(device->file, data, static_cast<DWORD>(std::min(size, kChunk)), &written, nullptr);
+    if (!ok || (written == 0 && size > 0)) {
+        errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(written);
+}
+
+int seekCookie(void* cookie, off64_t* offset, int whence)
+{
+    auto* device = static_cast<DeviceCookie*>(cookie);
+    const DWORD origin = whence == SEEK_SET ? FILE_BEGIN : whence == SEEK_CUR ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER distance {};
+    distance.QuadPart = *offset;
+    LARGE_INTEGER position {};
+    if (!SetFilePointerEx(device->file, distance, &position, origin)) {
+        errno = EINVAL;
+        return -1;
+    }
+    *offset = position.QuadPart;
+    return 0;
+}
+
+int closeCookie(void* cookie)
+{
+    const std::unique_ptr<DeviceCookie> device(static_cast<DeviceCookie*>(cookie));
+    if (!CloseHandle(device->file)) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+// The stream over an open handle; the handle is closed when no stream can be made.
+std::FILE* streamOver(HANDLE file, bool append, const char* mode, DWORD& error)
+{
+    auto cookie = std::make_unique<DeviceCookie>();
+    cookie->file = file;
+    cookie->append = append;
+    const cookie_io_functions_t functions {&readCookie, &writeCookie, &seekCookie, &closeCookie};
+    std::FILE* stream = fopencookie(cookie.get(), mode, functions);
+    if (!stream) {
+        CloseHandle(file);
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    cookie.release();  // closeCookie frees it
+    return stream;
+}
+
+// How a C library mode opens a device file.
+struct OpenWay {
+    DWORD access;
+    DWORD disposition;
+    bool append;
+};
+
+bool openWayOf(const char* mode, OpenWay& way)
+{
+    const char kind = *mode;
+    if (kind != 'r' && kind != 'w' && kind != 'a')
+        return false;
+    ++mode;
+    const bool update = *mode == '+';
+    if (update)
+        ++mode;
+    if (std::strspn(mode, "b") != std::strlen(mode))
+        return false;
+    const DWORD own = kind == 'r' ? GENERIC_READ : GENERIC_WRITE;
+    way.access = update ? GENERIC_READ | GENERIC_WRITE : own;
+    way.disposition = kind == 'r' ? OPEN_EXISTING : kind == 'w' ? CREATE_ALWAYS : OPEN_ALWAYS;
+    way.append = kind == 'a';
+    return true;
+}
+
+HANDLE createTemporaryFile(CString& path, DWORD access, DWORD flags, DWORD& error)
+{
+    static std::atomic<unsigned> counter {std::random_device {}()};
+    WCHAR folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        error = length ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+        return INVALID_HANDLE_VALUE;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = CString(folder);
+        path.AppendFormat(u"lua_%08x.tmp", counter.fetch_add(1));
+        HANDLE file = CreateFileW(path.GetString(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS)
+            return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error)
+{
+    OpenWay way {};
+    if (!openWayOf(mode, way)) {
+        error = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    HANDLE file = CreateFileW(path.GetString(), way.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              way.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return nullptr;
+    }
+    return streamOver(file, way.append, mode, error);
+}
+
+std::FILE* openTemporaryDeviceStream(DWORD& error)
+{
+    CString path;
+    HANDLE file = createTemporaryFile(path, GENERIC_READ | GENERIC_WRITE,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, error);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return streamOver(file, false, "w+b", error);
+}
+
+bool makeTemporaryDeviceFile(CString& path, DWORD& error)
+{
+    HANDLE file = createTemporaryFile(path, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, error);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}

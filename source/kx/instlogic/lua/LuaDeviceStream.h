@@ -1,0 +1,22 @@
+// C streams over device files, for the Lua io library: the file is opened in one step through
+// the device's CreateFileW and every read, write and seek goes through its handle, so a script's
+// file is the one the device opened, whatever changes on the host afterwards.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+// Opens the device file with a C library mode ("r", "w", "a", each with an optional "+" and
+// "b"). Null with the device's error code when the open fails (ERROR_INVALID_PARAMETER for a
+// mode of another shape).
+std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error);
+
+// Creates a new empty file in the device's temporary folder, open for reading and writing and
+// removed when the stream is closed. Null with the device's error code.
+std::FILE* openTemporaryDeviceStream(DWORD& error);
+
+// A new empty file in the device's temporary folder ("\Temp\lua_XXXXXXXX.tmp"); its device path.
+// False with the device's error code.
+bool makeTemporaryDeviceFile(CString& path, DWORD& error);

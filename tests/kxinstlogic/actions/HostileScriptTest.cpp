@@ -1,0 +1,134 @@
+// Custom-action scripts written to break the installer, run as an installation runs its events.
+// Each must end its action with a script error within a time and a memory bound; the installer
+// goes on. Every row runs in a forked child, so a crash, an exit or a runaway fails the row
+// instead of ending the test program.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "kxinstlogic/LogCapture.h"
+#include "kxinstlogic/actions/ActionTestSupport.h"
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+
+namespace {
+
+// How the child reports the action's end.
+constexpr int kActionFailed = 40;
+constexpr int kActionExecuted = 41;
+constexpr int kNeither = 42;
+
+// More than the state's cap and what the sanitizers add to it; far less than an unbounded bomb.
+constexpr long kMemoryBoundKiB = 1024 * 1024;
+
+struct HostileCase {
+    const char* name;
+    std::string exec;        // the body of the action's exec()
+    int seconds;             // time bound of the whole action
+    bool cancelled = false;  // the run has been cancelled before the action starts
+};
+
+long residentKiB(pid_t child)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Waits for the child within the bounds; what ended it, as a sentence for the failure message.
+std::string watch(pid_t child, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    long peak = 0;
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            if (WIFSIGNALED(status))
+                return "the process died of signal " + std::to_string(WTERMSIG(status));
+            const int code = WEXITSTATUS(status);
+            if (code == kActionFailed)
+                return "failed";
+            if (code == kActionExecuted)
+                return "the action succeeded";
+            return code == kNeither ? "the action neither failed nor ran"
+                                    : "the process exited " + std::to_string(code);
+        }
+        peak = std::max(peak, residentKiB(child));
+        const bool late = std::chrono::steady_clock::now() > deadline;
+        if (late || peak > kMemoryBoundKiB) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return late ? "still running after " + std::to_string(seconds) + " s"
+                        : "past the memory bound (" + std::to_string(peak / 1024) + " MiB)";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST(HostileScripts, EndTheirActionWithAScriptErrorWithinBounds)
+{
+    const std::vector<HostileCase> cases = {
+            {"the loader behind load, through its upvalue",
+             "local _, raw = debug.getupvalue(load, 1) assert(raw(string.dump(function() end), '=dump', 'b'))", 10},
+            {"a binary chunk", "assert(load(string.dump(function() end), '=dump', 'b'))", 10},
+            {"the host's own function from the stack", "debug.getinfo(2, 'f').func(nil)", 10},
+            {"the registry", "assert(debug.getregistry())", 10},
+            {"a local of the host's frame", "debug.setlocal(2, 1, nil)", 10},
+            {"a metatable for every number", "debug.setmetatable(1, {__index = math}) assert((1).pi)", 10},
+            {"the run's cancel lifted", "debug.sethook() while true do end", 10, true},
+            {"Hal's __index with a number", "getmetatable(HalOut).__index(1, 'copyFile')", 10},
+            {"Hal's __index with a file", "getmetatable(HalOut).__index(io.stdout, 'copyFile')", 10},
+            {"Hal's __newindex with a number", "getmetatable(HalOut).__newindex(1, 'copyFile', 2)", 10},
+            {"a file method on a Hal object", "getmetatable(io.stdout).__index.read(HalOut)", 10},
+            {"a file's __gc on a Hal object", "getmetatable(io.stdout).__gc(HalOut)", 10},
+            {"os.exit", "os.exit(0)", 10},
+            {"the host's environment", "if os.getenv('PATH') == nil then error('no environment') end", 10},
+            {"io.popen", "io.popen('true')", 10},
+            {"a table bomb", "local t = {} for i = 1, math.maxinteger do t[i] = {i, tostring(i)} end", 60},
+            {"a string bomb", "local s = 'x' while true do s = s .. s end", 60},
+            {"string.rep past the memory", "local s = string.rep('x', 1 << 40)", 60},
+            {"a coroutine bomb",
+             "local t = {} for i = 1, math.maxinteger do t[i] = coroutine.create(function() end) end", 60},
+            {"endless recursion", "local function f() return 1 + f() end f()", 60},
+            {"recursion through the string library", "local function f(s) return (s:gsub('.', f)) end f('x')", 10},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const HostileCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ActionDevice device;
+        device.controller.setWizardMode(WIZARD_MODE_NEW_INSTALL);
+        device.controller.setTargetPlatform(PLATFORM_WM6);
+        const CString name = scriptText("Hostile" + std::to_string(i));
+        auto action = CustomAction::create();
+        action->setName(name);
+        action->setCommand(scriptText("function exec() " + c.exec + " end"));
+        device.project()->addCustomAction(action);
+        device.project()->setCustomActionsSequence(u"[INSTALL-COPYFILES]" + name.str() + u";");
+        if (c.cancelled)
+            device.controller.cancelScripts();
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            LogCapture log;
+            InstallationSteps steps;
+            steps.setController(&device.controller);
+            steps.fireEvent(u"INSTALL-COPYFILES");
+            const std::string named = "Custom action " + scriptNarrow(name);
+            _exit(log.has(named + " failed")     ? kActionFailed
+                  : log.has(named + " executed") ? kActionExecuted
+                                                 : kNeither);
+        }
+        EXPECT_EQ(watch(child, c.seconds), "failed");
+    }
+}
+
+}  // namespace
