@@ -15,6 +15,7 @@
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
@@ -103,7 +104,7 @@ void InstallationProcess::buildPlan()
         const ItemMap& map = controller_.getItemMap();
         for (const auto& feature : toInstall) {
             if (!map.contains(*feature)) {
-                LogPrintf(u"No package source for feature %s", feature->getEntryPath().GetString());
+                LogFailureReason(u"No package source for feature %s", feature->getEntryPath().GetString());
                 possible = false;
             }
         }
@@ -195,6 +196,8 @@ void InstallationProcess::fail()
     }
     if (steps_.hasPackages())
         steps_.cancelDownloads();
+    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+        removePlacedInstallers();
     if (listener_ != nullptr) {
         controller_.setInstallResult(static_cast<int>(InstallResult::Failed));
         listener_->installFailed(0);
@@ -330,7 +333,9 @@ void InstallationProcess::installFeatures()
         if (steps_.isProgramRunning() || cancelRequested())
             return fail();
     }
+    const bool redistributablesToInstall = controller_.getRedistributableInstaller().hasAnyToInstall();
     const int redist = steps_.installRedistributables(listener_);
+    redistributablesInstalled_ = redistributablesToInstall && (redist == 0 || redist == 1);
     if (redist == 1)
         controller_.setRebootRequired(true);
     else if (redist == 2 || redist == 3)
@@ -424,7 +429,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
             if (recorder_)
                 recorder_->commit();
             if (!steps_.writeInstalledLog()) {
-                traceLogFramed(u"InstalledLog.xml was not written");
+                traceFailureFramed(u"InstalledLog.xml was not written");
                 recordLost = true;
             }
             if (controller_.isInstallerChanged() && !steps_.placeInstallers(*this, false))
@@ -432,7 +437,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         }
         const int mode = controller_.getWizardMode();
         if ((copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7) && !steps_.writeProjectData()) {
-            traceLogFramed(u"data.xml was not written");
+            traceFailureFramed(u"data.xml was not written");
             recordLost = true;
         }
     }
@@ -454,6 +459,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         }
         state = state_;
     }
+    if (!succeeded && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+        removePlacedInstallers();
     if (succeeded && controller_.getFullBackupMode())
         steps_.restoreFullBackup(listener_);
     if (listener_ == nullptr)
