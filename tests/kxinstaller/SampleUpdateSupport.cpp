@@ -116,6 +116,17 @@ std::string registryVersion(const TempDeviceRoot& device)
     return section.substr(start, section.find('"', start) - start);
 }
 
+std::string recordedProgramVersions(const TempDeviceRoot& device)
+{
+    const auto xpath = [&device](const std::string& file, const std::string& expression) {
+        const PeerResult result =
+                runPeer({"xmllint", "--xpath", expression, device.host(kRecordsFolder + std::string("/") + file).string()});
+        return result.lines().empty() ? std::string("(none)") : result.lines().front();
+    };
+    return "log " + xpath("InstalledLog.xml", "string(/data/InstalledProgramVersion)") + ", data.xml " +
+           xpath("data.xml", "string(/data/Variables/Variable[@Type='ProgramVersion']/@Value)");
+}
+
 ::testing::AssertionResult installedLogNames(const TempDeviceRoot& device, const std::string& mainVersion)
 {
     const std::string log = device.host(kRecordsFolder + std::string("/InstalledLog.xml")).string();

@@ -42,6 +42,9 @@ std::vector<std::string> updateWords(const std::string& kind, const std::string&
 ::testing::AssertionResult hasVersionFiles(const TempDeviceRoot& device, const FileTable& files);
 // The product's "Version" value in the registry store.
 std::string registryVersion(const TempDeviceRoot& device);
+// The program version the product's records give: "InstalledLog.xml" and "data.xml", as
+// "log <version>, data.xml <version>".
+std::string recordedProgramVersions(const TempDeviceRoot& device);
 // The product's "InstalledLog.xml": well-formed for xmllint, with the main feature's version.
 ::testing::AssertionResult installedLogNames(const TempDeviceRoot& device, const std::string& mainVersion);
 

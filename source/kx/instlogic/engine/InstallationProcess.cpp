@@ -1,9 +1,12 @@
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 
 #include "platform/os/registry/Registry.h"
+#include "source/kx/core/bulletin/BulletinVersion.h"
+#include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/AdminData.h"
@@ -44,6 +47,23 @@ void applyUnshownFeatureDefaults(InstallerController& controller)
     // The runtimes the selection needs, as the pages list them when the selection is made there;
     // without them a required runtime was never installed.
     controller.getRedistributableInstaller().collectRequired();
+}
+
+// After a successful update the program is at the version of the bulletin the run applied, when
+// that is higher: the installed log and "data.xml" are written with it, so that the maintenance
+// copy, which reads that "data.xml" as its project, compares like with like.
+void adoptAppliedBulletinVersion(InstallerController& controller)
+{
+    const auto& bulletin = controller.getUpdateBulletin();
+    const auto version = bulletin ? bulletin->getFirstVersion() : nullptr;
+    const auto& project = controller.getInstallData();
+    if (!controller.isUsingOnlineFeatures() || !version || !project)
+        return;
+    auto& properties = project->getProperties();
+    if (compareVersions(version->getVersion(), properties.getProgramVersion()) <= 0)
+        return;
+    LogPrintf(u"The program's version becomes %s", versionToString(version->getVersion()).GetString());
+    properties.setProgramVersion(versionToString(version->getVersion()));
 }
 
 }  // namespace
@@ -425,6 +445,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
     bool recordLost = false;  // "InstalledLog.xml" or "data.xml" could not be written
     if (!stopRequested_ && !rolledBack) {
         if (copied || removed) {
+            if (copied)
+                adoptAppliedBulletinVersion(controller_);
             steps_.registerInstallation();
             if (recorder_)
                 recorder_->commit();
