@@ -327,16 +327,6 @@ TEST(SampleUpdate, AnUpdateKilledAtAnyMomentLosesNoFileAndTheNextOneCompletes)
     }
 }
 
-// The line standard error holds just before the exit code's line; empty without one.
-std::string lineBeforeExitCode(const PeerResult& result)
-{
-    const std::vector<std::string> lines = PeerResult {0, result.err, {}}.lines();
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (lines[i].rfind("Exit code ", 0) == 0)
-            return lines[i - 1];
-    return {};
-}
-
 // An update whose new package does not decode is rolled back: the files, the registry and both
 // records are those of 1.0.0, and standard error names the package that failed.
 TEST(SampleUpdate, ARolledBackUpdateKeepsTheInstalledVersion)
@@ -356,7 +346,7 @@ TEST(SampleUpdate, ARolledBackUpdateKeepsTheInstalledVersion)
     const PeerResult update =
             sample::runInstaller(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
     EXPECT_EQ(update.exitCode, 1) << update.err;
-    EXPECT_NE(lineBeforeExitCode(update).find("Feature_Main_1.1.0.kxf"), std::string::npos) << update.err;
+    EXPECT_NE(sample::lineBeforeExitCode(update).find("Feature_Main_1.1.0.kxf"), std::string::npos) << update.err;
     EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
     EXPECT_EQ(sample::registryVersion(device), "1.0.0");
     EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.0.0, data.xml 1.0.0");
