@@ -148,7 +148,8 @@ bool CInstallerApp::loadProject(Run& run)
 {
     int code = 0;
     if (!run.controller->loadProject(run.payloadPath, code)) {
-        LogFailureReason(u"The project was not loaded (%d)", code);
+        const CString& from = run.payloadPath.IsEmpty() ? run.controller->getProgramPath() : run.payloadPath;
+        LogFailureReason(u"The project was not loaded from %s (%d)", from.GetString(), code);
         showStartupError(u"TARVEN Installer", code);
         setExitCode(code);
         return false;

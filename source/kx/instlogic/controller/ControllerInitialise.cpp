@@ -17,6 +17,7 @@
 #include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 using namespace controller_init;
@@ -92,7 +93,7 @@ bool InstallerController::initialize(int& errorCode)
     const CString program = getProgramPath();
     if (getFileTitle(program).CompareNoCase(u"setup") == 0 &&
         !halIn_->exists(joinPath(getFolderPath(program), kInstalledLogName), nullptr)) {
-        LogPrintf(u"%s: no installed log beside the program", program.GetString());
+        LogFailureReason(u"%s: no installed log beside the program", program.GetString());
         errorCode = kInitProgramWithoutLog;
         return false;
     }
