@@ -212,6 +212,42 @@ void backUpJobs(Stage& s)
                                              "Jobs/site1.spj"}));
 }
 
+const std::string kFailed = "An error occurred during installation process.";
+
+// The removal of an installation whose installed log was replaced by the bytes given: what is
+// installed is unknown, so nothing is removed and the run fails with the reason.
+SampleRun removalWithUnreadableLog(const char* what, std::string bytes)
+{
+    return {what,
+            [bytes](Stage& s) {
+                s.device.install();
+                s.device.write(s.device.installedLog(), bytes);
+                s.before = s.device.snapshot();
+            },
+            {"uninstall_mode", "silent_mode"},
+            1,
+            {kFailed},
+            [](Stage& s, const PeerResult& result) {
+                EXPECT_DEVICE_UNCHANGED(s.before);
+                EXPECT_NE(sample::lineBeforeExitCode(result).find("InstalledLog.xml cannot be read: nothing was removed"),
+                          std::string::npos)
+                        << result.err;
+            }};
+}
+
+// The administrative data of a handheld that holds the product, its destination left out.
+const char* const kConfigWithoutDestination = R"(<?xml version="1.0" encoding="utf-8"?>
+<AdministrativeData>
+ <Language>1030</Language>
+ <Destination IsTethered="Yes" TargetPlatform="Wm6" TargetDir="" WipeOldInst="No" IsForAnyone="Yes"/>
+ <Misc UseOnlineFeature="No" RevertToPreviousRevision="No"/>
+ <FeaturesToInstall>
+  <Feature>Feature/Help</Feature>
+ </FeaturesToInstall>
+ <RebootInfo Revision="40" WizardMode="2" StartingPage="12"/>
+</AdministrativeData>
+)";
+
 TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
 {
     const std::set<std::string> all = silentFeatures();
@@ -322,12 +358,44 @@ TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
                  expectSample(s.device, silentFeatures(),
                               {"Jobs/site1.spj", "Jobs/2026/site2.spj", "Jobs/scratch.tmp"});
              }},
+            removalWithUnreadableLog("remove the program whose installed log is cut short",
+                                     std::string("<?xml version=\"1.0\"?>\n<data>\n <Features>\n  <Feature Na")),
+            removalWithUnreadableLog("remove the program whose installed log is empty", ""),
+            removalWithUnreadableLog("remove the program whose installed log is not a log", "\x01\x02garbage\xFF"),
+            // Nothing installed: nothing to remove, which is no failure.
+            {"remove the program from a handheld without it",
+             [](Stage& s) { s.before = s.device.snapshot({u"\\Windows\\_OrvaneSuperInstaller"}); },
+             {"uninstall_mode", "silent_mode"},
+             0,
+             {kDone},
+             [](Stage& s, const PeerResult& result) {
+                 EXPECT_DEVICE_UNCHANGED(s.before);
+                 EXPECT_EQ(sample::lineBeforeExitCode(result), "") << result.err;
+             }},
+            // The replayed configuration installs the runtime and then fails on the first file,
+            // which has no destination: the maintenance copy it placed goes with the folders made
+            // for it, since no later run could find it without an installed log. The runtime is a
+            // product of its own and stays.
+            {"replay a configuration without a destination on a new handheld",
+             [](Stage& s) { s.device.write("Temp/admin.xml", kConfigWithoutDestination); },
+             {"use_config", "\\Temp\\admin.xml", "silent_mode"},
+             1,
+             {kBegin, kFailed},
+             [](Stage& s, const PeerResult& result) {
+                 EXPECT_FALSE(s.device.exists("Windows/_OrvaneSuperInstaller")) << "the installer copy's folders";
+                 EXPECT_FALSE(s.device.exists(kSampleFolder));
+                 EXPECT_EQ(s.device.read("Windows/SurveyRuntime/srtlib.dll"), sampleBytes("redist/cab/SRTLIB.001"));
+                 EXPECT_NE(sample::installerLogs(s.device).find("The redistributables this run installed stay"),
+                           std::string::npos);
+                 EXPECT_NE(sample::lineBeforeExitCode(result).find("<TARGETDIR> cannot be resolved"), std::string::npos)
+                         << result.err;
+             }},
             // The weighted number of the installer's own version, the same for every product.
             {"the version query",
              [](Stage& s) { s.before = s.device.snapshot(); },
              {"query_version_info", "silent_mode"},
              8,
-             {"An error occurred during installation process."},
+             {kFailed},
              [](Stage& s, const PeerResult& result) {
                  EXPECT_NE(result.err.find("Exit code 520 (0x00000208)"), std::string::npos) << result.err;
                  EXPECT_DEVICE_UNCHANGED(s.before);
@@ -343,7 +411,8 @@ TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
         EXPECT_EQ(result.exitCode, run.status) << result.err;
         expectConsole(run.console, result);
         run.check(stage, result);
-        if (const std::string log = stage.device.installedLog(); !log.empty()) {
+        // A row that damages the log on purpose leaves it as it was.
+        if (const std::string log = stage.device.installedLog(); run.status == 0 && !log.empty()) {
             EXPECT_EQ(runPeer({"xmllint", "--noout", stage.device.host(log).string()}).exitCode, 0) << log;
         }
     }

@@ -116,6 +116,39 @@ std::string registryVersion(const TempDeviceRoot& device)
     return section.substr(start, section.find('"', start) - start);
 }
 
+std::string lineBeforeExitCode(const PeerResult& result)
+{
+    const std::vector<std::string> lines = PeerResult {0, result.err, {}}.lines();
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].rfind("Exit code ", 0) == 0)
+            return lines[i - 1];
+    return {};
+}
+
+std::string installerLogs(const TempDeviceRoot& device)
+{
+    const std::filesystem::path installer = device.host(kInstaller);
+    const std::string stem = installer.filename().string();
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(installer.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) == 0 && name.size() > 8 && name.compare(name.size() - 8, 8, ".log.txt") == 0)
+            all += TempDeviceRoot::readHost(entry.path());
+    }
+    return all;
+}
+
+std::string recordedProgramVersions(const TempDeviceRoot& device)
+{
+    const auto xpath = [&device](const std::string& file, const std::string& expression) {
+        const PeerResult result =
+                runPeer({"xmllint", "--xpath", expression, device.host(kRecordsFolder + std::string("/") + file).string()});
+        return result.lines().empty() ? std::string("(none)") : result.lines().front();
+    };
+    return "log " + xpath("InstalledLog.xml", "string(/data/InstalledProgramVersion)") + ", data.xml " +
+           xpath("data.xml", "string(/data/Variables/Variable[@Type='ProgramVersion']/@Value)");
+}
+
 ::testing::AssertionResult installedLogNames(const TempDeviceRoot& device, const std::string& mainVersion)
 {
     const std::string log = device.host(kRecordsFolder + std::string("/InstalledLog.xml")).string();

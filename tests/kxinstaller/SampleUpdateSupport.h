@@ -42,6 +42,14 @@ std::vector<std::string> updateWords(const std::string& kind, const std::string&
 ::testing::AssertionResult hasVersionFiles(const TempDeviceRoot& device, const FileTable& files);
 // The product's "Version" value in the registry store.
 std::string registryVersion(const TempDeviceRoot& device);
+// The line standard error holds just before the exit code's line (a failure's reason); empty
+// without one.
+std::string lineBeforeExitCode(const PeerResult& result);
+// Every log the installer at kInstaller wrote on the device, one after the other.
+std::string installerLogs(const TempDeviceRoot& device);
+// The program version the product's records give: "InstalledLog.xml" and "data.xml", as
+// "log <version>, data.xml <version>".
+std::string recordedProgramVersions(const TempDeviceRoot& device);
 // The product's "InstalledLog.xml": well-formed for xmllint, with the main feature's version.
 ::testing::AssertionResult installedLogNames(const TempDeviceRoot& device, const std::string& mainVersion);
 

@@ -55,6 +55,16 @@ TEST(SampleUpdate, AnUpdateOfEitherKindInstallsTheChangedMainFeature)
         EXPECT_TRUE(sample::hasVersionFiles(device, sample::version110Files()));
         EXPECT_EQ(sample::registryVersion(device), "1.1.0");
         EXPECT_TRUE(sample::installedLogNames(device, "1.1.0"));
+        EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.1.0, data.xml 1.1.0");
+
+        // The maintenance copy reads that "data.xml" as its project: a run of it finds the version
+        // the log records and writes both records again with it.
+        const std::string copy = std::string(sample::kRecordsFolder) + "/setup.exe";
+        std::filesystem::permissions(device.host(copy), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        const PeerResult again = runPeer({device.host(copy).string(), "silent_mode"});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.1.0, data.xml 1.1.0");
     }
 }
 
@@ -313,7 +323,33 @@ TEST(SampleUpdate, AnUpdateKilledAtAnyMomentLosesNoFileAndTheNextOneCompletes)
         EXPECT_TRUE(sample::hasVersionFiles(device, sample::version110Files()));
         EXPECT_EQ(sample::registryVersion(device), "1.1.0");
         EXPECT_TRUE(sample::installedLogNames(device, "1.1.0"));
+        EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.1.0, data.xml 1.1.0");
     }
+}
+
+// An update whose new package does not decode is rolled back: the files, the registry and both
+// records are those of 1.0.0, and standard error names the package that failed.
+TEST(SampleUpdate, ARolledBackUpdateKeepsTheInstalledVersion)
+{
+    ScratchFolder served;
+    std::filesystem::copy(sample::updateFolder(), served.path());
+    const std::filesystem::path package = served.path() / "Feature_Main_1.1.0.kxf";
+    ASSERT_TRUE(std::filesystem::exists(package));
+    // Of the same size, so that the announced size still holds; 0xFF is no LZMA properties byte.
+    std::ofstream(package, std::ios::binary | std::ios::trunc)
+            << std::string(static_cast<size_t>(std::filesystem::file_size(sample::updateFolder() / package.filename())),
+                           '\xFF');
+    TestHttpServer server(served.path().string());
+    TempDeviceRoot device("kxupdate");
+    installVersion100(device);
+
+    const PeerResult update =
+            sample::runInstaller(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
+    EXPECT_EQ(update.exitCode, 1) << update.err;
+    EXPECT_NE(sample::lineBeforeExitCode(update).find("Feature_Main_1.1.0.kxf"), std::string::npos) << update.err;
+    EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
+    EXPECT_EQ(sample::registryVersion(device), "1.0.0");
+    EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.0.0, data.xml 1.0.0");
 }
 
 }  // namespace

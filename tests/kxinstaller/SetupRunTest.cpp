@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,31 @@ struct RunCase {
     std::string err;               // a piece of standard error
 };
 
+// A run that fails says why on standard error, in the line before its exit code: a cause, not the
+// exit code again or the general failure line. Query answers are no failures.
+void expectReasonBeforeExitCode(const RunCase& c, const PeerResult& result)
+{
+    const bool answer = std::any_of(c.words.begin(), c.words.end(), [](const std::string& word) {
+        return word == "query_version_info" || word == "query_min_ver_for_uninst";
+    });
+    if (c.status == 0 || answer)
+        return;
+    std::istringstream err(result.err);
+    std::string previous;
+    for (std::string line; std::getline(err, line); previous = line) {
+        if (line.rfind("Exit code ", 0) == 0) {
+            EXPECT_FALSE(previous.empty()) << result.err;
+            EXPECT_EQ(previous.find(kFailureLine), std::string::npos) << result.err;
+            return;
+        }
+    }
+    ADD_FAILURE() << "no exit code line: " << result.err;
+}
+
 void expectRun(const RunCase& c, const PeerResult& result)
 {
     EXPECT_EQ(result.exitCode, c.status) << result.err;
+    expectReasonBeforeExitCode(c, result);
     const std::vector<std::string> lines = result.out.empty() ? std::vector<std::string>() : result.lines();
     std::vector<std::string> got(lines);
     if (!got.empty() && got.back().empty())
@@ -99,7 +122,7 @@ TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
              {"silent_mode", "update_mode"},
              255,
              {failure},
-             "Exit code -1 (0xFFFFFFFF)"},
+             "The command line is not understood: silent_mode update_mode\nExit code -1 (0xFFFFFFFF)"},
             {"an update_mode of no kind",
              placeInstaller,
              {"silent_mode", "update_mode", "sideways"},
@@ -117,7 +140,7 @@ TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
              {"silent_mode", "make_config", "\\No Such Folder\\admin.xml"},
              254,
              {failure},
-             "Exit code -2 (0xFFFFFFFE)"},
+             "The configuration file cannot be created: \\No Such Folder\\admin.xml\nExit code -2 (0xFFFFFFFE)"},
             {"an existing configuration file stays whole",
              [](const TempDeviceRoot& device) {
                  placeInstaller(device);
@@ -178,7 +201,7 @@ TEST(SetupRun, RunsThatNeedAFileOrFolderStopWithoutIt)
              {"check_for_updates", "\\Reports", "silent_mode"},
              255,
              {failure},
-             "Exit code 268435456 (0x10000000)"},
+             "The folder for the update report is missing: \\Reports\nExit code 268435456 (0x10000000)"},
     });
 }
 

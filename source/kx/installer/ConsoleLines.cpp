@@ -5,6 +5,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Utf8.h"
 #include "platform/os/system/SystemApi.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 std::string localClockText()
@@ -26,8 +27,15 @@ void writeConsoleLine(const std::string& text)
 
 void reportRunFailure(const CString& text)
 {
-    LogPrintf(u"%s", text.GetString());
-    std::fprintf(stderr, "%s\n", platform::utf16ToUtf8Lossy(text.str()).c_str());
+    LogFailureReason(u"%s", text.GetString());
+}
+
+void reportFailureReason()
+{
+    const CString reason = getFailureReason();
+    if (reason.IsEmpty())
+        return;
+    std::fprintf(stderr, "%s\n", platform::utf16ToUtf8Lossy(reason.str()).c_str());
     std::fflush(stderr);
 }
 

@@ -1,5 +1,5 @@
-// The lines a run writes to standard output for whoever started it, and the exit code's line on
-// standard error.
+// The lines a run writes to standard output for whoever started it, and on standard error the
+// reason of a failure and the exit code's line.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,9 @@
 std::string localClockText();
 // Writes the text to standard output at once.
 void writeConsoleLine(const std::string& text);
-// Why a run stops without a message box, to the log and to standard error.
+// Why a run stops without a message box: to the log, and kept as the run's failure reason.
 void reportRunFailure(const CString& text);
+// The run's failure reason, when one was kept, as one line on standard error.
+void reportFailureReason();
 // "Exit code %d (0x%08X)" to the log and to standard error.
 void reportExitCode(std::int32_t code);

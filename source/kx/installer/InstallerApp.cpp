@@ -20,6 +20,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/TimingTrace.h"
 #include "source_vk/vkutils/ProductInfo.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -108,7 +109,7 @@ BOOL CInstallerApp::InitInstance()
     LogPrintf(u"Going to start");
     int code = 0;
     if (!run.controller->initialize(code)) {
-        LogPrintf(u"The installer controller did not start (%d)", code);
+        LogFailureReason(u"The installer controller did not start (%d)", code);
         if (code != InstallerController::kInitProgramWithoutLog)
             showStartupError(getTitle(*run.controller, false), code);
         setExitCode(code);
@@ -125,9 +126,7 @@ BOOL CInstallerApp::InitInstance()
 bool CInstallerApp::parseCommandLine(Run& run)
 {
     if (!ParseOptions(CString(m_lpCmdLine), run.options, run.payloadPath)) {
-        LogPrintf(u"The command line is not understood: %s", m_lpCmdLine);
-        std::fprintf(stderr, "The command line is not understood: %s\n",
-                     platform::utf16ToUtf8Lossy(m_lpCmdLine).c_str());
+        LogFailureReason(u"The command line is not understood: %s", m_lpCmdLine);
         setExitCode(EXIT_BAD_COMMAND_LINE);
         return false;
     }
@@ -142,14 +141,15 @@ void CInstallerApp::answerVersionQuery(const Run& run)
                 translateAndFormat("Version {1}", version) + translateAndFormat(" (build {1})", getProductBuildText());
         toolkitMessageBoxNoParent(text, u"", MB_OK);
     }
-    setExitCode(versionWeight(version));
+    setAnswerCode(versionWeight(version));
 }
 
 bool CInstallerApp::loadProject(Run& run)
 {
     int code = 0;
     if (!run.controller->loadProject(run.payloadPath, code)) {
-        LogPrintf(u"The project was not loaded (%d)", code);
+        const CString& from = run.payloadPath.IsEmpty() ? run.controller->getProgramPath() : run.payloadPath;
+        LogFailureReason(u"The project was not loaded from %s (%d)", from.GetString(), code);
         showStartupError(u"TARVEN Installer", code);
         setExitCode(code);
         return false;

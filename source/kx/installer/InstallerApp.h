@@ -57,6 +57,9 @@ public:
 
     bool hasExitCode() const { return exitCodeSet_; }
     std::int32_t getExitCode() const { return exitCode_; }
+    // The run ends in a failure: a code other than 0 that is not an answer (the version queries,
+    // the offers of the update check).
+    bool isFailureExit() const { return exitCodeSet_ && exitCode_ != 0 && !exitCodeAnswers_; }
 
 private:
     // The run's objects, released in reverse order of creation when the run ends.
@@ -65,6 +68,13 @@ private:
     {
         exitCode_ = code;
         exitCodeSet_ = true;
+        exitCodeAnswers_ = false;
+    }
+    // A code that answers a query rather than reporting a failure.
+    void setAnswerCode(std::int32_t code)
+    {
+        setExitCode(code);
+        exitCodeAnswers_ = true;
     }
     bool parseCommandLine(Run& run);
     void answerVersionQuery(const Run& run);
@@ -80,6 +90,7 @@ private:
 
     std::int32_t exitCode_ = 0;
     bool exitCodeSet_ = false;
+    bool exitCodeAnswers_ = false;
 };
 
 // The current controller of the run; null outside one.

@@ -128,9 +128,13 @@ void CInstallerApp::runUpdateCheck(InstallerController& controller)
     if ((root && markChangedInstalledFeatures(*controller.getInstalledLog(), root)) || newInstaller)
         code |= 2;
     if (!controller.writeUpdateInfo(newInstaller, folder)) {
-        LogPrintf(u"The update report was not written into %s", folder.GetString());
+        reportRunFailure(CString(u"The update report was not written into ") + folder);
         code |= 0x8000000;
     }
     LogPrintf(u"The update check ends with 0x%08X", static_cast<unsigned>(code));
-    setExitCode(code);
+    // The offers alone answer the check; the report's bit is a failure.
+    if ((code & 0x8000000) != 0)
+        setExitCode(code);
+    else
+        setAnswerCode(code);
 }

@@ -24,6 +24,7 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/registration/PendingRegistrations.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -48,16 +49,17 @@ bool CInstallerApp::handleWaitingOptions(Run& run)
     InstallerController& controller = *run.controller;
     const InstallerOptions& options = run.options;
     if (options.configMode == CONFIG_MODE_MAKE && !canCreateConfigFile(controller, options.configFile)) {
-        LogPrintf(u"The configuration file cannot be created: %s", options.configFile.GetString());
+        LogFailureReason(u"The configuration file cannot be created: %s", options.configFile.GetString());
         setExitCode(EXIT_CONFIG_NOT_WRITABLE);
         return false;
     }
     if (!options.waitForShutdownName.IsEmpty() && !confirmWaitForShutdown(controller, options.waitForShutdownName)) {
+        LogFailureReason(u"The wait for %s to end was given up", options.waitForShutdownName.GetString());
         setExitCode(EXIT_WAIT_GIVEN_UP);
         return false;
     }
     if (!options.minVersionQuery.IsEmpty()) {
-        setExitCode(EXIT_MIN_VERSION_QUERY);
+        setAnswerCode(EXIT_MIN_VERSION_QUERY);
         return false;
     }
     if (options.emptyInstaller && options.emptyInstallerHandle != nullptr)
@@ -151,7 +153,7 @@ bool CInstallerApp::loadAdministrativeData(Run& run)
     bool invalid = false;
     if (!controller.getAdminData().load(file, invalid)) {
         const int code = adminDataFailureCode(invalid);
-        LogPrintf(u"The administrative data was not loaded from %s (%d)", file.GetString(), code);
+        LogFailureReason(u"The administrative data was not loaded from %s (%d)", file.GetString(), code);
         showStartupError(getTitle(controller, false), code);
         setExitCode(code);
         return false;

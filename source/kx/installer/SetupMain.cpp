@@ -37,6 +37,8 @@ std::u16string commandLineOf(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const int code = platform::ui::runApplication(commandLineOf(argc, argv));
+    if (theApp.isFailureExit())
+        reportFailureReason();
     reportExitCode(code);
     LogFlush();
     return platform::processStatusForExitCode(static_cast<DWORD>(code));

@@ -21,6 +21,7 @@
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/lua/InstallerScript.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -333,12 +334,14 @@ int RedistributableInstaller::runSetup(const CString& name)
     halIn_->getTempPath(temp);
     const CString folder = joinPath(temp, name);
     if (!record || !isPlainFolderName(name) || !extractPackage(*record, folder)) {
-        traceLogFramed(CString(u"Redistributable ") + name + u" could not be extracted");
+        traceFailureFramed(CString(u"Redistributable ") + name + u" could not be extracted");
         return kFailed;
     }
     const CString script = joinPath(folder, u"setup.lua");
-    if (!halIn_->exists(script, nullptr))
+    if (!halIn_->exists(script, nullptr)) {
+        LogFailureReason(u"Redistributable %s: its package has no setup.lua", name.GetString());
         return kFailed;
+    }
     ScriptLimits limits;
     limits.cancel = currentScriptCancel();
     InstallerScript host(controller_, limits);
@@ -349,6 +352,8 @@ int RedistributableInstaller::runSetup(const CString& name)
         const int value = parseScriptInteger(result);
         outcome = value == 0 ? kDone : value == 1 ? kRestartNeeded : kFailed;
     }
+    if (outcome == kFailed)
+        LogFailureReason(u"Redistributable %s: its setup failed", name.GetString());
     deleteTree(halIn_, folder, nullptr);
     halIn_->removeDirectory(folder);
     return outcome;

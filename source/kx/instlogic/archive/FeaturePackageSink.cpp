@@ -8,6 +8,7 @@
 #include "source/kx/instlogic/archive/PackageItemXml.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -52,7 +53,7 @@ void FeaturePackageSink::begin(std::uint64_t size)
 bool FeaturePackageSink::takeHeaderLength(std::uint64_t length)
 {
     if (length < kMinPackageHeader || length > kMaxPackageHeader) {
-        LogPrintf(u"Package: a header of %I64u bytes is refused", length);
+        LogFailureReason(u"Package: a header of %I64u bytes is refused", length);
         return false;
     }
     headerLength_ = length;
@@ -126,7 +127,7 @@ bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
             return false;
     }
     if (used != count) {
-        LogPrintf(u"Package: %u bytes follow the last record", count - used);
+        LogFailureReason(u"Package: %u bytes follow the last record", count - used);
         return false;
     }
     return true;
@@ -148,7 +149,7 @@ bool FeaturePackageSink::processRecord(const PackageRecord& record, const std::u
         return true;
     std::vector<std::uint8_t>& document = documents_[documentSlot(record.type)];
     if (document.size() + count > kMaxPackageItemXml) {
-        LogPrintf(u"Package: item records of type %u exceed %I64u bytes", record.type, kMaxPackageItemXml);
+        LogFailureReason(u"Package: item records of type %u exceed %I64u bytes", record.type, kMaxPackageItemXml);
         return false;
     }
     document.insert(document.end(), bytes, bytes + count);
@@ -195,11 +196,11 @@ bool FeaturePackageSink::resolvePath(const FileEntryBase& node, CString& path)
     // Only the top-level token is expanded: the names below it were checked to hold no token.
     const CString token = splitItemPath(node).first;
     if (!context_ || !isPackageTokenName(token)) {
-        LogPrintf(u"Package: %s is not under a folder token", getItemPath(node).GetString());
+        LogFailureReason(u"Package: %s is not under a folder token", getItemPath(node).GetString());
         return false;
     }
     if (context_->resolveItemPath(path, node).IsEmpty()) {
-        LogPrintf(u"Package: the path of %s cannot be resolved", getItemPath(node).GetString());
+        LogFailureReason(u"Package: the path of %s cannot be resolved", getItemPath(node).GetString());
         return false;
     }
     return true;

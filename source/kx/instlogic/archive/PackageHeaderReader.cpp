@@ -2,6 +2,7 @@
 
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -95,7 +96,7 @@ private:
     bool skipExtensions();
     bool fail(const char* what)
     {
-        LogPrintf(u"Package header: %hs", what);
+        LogFailureReason(u"Package header: %hs", what);
         return false;
     }
 
@@ -140,7 +141,7 @@ bool HeaderItems::readName(int depth, CString& name)
         return fail("a name runs past the header");
     if (isPlainPackageName(name) || (depth == 0 && isPackageTokenName(name)))
         return true;
-    LogPrintf(u"Package header: the name \"%s\" is refused", escapedName(name).GetString());
+    LogFailureReason(u"Package header: the name \"%s\" is refused", escapedName(name).GetString());
     return false;
 }
 
@@ -234,11 +235,11 @@ bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList
     std::uint64_t declared = 0;
     std::uint32_t version = 0;
     if (!in.u64(declared) || declared != length) {
-        LogPrintf(u"Package header: its length field does not match %I64u bytes", length);
+        LogFailureReason(u"Package header: its length field does not match %I64u bytes", length);
         return false;
     }
     if (!in.u32(version) || version > kMaxPackageVersion) {
-        LogPrintf(u"Package header: version %u is not supported", version);
+        LogFailureReason(u"Package header: version %u is not supported", version);
         return false;
     }
     HeaderItems items(in, records);

@@ -4,6 +4,7 @@
 #include "source/kx/core/xml/IisXmlReader.h"
 #include "source/kx/core/xml/XmlAttributeValues.h"
 #include "source/kx/instlogic/archive/PackageRecord.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/xml/XmlReader.h"
 
@@ -93,7 +94,7 @@ private:
 
     bool refuse(std::string_view name)
     {
-        LogPrintf(u"Package item records: the element %hs is refused", xmlNameText(name).c_str());
+        LogFailureReason(u"Package item records: the element %hs is refused", xmlNameText(name).c_str());
         return false;
     }
 
@@ -124,6 +125,6 @@ bool readPackageItemXml(const std::shared_ptr<Feature>& feature, std::uint32_t t
         read = reader.setBuffer(document.data(), document.size()) && reader.parse(handler);
     }
     if (!read)
-        LogPrintf(u"Package item records of type %u could not be read", type);
+        LogFailureReason(u"Package item records of type %u could not be read", type);
     return read;
 }

@@ -7,6 +7,7 @@
 #include "source/kx/instlogic/archive/MemoryEntrySink.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 PayloadArchive::PayloadArchive(std::shared_ptr<HalInterface> hal) : hal_(std::move(hal)) { }
@@ -178,7 +179,7 @@ bool PayloadArchive::verifyEntry(const CString& name, int& error)
     const DWORD check = computeFileChecksum(*hal_, file_, trailer_.archiveStart + entry->offset, entry->storedSize);
     if (check == entry->check)
         return true;
-    LogPrintf(u"Payload entry %s: check %08x, recorded %08x", name.GetString(), check, entry->check);
+    LogFailureReason(u"Payload entry %s: check %08x, recorded %08x", name.GetString(), check, entry->check);
     error = ARCHIVE_CHECK_MISMATCH;
     return false;
 }
@@ -189,12 +190,12 @@ bool PayloadArchive::decode(const ArchiveEntry& entry, EntrySink& sink, bool raw
 {
     const std::uint32_t method = raw ? ARCHIVE_METHOD_STORED : entry.method;
     if (method != ARCHIVE_METHOD_STORED && method != ARCHIVE_METHOD_LZMA && method != ARCHIVE_METHOD_ZLIB) {
-        LogPrintf(u"Payload entry %s: unknown method %u", entry.name.GetString(), method);
+        LogFailureReason(u"Payload entry %s: unknown method %u", entry.name.GetString(), method);
         return false;
     }
     const std::uint64_t at = trailer_.archiveStart + entry.offset;
     if (!hal_->seek(file_, 0, static_cast<DWORD>(at), static_cast<LONG>(at >> 32), nullptr)) {
-        LogPrintf(u"Payload entry %s: cannot move to %I64u", entry.name.GetString(), at);
+        LogFailureReason(u"Payload entry %s: cannot move to %I64u", entry.name.GetString(), at);
         return false;
     }
     FileRangeInStream input(*hal_, file_, entry.storedSize);
@@ -205,20 +206,20 @@ bool PayloadArchive::decode(const ArchiveEntry& entry, EntrySink& sink, bool raw
         const int result = decodeLzmaStream(sink, input);
         decoded = result == LZMA_DECODE_OK;
         if (!decoded)
-            LogPrintf(u"Payload entry %s: LZMA decoding failed (%d)", entry.name.GetString(), result);
+            LogFailureReason(u"Payload entry %s: LZMA decoding failed (%d)", entry.name.GetString(), result);
     } else {
         decoded = inflateEntry(sink, input, entry.size);
     }
     if (!decoded) {
-        LogPrintf(u"Payload entry %s: not extracted (method %u)", entry.name.GetString(), method);
+        LogFailureReason(u"Payload entry %s: not extracted (method %u)", entry.name.GetString(), method);
         return false;
     }
     if (!input.drain()) {
-        LogPrintf(u"Payload entry %s: stored bytes cut short", entry.name.GetString());
+        LogFailureReason(u"Payload entry %s: stored bytes cut short", entry.name.GetString());
         return false;
     }
     if (const DWORD check = input.checksum(); check != entry.check) {
-        LogPrintf(u"Payload entry %s: check %08x, recorded %08x", entry.name.GetString(), check, entry.check);
+        LogFailureReason(u"Payload entry %s: check %08x, recorded %08x", entry.name.GetString(), check, entry.check);
         return false;
     }
     return method == ARCHIVE_METHOD_STORED ? sink.end() : true;

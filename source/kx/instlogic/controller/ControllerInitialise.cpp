@@ -17,6 +17,7 @@
 #include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 using namespace controller_init;
@@ -92,7 +93,7 @@ bool InstallerController::initialize(int& errorCode)
     const CString program = getProgramPath();
     if (getFileTitle(program).CompareNoCase(u"setup") == 0 &&
         !halIn_->exists(joinPath(getFolderPath(program), kInstalledLogName), nullptr)) {
-        LogPrintf(u"%s: no installed log beside the program", program.GetString());
+        LogFailureReason(u"%s: no installed log beside the program", program.GetString());
         errorCode = kInitProgramWithoutLog;
         return false;
     }
@@ -152,15 +153,21 @@ bool InstallerController::loadInstalledStateAndSettings()
     return true;
 }
 
-bool InstallerController::readInstalledLog(const std::shared_ptr<HalInterface>& hal, InstalledLog& log) const
+CString InstallerController::installedLogPath(HalInterface& hal) const
 {
     const auto& properties = installData_->getProperties();
-    const CString folder = composeInstallFolder(*hal, properties.isMergeProject(), properties.getProgramUuid());
+    return joinPath(composeInstallFolder(hal, properties.isMergeProject(), properties.getProgramUuid()),
+                    kInstalledLogName);
+}
+
+bool InstallerController::readInstalledLog(const std::shared_ptr<HalInterface>& hal, InstalledLog& log) const
+{
+    const CString path = installedLogPath(*hal);
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(hal, bytes, joinPath(folder, kInstalledLogName)))
+    if (!readWholeFile(hal, bytes, path))
         return false;
     if (!log.parse(bytes)) {
-        LogPrintf(u"Installed log in %s cannot be read", folder.GetString());
+        LogPrintf(u"Installed log %s cannot be read", path.GetString());
         return false;
     }
     return true;
@@ -170,8 +177,10 @@ bool InstallerController::loadInstalledState()
 {
     if (options_.configMode == CONFIG_MODE_MAKE)
         return false;
+    installedLogUnreadable_ = false;
     if (!readInstalledLog(halOut_, *installedLog_)) {
         installedLog_->clear();
+        installedLogUnreadable_ = halOut_->exists(installedLogPath(*halOut_), nullptr);
         return false;
     }
     queryMinVersionForUninstall();

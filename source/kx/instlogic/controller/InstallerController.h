@@ -80,6 +80,11 @@ public:
     // What is installed at the target; an empty log until one is read.
     const std::shared_ptr<InstalledLog>& getInstalledLog() const { return installedLog_; }
     void setInstalledLog(std::shared_ptr<InstalledLog> log) { installedLog_ = std::move(log); }
+    // The target holds an "InstalledLog.xml" that could not be read (cut, empty, not a log): what is
+    // installed there is unknown, which differs from nothing installed.
+    bool isInstalledLogUnreadable() const { return installedLogUnreadable_; }
+    // "InstalledLog.xml" in the target installation folder as the device access names it.
+    CString installedLogPath(HalInterface& hal) const;
     // Token expansion on the output side; its base folder is the installation folder.
     HalPathContext& getPathContext() const { return *pathContext_; }
     // Silent answers until the wizard sets its own.
@@ -538,6 +543,7 @@ private:
     std::uint64_t existingInstallSize_ = 0;
     bool tethered_ = false;
     bool incompleteFeatures_ = false;
+    bool installedLogUnreadable_ = false;
     bool allInstalledAvailable_ = false;
     bool offline_ = false;
     // Removes the work folder when the controller goes, after the current page has left.

@@ -7,6 +7,7 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source_vk/vkutils/CultureTable.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -54,6 +55,7 @@ int InstallerController::runSilent(const std::shared_ptr<InstallerController>& c
     CString owner;
     const int ownership = run.checkOwnership(owner);
     if (ownership == 1 || ownership == 2) {
+        LogFailureReason(u"The installation requires administrative rights");
         std::fputs("Error - The installation requires administrative rights\n", stdout);
         std::fflush(stdout);
         return 0;
@@ -68,18 +70,21 @@ int InstallerController::runSilent(const std::shared_ptr<InstallerController>& c
     for (;;) {
         PageLogic* page = run.getCurrentPage();
         if (page == nullptr) {
-            LogPrintf(u"Silent run: no current page");
+            LogFailureReason(u"Silent run: no current page");
             return 0;
         }
         const int pageId = run.pageSequence_->getCurrentPageId();
         if (!page->runUnattended()) {
-            LogPrintf(u"Silent run: page %d failed", pageId);
+            LogFailureReason(u"Silent run: page %d failed", pageId);
             return 0;
         }
         if (pageId == PAGE_END) {
             const int result = run.getInstallResult();
-            if (result != kResultSuccess && result != kResultNothingChanged)
+            if (result != kResultSuccess && result != kResultNothingChanged) {
+                // A step that failed named its cause already; this line stands in only when none did.
+                LogFailureReason(u"Silent run: the installation ended with result %d", result);
                 return 0;
+            }
             if (run.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER)
                 return run.launchInstallerCopy() ? 1 : 0;
             return 1;
@@ -89,7 +94,7 @@ int InstallerController::runSilent(const std::shared_ptr<InstallerController>& c
             return 0;
         // A sequence that ends before the end page would be walked forever.
         if (run.pageSequence_->getPosition() == position) {
-            LogPrintf(u"Silent run: the pages end at page %d", pageId);
+            LogFailureReason(u"Silent run: the pages end at page %d", pageId);
             return 0;
         }
     }

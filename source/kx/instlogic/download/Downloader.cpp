@@ -7,6 +7,7 @@
 #include "source/kx/instlogic/download/HttpRequest.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "zellibs/zelutils/digest/Sha1.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
 namespace {
@@ -263,10 +264,12 @@ int Downloader::receive(DownloadJob& job)
     }
     if (request.hasContentLength() && (request.contentLength() != received || received > 0xFFFFFFFFu)) {
         traceLogFramed(u"Bad file size");
+        keepFailureReason(u"The download of " + job.url() + u" does not have the size its answer announced");
         return DOWNLOAD_TRANSFER_FAILED;
     }
     if (checkDigest && digest.hexDigest(Sha1::kDigestSize) != job.expectedDigest()) {
         traceLogFramed(u"Bad digest");
+        keepFailureReason(u"The download of " + job.url() + u" does not match its digest");
         return DOWNLOAD_TRANSFER_FAILED;
     }
     return DOWNLOAD_OK;

@@ -30,6 +30,7 @@
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -42,10 +43,13 @@ bool decodePackageFile(const std::shared_ptr<HalInterface>& hal, const CString& 
     HalFile file;
     std::uint64_t size = 0;
     if (!file.openForRead(hal, path) || !file.getSize64(size)) {
-        LogPrintf(u"Package %s cannot be opened", path.GetString());
+        LogFailureReason(u"Package %s cannot be opened", path.GetString());
         return false;
     }
-    return decodeLzmaEntry(*hal, file.handle(), size, sink);
+    if (decodeLzmaEntry(*hal, file.handle(), size, sink))
+        return true;
+    LogFailureReason(u"Package %s cannot be installed: it does not decode", path.GetString());
+    return false;
 }
 
 // A decoder that found its stream whole has not seen the package: a stream of the first bytes of
@@ -189,10 +193,12 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
             controller_.setMadeChanges(true);
             return true;
         }
-        if (!waitWhilePaused() || listener_ == nullptr)
+        if (!waitWhilePaused() || listener_ == nullptr ||
+            !askAfterFailedCopy(feature, skipAsked, stage.isAbortedByUser(), stage.isTargetWritable())) {
+            // Where the copy saw its cause, that is the reason kept; this names at least the feature.
+            LogFailureReason(u"Feature %s was not installed", feature->getEntryPath().GetString());
             return false;
-        if (!askAfterFailedCopy(feature, skipAsked, stage.isAbortedByUser(), stage.isTargetWritable()))
-            return false;
+        }
         DWORD bytes = 0;
         // A feature that may not be skipped is retried whatever an earlier answer said.
         if (controller_.getCopyFailed() && feature->isSkippable()) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/WinError.h"
 #include "source/kx/core/model/entries/PayloadEntry.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -26,6 +27,12 @@ void traceLog(const CString& text)
 void traceLogFramed(const CString& text)
 {
     LogPrintf(u"********** %s **********", text.GetString());
+}
+
+void traceFailureFramed(const CString& text)
+{
+    traceLogFramed(text);
+    keepFailureReason(text);
 }
 
 void traceApiFailure(const CString& apiName, std::uint32_t errorCode)

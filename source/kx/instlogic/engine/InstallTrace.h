@@ -14,6 +14,8 @@ class PayloadEntry;
 void traceLog(const CString& text);
 // "********** <text> **********"
 void traceLogFramed(const CString& text);
+// traceLogFramed, and the text becomes the run's failure reason unless it has one already.
+void traceFailureFramed(const CString& text);
 // Framed "Error invoking <api>. Error code is <code>", the code in unsigned decimal.
 void traceApiFailure(const CString& apiName, std::uint32_t errorCode);
 // traceApiFailure with the calling thread's last error.

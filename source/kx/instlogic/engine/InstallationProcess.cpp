@@ -1,9 +1,12 @@
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 
 #include "platform/os/registry/Registry.h"
+#include "source/kx/core/bulletin/BulletinVersion.h"
+#include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/AdminData.h"
@@ -15,6 +18,7 @@
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
@@ -43,6 +47,23 @@ void applyUnshownFeatureDefaults(InstallerController& controller)
     // The runtimes the selection needs, as the pages list them when the selection is made there;
     // without them a required runtime was never installed.
     controller.getRedistributableInstaller().collectRequired();
+}
+
+// After a successful update the program is at the version of the bulletin the run applied, when
+// that is higher: the installed log and "data.xml" are written with it, so that the maintenance
+// copy, which reads that "data.xml" as its project, compares like with like.
+void adoptAppliedBulletinVersion(InstallerController& controller)
+{
+    const auto& bulletin = controller.getUpdateBulletin();
+    const auto version = bulletin ? bulletin->getFirstVersion() : nullptr;
+    const auto& project = controller.getInstallData();
+    if (!controller.isUsingOnlineFeatures() || !version || !project)
+        return;
+    auto& properties = project->getProperties();
+    if (compareVersions(version->getVersion(), properties.getProgramVersion()) <= 0)
+        return;
+    LogPrintf(u"The program's version becomes %s", versionToString(version->getVersion()).GetString());
+    properties.setProgramVersion(versionToString(version->getVersion()));
 }
 
 }  // namespace
@@ -103,7 +124,7 @@ void InstallationProcess::buildPlan()
         const ItemMap& map = controller_.getItemMap();
         for (const auto& feature : toInstall) {
             if (!map.contains(*feature)) {
-                LogPrintf(u"No package source for feature %s", feature->getEntryPath().GetString());
+                LogFailureReason(u"No package source for feature %s", feature->getEntryPath().GetString());
                 possible = false;
             }
         }
@@ -195,6 +216,8 @@ void InstallationProcess::fail()
     }
     if (steps_.hasPackages())
         steps_.cancelDownloads();
+    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+        removePlacedInstallers();
     if (listener_ != nullptr) {
         controller_.setInstallResult(static_cast<int>(InstallResult::Failed));
         listener_->installFailed(0);
@@ -330,7 +353,9 @@ void InstallationProcess::installFeatures()
         if (steps_.isProgramRunning() || cancelRequested())
             return fail();
     }
+    const bool redistributablesToInstall = controller_.getRedistributableInstaller().hasAnyToInstall();
     const int redist = steps_.installRedistributables(listener_);
+    redistributablesInstalled_ = redistributablesToInstall && (redist == 0 || redist == 1);
     if (redist == 1)
         controller_.setRebootRequired(true);
     else if (redist == 2 || redist == 3)
@@ -420,11 +445,13 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
     bool recordLost = false;  // "InstalledLog.xml" or "data.xml" could not be written
     if (!stopRequested_ && !rolledBack) {
         if (copied || removed) {
+            if (copied)
+                adoptAppliedBulletinVersion(controller_);
             steps_.registerInstallation();
             if (recorder_)
                 recorder_->commit();
             if (!steps_.writeInstalledLog()) {
-                traceLogFramed(u"InstalledLog.xml was not written");
+                traceFailureFramed(u"InstalledLog.xml was not written");
                 recordLost = true;
             }
             if (controller_.isInstallerChanged() && !steps_.placeInstallers(*this, false))
@@ -432,7 +459,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         }
         const int mode = controller_.getWizardMode();
         if ((copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7) && !steps_.writeProjectData()) {
-            traceLogFramed(u"data.xml was not written");
+            traceFailureFramed(u"data.xml was not written");
             recordLost = true;
         }
     }
@@ -454,6 +481,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         }
         state = state_;
     }
+    if (!succeeded && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+        removePlacedInstallers();
     if (succeeded && controller_.getFullBackupMode())
         steps_.restoreFullBackup(listener_);
     if (listener_ == nullptr)

@@ -125,6 +125,9 @@ public:
     bool placeInstallers(bool keepOldInstaller);
     bool buildInstallerCopy(bool forPc, const std::shared_ptr<HalInterface>& hal, const CString& folder,
                             PlatformId platform);
+    // A new installation that failed before its installed log was written takes away the installer
+    // copies it placed: without the log no later run could use or remove them.
+    void removePlacedInstallers();
 
 private:
     void saveAdministrativeData();
@@ -179,4 +182,14 @@ private:
     // The installed log's features before this run removed any, for the rollback.
     std::vector<std::shared_ptr<Feature>> loggedFeatures_;
     bool loggedFeaturesKept_ = false;
+    // An installer copy this run placed where there was none, with the folders it made for it
+    // (deepest first).
+    struct PlacedInstallerCopy {
+        std::shared_ptr<HalInterface> hal;
+        CString folder;
+        std::vector<CString> files;
+        std::vector<CString> folders;
+    };
+    std::vector<PlacedInstallerCopy> placedCopies_;
+    bool redistributablesInstalled_ = false;
 };

@@ -208,7 +208,13 @@ bool InstalledLog::parse(const std::vector<BYTE>& bytes)
     if (!reader.setBuffer(bytes.data(), bytes.size()))
         return false;
     InstalledLogReader handler(*this);
-    return reader.parse(handler);
+    if (!reader.parse(handler))
+        return false;
+    if (!handler.hasReadElement()) {
+        LogPrintf(u"InstalledLog: the document holds no element");
+        return false;
+    }
+    return true;
 }
 
 bool writeInstalledLogFile(const InstalledLog& log, const CString& path)

@@ -49,6 +49,7 @@ bool InstalledLogReader::startElement(std::string_view name, Attributes attribut
 {
     if (++depth_ > INSTALLED_LOG_MAX_DEPTH)
         return refuse(name, "nested too deeply");
+    readElement_ = true;
     bool handled = false;
     bool result = startHeaderElement(name, attributes, text, handled);
     if (!handled)

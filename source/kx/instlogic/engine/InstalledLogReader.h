@@ -26,6 +26,8 @@ public:
 
     bool startElement(std::string_view name, std::span<const XmlAttribute> attributes, const CString& text) override;
     bool endElement(std::string_view name) override;
+    // Some element was read: a text without any (empty, or not XML at all) is no installed log.
+    bool hasReadElement() const { return readElement_; }
 
 private:
     using Attributes = std::span<const XmlAttribute>;
@@ -38,6 +40,7 @@ private:
 
     InstalledLog& log_;
     size_t depth_ = 0;
+    bool readElement_ = false;
     std::uint16_t pendingLocaleId_ = 0;
     std::shared_ptr<Feature> feature_;
     std::vector<std::shared_ptr<FileEntryBase>> openFolders_;

@@ -2,6 +2,7 @@
 // updated and removed without the installation medium: "setup.exe" for the target's platform and a
 // "setup.kxres" that holds only what that installer needs. Both are written under temporary names
 // and take the place of the old pair only when both are complete.
+#include <algorithm>
 #include <vector>
 
 #include "source/kx/core/device/DeviceCode.h"
@@ -173,6 +174,19 @@ bool replacePair(HalInterface& hal, const CString& folder, bool withExe)
     return ok;
 }
 
+// The folder and its parents that do not exist yet, deepest first.
+std::vector<CString> missingFolders(HalInterface& hal, const CString& folder)
+{
+    std::vector<CString> missing;
+    CString path = folder;
+    while (!path.IsEmpty() && !hal.exists(path, nullptr)) {
+        missing.push_back(path);
+        const int cut = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+        path = cut <= 0 ? CString() : path.Left(cut);
+    }
+    return missing;
+}
+
 }  // namespace
 
 bool InstallationProcess::placeInstallers(bool keepOldInstaller)
@@ -215,8 +229,9 @@ bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<H
                                              const CString& folder, PlatformId platform)
 {
     const auto& project = controller_.getInstallData();
+    PlacedInstallerCopy placed {hal, folder, {}, missingFolders(*hal, folder)};
     if (!project || !createDirectoryRec(hal, folder)) {
-        traceLogFramed(u"Installer copy: folder " + folder + u" cannot be created");
+        traceFailureFramed(u"Installer copy: folder " + folder + u" cannot be created");
         return false;
     }
     std::vector<std::uint8_t> installer;
@@ -257,12 +272,44 @@ bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<H
         int error = 0;
         ok = writer.finish(error) && !copier.failed();
     }
-    if (ok && replacePair(*hal, folder, !installer.empty()))
+    for (const char16_t* name : {u"setup.exe", u"setup.kxres"}) {
+        const CString path = joinPath(folder, name);
+        if ((name != CString(u"setup.exe") || !installer.empty()) && !hal->exists(path, nullptr))
+            placed.files.push_back(path);
+    }
+    if (ok && replacePair(*hal, folder, !installer.empty())) {
+        placedCopies_.push_back(std::move(placed));
         return true;
-    traceLogFramed(u"Installer copy in " + folder + u" not written; the old one stays");
+    }
+    traceFailureFramed(u"Installer copy in " + folder + u" not written; the old one stays");
     hal->deleteFile(exeTemp);
     hal->deleteFile(resTemp);
     return false;
+}
+
+void InstallationProcess::removePlacedInstallers()
+{
+    if (placedCopies_.empty() || halOutWork_->exists(controller_.installedLogPath(*halOutWork_), nullptr))
+        return;
+    for (const PlacedInstallerCopy& copy : placedCopies_) {
+        for (const CString& file : copy.files)
+            if (!copy.hal->deleteFile(file))
+                LogPrintf(u"Installer copy %s stays (error %u)", file.GetString(),
+                          static_cast<unsigned>(copy.hal->getLastError()));
+        // As the program's removal leaves it: the translations cache the run made beside the copy,
+        // the folder and the maker's folder above it go when they hold nothing else.
+        copy.hal->removeDirectory(joinPath(copy.folder, u"lng"));
+        copy.hal->removeDirectory(copy.folder);
+        if (const int slash = copy.folder.ReverseFind(u'/'); slash > 0)
+            copy.hal->removeDirectory(copy.folder.Left(slash));
+        for (const CString& folder : copy.folders)
+            if (!copy.hal->removeDirectory(folder))
+                break;
+    }
+    placedCopies_.clear();
+    traceLog(u"The installer copy of the failed installation is removed");
+    if (redistributablesInstalled_)
+        traceLog(u"The redistributables this run installed stay: each is a product of its own");
 }
 
 bool InstallationSteps::placeInstallers(InstallationProcess& process, bool beforeCopy)

@@ -22,7 +22,7 @@ int SilentInstallerQuestions::askFileExists(const CString&, bool& applyToAll)
 
 bool SilentInstallerQuestions::askRetryFeatureDownload(const CString& feature)
 {
-    traceLogFramed(CString(u"An error occurred while trying to download the feature: ") + feature);
+    traceFailureFramed(CString(u"An error occurred while trying to download the feature: ") + feature);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/maintenance/FeatureRemoval.h"
 #include "source/kx/instlogic/maintenance/FeatureRemovalServices.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -78,7 +79,7 @@ bool ProgramRemoval::searchRunningProgram(const CString& folder)
             continue;
         const HalFileHandle file = hal_->openFileWithFlags(path, kOpenExistingForWrite, nullptr);
         if (file == HAL_NO_FILE) {
-            LogPrintf(u"Program %s is running (error %u)", path.GetString(),
+            LogFailureReason(u"Program %s is running (error %u)", path.GetString(),
                       static_cast<unsigned>(hal_->getLastError()));
             return true;
         }
@@ -172,7 +173,12 @@ bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalSe
     }
     bool done = true;
     const auto& log = controller_.getInstalledLog();
-    if (log && log->getFeatureCount() > 0) {
+    if (controller_.isInstalledLogUnreadable()) {
+        // Without its log the removal cannot know what to take away: nothing removed is no success.
+        LogFailureReason(u"The installed log %s cannot be read: nothing was removed",
+                         controller_.installedLogPath(*hal_).GetString());
+        done = false;
+    } else if (log && log->getFeatureCount() > 0) {
         if (listener_ != nullptr)
             listener_->programRemovalStarted();
         done = !isProgramRunning();

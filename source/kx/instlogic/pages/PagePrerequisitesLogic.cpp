@@ -21,6 +21,7 @@
 #include "source/kx/instlogic/maintenance/ProgramRemoval.h"
 #include "source/kx/instlogic/pages/UpdateCheckWorker.h"
 #include "source/kx/instlogic/update/LanguagePackages.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
@@ -236,25 +237,37 @@ bool PagePrerequisitesLogic::runUnattended()
     if (isIntegrityCheckNeeded())
         runIntegrityCheck();
     const int state = integrityState_;
-    if (state != kIntegrityPassed && state != kIntegrityPassedEarlier)
+    if (state != kIntegrityPassed && state != kIntegrityPassedEarlier) {
+        LogFailureReason(u"The installer's payload did not pass its integrity check (%d)", state);
         return false;
+    }
     CString message;
     DeviceCode device = DeviceCode::None;
     PlatformId platform = PLATFORM_UNKNOWN;
     if (checkDevice(message, device, platform) != PrerequisiteObserver::kDeviceOk) {
-        LogPrintf(u"The target device did not pass its check: %s", message.GetString());
+        LogFailureReason(u"The target device did not pass its check: %s", message.GetString());
         return false;
     }
     InstallerController& controller = getController();
     if (controller.getTargetPlatform() >= PLATFORM_COUNT)
         controller.setTargetPlatform(platform);
-    else if (controller.getTargetPlatform() != platform)
+    else if (controller.getTargetPlatform() != platform) {
+        LogFailureReason(u"The device is of platform %d, not %d as chosen", static_cast<int>(platform),
+                         static_cast<int>(controller.getTargetPlatform()));
         return false;
+    }
     deviceOk_ = true;
     if (!controller.isOffline() && canCheckForUpdates()) {
         UpdateCheckWorker worker(*this);
-        if (!worker.run() || !checkUpdateServer())
+        if (!worker.run()) {
+            LogFailureReason(u"The update bulletin was not received (download result %d)",
+                             static_cast<int>(worker.getResultCode()));
             return false;
+        }
+        if (!checkUpdateServer()) {
+            LogFailureReason(u"The update server could not be reached");
+            return false;
+        }
     }
     checksCompleted_ = true;
     controller.prepareForTarget(!controller.getBulletinBytes().empty());
