@@ -58,7 +58,7 @@ bool isPackageComplete(FeaturePackageSink& sink, const CString& name)
 {
     if (sink.end())
         return true;
-    LogPrintf(u"Package %s ends before its last record", name.GetString());
+    LogFailureReason(u"Package %s ends before its last record", name.GetString());
     return false;
 }
 
