@@ -145,7 +145,7 @@ TEST(CutPackageRun, APayloadPackageCutAnywhereFailsTheRunAndLeavesNothingOfIt)
             const PeerResult result = runInstaller(device, {"silent_mode"});
             EXPECT_EQ(result.exitCode, 1) << result.err;
             EXPECT_NE(result.err.find("Exit code 1 (0x00000001)"), std::string::npos) << result.err;
-            EXPECT_NE(sample::lineBeforeExitCode(result).find("Package"), std::string::npos) << result.err;
+            EXPECT_NE(sample::lineBeforeExitCode(result).find("ackage"), std::string::npos) << result.err;
             expectNoneOf(device, {"notes.exe", "readme.txt", "Feature/Main"});
         }
     }
@@ -196,7 +196,7 @@ TEST(CutPackageRun, ADownloadedPackageCutAnywhereFailsTheUpdateAndLeavesNothingO
             continue;
         }
         EXPECT_EQ(update.exitCode, 1) << update.err;
-        EXPECT_NE(sample::lineBeforeExitCode(update).find("Feature_Main_1.1.0.kxf"), std::string::npos) << update.err;
+        EXPECT_NE(sample::lineBeforeExitCode(update).find("Feature/Main"), std::string::npos) << update.err;
         EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
         EXPECT_TRUE(sample::installedLogNames(device, "1.0.0"));
     }

@@ -38,27 +38,29 @@ namespace {
 // Where a copied package came from.
 enum class PackageSource { None = 0, Payload = 1, LocalFile = 2 };
 
-bool decodePackageFile(const std::shared_ptr<HalInterface>& hal, const CString& path, EntrySink& sink)
+bool decodePackageFile(const std::shared_ptr<HalInterface>& hal, const Feature& feature, const CString& path,
+                       EntrySink& sink)
 {
     HalFile file;
     std::uint64_t size = 0;
     if (!file.openForRead(hal, path) || !file.getSize64(size)) {
-        LogFailureReason(u"Package %s cannot be opened", path.GetString());
+        LogFailureReason(u"The package of %s cannot be opened (%s)", feature.getEntryPath().GetString(), path.GetString());
         return false;
     }
     if (decodeLzmaEntry(*hal, file.handle(), size, sink))
         return true;
-    LogFailureReason(u"Package %s cannot be installed: it does not decode", path.GetString());
+    LogFailureReason(u"The package of %s does not decode (%s)", feature.getEntryPath().GetString(), path.GetString());
     return false;
 }
 
 // A decoder that found its stream whole has not seen the package: a stream of the first bytes of
 // a package ends well and leaves the package short of its last records. Only the sink can tell.
-bool isPackageComplete(FeaturePackageSink& sink, const CString& name)
+bool isPackageComplete(FeaturePackageSink& sink, const Feature& feature, const CString& name)
 {
     if (sink.end())
         return true;
-    LogFailureReason(u"Package %s ends before its last record", name.GetString());
+    LogFailureReason(u"The package of %s ends before its last record (%s)", feature.getEntryPath().GetString(),
+                     name.GetString());
     return false;
 }
 
@@ -92,7 +94,7 @@ bool copyFromSource(InstallerController& controller, PayloadArchive& archive, co
     source = PackageSource::None;
     if (fromLocalFile) {
         source = PackageSource::LocalFile;
-        return decodePackageFile(controller.getHalIn(), path, sink) && isPackageComplete(sink, path);
+        return decodePackageFile(controller.getHalIn(), *feature, path, sink) && isPackageComplete(sink, *feature, path);
     }
     std::vector<ItemRecord> records;
     if (!controller.getItemMap().findAll(*feature, records) || records.empty())
@@ -102,10 +104,12 @@ bool copyFromSource(InstallerController& controller, PayloadArchive& archive, co
         return true;  // an empty package
     switch (record.kind) {
     case ITEM_PACKAGE_FILE:
-        return decodePackageFile(controller.getHalIn(), record.text, sink) && isPackageComplete(sink, record.text);
+        return decodePackageFile(controller.getHalIn(), *feature, record.text, sink) &&
+               isPackageComplete(sink, *feature, record.text);
     case ITEM_ARCHIVE_ENTRY:
         source = PackageSource::Payload;
-        return archive.extractEntry(feature->getEntryPath(), sink) && isPackageComplete(sink, feature->getEntryPath());
+        return archive.extractEntry(feature->getEntryPath(), sink) &&
+               isPackageComplete(sink, *feature, feature->getEntryPath());
     case ITEM_SINGLE_FILE: {
         const auto& tree = feature->getContentTree();
         for (int i = 0; tree && i < tree->getChildCount(); ++i)
