@@ -1,8 +1,9 @@
 // The lines a run writes to standard output for whoever started it, and the exit code's line on
-// standard error.
+// standard error, also when the program crashes (the main thread's crash guard).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/base/CString.h"
@@ -15,3 +16,12 @@ void writeConsoleLine(const std::string& text);
 void reportRunFailure(const CString& text);
 // "Exit code %d (0x%08X)" to the log and to standard error.
 void reportExitCode(std::int32_t code);
+// The same line as the process ends after a crash, on the crashed thread (possibly inside the
+// signal handler): formatted in a buffer of its own, the log flushed, standard error written
+// without stdio.
+void reportCrashExitCode(DWORD code);
+
+// Runs the program's body inside the crash guard of the main thread, with reportCrashExitCode as
+// what a crash says before the process ends. The body's exit code; CRASH_CODE_CPP_EXCEPTION when
+// a C++ exception escaped it (logged as a crash, an allocation failure named as such).
+int runGuardedMain(const std::function<int()>& body);

@@ -36,7 +36,8 @@ std::u16string commandLineOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const int code = platform::ui::runApplication(commandLineOf(argc, argv));
+    const std::u16string commandLine = commandLineOf(argc, argv);
+    const int code = runGuardedMain([&] { return platform::ui::runApplication(commandLine); });
     reportExitCode(code);
     LogFlush();
     return platform::processStatusForExitCode(static_cast<DWORD>(code));

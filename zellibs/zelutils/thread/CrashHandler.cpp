@@ -1,7 +1,11 @@
 #include "zellibs/zelutils/thread/CrashHandler.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/os/process/DebugApi.h"
@@ -215,8 +219,65 @@ bool isDebuggerAttached()
     return IsDebuggerPresent() != FALSE;
 }
 
+namespace {
+
+std::atomic<CrashExitReport> g_crashExitReport {nullptr};
+std::atomic<std::terminate_handler> g_previousTerminate {nullptr};
+
+// An exception that reaches std::terminate ends the process by abort(), which the guards see as a
+// fatal application exit; the log says first why it was thrown (an allocation failure, ...).
+[[noreturn]] void onTerminate()
+{
+    if (std::current_exception()) {
+        try {
+            throw;
+        } catch (...) {
+            logCaughtException();
+        }
+    }
+    if (std::terminate_handler previous = g_previousTerminate.load())
+        previous();
+    std::abort();
+}
+
+}  // namespace
+
 bool installCrashHandling()
 {
-    static const bool installed = platform::setCrashFilter(&CrashGuard::dispatch);
+    static const bool installed = [] {
+        g_previousTerminate.store(std::set_terminate(&onTerminate));
+        return platform::setCrashFilter(&CrashGuard::dispatch);
+    }();
     return installed;
+}
+
+void setCrashExitReport(CrashExitReport report)
+{
+    g_crashExitReport.store(report);
+}
+
+void reportCrashExit(DWORD code)
+{
+    if (CrashExitReport report = g_crashExitReport.load())
+        report(code);
+}
+
+void logCaughtException()
+{
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            LogPrintfA("OUT OF MEMORY: an allocation failed");
+        } catch (const std::system_error& error) {
+            if (error.code() == std::errc::not_enough_memory)
+                LogPrintfA("OUT OF MEMORY: %s", error.what());
+            else
+                LogPrintfA("C++ exception: %s", error.what());
+        } catch (const std::exception& error) {
+            LogPrintfA("C++ exception: %s", error.what());
+        }
+    } catch (...) {
+        // another kind of exception, or nothing left to say it with
+    }
 }
