@@ -20,12 +20,14 @@
 
 namespace {
 
-// An array the allocator cannot give: the new-expression fails as an exhausted heap does.
+// An array the allocator cannot give: the allocation fails as on an exhausted heap, before any
+// memory is asked for (which the sanitizers would stop).
 void allocateTooMuch()
 {
     static volatile std::size_t count = std::numeric_limits<std::size_t>::max() / 4;
-    std::unique_ptr<std::uint64_t[]> block(new std::uint64_t[count]);
-    block[0] = 1;
+    std::allocator<std::uint64_t> allocator;
+    std::uint64_t* block = allocator.allocate(count);
+    allocator.deallocate(block, count);
 }
 
 // An allocation failure where no exception may pass: the process goes through std::terminate.
