@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
@@ -176,6 +177,19 @@ DWORD exceptionCodeForSignal(int signal, int signalCode, bool stackOverflow)
         }
     default:
         return 0;
+    }
+}
+
+void writeCrashText(const char* text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= static_cast<size_t>(written);
     }
 }
 

@@ -17,6 +17,8 @@
 // without one still ends the process on a stack overflow, but by the signal itself, unfiltered.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base/WinTypes.h"
 
 namespace platform {
@@ -56,6 +58,11 @@ bool setCrashFilter(CrashFilter filter);
 // Gives the calling thread an alternate signal stack when it has none (idempotent); the stack is
 // released when the thread ends. False when it could not be allocated.
 bool ensureAltStackForThisThread();
+
+// Writes the bytes to standard error with the system call alone (no stdio, no lock, no
+// allocation), so that a crash filter can say why the process ends even when the crash happened
+// inside stdio or the allocator.
+void writeCrashText(const char* text, size_t length);
 
 // The exception code of a signal with its sender's code (si_code) and the faulting address;
 // stackOverflow says that the fault hit the thread's stack guard. 0 for a signal that is no crash.

@@ -1,5 +1,6 @@
-// Font faces: names mapped by the device profile and resolved through fontconfig, glyphs drawn
-// by FreeType through Cairo; and the fixed-metrics test font.
+// Font faces: the device's face names (its default face, which stands in for a face it lacks, and
+// the faces of the profile's [Fonts]) mapped to host families and resolved through fontconfig,
+// glyphs drawn by FreeType through Cairo; and the fixed-metrics test font.
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 
@@ -109,13 +110,46 @@ private:
     mutable std::map<char16_t, int> advances_;
 };
 
-std::string mappedFamily(const std::u16string& face)
+constexpr const char* kDefaultDeviceFace = "Tahoma";
+
+std::string lowerAscii(std::string text)
 {
-    std::string name = utf16ToUtf8Lossy(face.empty() ? std::u16string(u"Tahoma") : face);
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string fallback = lower == "tahoma" ? "DejaVu Sans" : name;
-    return profileStringUtf8("Fonts", name, fallback);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The device's own spelling of a face it has: its default face, or a face of the profile's
+// [Fonts] section; empty for a face it lacks.
+std::string deviceFaceSpelling(const std::string& name)
+{
+    const std::string wanted = lowerAscii(name);
+    if (wanted == lowerAscii(kDefaultDeviceFace))
+        return kDefaultDeviceFace;
+    for (const std::string& key : profileKeys("Fonts")) {
+        if (lowerAscii(key) == wanted)
+            return key;
+    }
+    return std::string();
+}
+
+// The device face a face name gets: itself where the device has it, else the default face that
+// stands in for it.
+std::string deviceFace(const std::u16string& face)
+{
+    const std::string spelling = deviceFaceSpelling(utf16ToUtf8Lossy(face));
+    return spelling.empty() ? kDefaultDeviceFace : spelling;
+}
+
+// The host family that draws a device face.
+std::string mappedFamily(const std::string& deviceFaceName)
+{
+    const std::string fallback = lowerAscii(deviceFaceName) == "tahoma" ? "DejaVu Sans" : deviceFaceName;
+    return profileStringUtf8("Fonts", deviceFaceName, fallback);
+}
+
+std::u16string faceNameOf(const LOGFONTW& font)
+{
+    return std::u16string(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
 }
 
 cairo_font_face_t* resolveFace(const std::string& family, int weight, bool italic)
@@ -144,14 +178,14 @@ std::shared_ptr<FontFace> fontFaceFor(const LOGFONTW& font)
 {
     static std::mutex mutex;
     static std::map<FontKey, std::shared_ptr<FontFace>> cache;
-    const std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
+    const std::u16string face = faceNameOf(font);
     const int scale = std::max(1, screenDpi() / 96);
     if (face == kTestFontFace) {
         const int height = font.lfHeight ? std::abs(static_cast<int>(font.lfHeight)) : 16;
         const int width = font.lfWidth > 0 ? static_cast<int>(font.lfWidth) : std::max(1, height / 2);
         return std::make_shared<FixedTestFace>(width, height);
     }
-    const std::string family = mappedFamily(face);
+    const std::string family = mappedFamily(deviceFace(face));
     const int requested = font.lfHeight ? static_cast<int>(font.lfHeight) : -12 * scale;
     const FontKey key {family, static_cast<int>(font.lfWeight), font.lfItalic != 0, requested, false};
     std::lock_guard lock(mutex);
@@ -188,6 +222,16 @@ std::shared_ptr<FontFace> fontFaceFor(const LOGFONTW& font)
     auto result = std::make_shared<CairoFace>(scaled, wideFamily);
     cache.emplace(key, result);
     return result;
+}
+
+std::u16string deviceFaceNameOf(const LOGFONTW& font)
+{
+    const std::u16string face = faceNameOf(font);
+    if (face == kTestFontFace)
+        return face;
+    std::u16string name;
+    utf8ToUtf16(deviceFace(face), name);
+    return name;
 }
 
 }  // namespace platform::ui

@@ -12,11 +12,18 @@ namespace {
 
 using namespace platform::ui;
 
-std::shared_ptr<FontFace> faceOf(const DeviceContext& dc)
+// The DC's font, the system font when none is selected.
+auto selectedFont(const DeviceContext& dc)
 {
     auto font = gdiObjectAs<FontObject>(dc.state.font, GdiObject::Kind::Font);
     if (!font)
         font = gdiObjectAs<FontObject>(GetStockObject(SYSTEM_FONT), GdiObject::Kind::Font);
+    return font;
+}
+
+std::shared_ptr<FontFace> faceOf(const DeviceContext& dc)
+{
+    auto font = selectedFont(dc);
     // A font of the default size follows the screen's density, which can change at run time.
     if (!font->face || font->faceDpi != screenDpi()) {
         font->face = fontFaceFor(font->logFont);
@@ -254,10 +261,15 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics)
 
 int GetTextFaceW(HDC dc, int size, LPWSTR name)
 {
-    auto face = faceOf(dc);
-    if (!face)
-        return 0;
-    const std::u16string family = face->family();
+    std::u16string family;
+    {
+        std::lock_guard lock(gdi().mutex);
+        auto context = deviceContext(dc);
+        if (!context)
+            return 0;
+        // The device's name of the face, never the host family that draws it.
+        family = deviceFaceNameOf(selectedFont(*context)->logFont);
+    }
     if (!name)
         return static_cast<int>(family.size()) + 1;
     if (size <= 0)

@@ -36,5 +36,8 @@ public:
 
 // The face for a logical font at the screen's current pixel density.
 std::shared_ptr<FontFace> fontFaceFor(const LOGFONTW& font);
+// The device's name of the face a logical font is drawn with: the font's face in the device's
+// spelling where the device has it, else the default face that stands in ("Tahoma").
+std::u16string deviceFaceNameOf(const LOGFONTW& font);
 
 }  // namespace platform::ui

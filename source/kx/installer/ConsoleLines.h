@@ -1,8 +1,10 @@
 // The lines a run writes to standard output for whoever started it, and on standard error the
-// reason of a failure and the exit code's line.
+// reason of a failure and the exit code's line, also when the program crashes (the main thread's
+// crash guard).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/base/CString.h"
@@ -17,3 +19,12 @@ void reportRunFailure(const CString& text);
 void reportFailureReason();
 // "Exit code %d (0x%08X)" to the log and to standard error.
 void reportExitCode(std::int32_t code);
+// The same line as the process ends after a crash, on the crashed thread (possibly inside the
+// signal handler): formatted in a buffer of its own, the log flushed, standard error written
+// without stdio.
+void reportCrashExitCode(DWORD code);
+
+// Runs the program's body inside the crash guard of the main thread, with reportCrashExitCode as
+// what a crash says before the process ends. The body's exit code; CRASH_CODE_CPP_EXCEPTION when
+// a C++ exception escaped it (logged as a crash, an allocation failure named as such).
+int runGuardedMain(const std::function<int()>& body);

@@ -6,6 +6,7 @@
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/thread/CrashHandler.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ std::u16string commandLineOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const int code = platform::ui::runApplication(commandLineOf(argc, argv));
-    if (theApp.isFailureExit())
+    const std::u16string commandLine = commandLineOf(argc, argv);
+    const int code = runGuardedMain([&] { return platform::ui::runApplication(commandLine); });
+    if (theApp.isFailureExit() || static_cast<DWORD>(code) == CRASH_CODE_CPP_EXCEPTION)
         reportFailureReason();
     reportExitCode(code);
     LogFlush();

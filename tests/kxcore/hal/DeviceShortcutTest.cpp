@@ -142,6 +142,34 @@ TEST(DeviceShortcut, FailuresAndPartialResults)
     EXPECT_FALSE(removeDeviceShortcut(nvq4, Shortcut())) << "an empty name";
 }
 
+TEST(DeviceShortcut, AFileNotWrittenWholeIsRemoved)
+{
+    struct Case {
+        const char* label;
+        DeviceCode code;
+        const char* folder;
+        const char* file;
+        int freeBytes;
+    } cases[] = {
+            {"full programs folder", DeviceCode::InvalidDevice, "Windows/Start Menu/Programs",
+             "Windows/Start Menu/Programs/My App.lnk", 0},
+            {"launcher folder with room for a part", DeviceCode::TsOnboard, "ROMDisk2/INI", "ROMDisk2/INI/My_App.ini",
+             40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DeviceFixture device;
+        shellFolders(device);
+        device.mkdir("ROMDisk2/INI");
+        device.profile("[DiskSpace]\n" + std::string(c.folder) + "=" + std::to_string(c.freeBytes) + ",100000\n");
+        FixedDeviceHal hal(c.code);
+        LogTail log;
+        EXPECT_FALSE(createDeviceShortcut(hal, shortcut(u"My App", SHORTCUT_MENU_PROGRAMS), u"\\App\\a.exe"));
+        EXPECT_FALSE(device.exists(c.file)) << "no empty or cut entry stays";
+        EXPECT_TRUE(log.contains("removed"));
+    }
+}
+
 TEST(DeviceShortcut, NamesNeverLeaveTheirFolder)
 {
     struct Case {

@@ -1,8 +1,9 @@
 // Whole runs of the installation page without windows on an emulated device: a payload installed
 // with its progress on the console, a failing run, a cancel asked through the page in the middle
-// of a run, a make_config run, a run that never ends in time, and a silent backup-only run
-// driven page by page.
+// of a run, leaving the page while a run goes on or waits paused, a make_config run, a run that
+// never ends in time, and a silent backup-only run driven page by page.
 #include <chrono>
+#include <future>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -160,6 +161,46 @@ TEST_F(InstallationRuns, ACancelConfirmedOnThePageEndsTheRunAsFailed)
     EXPECT_EQ(page.journal.lines(), (std::vector<std::string> {"confirmAbort", "installEnded 0"}));
     EXPECT_NE(controller->getInstallResult(), InstallerController::kResultSuccess);
     EXPECT_FALSE(device.exists(u"\\Program Files\\App\\app.dll"));
+}
+
+TEST_F(InstallationRuns, LeavingThePageWaitsForARunningRunAndCancelsAPausedOne)
+{
+    struct Case {
+        const char* what;
+        bool paused;
+        int result;
+        bool installed;
+    };
+    const Case cases[] = {
+            {"paused with the cancel question open: cancelled", true, InstallerController::kResultCancelled, false},
+            {"running: waited for to its end", false, InstallerController::kResultSuccess, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto controller = makeController();
+        auto steps = std::make_unique<HoldingSteps>();
+        HoldingSteps& held = *steps;
+        auto logic = std::make_unique<PageInstallationLogic>(*controller, std::move(steps));
+        PageInstallationLogic* page = logic.get();
+        // The page's dialog has gone (no observer) while the run is held in its first phase.
+        logic->startInstallation();
+        held.gate.waitUntilHeld();
+        if (c.paused) {
+            logic->requestCancel();
+            held.gate.release();
+        }
+        auto left = std::async(std::launch::async, [&logic] { logic.reset(); });
+        const bool leftAtOnce = left.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        EXPECT_EQ(leftAtOnce, c.paused);
+        if (!c.paused) {
+            held.gate.release();
+        } else if (!leftAtOnce) {
+            page->confirmCancel();  // lets the test end
+        }
+        left.wait();
+        EXPECT_EQ(controller->getInstallResult(), c.result);
+        EXPECT_EQ(device.exists(u"\\Program Files\\App\\app.dll"), c.installed);
+    }
 }
 
 TEST_F(InstallationRuns, AMakeConfigRunRecordsTheChoicesAndEndsAtOnce)

@@ -249,9 +249,6 @@ TEST(Text, TahomaIsServedByTheProfilesMapping)
     std::memcpy(lf.lfFaceName, u"Tahoma", 7 * sizeof(WCHAR));
     HFONT font = CreateFontIndirectW(&lf);
     HGDIOBJ old = SelectObject(canvas.dc(), font);
-    WCHAR face[LF_FACESIZE] {};
-    GetTextFaceW(canvas.dc(), LF_FACESIZE, face);
-    EXPECT_EQ(std::u16string(face), u"DejaVu Sans");
     SIZE narrow {};
     SIZE wide {};
     GetTextExtentPoint32W(canvas.dc(), u"iii", 3, &narrow);
@@ -260,6 +257,42 @@ TEST(Text, TahomaIsServedByTheProfilesMapping)
     EXPECT_GE(narrow.cy, 13);
     SelectObject(canvas.dc(), old);
     DeleteObject(font);
+}
+
+TEST(Text, TheFaceIsAnsweredByItsDeviceNameNeverByAHostFamily)
+{
+    UiDevice device;
+    device.profile("[Fonts]\nCourier New=DejaVu Sans Mono\n");
+    MemoryCanvas canvas(10, 10);
+    WCHAR face[LF_FACESIZE] {};
+    ASSERT_EQ(GetTextFaceW(canvas.dc(), LF_FACESIZE, face), 6) << "the system font";
+    EXPECT_EQ(std::u16string(face), u"Tahoma");
+    struct Case {
+        const char16_t* selected;
+        const char16_t* answered;
+    } cases[] = {
+            {u"Tahoma", u"Tahoma"},
+            {u"TAHOMA", u"Tahoma"},
+            {u"courier new", u"Courier New"},
+            {u"", u"Tahoma"},
+            {u"Wingdings", u"Tahoma"},
+            {u"DejaVu Sans Mono", u"Tahoma"},
+            {kTestFontFace, kTestFontFace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selected, c.selected + std::char_traits<char16_t>::length(c.selected)));
+        LOGFONTW lf {};
+        lf.lfHeight = -13;
+        std::copy_n(c.selected, std::char_traits<char16_t>::length(c.selected), lf.lfFaceName);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(canvas.dc(), font);
+        std::fill(std::begin(face), std::end(face), u'\0');
+        const int length = GetTextFaceW(canvas.dc(), LF_FACESIZE, face);
+        EXPECT_EQ(std::u16string(face), c.answered);
+        EXPECT_EQ(length, static_cast<int>(std::char_traits<char16_t>::length(c.answered)));
+        SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+    }
 }
 
 TEST(Icons, TheMaskLeavesWhatLiesBeneath)

@@ -77,6 +77,19 @@ TEST_F(FontData, WholeFileIsTheOneFontconfigMatchesForTheMappedFace)
     EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == file) << "the bytes of " << path;
 }
 
+TEST_F(FontData, AFaceTheDeviceLacksIsTheDefaultFaceThatStandsIn)
+{
+    device_.profile("[Fonts]\nTahoma=DejaVu Sans Mono\n");
+    select(u"Wingdings");
+    const std::string path = commandOutput("fc-match -f '%{file}' 'DejaVu Sans Mono'");
+    ASSERT_FALSE(path.empty()) << "fc-match answers";
+    const std::string file = TempDeviceRoot::readHost(path);
+    const DWORD size = GetFontData(dc_, 0, 0, nullptr, 0);
+    ASSERT_EQ(size, file.size()) << "not the host's own choice for the name";
+    const std::vector<BYTE> bytes = read(0, 0, size);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == file) << "the bytes of " << path;
+}
+
 TEST_F(FontData, TablesAreReadFromAnOffsetAndCutAtTheirEnd)
 {
     select(u"Tahoma");

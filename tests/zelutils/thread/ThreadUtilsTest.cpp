@@ -45,7 +45,7 @@ TEST(WorkerThreadStartGuard, CrashEndsTheProcessThroughTheNormalExit)
             ::testing::ExitedWithCode(0xFF), "");
     std::string log = device.logText();
     EXPECT_NE(std::string::npos, log.find("Logging finished")) << log;
-    EXPECT_EQ(std::string::npos, log.find("APPCRASH")) << "a worker's crash is not reported as a dialog's";
+    EXPECT_NE(std::string::npos, log.find("APPCRASH (C0000005 in THR#")) << "a worker's crash is logged\n" << log;
 }
 
 TEST(WorkerThreadStartGuard, AWorkerCarriesItsNameCutTo15Bytes)

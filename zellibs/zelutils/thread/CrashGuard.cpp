@@ -36,7 +36,8 @@ CrashGuard::CrashGuard(const char* file, int line, int mode)
     t_innermost = this;
 }
 
-CrashGuard::CrashGuard(WorkerStart) : kind_(Kind::WorkerStart), outer_(t_innermost)
+CrashGuard::CrashGuard(WorkerStart, const char* file, int line)
+    : kind_(Kind::WorkerStart), file_(file ? file : ""), line_(line), outer_(t_innermost)
 {
     installCrashHandling();
     platform::ensureAltStackForThisThread();
@@ -52,14 +53,34 @@ void CrashGuard::dispatch(const platform::CrashInfo& crash)
 {
     for (const CrashGuard* guard = t_innermost; guard != nullptr; guard = guard->outer_) {
         if (guard->kind_ == Kind::WorkerStart) {
-            if (workerThreadCrashFilter(&crash) == CRASH_EXECUTE_HANDLER)
-                exitFromCrashedThread(CRASH_EXIT_WORKER_THREAD);
+            guard->handleWorkerCrash(crash);
         } else if (CrashExceptionFilter(&crash, guard->file_, guard->line_, guard->mode_) == CRASH_EXECUTE_HANDLER) {
             // Handled. A crashed thread cannot go on here: the platform ends the process with
             // the crash's code.
+            reportCrashExit(crash.code);
             return;
         }
     }
+}
+
+void CrashGuard::handleWorkerCrash(const platform::CrashInfo& crash) const
+{
+    if (workerThreadCrashFilter(&crash) != CRASH_EXECUTE_HANDLER)
+        return;
+    try {
+        // The same lines and crash data as a guarded block's; the worker's filter decides the end.
+        CrashExceptionFilter(&crash, file_, line_, 0);
+    } catch (...) {
+        // out of memory while logging: the process ends all the same
+    }
+    reportCrashExit(CRASH_EXIT_WORKER_THREAD);
+    exitFromCrashedThread(CRASH_EXIT_WORKER_THREAD);
+}
+
+void CrashGuard::handleWorkerException() const
+{
+    logCaughtException();
+    handleWorkerCrash(platform::CrashInfo {CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr});
 }
 
 bool CrashGuard::runGuarded(const char* file, int line, int mode, const std::function<void()>& body)
@@ -69,6 +90,7 @@ bool CrashGuard::runGuarded(const char* file, int line, int mode, const std::fun
         body();
         return true;
     } catch (...) {
+        logCaughtException();
         platform::CrashInfo crash {CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
         if (CrashExceptionFilter(&crash, guard.file_, guard.line_, guard.mode_) == CRASH_EXECUTE_HANDLER)
             return false;

@@ -1,9 +1,14 @@
 #include "zellibs/zelutils/thread/CrashHandler.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/base/Utf8.h"
 #include "platform/os/process/DebugApi.h"
 #include "platform/os/process/ProcessExit.h"
 #include "platform/os/registry/Registry.h"
@@ -11,6 +16,7 @@
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/ini/IniFile.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/log/ModuleFunction.h"
 #include "zellibs/zelutils/text/Formats.h"
@@ -215,8 +221,78 @@ bool isDebuggerAttached()
     return IsDebuggerPresent() != FALSE;
 }
 
+namespace {
+
+std::atomic<CrashExitReport> g_crashExitReport {nullptr};
+std::atomic<std::terminate_handler> g_previousTerminate {nullptr};
+
+// An exception that reaches std::terminate ends the process by abort(), which the guards see as a
+// fatal application exit; the log says first why it was thrown (an allocation failure, ...).
+[[noreturn]] void onTerminate()
+{
+    if (std::current_exception()) {
+        try {
+            throw;
+        } catch (...) {
+            logCaughtException();
+        }
+    }
+    if (std::terminate_handler previous = g_previousTerminate.load())
+        previous();
+    std::abort();
+}
+
+}  // namespace
+
 bool installCrashHandling()
 {
-    static const bool installed = platform::setCrashFilter(&CrashGuard::dispatch);
+    static const bool installed = [] {
+        g_previousTerminate.store(std::set_terminate(&onTerminate));
+        return platform::setCrashFilter(&CrashGuard::dispatch);
+    }();
     return installed;
+}
+
+void setCrashExitReport(CrashExitReport report)
+{
+    g_crashExitReport.store(report);
+}
+
+void reportCrashExit(DWORD code)
+{
+    if (CrashExitReport report = g_crashExitReport.load())
+        report(code);
+}
+
+namespace {
+
+// The crash's words as the run's failure reason too, so that standard error names the cause.
+void logExceptionReason(const char* prefix, const char* what)
+{
+    LogPrintfA("%s%s", prefix, what);
+    std::u16string text;
+    platform::utf8ToUtf16(std::string(prefix) + what, text);
+    keepFailureReason(CString(text.c_str()));
+}
+
+}  // namespace
+
+void logCaughtException()
+{
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            logExceptionReason("OUT OF MEMORY: ", "an allocation failed");
+        } catch (const std::system_error& error) {
+            if (error.code() == std::errc::not_enough_memory)
+                logExceptionReason("OUT OF MEMORY: ", error.what());
+            else
+                logExceptionReason("C++ exception: ", error.what());
+        } catch (const std::exception& error) {
+            logExceptionReason("C++ exception: ", error.what());
+        }
+    } catch (...) {
+        // another kind of exception, or nothing left to say it with
+    }
 }

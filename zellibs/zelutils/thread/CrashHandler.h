@@ -44,6 +44,21 @@ bool regReadString(HKEY root, const WCHAR* subKey, const WCHAR* valueName, CStri
 // Whether a debugger is attached to the process.
 bool isDebuggerAttached();
 
-// Hands the process's crashes to the crash guards of the crashing thread. Called by every guard;
-// the application may call it early at start-up. False when the platform could not set it up.
+// Hands the process's crashes to the crash guards of the crashing thread, and has a C++ exception
+// that ends the process through std::terminate said in the log (logCaughtException) first.
+// Called by every guard; the application may call it early at start-up. False when the platform
+// could not set it up.
 bool installCrashHandling();
+
+// What the application says as the process ends after a crash its guards handled (its exit line),
+// with the code the process ends with: the crash's code, or CRASH_EXIT_WORKER_THREAD. Called on
+// the crashed thread, possibly inside the signal handler: it should write through preformatted
+// buffers. Null: nothing is said.
+using CrashExitReport = void (*)(DWORD code);
+void setCrashExitReport(CrashExitReport report);
+void reportCrashExit(DWORD code);
+
+// Inside a catch block: logs why the C++ exception being handled was thrown, before the crash's
+// lines: "OUT OF MEMORY: an allocation failed" for an allocation failure (std::bad_alloc and its
+// kind, or a system error "not enough memory"), else "C++ exception: " and its text. Never throws.
+void logCaughtException();

@@ -19,13 +19,11 @@ constexpr int64_t kMinimumJoinLimitMs = 5000;
 
 void runWorkerThreadBody(const std::function<void()>& body)
 {
-    CrashGuard guard(CrashGuard::workerStart);
+    CrashGuard guard(CrashGuard::workerStart, __FILE__, __LINE__);
     try {
         body();
     } catch (...) {
-        platform::CrashInfo crash {CRASH_CODE_CPP_EXCEPTION, GetCurrentThreadId(), nullptr};
-        if (workerThreadCrashFilter(&crash) == CRASH_EXECUTE_HANDLER)
-            ExitProcess(CRASH_EXIT_WORKER_THREAD);
+        guard.handleWorkerException();
         throw;
     }
 }

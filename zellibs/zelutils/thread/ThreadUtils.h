@@ -6,9 +6,10 @@
 #include <thread>
 
 // Runs a worker thread's body inside the start guard. When the body crashes or a C++ exception
-// escapes it, the process ends through the normal exit path (exit-time clean-up runs, so the log
-// is closed properly) with the exit code 0xBADE0000; a second worker crashing meanwhile ends it at
-// once with 0xBADEE000.
+// escapes it, the crash is logged as a guarded block's ("EXCEPTION ...", "APPCRASH (...)", an
+// allocation failure named as such), the application's crash exit report is made, and the process
+// ends through the normal exit path (exit-time clean-up runs, so the log is closed properly) with
+// the exit code 0xBADE0000; a second worker crashing meanwhile ends it at once with 0xBADEE000.
 void runWorkerThreadBody(const std::function<void()>& body);
 // Starts a worker thread whose body runs inside the start guard; a name (at most 15 bytes kept)
 // shows the thread in debuggers and process listings.

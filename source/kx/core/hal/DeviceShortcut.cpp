@@ -77,7 +77,10 @@ bool writeWhole(HalInterface& hal, const CString& path, const CString& content)
     const std::int32_t written = hal.write(file, bytes.data(), static_cast<DWORD>(bytes.size()));
     const bool closed = hal.closeFile(file);
     if (written != static_cast<std::int32_t>(bytes.size()) || !closed) {
-        LogPrintf(u"Shortcut %s: written %d of %d bytes", path.GetString(), written, static_cast<int>(bytes.size()));
+        // An empty or cut file would show an entry that starts nothing, or the wrong program.
+        const bool removed = hal.deleteFile(path);
+        LogPrintf(u"Shortcut %s: written %d of %d bytes, %s", path.GetString(), written,
+                  static_cast<int>(bytes.size()), removed ? u"removed" : u"could not be removed");
         return false;
     }
     return true;

@@ -20,8 +20,8 @@
 
 #include "source/kx/core/hal/HalInterface.h"
 
-// True when every file of the device's row was written whole. A copy that fails may leave the
-// first file made.
+// True when every file of the device's row was written whole. A file that could not be written
+// whole is removed; a copy that fails may leave the first file made.
 bool createDeviceShortcut(HalInterface& hal, const Shortcut& shortcut, const CString& target);
 // True when every file of the device's row existed and was deleted; on the Nvq4 the start menu
 // file is deleted and the result is that of the programs folder. False for an empty Name.

@@ -42,7 +42,11 @@ PageInstallationLogic::PageInstallationLogic(InstallerController& controller, st
 
 PageInstallationLogic::~PageInstallationLogic()
 {
-    // The run reports to this object, and asks its process, until its thread has ended.
+    // The run reports to this object, and asks its process, until its thread has ended. A running
+    // run is waited for; a paused one waits for the answer to the cancel question, which nobody can
+    // give once the page has gone, so it is cancelled and woken first.
+    if (process_->getState() == InstallationProcess::Paused)
+        process_->cancel();
     process_->join();
 }
 

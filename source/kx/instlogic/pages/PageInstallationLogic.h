@@ -23,7 +23,7 @@ public:
     explicit PageInstallationLogic(InstallerController& controller);
     // The run with other steps (the run keeps them as long as it lives).
     PageInstallationLogic(InstallerController& controller, std::unique_ptr<InstallationSteps> steps);
-    // Waits for the run to end.
+    // Waits for a running run to end; a paused one is cancelled first.
     ~PageInstallationLogic() override;
 
     bool canGoNext() override { return true; }

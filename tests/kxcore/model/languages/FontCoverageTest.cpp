@@ -309,7 +309,8 @@ TEST_F(SelectedFont, TruncatedAndCorruptedFontFiles)
 
 TEST_F(SelectedFont, LinkedFacesCoverWhatTheFontLacks)
 {
-    device_.profile("[Fonts]\nTahoma=DejaVu Sans Mono\n");
+    // The linked face is a face of the device, which the full family draws.
+    device_.profile("[Fonts]\nTahoma=DejaVu Sans Mono\nWide Face=DejaVu Sans\n");
     select(u"Tahoma");
     const CString text(u"Ǆ");
     ASSERT_FALSE(fontCoversText(dc_, text)) << "the mono face lacks the letter";
@@ -317,19 +318,19 @@ TEST_F(SelectedFont, LinkedFacesCoverWhatTheFontLacks)
     EXPECT_TRUE(isTextCoveredByFont(hal, dc_, u"Hello")) << "the selected font is enough";
     EXPECT_FALSE(isTextCoveredByFont(hal, dc_, text)) << "no FontLink list";
 
-    WCHAR face[LF_FACESIZE] = {};
-    ASSERT_GT(GetTextFaceW(dc_, LF_FACESIZE, face), 0);
-    const std::u16string linked = u"DejaVuSans.ttf,DejaVu Sans";
+    // The list is keyed by the device's face name, which the selected font answers.
+    const std::u16string face = u"Tahoma";
+    const std::u16string linked = u"\\Windows\\wide.ttf,Wide Face";
     const std::u16string list =
             u"nothing.ttf,KX Fixed Test" + std::u16string(1, u'\0') + linked + std::u16string(2, u'\0');
-    ASSERT_TRUE(regWriteValue(hal, HAL_HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\FontLink\\SystemLink", 0, face,
+    ASSERT_TRUE(regWriteValue(hal, HAL_HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\FontLink\\SystemLink", 0, face.c_str(),
                               REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
                               static_cast<DWORD>(list.size() * 2)));
     EXPECT_TRUE(isTextCoveredByFont(hal, dc_, text)) << "an empty list is read again";
     EXPECT_FALSE(fontCoversText(dc_, text)) << "the selected font is selected again";
     WCHAR after[LF_FACESIZE] = {};
     GetTextFaceW(dc_, LF_FACESIZE, after);
-    EXPECT_EQ(std::u16string(after), std::u16string(face));
+    EXPECT_EQ(std::u16string(after), face);
 
     ASSERT_TRUE(regDeleteKeyTree(hal, HAL_HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\FontLink", 0));
     EXPECT_TRUE(isTextCoveredByFont(hal, dc_, text)) << "the list is read once per process";
