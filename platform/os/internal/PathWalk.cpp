@@ -98,6 +98,37 @@ bool splitDevicePath(std::u16string_view text, std::vector<std::u16string>& part
     return true;
 }
 
+// Paths typed on the command line that may name the program's host folder, split.
+struct TypedHostPaths {
+    std::mutex mutex;
+    std::vector<std::vector<std::u16string>> paths;
+};
+
+TypedHostPaths& typedHostPaths()
+{
+    static TypedHostPaths typed;
+    return typed;
+}
+
+thread_local int t_hostFolderAccess = 0;
+
+// True when a path split into `components` (the first being "Host") may name the program's host
+// folder on this thread.
+bool mayReachHostFolder(const std::vector<std::u16string>& components)
+{
+    if (t_hostFolderAccess > 0)
+        return true;
+    TypedHostPaths& typed = typedHostPaths();
+    std::lock_guard lock(typed.mutex);
+    for (const std::vector<std::u16string>& allowed : typed.paths) {
+        if (allowed.size() <= components.size() &&
+            std::equal(allowed.begin(), allowed.end(), components.begin(),
+                       [](const std::u16string& a, const std::u16string& b) { return equalNoCase(a, b); }))
+            return true;
+    }
+    return false;
+}
+
 // The parts of a host path or link target between its "/" separators.
 std::vector<std::string> splitHostPath(std::string_view text)
 {
@@ -235,7 +266,8 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
     if (!open(step.name))
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     if (!entry.fd.valid()) {
-        const std::optional<std::string> found = step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
+        const std::optional<std::string> found =
+                step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
         // A name removed since the listing is missing like one never there.
         if (found && !open(*found))
             return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
@@ -327,7 +359,8 @@ bool ResolvedPath::resolve(LPCWSTR devicePath)
     std::vector<std::u16string> parts;
     if (!splitDevicePath(text, parts))
         return false;
-    const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty();
+    const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty() &&
+                          mayReachHostFolder(parts);
     return walk(fromHost, parts, fromHost ? 1 : 0);
 }
 
@@ -419,7 +452,57 @@ int ResolvedPath::openTarget(int flags, mode_t mode) const
         errno = ENOENT;
         return -1;
     }
-    return ::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW, mode);
+    // Never blocks: opening a FIFO waits for a writer, a terminal could become ours. What is
+    // opened by name must be a regular file.
+    UniqueFd fd(::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
+    struct stat status { };
+    int error = fd.valid() ? 0 : errno;
+    if (!error && ::fstat(fd.get(), &status) != 0)
+        error = errno;
+    if (!error && !S_ISREG(status.st_mode))
+        error = EACCES;
+    if (!error && !(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (!error)
+        return fd.release();
+    fd.close();
+    errno = error == ENXIO ? EACCES : error;  // ENXIO: a FIFO opened for writing without a reader
+    return -1;
+}
+
+HostFolderAccess::HostFolderAccess()
+{
+    ++t_hostFolderAccess;
+}
+
+HostFolderAccess::~HostFolderAccess()
+{
+    --t_hostFolderAccess;
+}
+
+bool HostFolderAccess::active()
+{
+    return t_hostFolderAccess > 0;
+}
+
+void allowHostPathFromCommandLine(std::u16string_view devicePath)
+{
+    std::vector<std::u16string> parts;
+    const DWORD error = GetLastError();
+    const bool split = splitDevicePath(devicePath, parts);
+    SetLastError(error);
+    if (!split || parts.empty() || !equalNoCase(parts[0], u"Host"))
+        return;
+    TypedHostPaths& typed = typedHostPaths();
+    std::lock_guard lock(typed.mutex);
+    typed.paths.push_back(std::move(parts));
+}
+
+void forgetHostPathsForTests()
+{
+    TypedHostPaths& typed = typedHostPaths();
+    std::lock_guard lock(typed.mutex);
+    typed.paths.clear();
 }
 
 void setResolveHookForTests(std::function<void(const fs::path&)> hook)
