@@ -264,6 +264,17 @@ TEST(SetupRun, ARunFromOutsideTheRootReadsAndLogsBesideTheProgram)
     EXPECT_NE(copy->second.find("Field Notes"), std::string::npos);
 }
 
+// A path typed on the command line reaches the program's folder as "\Host".
+TEST(SetupRun, APathTypedUnderHostIsTheProgramsFolder)
+{
+    const ProgramOutsideTheRoot arranged(appendedInstaller());
+    const PeerResult result = arranged.run({"make_config", "\\hOsT\\admin.xml", "silent_mode"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_TRUE(arranged.scratch.exists("program/admin.xml"));
+    EXPECT_EQ(runPeer({"xmllint", "--noout", arranged.scratch.host("program/admin.xml").string()}).exitCode, 0);
+    EXPECT_FALSE(arranged.scratch.exists("device/Host"));
+}
+
 // A FIFO where the log's sequence file belongs, beside the program, holds no run: the log is
 // numbered as without the file.
 TEST(SetupRun, APipeBesideTheProgramHoldsNoRun)

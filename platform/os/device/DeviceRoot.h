@@ -69,9 +69,10 @@ public:
     static bool active();
 };
 
-// A path the user typed on the command line: it, and what lies below it, reach the program's host
-// folder as "\Host" from every thread for the rest of the process. Paths that do not start with
-// "\Host" are ignored.
+// A path the user typed on the command line: it, what lies below it and the files beside it whose
+// names begin with its name (a writer's temporary "<name>.tmp") reach the program's host folder as
+// "\Host" from every thread for the rest of the process. Paths that do not start with "\Host"
+// are ignored.
 void allowHostPathFromCommandLine(std::u16string_view devicePath);
 // Forgets the paths allowed above (tests).
 void forgetHostPathsForTests();

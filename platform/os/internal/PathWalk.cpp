@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,20 @@ TypedHostPaths& typedHostPaths()
 
 thread_local int t_hostFolderAccess = 0;
 
+// True when `path` is the typed path `typed`, lies below it, or names a file beside it whose name
+// begins with the typed name (what a writer makes on its way: "admin.xml.tmp").
+bool reachedFromTyped(const std::vector<std::u16string>& path, const std::vector<std::u16string>& typed)
+{
+    const size_t last = typed.size() - 1;
+    if (path.size() < typed.size() ||
+        !std::equal(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(last), path.begin(),
+                    [](const std::u16string& a, const std::u16string& b) { return equalNoCase(a, b); }))
+        return false;
+    const std::u16string_view name = path[last];
+    return name.size() >= typed[last].size() && equalNoCase(name.substr(0, typed[last].size()), typed[last]) &&
+           (name.size() == typed[last].size() || path.size() == typed.size());
+}
+
 // True when a path split into `components` (the first being "Host") may name the program's host
 // folder on this thread.
 bool mayReachHostFolder(const std::vector<std::u16string>& components)
@@ -120,13 +135,9 @@ bool mayReachHostFolder(const std::vector<std::u16string>& components)
         return true;
     TypedHostPaths& typed = typedHostPaths();
     std::lock_guard lock(typed.mutex);
-    for (const std::vector<std::u16string>& allowed : typed.paths) {
-        if (allowed.size() <= components.size() &&
-            std::equal(allowed.begin(), allowed.end(), components.begin(),
-                       [](const std::u16string& a, const std::u16string& b) { return equalNoCase(a, b); }))
-            return true;
-    }
-    return false;
+    return std::any_of(typed.paths.begin(), typed.paths.end(), [&](const std::vector<std::u16string>& allowed) {
+        return reachedFromTyped(components, allowed);
+    });
 }
 
 // The parts of a host path or link target between its "/" separators.

@@ -187,12 +187,14 @@ TEST(PathMapping, HostFolderIsTheProgramsFolderOnlyForItsOwnFilesAndTypedPaths)
             {u"\\Host", false, device.root() / "Host"},
             {u"\\hOsT\\" + name, false, device.root() / "hOsT" / narrow},
             {u"Host/setup.kxres", false, device.root() / "Host" / "setup.kxres"},
-            {u"\\Host\\typedx", false, device.root() / "Host" / "typedx"},
+            {u"\\Host\\typ", false, device.root() / "Host" / "typ"},
+            {u"\\Host\\typedx\\below", false, device.root() / "Host" / "typedx" / "below"},
             {u"\\Windows\\typed", false, device.root() / "Windows" / "typed"},
             {u"\\Host", true, exe.parent_path()},
             {u"\\host\\" + name, true, exe},
             {u"\\host\\typed", false, exe.parent_path() / "typed"},
             {u"\\Host\\TYPED\\a\\b", false, exe.parent_path() / "TYPED" / "a" / "b"},
+            {u"\\Host\\typed.tmp", false, exe.parent_path() / "typed.tmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()) + (c.ownFiles ? " (own files)" : ""));
