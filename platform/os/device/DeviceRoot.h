@@ -65,8 +65,6 @@ public:
     ~HostFolderAccess();
     HostFolderAccess(const HostFolderAccess&) = delete;
     HostFolderAccess& operator=(const HostFolderAccess&) = delete;
-    // True while this thread holds one.
-    static bool active();
 };
 
 // A path the user typed on the command line: it, what lies below it and the files beside it whose

@@ -277,8 +277,7 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
     if (!open(step.name))
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     if (!entry.fd.valid()) {
-        const std::optional<std::string> found =
-                step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
+        const std::optional<std::string> found = step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
         // A name removed since the listing is missing like one never there.
         if (found && !open(*found))
             return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
@@ -489,11 +488,6 @@ HostFolderAccess::HostFolderAccess()
 HostFolderAccess::~HostFolderAccess()
 {
     --t_hostFolderAccess;
-}
-
-bool HostFolderAccess::active()
-{
-    return t_hostFolderAccess > 0;
 }
 
 void allowHostPathFromCommandLine(std::u16string_view devicePath)
