@@ -11,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "FuzzDeviceRoot.h"
 #include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/PathWalk.h"
 
 namespace fs = std::filesystem;
@@ -114,23 +116,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         path.replace(0, 1, u"\\Windows\\");
     path.resize(std::char_traits<char16_t>::length(path.c_str()));  // the device reads up to the zero
 
-    fs::path host;
-    SetLastError(0);
-    if (!platform::mapDevicePath(path.c_str(), host)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_PATH_NOT_FOUND && error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_NAME &&
-            error != ERROR_FILENAME_EXCED_RANGE)
+    // Each path is mapped twice: as a name from outside, where "\Host" is a folder below the root
+    // like any other, and as one of the program's own files, where it names the program's folder
+    // when the program lies outside the root.
+    for (const bool ownFiles : {false, true}) {
+        std::optional<platform::HostFolderAccess> access;
+        if (ownFiles)
+            access.emplace();
+        fs::path host;
+        SetLastError(0);
+        if (!platform::mapDevicePath(path.c_str(), host)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_PATH_NOT_FOUND && error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_NAME &&
+                error != ERROR_FILENAME_EXCED_RANGE)
+                std::abort();
+            return 0;
+        }
+        const fs::path programFolder = platform::hostProgramFolder();
+        const bool fromHost = ownFiles && !programFolder.empty() && startsWithHost(path);
+        const fs::path& base = fromHost ? programFolder : g_root;
+        if (!staysInside(host, base))
             std::abort();
-        return 0;
+        platform::ResolvedPath resolved;
+        if (!resolved.resolve(path.c_str()) || !descriptorsInside(resolved, base))
+            std::abort();
     }
-    // "\Host" names the program's own folder when the program lies outside the root.
-    const fs::path programFolder = platform::hostProgramFolder();
-    const bool fromHost = !programFolder.empty() && startsWithHost(path);
-    const fs::path& base = fromHost ? programFolder : g_root;
-    if (!staysInside(host, base))
-        std::abort();
-    platform::ResolvedPath resolved;
-    if (!resolved.resolve(path.c_str()) || !descriptorsInside(resolved, base))
-        std::abort();
     return 0;
 }

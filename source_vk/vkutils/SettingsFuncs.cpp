@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/base/CodePage.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/ini/IniFile.h"
@@ -138,6 +139,7 @@ const DebugModeSettings& GetDebugModeSettings()
 {
     static const DebugModeSettings settings = [] {
         DebugModeSettings loaded;
+        const platform::HostFolderAccess ownFiles;  // read beside the program
         loadDebugModeSettings(AppFolders::instance().getModuleFolder() + u"/debug_mode.ini", loaded);
         return loaded;
     }();

@@ -1,10 +1,14 @@
 // Runs of the real setup program on fresh emulated devices: what each command line and each
 // damaged payload ends with (the process status, the console lines, the message on standard error)
 // and that a run that stops leaves the device as it was.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -203,6 +207,108 @@ TEST(SetupRun, RunsThatNeedAFileOrFolderStopWithoutIt)
              {failure},
              "The folder for the update report is missing: \\Reports\nExit code 268435456 (0x10000000)"},
     });
+}
+
+// The files of a host folder, by name, with their bytes.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory())
+            files[std::filesystem::relative(entry.path(), folder).string()] = TempDeviceRoot::readHost(entry.path());
+    }
+    return files;
+}
+
+// A scratch folder holding the program's host folder "program" (setup as "fieldnotes", with a
+// "setup.kxres" beside it) and the device root "device" side by side: the device sees the
+// program's folder as "\\Host".
+struct ProgramOutsideTheRoot {
+    explicit ProgramOutsideTheRoot(const std::filesystem::path& payload)
+    {
+        scratch.mkdir("program");
+        scratch.mkdir("device/Temp");
+        std::filesystem::copy_file(plainSetup(), scratch.host("program/fieldnotes"));
+        std::filesystem::copy_file(payload, scratch.host("program/setup.kxres"));
+        scratch.write("sentinel", "beside the root");
+    }
+    // Runs the program (killed after a minute) with the device root "device".
+    PeerResult run(const std::vector<std::string>& words) const
+    {
+        std::vector<std::string> command {"timeout", "-s", "KILL", "60", scratch.host("program/fieldnotes").string()};
+        command.insert(command.end(), words.begin(), words.end());
+        const std::string root = scratch.host("device").string();
+        ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
+        PeerResult result = runPeer(command);
+        ::setenv("KX_DEVICE_ROOT", scratch.root().c_str(), 1);
+        return result;
+    }
+
+    TempDeviceRoot scratch {"kxhost"};
+};
+
+// Names of the files in a folder that differ between two listings (added, removed or changed).
+std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : after) {
+        const auto it = before.find(name);
+        if (it == before.end() || it->second != bytes)
+            changed.push_back(name);
+    }
+    for (const auto& [name, bytes] : before) {
+        if (!after.count(name))
+            changed.push_back(name);
+    }
+    return changed;
+}
+
+// The program's own files still reach its host folder: the payload beside it is read, its copy is
+// placed on the device, its log is written beside it, and nothing else there changes.
+TEST(SetupRun, ARunFromOutsideTheRootReadsAndLogsBesideTheProgram)
+{
+    const ProgramOutsideTheRoot arranged(appendedInstaller());
+    const TempDeviceRoot& scratch = arranged.scratch;
+    const std::map<std::string, std::string> before = filesIn(scratch.host("program"));
+
+    const PeerResult result = arranged.run({"silent_mode"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(changedFiles(before, filesIn(scratch.host("program"))),
+              (std::vector<std::string> {"fieldnotes.seq.ini", "fieldnotes1.log.txt"}));
+    EXPECT_EQ(scratch.read("sentinel"), "beside the root");
+    EXPECT_FALSE(scratch.exists("device/Host"));
+    const std::map<std::string, std::string> device = filesIn(scratch.host("device"));
+    const auto copy = std::find_if(device.begin(), device.end(), [](const auto& file) {
+        return std::filesystem::path(file.first).filename() == "setup.kxres";
+    });
+    ASSERT_NE(copy, device.end());
+    EXPECT_NE(copy->second.find("Field Notes"), std::string::npos);
+}
+
+// A path typed on the command line reaches the program's folder as "\Host".
+TEST(SetupRun, APathTypedUnderHostIsTheProgramsFolder)
+{
+    const ProgramOutsideTheRoot arranged(appendedInstaller());
+    const PeerResult result = arranged.run({"make_config", "\\hOsT\\admin.xml", "silent_mode"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_TRUE(arranged.scratch.exists("program/admin.xml"));
+    EXPECT_EQ(runPeer({"xmllint", "--noout", arranged.scratch.host("program/admin.xml").string()}).exitCode, 0);
+    EXPECT_FALSE(arranged.scratch.exists("device/Host"));
+}
+
+// A FIFO where the log's sequence file belongs, beside the program, holds no run: the log is
+// numbered as without the file.
+TEST(SetupRun, APipeBesideTheProgramHoldsNoRun)
+{
+    const ProgramOutsideTheRoot arranged(appendedInstaller());
+    ASSERT_EQ(::mkfifo(arranged.scratch.host("program/fieldnotes.seq.ini").c_str(), 0644), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const PeerResult result = arranged.run({"silent_mode"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
+    EXPECT_TRUE(arranged.scratch.exists("program/fieldnotes1.log.txt"));
 }
 
 TEST(SetupRun, RefusesADeviceRootThatIsAFile)

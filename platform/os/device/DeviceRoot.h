@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/WinTypes.h"
 
@@ -30,7 +31,10 @@ void onDeviceRootReset(std::function<void()> hook);
 //  - Each existing component is looked up without regard to case (an exact match wins);
 //    components that do not exist keep the case given, so new names keep their case.
 //  - "\Host" and below is the host folder of the running program when the program does not
-//    lie under the root (see GetModuleFileNameW).
+//    lie under the root (see GetModuleFileNameW), but only for the program's own files: inside
+//    a HostFolderAccess scope, or a path given to allowHostPathFromCommandLine. Elsewhere
+//    "\Host" is a device folder like any other, below the root: names from packages, backups,
+//    downloads, CAB files and scripts never reach the program's folder.
 // Refusals, with the reason in GetLastError:
 //  - ERROR_INVALID_PARAMETER: a null path;  ERROR_PATH_NOT_FOUND: an empty path;
 //  - ERROR_ACCESS_DENIED: a "." or ".." component, a drive ("C:"), or a symbolic link whose
@@ -51,5 +55,24 @@ bool hostToDevicePath(const std::filesystem::path& host, std::u16string& deviceP
 // The host folder of the running program when it does not lie under the root (what "\Host"
 // maps to); empty when the program lies under the root.
 std::filesystem::path hostProgramFolder();
+
+// While one lives, the paths this thread resolves may name the program's host folder as "\Host":
+// made around the opens of the program's own files (its log, payload, self-copy, what it reads
+// beside itself), never around a call that handles names from outside input.
+class HostFolderAccess {
+public:
+    HostFolderAccess();
+    ~HostFolderAccess();
+    HostFolderAccess(const HostFolderAccess&) = delete;
+    HostFolderAccess& operator=(const HostFolderAccess&) = delete;
+};
+
+// A path the user typed on the command line: it, what lies below it and the files beside it whose
+// names begin with its name (a writer's temporary "<name>.tmp") reach the program's host folder as
+// "\Host" from every thread for the rest of the process. Paths that do not start with "\Host"
+// are ignored.
+void allowHostPathFromCommandLine(std::u16string_view devicePath);
+// Forgets the paths allowed above (tests).
+void forgetHostPathsForTests();
 
 }  // namespace platform

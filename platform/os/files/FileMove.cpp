@@ -25,10 +25,16 @@ namespace {
 bool copyAcrossFileSystems(const platform::WalkEntry& from, int toFolder, const std::string& toName,
                            const platform::FileInfo& info)
 {
-    platform::UniqueFd in(::openat(from.folder.get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Without blocking: only a regular file is copied over (a FIFO would wait for a writer).
+    platform::UniqueFd in(
+            ::openat(from.folder.get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st { };
     if (!in.valid() || ::fstat(in.get(), &st) != 0) {
         SetLastError(platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     platform::UniqueFd out(::openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

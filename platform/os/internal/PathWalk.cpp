@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,47 @@ bool splitDevicePath(std::u16string_view text, std::vector<std::u16string>& part
         i = end;
     }
     return true;
+}
+
+// Paths typed on the command line that may name the program's host folder, split.
+struct TypedHostPaths {
+    std::mutex mutex;
+    std::vector<std::vector<std::u16string>> paths;
+};
+
+TypedHostPaths& typedHostPaths()
+{
+    static TypedHostPaths typed;
+    return typed;
+}
+
+thread_local int t_hostFolderAccess = 0;
+
+// True when `path` is the typed path `typed`, lies below it, or names a file beside it whose name
+// begins with the typed name (what a writer makes on its way: "admin.xml.tmp").
+bool reachedFromTyped(const std::vector<std::u16string>& path, const std::vector<std::u16string>& typed)
+{
+    const size_t last = typed.size() - 1;
+    if (path.size() < typed.size() ||
+        !std::equal(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(last), path.begin(),
+                    [](const std::u16string& a, const std::u16string& b) { return equalNoCase(a, b); }))
+        return false;
+    const std::u16string_view name = path[last];
+    return name.size() >= typed[last].size() && equalNoCase(name.substr(0, typed[last].size()), typed[last]) &&
+           (name.size() == typed[last].size() || path.size() == typed.size());
+}
+
+// True when a path split into `components` (the first being "Host") may name the program's host
+// folder on this thread.
+bool mayReachHostFolder(const std::vector<std::u16string>& components)
+{
+    if (t_hostFolderAccess > 0)
+        return true;
+    TypedHostPaths& typed = typedHostPaths();
+    std::lock_guard lock(typed.mutex);
+    return std::any_of(typed.paths.begin(), typed.paths.end(), [&](const std::vector<std::u16string>& allowed) {
+        return reachedFromTyped(components, allowed);
+    });
 }
 
 // The parts of a host path or link target between its "/" separators.
@@ -327,7 +369,8 @@ bool ResolvedPath::resolve(LPCWSTR devicePath)
     std::vector<std::u16string> parts;
     if (!splitDevicePath(text, parts))
         return false;
-    const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty();
+    const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty() &&
+                          mayReachHostFolder(parts);
     return walk(fromHost, parts, fromHost ? 1 : 0);
 }
 
@@ -419,7 +462,52 @@ int ResolvedPath::openTarget(int flags, mode_t mode) const
         errno = ENOENT;
         return -1;
     }
-    return ::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW, mode);
+    // Never blocks: opening a FIFO waits for a writer, a terminal could become ours. What is
+    // opened by name must be a regular file.
+    UniqueFd fd(::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
+    struct stat status { };
+    int error = fd.valid() ? 0 : errno;
+    if (!error && ::fstat(fd.get(), &status) != 0)
+        error = errno;
+    if (!error && !S_ISREG(status.st_mode))
+        error = EACCES;
+    if (!error && !(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (!error)
+        return fd.release();
+    fd.close();
+    errno = error == ENXIO ? EACCES : error;  // ENXIO: a FIFO opened for writing without a reader
+    return -1;
+}
+
+HostFolderAccess::HostFolderAccess()
+{
+    ++t_hostFolderAccess;
+}
+
+HostFolderAccess::~HostFolderAccess()
+{
+    --t_hostFolderAccess;
+}
+
+void allowHostPathFromCommandLine(std::u16string_view devicePath)
+{
+    std::vector<std::u16string> parts;
+    const DWORD error = GetLastError();
+    const bool split = splitDevicePath(devicePath, parts);
+    SetLastError(error);
+    if (!split || parts.empty() || !equalNoCase(parts[0], u"Host"))
+        return;
+    TypedHostPaths& typed = typedHostPaths();
+    std::lock_guard lock(typed.mutex);
+    typed.paths.push_back(std::move(parts));
+}
+
+void forgetHostPathsForTests()
+{
+    TypedHostPaths& typed = typedHostPaths();
+    std::lock_guard lock(typed.mutex);
+    typed.paths.clear();
 }
 
 void setResolveHookForTests(std::function<void(const fs::path&)> hook)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -92,7 +93,8 @@ bool isElf(int fd)
 bool locate(std::u16string_view name, platform::UniqueFd& file, struct stat& status, std::u16string& devicePath)
 {
     std::vector<std::u16string> candidates;
-    if (name.find_first_of(platform::kPathSeparators) != std::u16string_view::npos) {
+    const bool bareName = name.find_first_of(platform::kPathSeparators) == std::u16string_view::npos;
+    if (!bareName) {
         candidates.emplace_back(name);
     } else {
         WCHAR program[MAX_PATH + 1] = {};
@@ -104,6 +106,10 @@ bool locate(std::u16string_view name, platform::UniqueFd& file, struct stat& sta
         candidates.push_back(u"\\Windows\\" + std::u16string(name));
     }
     for (const std::u16string& candidate : candidates) {
+        // A bare name is looked for in the program's own folder first, which may be "\Host".
+        std::optional<platform::HostFolderAccess> ownFolder;
+        if (bareName && &candidate == &candidates.front() && candidates.size() > 1)
+            ownFolder.emplace();
         platform::ResolvedPath resolved;
         if (!resolved.resolve(candidate.c_str())) {
             if (candidates.size() == 1)

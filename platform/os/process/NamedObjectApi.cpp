@@ -1,5 +1,6 @@
 #include "platform/os/process/NamedObjectApi.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/HandleTable.h"
+#include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/PosixError.h"
 #include "platform/os/internal/UniqueFd.h"
 
@@ -51,7 +53,8 @@ HANDLE openNamed(LPCWSTR name, bool create)
     std::filesystem::path path;
     if (!lockFileOf(name, path))
         return nullptr;
-    platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644));
+    std::string reason;
+    platform::UniqueFd fd = platform::openStateFile(path, O_RDWR | (create ? O_CREAT : 0), reason);
     if (!fd.valid()) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : platform::errorFromErrno(errno, ERROR_ACCESS_DENIED));
         return nullptr;

@@ -130,6 +130,14 @@ bool CInstallerApp::parseCommandLine(Run& run)
         setExitCode(EXIT_BAD_COMMAND_LINE);
         return false;
     }
+    // The files and folders the user names may lie in the program's host folder ("\Host").
+    const InstallerOptions& options = run.options;
+    for (const CString* typed : std::initializer_list<const CString*> {
+                 &run.payloadPath, &options.configFile, &options.createBackupFirst, &options.createBackupSecond,
+                 &options.updateInfoFolder, &options.emptyInstallerPath}) {
+        if (!typed->IsEmpty())
+            platform::allowHostPathFromCommandLine(typed->GetString());
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/process/NamedObjectApi.h"
 #include "platform/os/process/OtherProcessApi.h"
 #include "platform/os/process/ProcessApi.h"
@@ -88,6 +89,8 @@ void CInstallerApp::waitForEmptyInstaller(Run& run)
         return;
     HalInterface& hal = *run.controller->getHalIn();
     const ULONGLONG start = GetTickCount64();
+    // The program's own file, copied over the path its command line names.
+    const platform::HostFolderAccess ownFiles;
     do {
         Sleep(1000);
         if (hal.copyFile(CString(module), options.emptyInstallerPath, false)) {

@@ -189,3 +189,29 @@ TEST(FullBackupDamage, ABackupKilledWhileWritingLeavesThePreviousOne)
     EXPECT_EQ(runPeer({"7zz", "t", device.host(BackupDevice::kArchive).string()}).exitCode, 0);
     EXPECT_FALSE(device.exists(u"\\Backups\\full.7z.partial"));
 }
+
+// The test program lies outside the device root, where the device sees its folder as "\Host": a
+// group whose folder is "\Host\..." is backed up from and put back below the root, never beside
+// the program.
+TEST(FullBackupDamage, AGroupInAFolderNamedHostStaysBelowTheRoot)
+{
+    BackupDevice device;
+    const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::string planted = "kx-planted-" + std::to_string(::getpid());  // a name nobody else uses
+    const std::string settings = "<Backup><Option name=\"Settings\"><ItemDesc folder-mobile=\"\\hOsT\\" + planted +
+                                 "\" include-filter=\"*\"/></Option></Backup>";
+    const std::u16string file = u"\\Host\\" + std::u16string(planted.begin(), planted.end()) + u"\\a.ini";
+    device.write(file.c_str(), "backed up");
+    auto controller = device.controller(settings.c_str());
+    ASSERT_EQ(device.backup(*controller), FullBackupWriter::kDone);
+    std::filesystem::remove(device.host(file.c_str()));
+
+    auto restoring = device.controller();
+    FullBackupRestore restore(*restoring);
+    ASSERT_EQ(restore.open(BackupDevice::kArchive), FullBackupRestore::kReady);
+    EXPECT_TRUE(restore.restore(nullptr));
+    const bool besideProgram = std::filesystem::exists(programFolder / planted);
+    std::filesystem::remove_all(programFolder / planted);
+    EXPECT_FALSE(besideProgram);
+    EXPECT_EQ(device.read("Host/" + planted + "/a.ini"), "backed up");
+}

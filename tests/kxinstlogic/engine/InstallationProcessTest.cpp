@@ -1,6 +1,8 @@
 // Installation runs on an emulated device from a payload that the builder made: what the run
 // leaves (files, "InstalledLog.xml"), its states and results, pause, resume and cancel from another
 // thread, a full card in the middle of the copy and the questions that follow.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -164,6 +166,39 @@ TEST_F(InstallationRun, APayloadInstallsWithItsInstalledLog)
     EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"app.dll"));
     EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"readme.txt"));
     EXPECT_EQ(runPeer({"xmllint", "--noout", device.host(installedLogPath().GetString()).string()}).exitCode, 0);
+}
+
+// The test program lies outside the device root, where the device sees its folder as "\Host": a
+// package folder on the system drive named "Host" (in any case) is installed below the root all
+// the same, and nothing is written beside the program.
+TEST_F(InstallationRun, PackageFoldersNamedHostStayBelowTheRoot)
+{
+    const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::string planted = "kx-planted-" + std::to_string(::getpid());  // a name nobody else uses
+    writeHostFile(product / "drive/Host" / planted, "planted");
+    writeHostFile(product / "drive/hOsT" / (planted + "-dir") / "below.txt", "below");
+    writeHostFile(product / "hostile.txt", "package Feature/Main lzma\n"
+                                           "  folder <TARGETDIR> tree\n"
+                                           "  folder <SYSTEMDRIVE> drive\n");
+    ASSERT_EQ(runBuilder({(product / "hostile.txt").string(), device.host("hostile.kxres").string()}), 0);
+    PayloadArchive hostile {device.hal};
+    int error = 0;
+    ASSERT_TRUE(hostile.open(u"\\hostile.kxres", error));
+    {
+        InstallationProcess process(controller, hostile, &listener, steps);
+        process.start();
+        process.join();
+        EXPECT_EQ(process.getState(), InstallationProcess::Done);
+    }
+    bool besideProgram = false;
+    for (const std::string& name : {planted, planted + "-dir"}) {
+        besideProgram = besideProgram || std::filesystem::exists(programFolder / name);
+        std::filesystem::remove_all(programFolder / name);
+    }
+    EXPECT_FALSE(besideProgram);
+    expectInstalledTree(u"\\Program Files\\App");
+    EXPECT_EQ(device.read("Host/" + planted), "planted");
+    EXPECT_EQ(device.read("Host/" + planted + "-dir/below.txt"), "below");
 }
 
 TEST_F(InstallationRun, AFeatureWithoutAPackageSourceFailsBeforeAnyStep)

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TempDeviceRoot.h"
@@ -168,18 +170,49 @@ TEST(PathMapping, TheDevicesStateFolderIsNoPartOfItsFileSystem)
     EXPECT_EQ(names, std::vector<std::u16string> {u"Windows"});
 }
 
-TEST(PathMapping, HostFolderIsTheProgramsFolderWhenItLiesOutsideTheRoot)
+TEST(PathMapping, HostFolderIsTheProgramsFolderOnlyForItsOwnFilesAndTypedPaths)
 {
     TempDeviceRoot device;
     const fs::path exe = fs::read_symlink("/proc/self/exe");
-    fs::path host;
-    ASSERT_TRUE(platform::mapDevicePath(u"\\Host", host));
-    EXPECT_EQ(host, exe.parent_path());
     const std::string narrow = exe.filename().string();
     const std::u16string name(narrow.begin(), narrow.end());
-    ASSERT_TRUE(platform::mapDevicePath((u"\\host\\" + name).c_str(), host));
-    EXPECT_EQ(host, exe);
+    platform::forgetHostPathsForTests();
+    platform::allowHostPathFromCommandLine(u"/HOST/typed");
+    platform::allowHostPathFromCommandLine(u"\\Windows\\typed");  // not under "\Host": nothing to allow
+    struct Case {
+        std::u16string path;
+        bool ownFiles;  // inside a HostFolderAccess
+        fs::path expected;
+    } cases[] = {
+            {u"\\Host", false, device.root() / "Host"},
+            {u"\\hOsT\\" + name, false, device.root() / "hOsT" / narrow},
+            {u"Host/setup.kxres", false, device.root() / "Host" / "setup.kxres"},
+            {u"\\Host\\typ", false, device.root() / "Host" / "typ"},
+            {u"\\Host\\typedx\\below", false, device.root() / "Host" / "typedx" / "below"},
+            {u"\\Windows\\typed", false, device.root() / "Windows" / "typed"},
+            {u"\\Host", true, exe.parent_path()},
+            {u"\\host\\" + name, true, exe},
+            {u"\\host\\typed", false, exe.parent_path() / "typed"},
+            {u"\\Host\\TYPED\\a\\b", false, exe.parent_path() / "TYPED" / "a" / "b"},
+            {u"\\Host\\typed.tmp", false, exe.parent_path() / "typed.tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()) + (c.ownFiles ? " (own files)" : ""));
+        std::optional<platform::HostFolderAccess> own;
+        if (c.ownFiles)
+            own.emplace();
+        fs::path host;
+        ASSERT_TRUE(platform::mapDevicePath(c.path.c_str(), host));
+        EXPECT_EQ(host, c.expected);
+    }
+    // Another thread does not inherit the access.
+    const platform::HostFolderAccess own;
+    fs::path fromThread;
+    std::thread([&] { platform::mapDevicePath(u"\\Host", fromThread); }).join();
+    EXPECT_EQ(fromThread, device.root() / "Host");
+    fs::path host;
     EXPECT_FALSE(platform::mapDevicePath(u"\\Host\\..\\x", host));
+    platform::forgetHostPathsForTests();
 
     std::u16string devicePath;
     ASSERT_TRUE(platform::hostToDevicePath(exe, devicePath));
@@ -187,6 +220,32 @@ TEST(PathMapping, HostFolderIsTheProgramsFolderWhenItLiesOutsideTheRoot)
     ASSERT_TRUE(platform::hostToDevicePath(device.root() / "Windows" / "x.dll", devicePath));
     EXPECT_EQ(devicePath, u"\\Windows\\x.dll");
     EXPECT_FALSE(platform::hostToDevicePath("/", devicePath));
+}
+
+// Names from outside that spell "\Host" (in any case) are written below the root: nothing is
+// made beside the program.
+TEST(PathMapping, FilesNamedUnderHostAreWrittenBelowTheRoot)
+{
+    TempDeviceRoot device;
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    const std::string base = exe.filename().string() + "-" + std::to_string(::getpid());  // nobody else's name
+    const std::u16string name(base.begin(), base.end());
+    ASSERT_TRUE(CreateDirectoryW(u"\\hOsT", nullptr));
+    for (const std::u16string& path : {u"\\Host\\" + name, u"\\HOST\\" + name + u".new"}) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, "x", 1, &written, nullptr));
+        CloseHandle(file);
+    }
+    EXPECT_TRUE(MoveFileW((u"\\Host\\" + name + u".new").c_str(), (u"\\host\\" + name + u".old").c_str()));
+    EXPECT_EQ(device.read("hOsT/" + base), "x");
+    EXPECT_EQ(device.read("hOsT/" + base + ".old"), "x");
+    for (const char* suffix : {"", ".new", ".old"}) {
+        const fs::path beside = exe.parent_path() / (base + suffix);
+        EXPECT_FALSE(fs::exists(beside)) << beside;
+        fs::remove(beside);
+    }
 }
 
 TEST(DeviceRoot, ComesFromTheEnvironmentAndIsCreatedOnFirstUse)

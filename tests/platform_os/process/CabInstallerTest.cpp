@@ -11,6 +11,7 @@
 #include "common/DeviceSnapshot.h"
 #include "common/PeerProgram.h"
 #include "common/TempDeviceRoot.h"
+#include "platform/os/process/DeviceTools.h"
 #include "platform/os/process/ProcessApi.h"
 
 namespace {
@@ -204,6 +205,29 @@ TEST_F(CabInstaller, FailuresLeaveTheDeviceAsItWas)
         EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / escape));
         EXPECT_FALSE(std::filesystem::exists(outside));
     }
+}
+
+// The tool runs from a host folder outside the root, which the device sees as "\\Host": a CAB that
+// places files there (in any case) writes below the root all the same.
+TEST_F(CabInstaller, FilesPlacedInHostStayBelowTheRoot)
+{
+    const std::filesystem::path tool = platform::deviceToolProgram();
+    ASSERT_FALSE(tool.empty());
+    const std::string planted = "kxcab-planted-" + std::to_string(getpid());  // a name nobody else uses
+    makeCab("Temp/host.cab",
+            {{"_setup.xml", document(placing("\\Host", {{planted, "PLANT.001"}}) +
+                                     placing("\\hOsT\\" + planted + "-dir", {{"below", "PLANT.001"}}))},
+             {"PLANT.001", "planted"}});
+    const DWORD code = wceload(u"\\Windows\\wceload.exe", u"/noui \\Temp\\host.cab");
+    const std::vector<std::filesystem::path> beside = {tool.parent_path() / planted,
+                                                       tool.parent_path() / (planted + "-dir")};
+    for (const std::filesystem::path& path : beside) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        std::filesystem::remove_all(path);
+    }
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(device.read("Host/" + planted), "planted");
+    EXPECT_EQ(device.read("Host/" + planted + "-dir/below"), "planted");
 }
 
 TEST_F(CabInstaller, WithoutACabPathFails)

@@ -83,6 +83,7 @@ void toUtf8(const std::u16string& line, std::string& out)
 // The logger of the process folder and name, made the way the process-wide logger is made.
 std::unique_ptr<Logger> makeProcessLogger()
 {
+    const platform::HostFolderAccess ownFiles;  // the log lies beside the program
     AppFolders& folders = AppFolders::instance();
     CString folder = folders.getLogFolder();
     if (!directoryExists(folder))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/process/DebugApi.h"
 #include "platform/os/process/ProcessExit.h"
 #include "platform/os/registry/Registry.h"
@@ -95,6 +96,7 @@ bool copyLogFile(const CString& folder)
 
 bool CaptureCrashDump()
 {
+    const platform::HostFolderAccess ownFiles;  // the dumps lie in the log's folder, beside the program
     CString root = dumpRoot();
     createDirectories(root);
     int index = advanceDumpIndex(root);

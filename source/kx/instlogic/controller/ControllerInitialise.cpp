@@ -1,6 +1,7 @@
 // Initialisation of a run: the target platform, the path context, the languages and the first
 // page; what is installed at the target, read back from its installed log and checked against
 // the files on the target.
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
@@ -91,8 +92,11 @@ bool InstallerController::initialize(int& errorCode)
         return true;
 
     const CString program = getProgramPath();
-    if (getFileTitle(program).CompareNoCase(u"setup") == 0 &&
-        !halIn_->exists(joinPath(getFolderPath(program), kInstalledLogName), nullptr)) {
+    const auto logBeside = [&] {
+        const platform::HostFolderAccess ownFiles;
+        return halIn_->exists(joinPath(getFolderPath(program), kInstalledLogName), nullptr);
+    };
+    if (getFileTitle(program).CompareNoCase(u"setup") == 0 && !logBeside()) {
         LogFailureReason(u"%s: no installed log beside the program", program.GetString());
         errorCode = kInitProgramWithoutLog;
         return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/LocaleApi.h"
 #include "source/kx/core/hal/HalFindEnumerator.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -228,6 +229,7 @@ void InstallerController::restoreInstalledLanguage()
 
 void InstallerController::scanTranslationFiles()
 {
+    const platform::HostFolderAccess ownFiles;  // the translations lie beside the program
     const CString folder = getFolderPath(getProgramPath());
     std::shared_ptr<HalFindEnumerator> entries;
     if (!halIn_->findFirst(folder, entries) || !entries)
@@ -264,6 +266,7 @@ bool InstallerController::applyTranslationFile(std::uint16_t languageId)
         name = CString(kTranslationPrefix) + culture + kTranslationSuffix;
     }
     // The file was chosen: the answer stays true when it then gives no text.
+    const platform::HostFolderAccess ownFiles;
     if (!loadXlateTable(joinPath(getFolderPath(getProgramPath()), name)))
         LogPrintf(u"Translation %s gave no text", name.GetString());
     return true;

@@ -2,6 +2,7 @@
 // the merge projects, the item map of the payload's packages and the requirement descriptions.
 #include <algorithm>
 
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -123,6 +124,7 @@ bool InstallerController::readProjectBytes(std::vector<std::uint8_t>& bytes, int
         loadedFromResourceFile_ = true;
         // A "data.xml" beside the resource file stands in for the payload's own, when it reads.
         const CString beside = joinPath(getFolderPath(payloadArchive_->getPath()), u"data.xml");
+        const platform::HostFolderAccess ownFiles;
         if (halIn_->exists(beside, nullptr) && readWholeFile(halIn_, bytes, beside)) {
             auto scratch = ProjectInstallData::create();
             if (LoadInstallDataXml(*scratch, bytes, nullptr))
@@ -142,8 +144,12 @@ bool InstallerController::readProjectBytes(std::vector<std::uint8_t>& bytes, int
 bool InstallerController::loadProject(const CString& archivePath, int& code)
 {
     code = ARCHIVE_OK;
-    const bool opened =
-            archivePath.IsEmpty() ? payloadArchive_->openDefault(code) : payloadArchive_->open(archivePath, code);
+    bool opened = false;
+    {
+        // The payload is the program's own file, or one named on the command line.
+        const platform::HostFolderAccess ownFiles;
+        opened = archivePath.IsEmpty() ? payloadArchive_->openDefault(code) : payloadArchive_->open(archivePath, code);
+    }
     if (!opened) {
         LogPrintf(u"Cannot open the payload (%d)", code);
         return false;

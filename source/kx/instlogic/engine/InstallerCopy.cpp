@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/device/DeviceCode.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
@@ -217,6 +218,7 @@ void InstallationProcess::readInstallerBytes(PlatformId platform, std::vector<st
     const PlatformId wanted = platform == PLATFORM_WIN64 ? PLATFORM_WIN32 : platform;
     if (controller_.getOptions().emptyInstaller && wanted == controller_.getInstallerPlatformId()) {
         const CString program = controller_.getProgramPath().Left(kMaxModulePath);
+        const platform::HostFolderAccess ownFiles;
         if (readWholeFile(halIn_, bytes, program))
             return;
         LogPrintf(u"Installer copy: the program file %s cannot be read", program.GetString());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Format.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
@@ -41,6 +42,7 @@ TimingRecords& records()
 void writeLines(const CString& name, const std::string& content)
 {
     const CString path = joinPath(AppFolders::instance().getLogFolder(), name);
+    const platform::HostFolderAccess ownFiles;  // beside the log
     HANDLE file = openPlatformFile(path, PF_CREATE_ALWAYS | PF_WRITE, nullptr, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
