@@ -1,13 +1,18 @@
 // The copy stage in front of the device file target: what a feature package leaves on an emulated
 // device and in the installed-items record, cancellation, files filled from a source, the language
 // files, folder cleaning and a file held by another program on a desktop target.
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/PackageTestSupport.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
@@ -192,6 +197,32 @@ TEST_F(CopyStageTest, AFileWithASourcePathIsFilledFromItPieceByPiece)
     EXPECT_FALSE(stage.createFile(node, u"\\Program Files\\App\\cut.bin"));
     EXPECT_EQ(device.read(u"\\Program Files\\App\\cut.bin").size(), 4096u) << "a cancel stops at the next piece";
     EXPECT_TRUE(hal->deleteFile(u"\\Program Files\\App\\cut.bin")) << "the file is closed";
+}
+
+// A source named under "\Host" is the program's own folder only for a file the program found
+// beside itself (its "update" or "custom" language files); a source path from a package or a
+// project is read below the device root.
+TEST_F(CopyStageTest, OnlyASourceBesideTheProgramIsReadFromItsHostFolder)
+{
+    const std::filesystem::path folder = platform::hostProgramFolder();
+    ASSERT_FALSE(folder.empty()) << "the test program lies outside the device root";
+    const std::string name = "kxcopy-" + std::to_string(getpid()) + ".lng";  // programs run side by side
+    writeHostFile(folder / name, "beside the program");
+    device.write(u"\\Host\\" + CString(name.c_str()), "below the root");
+    device.makeFolder(u"\\Program Files\\App");
+    DeviceFileTarget target(*hal);
+    CopyStage stage(target, run, &recorder, nullptr, feature, false);
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside);
+        auto node = FileComponent::create(u"app.lng");
+        node->setOrigPath(u"\\Host\\" + CString(name.c_str()));
+        node->setOrigBesideProgram(beside);
+        ASSERT_TRUE(stage.createFile(node, u"\\Program Files\\App\\app.lng"));
+        ASSERT_TRUE(stage.endFile());
+        EXPECT_EQ(device.read(u"\\Program Files\\App\\app.lng"), beside ? "beside the program" : "below the root");
+    }
+    EXPECT_EQ(TempDeviceRoot::readHost(folder / name), "beside the program");
+    std::filesystem::remove(folder / name);
 }
 
 TEST_F(CopyStageTest, LanguageFeaturesGetTheirLanguageFile)

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
@@ -106,6 +108,29 @@ TEST_F(LanguageFiles, UpdateFolderFilesJoinTheLanguageTheirNameHolds)
 
     EXPECT_FALSE(addLanguagePackage(controller, u"\\app\\update\\readme.txt"));
     EXPECT_FALSE(addLanguagePackage(controller, u"\\app\\update\\xx-XX.lng"));
+}
+
+// Run from outside the device root, the program's "update" folder is the one beside it on the host
+// ("\Host\update"), not a folder of that name below the root, and the copy reads it there.
+TEST_F(LanguageFiles, AProgramOutsideTheRootTakesTheUpdateFolderBesideIt)
+{
+    const std::filesystem::path update = platform::hostProgramFolder() / "update";
+    ASSERT_FALSE(update.parent_path().empty()) << "the test program lies outside the device root";
+    const bool madeFolder = std::filesystem::create_directory(update);
+    writeHostFile(update / "de-DE.lng", "abc");
+    device.write(u"\\Host\\update\\de-DE.lng", "below the root");
+    AppFolders::instance().setModuleFolder(u"\\Host", 0);
+    controller.scanUpdateFolder();
+    std::filesystem::remove(update / "de-DE.lng");
+    if (madeFolder)
+        std::filesystem::remove(update);
+
+    const auto german = languages->findSubFeatureByLocale(1031);
+    ASSERT_TRUE(german);
+    EXPECT_EQ(german->getDigest(), CString(kAbcDigest));
+    expectPackage(*german, "update", "de-DE.lng", 3);
+    const auto file = std::static_pointer_cast<FileComponent>(german->getContentTree()->getChild(0)->getChild(0)->getChild(0));
+    EXPECT_TRUE(file->isOrigBesideProgram());
 }
 
 TEST_F(LanguageFiles, NoUpdateFolderLeavesTheProjectAsItWas)

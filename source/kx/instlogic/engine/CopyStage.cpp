@@ -1,11 +1,13 @@
 #include "source/kx/instlogic/engine/CopyStage.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/core/device/DeviceCode.h"
 #include "source/kx/core/hal/HalFile.h"
@@ -155,7 +157,7 @@ bool CopyStage::createFile(const std::shared_ptr<FileComponent>& node, const CSt
     path_ = path;
     fileBytes_ = 0;
     if (node && !node->getOrigPath().IsEmpty() && !beginsWithHttp(node->getOrigPath()))
-        return fillFromSource(node->getOrigPath());
+        return fillFromSource(node->getOrigPath(), node->isOrigBesideProgram());
     return true;
 }
 
@@ -212,11 +214,17 @@ bool CopyStage::writeLanguageIni(CString iniPath, const CString* languageFile)
 
 // Pauses and cancellation are honoured at every piece, and every piece is counted, as with the
 // bytes of a package.
-bool CopyStage::fillFromSource(const CString& source)
+bool CopyStage::fillFromSource(const CString& source, bool besideProgram)
 {
     HalFile file;
     std::uint64_t size = 0;
-    if (!file.openForRead(halIn_, source) || !file.getSize64(size)) {
+    const auto openSource = [&] {
+        std::optional<platform::HostFolderAccess> ownFiles;
+        if (besideProgram)
+            ownFiles.emplace();
+        return file.openForRead(halIn_, source);
+    };
+    if (!openSource() || !file.getSize64(size)) {
         LogPrintf(u"Source file %s of %s cannot be read", source.GetString(), path_.GetString());
         return false;
     }

@@ -45,7 +45,7 @@ public:
 private:
     void prepareLanguageFolder(const LanguageTemplate& language);
     bool writeLanguageIni(CString iniPath, const CString* languageFile);
-    bool fillFromSource(const CString& source);
+    bool fillFromSource(const CString& source, bool besideProgram);
     void cleanFolder(const CString& path);
     bool isInstalledFileName(const CString& name) const;
     // False when the file in the way stays and the copy is to stop.

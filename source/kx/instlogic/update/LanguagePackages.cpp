@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalFindEnumerator.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -73,14 +74,16 @@ std::vector<CString> listFiles(HalInterface& hal, const CString& folder)
 
 // Makes the file the sub-feature's whole package: a copy, unchanged, into the template's folder.
 void takeLanguageFile(InstallerController& controller, Feature& sub, const LanguageTemplate& languageTemplate,
-                      const CString& path)
+                      const CString& path, bool besideProgram)
 {
     const auto hal = controller.getHalIn();
     auto placed = sub.setSingleFile(languageTemplate.getPattern(), getFileName(path));
     if (!placed.first)
         placed = sub.setSingleFile(u"<TARGETDIR>/" + getFileName(path), getFileName(path));
-    if (placed.second)
+    if (placed.second) {
         placed.second->setOrigPath(path);
+        placed.second->setOrigBesideProgram(besideProgram);
+    }
     std::uint64_t size = 0;
     if (!hal->getFileSize(path, size))
         LogPrintf(u"Language file %s: its size cannot be read", path.GetString());
@@ -104,7 +107,7 @@ std::shared_ptr<FileEntryBase> firstFile(const std::shared_ptr<FileEntryBase>& n
 
 }  // namespace
 
-bool addLanguagePackage(InstallerController& controller, const CString& path)
+bool addLanguagePackage(InstallerController& controller, const CString& path, bool besideProgram)
 {
     const auto& project = *controller.getInstallData();
     const auto table = languageTemplateFeatures(project);
@@ -130,7 +133,7 @@ bool addLanguagePackage(InstallerController& controller, const CString& path)
             if (!entry->feature->addSubFeature(sub))
                 return false;
         }
-        takeLanguageFile(controller, *sub, *languageTemplate, path);
+        takeLanguageFile(controller, *sub, *languageTemplate, path, besideProgram);
         return true;
     }
     return false;
@@ -141,10 +144,13 @@ CString InstallerController::getInstallerFolder() const
     return AppFolders::instance().getModuleFolder();
 }
 
+// The "update" and "custom" folders lie beside the program: its own files, read where it lies
+// (the program's host folder when it runs from outside the device root).
 void InstallerController::scanUpdateFolder()
 {
+    const platform::HostFolderAccess ownFiles;
     for (const auto& path : listFiles(*halIn_, joinPath(getInstallerFolder(), u"update")))
-        addLanguagePackage(*this, path);
+        addLanguagePackage(*this, path, true);
 }
 
 void InstallerController::useCustomLanguage()
@@ -153,6 +159,7 @@ void InstallerController::useCustomLanguage()
     CString extension;
     if (!findMainTemplate(*installData_, main, extension))
         return;
+    const platform::HostFolderAccess ownFiles;
     CString chosen;
     for (const auto& path : listFiles(*halIn_, joinPath(getInstallerFolder(), u"custom"))) {
         const int dot = findExtensionPos(path);
@@ -176,7 +183,7 @@ void InstallerController::useCustomLanguage()
         if (!main.feature->addSubFeature(sub))
             return;
     }
-    takeLanguageFile(*this, *sub, *main.languageTemplate, chosen);
+    takeLanguageFile(*this, *sub, *main.languageTemplate, chosen, true);
 }
 
 void InstallerController::getCustomLanguageFileName(CString& name) const

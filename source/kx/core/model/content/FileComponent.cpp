@@ -17,6 +17,7 @@ std::shared_ptr<FileEntryBase> FileComponent::clone() const
     std::shared_ptr<FileComponent> copy = create();
     copy->copyFieldsFrom(*this);
     copy->origPath_ = origPath_;
+    copy->origBesideProgram_ = origBesideProgram_;
     copy->fileVersion_ = fileVersion_;
     return copy;
 }

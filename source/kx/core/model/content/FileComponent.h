@@ -18,6 +18,11 @@ public:
 
     const CString& getOrigPath() const { return origPath_; }
     void setOrigPath(const CString& path) { origPath_ = path; }
+    // True when the source lies beside the running program (a language file of its "update" or
+    // "custom" folder), where "\Host" is the program's own folder; a source path from a payload
+    // or a project never is.
+    bool isOrigBesideProgram() const { return origBesideProgram_; }
+    void setOrigBesideProgram(bool beside) { origBesideProgram_ = beside; }
     std::uint64_t getFileVersion() const { return fileVersion_; }
     void setFileVersion(std::uint64_t version) { fileVersion_ = version; }
 
@@ -26,5 +31,6 @@ protected:
 
 private:
     CString origPath_;
+    bool origBesideProgram_ = false;
     std::uint64_t fileVersion_ = 0;
 };
