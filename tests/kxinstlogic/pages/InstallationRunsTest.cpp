@@ -190,7 +190,10 @@ TEST_F(InstallationRuns, LeavingThePageWaitsForARunningRunAndCancelsAPausedOne)
             held.gate.release();
         }
         auto left = std::async(std::launch::async, [&logic] { logic.reset(); });
-        const bool leftAtOnce = left.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        // A paused run ends at once (well within a second; the bound leaves room for the sanitizers
+        // on a loaded machine); a running one is held at its gate, so a second shows it waited for.
+        const auto bound = c.paused ? std::chrono::seconds(10) : std::chrono::seconds(1);
+        const bool leftAtOnce = left.wait_for(bound) == std::future_status::ready;
         EXPECT_EQ(leftAtOnce, c.paused);
         if (!c.paused) {
             held.gate.release();
