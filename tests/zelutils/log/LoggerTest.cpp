@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -166,7 +166,10 @@ private:
 // exist in the child, and joining it there would never return. The lock is held from before the
 // fork until after it, so that no logger comes or goes meanwhile.
 struct Logger::Registry {
-    Registry() { pthread_atfork(&Logger::holdTimersBeforeFork, &Logger::resumeTimersInParent, &Logger::resumeTimersInChild); }
+    Registry()
+    {
+        pthread_atfork(&Logger::holdTimersBeforeFork, &Logger::resumeTimersInParent, &Logger::resumeTimersInChild);
+    }
     std::mutex lock;
     std::vector<Logger*> loggers;
 };
