@@ -1,8 +1,14 @@
 // The log file: rotation over ten numbered files, the sequence file, the line format, buffering
 // and the exit-time last line.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,6 +189,71 @@ TEST(LogFile, LinesStayBufferedUntilFullFlushedOrAfterAPause)
     tick = 0x1010u;
     logger->log(LOG_CHANNELS_ALL, 1, u"u");
     EXPECT_EQ(lineTexts(TestDevice::readHost(file)).size(), 8u);
+}
+
+// A process killed (or hung) a second and more after its last line has it in its file, though the
+// buffer is far from full and no line follows.
+TEST(LogFile, KilledProcessKeepsLinesOlderThanASecond)
+{
+    TestDevice device;
+    device.makeFolder(u"\\logs");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto logger = Logger::create(u"\\logs", u"killed");
+        logger->log(LOG_CHANNELS_ALL, 9, u"last line");
+        for (;;)
+            ::pause();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> texts = lineTexts(device.read(u"\\logs\\killed1.log.txt"));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "last line");
+}
+
+// The log's timer neither delays the end of a logger nor outlives a fork half-way: a child forked
+// while lines wait closes the logger it inherited at once, and so does the parent.
+TEST(LogFile, LoggerWithWaitingLinesClosesAtOnceAlsoInAForkedChild)
+{
+    using std::chrono::steady_clock;
+    constexpr auto kAtOnce = std::chrono::milliseconds(500);
+    TestDevice device;
+    device.makeFolder(u"\\logs");
+    auto logger = Logger::create(u"\\logs", u"app");
+    const std::filesystem::path file = device.host(logger->filePath().GetString());
+    logger->log(LOG_CHANNELS_ALL, 7, u"waiting");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const steady_clock::time_point start = steady_clock::now();
+        logger.reset();
+        ::_exit(steady_clock::now() - start < kAtOnce ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 500 && ended == 0; ++wait) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the forked child's logger did not close";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    logger->log(LOG_CHANNELS_ALL, 4, u"last");
+    const steady_clock::time_point start = steady_clock::now();
+    logger.reset();
+    EXPECT_LT(steady_clock::now() - start, kAtOnce);
+    // The child wrote the lines it inherited into the same file: only the end is the parent's own.
+    const std::string text = TestDevice::readHost(file);
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"( ; last\r\n.* ; Logging finished\r\n$)"))) << text;
 }
 
 TEST(LogFile, LineLongerThanTheBufferKeepsTheOrderOfCalls)

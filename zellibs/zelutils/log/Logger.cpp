@@ -1,10 +1,14 @@
 // The process log. Lines are built, converted and buffered under one recursive lock; the buffer
-// goes to the file when it fills, after a pause of more than five seconds, on LogFlush and DBGCHK,
-// and when the process ends.
+// goes to the file when it fills, after a pause of more than five seconds, when its oldest line is
+// a second old (the timer thread), on LogFlush and DBGCHK, and when the process ends.
 #include "zellibs/zelutils/log/Logger.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
@@ -158,9 +162,30 @@ private:
 
 }  // namespace
 
+// Every living logger, so that their timer threads can be ended before a fork: a thread does not
+// exist in the child, and joining it there would never return. The lock is held from before the
+// fork until after it, so that no logger comes or goes meanwhile.
+struct Logger::Registry {
+    Registry()
+    {
+        pthread_atfork(&Logger::holdTimersBeforeFork, &Logger::resumeTimersInParent, &Logger::resumeTimersInChild);
+    }
+    std::mutex lock;
+    std::vector<Logger*> loggers;
+};
+
+Logger::Registry& Logger::registry()
+{
+    static Registry registry;
+    return registry;
+}
+
 Logger::Logger(std::function<DWORD()> tick) : file_(INVALID_HANDLE_VALUE), tick_(std::move(tick))
 {
     buffer_.reserve(kBufferCapacity);
+    Registry& all = registry();
+    std::lock_guard<std::mutex> guard(all.lock);
+    all.loggers.push_back(this);
 }
 
 std::shared_ptr<Logger> Logger::instance()
@@ -179,6 +204,19 @@ std::unique_ptr<Logger> Logger::create(const CString& folder, const CString& bas
 
 Logger::~Logger()
 {
+    {
+        Registry& all = registry();
+        std::lock_guard<std::mutex> guard(all.lock);
+        all.loggers.erase(std::remove(all.loggers.begin(), all.loggers.end(), this), all.loggers.end());
+    }
+    std::thread timer;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        timer = holdTimer();
+    }
+    if (timer.joinable())
+        timer.join();
+
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!opened_)
         return;
@@ -209,6 +247,7 @@ void Logger::openFile(const CString& folder, const CString& baseName)
     opened_ = true;
     previousTick_ = lastTick_ = now();
     buffer_.assign({'\xEF', '\xBB', '\xBF'});
+    oldestLine_ = std::chrono::steady_clock::now();
 
     SYSTEMTIME time {};
     GetSystemTime(&time);
@@ -254,10 +293,16 @@ void Logger::appendBytes(const char* bytes, size_t size)
         writeBuffer();
         written = true;
     }
+    if (buffer_.empty()) {
+        oldestLine_ = std::chrono::steady_clock::now();
+        timerWake_.notify_all();
+    }
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     // Unsigned difference: right across the 32-bit wrap of the tick count.
     if (!written && static_cast<DWORD>(lastTick_ - previousTick_) > kPauseBeforeWrite)
         writeBuffer();
+    if (!buffer_.empty())
+        startTimer();
 }
 
 void Logger::writeBuffer()
@@ -266,6 +311,77 @@ void Logger::writeBuffer()
         return;
     writeFile(file_, buffer_.data(), static_cast<unsigned>(buffer_.size()));  // errors are ignored
     buffer_.clear();
+}
+
+void Logger::startTimer()
+{
+    if (timerHeld_ || timer_.joinable())
+        return;
+    try {
+        timer_ = std::thread(&Logger::runTimer, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the buffer goes out when it fills, after a pause and at the end.
+    }
+}
+
+void Logger::runTimer()
+{
+    std::unique_lock<std::recursive_mutex> guard(lock_);
+    while (!timerHeld_) {
+        if (buffer_.empty()) {
+            timerWake_.wait(guard);
+            continue;
+        }
+        const auto due = oldestLine_ + kOldestLineAge;
+        if (std::chrono::steady_clock::now() < due)
+            timerWake_.wait_until(guard, due);
+        else
+            writeBuffer();
+    }
+}
+
+std::thread Logger::holdTimer()
+{
+    timerHeld_ = true;
+    timerWake_.notify_all();
+    return std::move(timer_);
+}
+
+void Logger::holdTimersBeforeFork()
+{
+    Registry& all = registry();
+    all.lock.lock();  // released after the fork, in the parent and in the child
+    for (Logger* logger : all.loggers) {
+        std::thread timer;
+        {
+            std::lock_guard<std::recursive_mutex> guard(logger->lock_);
+            timer = logger->holdTimer();
+        }
+        if (timer.joinable())
+            timer.join();
+    }
+}
+
+void Logger::resumeTimersInParent()
+{
+    Registry& all = registry();
+    for (Logger* logger : all.loggers) {
+        std::lock_guard<std::recursive_mutex> guard(logger->lock_);
+        logger->timerHeld_ = false;
+        if (!logger->buffer_.empty())
+            logger->startTimer();
+    }
+    all.lock.unlock();
+}
+
+void Logger::resumeTimersInChild()
+{
+    // The child's only thread: no lock is taken, since one held by a thread of the parent would
+    // never be released here.
+    Registry& all = registry();
+    for (Logger* logger : all.loggers)
+        logger->timerHeld_ = false;
+    all.lock.unlock();
 }
 
 void Logger::writeToDebugger(const std::u16string& line) const

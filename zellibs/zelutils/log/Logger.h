@@ -1,11 +1,16 @@
 // The process log: one per process, UTF-8 lines with a time and thread prefix, collected in a
-// 4096-byte buffer and written to one of ten rotating files beside the program.
+// 4096-byte buffer and written to one of ten rotating files beside the program. A timer thread of
+// the log writes the buffer once its oldest line is a second old, so that a killed or hung process
+// loses at most its last second of lines.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -45,7 +50,22 @@ private:
     void writeToDebugger(const std::u16string& line) const;
     DWORD now() const;
 
+    // The timer thread: started with the first buffered bytes, it sleeps while the buffer is empty
+    // and writes the buffer when its oldest line reaches kOldestLineAge.
+    void startTimer();
+    void runTimer();
+    // Under the lock: tells the timer thread to end and hands it out, to be joined without the lock.
+    std::thread holdTimer();
+    // A forked child has only the forking thread: every logger's timer thread is ended before a
+    // fork and started again after it in the parent (the child starts one with its next line).
+    static void holdTimersBeforeFork();
+    static void resumeTimersInParent();
+    static void resumeTimersInChild();
+    struct Registry;
+    static Registry& registry();
+
     static constexpr size_t kBufferCapacity = 4096;
+    static constexpr std::chrono::milliseconds kOldestLineAge {1000};
 
     mutable std::recursive_mutex lock_;
     HANDLE file_;
@@ -58,4 +78,8 @@ private:
     bool opened_ = false;
     unsigned enabledChannels_ = LOG_CHANNEL_FILE;
     std::function<DWORD()> tick_;
+    std::condition_variable_any timerWake_;
+    std::thread timer_;
+    std::chrono::steady_clock::time_point oldestLine_;
+    bool timerHeld_ = false;  // no timer thread runs or is started: closing, or a fork is under way
 };
