@@ -211,9 +211,15 @@ TEST(PageFeatureSelectionLogic, TheUnattendedRunClearsTheFeatureTheCommandLineNa
     } cases[] = {
             {u"", true, {"Maps", "Viewer"}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}, u""},
             {u"Feature/Maps", true, {}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}, u""},
-            {u"Feature/Missing", false, {"Maps", "Viewer"}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"},
+            {u"Feature/Missing",
+             false,
+             {"Maps", "Viewer"},
+             {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"},
              u"No feature to remove has the path Feature/Missing; the features are: Feature/Viewer, Feature/Maps"},
-            {u"Maps", false, {"Maps", "Viewer"}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"},
+            {u"Maps",
+             false,
+             {"Maps", "Viewer"},
+             {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"},
              u"No feature to remove has the path Maps; the features are: Feature/Viewer, Feature/Maps"},
     };
     for (const auto& c : cases) {
