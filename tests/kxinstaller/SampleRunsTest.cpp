@@ -2,6 +2,9 @@
 // for the configuration and the version query, on a fresh one): each row prepares a device,
 // runs "SurveyPad <words> silent_mode" and checks the exit status, the console, the device tree
 // against the sample's files, the registry store and the installed log.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeviceRootScope.h"
 #include "kxinstaller/SampleFixture.h"
 
 // A named namespace: the test programs build as one unit, beside other runs of the sample.
@@ -306,6 +310,38 @@ TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
                  EXPECT_FALSE(s.device.exists(kSampleFolder + "/Tools"));
                  expectSample(s.device, without(silentFeatures(), "Feature/GridTool"));
              }},
+            // A feature path that names no feature of the product: the run fails, names the
+            // features there are, and touches nothing.
+            {"remove a feature the product does not have",
+             [](Stage& s) {
+                 s.device.install();
+                 s.before = s.device.snapshot();
+             },
+             {"uninstall_feature", "GridTool", "silent_mode"},
+             1,
+             {kFailed},
+             [](Stage& s, const PeerResult& result) {
+                 EXPECT_DEVICE_UNCHANGED(s.before);
+                 const std::string reason = sample::lineBeforeExitCode(result);
+                 EXPECT_NE(reason.find("GridTool; the features are: "), std::string::npos) << result.err;
+                 EXPECT_NE(reason.find("Feature/GridTool"), std::string::npos) << result.err;
+                 EXPECT_NE(reason.find("Feature/Languages/Dansk"), std::string::npos) << result.err;
+             }},
+            // A feature of the product that is not installed: nothing to do, which is no failure.
+            {"remove the optional tool once more",
+             [](Stage& s) {
+                 s.device.install();
+                 const PeerResult removal = s.device.run({"uninstall_feature", "Feature/GridTool", "silent_mode"});
+                 ASSERT_EQ(removal.exitCode, 0) << removal.err;
+                 s.before = s.device.snapshot({devicePath(s.device.installedLog()), kNotePath});
+             },
+             {"uninstall_feature", "Feature/GridTool", "silent_mode"},
+             0,
+             {kDone},
+             [](Stage& s, const PeerResult&) {
+                 EXPECT_DEVICE_UNCHANGED(s.before);
+                 expectSample(s.device, without(silentFeatures(), "Feature/GridTool"));
+             }},
             {"remove the program",
              [](Stage& s) { s.device.install(); },
              {"uninstall_mode", "silent_mode"},
@@ -438,6 +474,62 @@ TEST(SampleRuns, TheMaintenanceCopyLeftOnTheDeviceRemovesTheProgram)
     for (const SampleFile& file : sampleFiles())
         EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/" + file.installed)) << file.installed;
     EXPECT_TRUE(device.installedLog().empty());
+}
+
+// The feature's files, as the host holds them on the device.
+std::vector<std::filesystem::path> featureFiles(const SampleDevice& device, const std::string& feature)
+{
+    std::vector<std::filesystem::path> files;
+    for (const SampleFile& file : sampleFiles()) {
+        if (file.feature == feature)
+            files.push_back(device.host(kSampleFolder + "/" + file.installed));
+    }
+    return files;
+}
+
+// A removal of the optional tool killed (SIGKILL) as soon as the first of its files is gone: the
+// same command run again finishes the removal instead of installing the half-removed feature
+// again, and leaves the device as an uninterrupted removal does.
+TEST(SampleRuns, AFeatureRemovalKilledWhileItsFilesGoIsFinishedByItsRerun)
+{
+    const std::vector<std::string> words = {"uninstall_feature", "Feature/GridTool", "silent_mode"};
+    // The killed run leaves its work folder in \Temp, which a later run clears.
+    const std::vector<std::u16string> ignored = {u"\\Temp"};
+    SampleDevice whole;
+    whole.install();
+    const PeerResult uninterrupted = whole.run(words);
+    ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
+
+    SampleDevice device;
+    device.install();
+    const std::vector<std::filesystem::path> files = featureFiles(device, "Feature/GridTool");
+    ASSERT_FALSE(files.empty());
+    pid_t child = -1;
+    {
+        const DeviceRootScope scope(device.root());
+        child = sample::startInstaller(device, words);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    while (std::all_of(files.begin(), files.end(), [](const auto& file) { return std::filesystem::exists(file); })) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+    }
+    ASSERT_FALSE(ended) << "the removal ended before a file of the feature went, status " << status;
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the removal ended before the kill";
+    const std::vector<std::string> logged = device.loggedFeatures();
+    ASSERT_NE(std::find(logged.begin(), logged.end(), "Feature/GridTool"), logged.end())
+            << "the kill came after the installed log was written again";
+
+    const PeerResult rerun = device.run(words);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    expectSample(device, without(silentFeatures(), "Feature/GridTool"));
+    EXPECT_EQ(contentDifferences(whole.snapshot(ignored), device.snapshot(ignored)), std::vector<std::string>());
 }
 
 }  // namespace sampleruns

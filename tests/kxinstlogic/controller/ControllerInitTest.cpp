@@ -32,6 +32,8 @@ TEST(ControllerInit, TheInstalledStateDecidesTheWizardMode)
     update.updateMode = UPDATE_MODE_FEATURES;
     InstallerOptions makeConfig;
     makeConfig.configMode = CONFIG_MODE_MAKE;
+    InstallerOptions removeFeature;
+    removeFeature.uninstallFeature = u"Feature/Main";
     const Case cases[] = {
             {"nothing installed", Log::None, {}, {}, false, WIZARD_MODE_NEW_INSTALL, "findEarlier 0"},
             {"same version", Log::Written, {}, {}, false, WIZARD_MODE_CHANGE, ""},
@@ -42,6 +44,14 @@ TEST(ControllerInit, TheInstalledStateDecidesTheWizardMode)
              {},
              false,
              WIZARD_MODE_REPAIR_BROKEN,
+             ""},
+            // A removal killed while the feature's files went is finished, not repaired.
+            {"a file is missing and a feature is to be removed",
+             Log::Written,
+             {.fileOnTarget = false},
+             removeFeature,
+             false,
+             WIZARD_MODE_CHANGE,
              ""},
             {"an older version", Log::Written, {.version = u"1.0"}, {}, false, WIZARD_MODE_CHANGE, "findEarlier 1"},
             {"a newer version", Log::Written, {.version = u"3.0"}, {}, false, WIZARD_MODE_CHANGE, ""},

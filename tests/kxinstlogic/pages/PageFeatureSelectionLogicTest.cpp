@@ -6,6 +6,7 @@
 #include "platform/os/files/FileApi.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 
 namespace {
 
@@ -200,17 +201,30 @@ TEST(PageFeatureSelectionLogic, AGroupChangeReachesItsPackagedSubFeaturesButNeve
 
 TEST(PageFeatureSelectionLogic, TheUnattendedRunClearsTheFeatureTheCommandLineNames)
 {
+    // A path that names no feature fails the run with the features there are as its reason.
     const struct {
         const char16_t* uninstallFeature;
+        bool succeeds;
         Lines selected;
         Lines events;
+        const char16_t* reason;
     } cases[] = {
-            {u"", {"Maps", "Viewer"}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}},
-            {u"Feature/Maps", {}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}},
-            {u"Feature/Missing", {"Maps", "Viewer"}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}},
+            {u"", true, {"Maps", "Viewer"}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}, u""},
+            {u"Feature/Maps", true, {}, {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE", "FEATSEL-CHANGE"}, u""},
+            {u"Feature/Missing",
+             false,
+             {"Maps", "Viewer"},
+             {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"},
+             u"No feature to remove has the path Feature/Missing; the features are: Feature/Viewer, Feature/Maps"},
+            {u"Maps",
+             false,
+             {"Maps", "Viewer"},
+             {"FEATSEL-ENTER", "FEATSEL-CHANGE", "FEATSEL-CHANGE"},
+             u"No feature to remove has the path Maps; the features are: Feature/Viewer, Feature/Maps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(toUtf8(c.uninstallFeature));
+        clearFailureReason();
         InstallerOptions options;
         options.uninstallFeature = c.uninstallFeature;
         PageDevice device(options);
@@ -218,10 +232,12 @@ TEST(PageFeatureSelectionLogic, TheUnattendedRunClearsTheFeatureTheCommandLineNa
         device.add(device.root(), u"Viewer", FEATURE_PRESELECTED)->addComponentFeature(u"Feature/Maps");
         device.add(device.root(), u"Maps", FEATURE_PRESELECTED);
         PageFeatureSelectionLogic logic(*device.controller);
-        EXPECT_TRUE(logic.runUnattended());
+        EXPECT_EQ(logic.runUnattended(), c.succeeds);
         EXPECT_EQ(device.selected(), c.selected);
         EXPECT_EQ(device.events, c.events);
+        EXPECT_EQ(toUtf8(getFailureReason()), toUtf8(c.reason));
     }
+    clearFailureReason();
 }
 
 TEST(PageFeatureSelectionLogic, PackagesDecideAvailabilityAndOnlineFlags)

@@ -99,5 +99,10 @@ int InstallerController::chooseWizardMode()
         initHooks_.findEarlierDeviceInstallation(1);
     if (options_.updateMode != UPDATE_MODE_NONE)
         return WIZARD_MODE_UPDATE;
-    return incompleteFeatures_ ? WIZARD_MODE_REPAIR_BROKEN : WIZARD_MODE_CHANGE;
+    // A removal request is never turned into a repair: the repair would install the feature being
+    // removed again (a removal killed while the feature's files went leaves it incomplete). Other
+    // incomplete features are repaired by the next run that does not remove one.
+    if (incompleteFeatures_ && options_.uninstallFeature.IsEmpty())
+        return WIZARD_MODE_REPAIR_BROKEN;
+    return WIZARD_MODE_CHANGE;
 }

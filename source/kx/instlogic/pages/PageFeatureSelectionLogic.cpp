@@ -9,6 +9,31 @@
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/pages/FeatureTreeObserver.h"
 #include "source/kx/instlogic/pages/InstallSpace.h"
+#include "zellibs/zelutils/log/FailureReason.h"
+
+namespace {
+
+void appendFeaturePaths(const Feature& feature, CString& list)
+{
+    for (int i = 0; i < feature.getSubFeatureCount(); ++i) {
+        const auto& sub = feature.getSubFeature(i);
+        if (!list.IsEmpty())
+            list += u", ";
+        list += sub->getEntryPath();
+        appendFeaturePaths(*sub, list);
+    }
+}
+
+// The paths of the features below the root, parents before their sub-features.
+CString listFeaturePaths(const std::shared_ptr<Feature>& root)
+{
+    CString list;
+    if (root)
+        appendFeaturePaths(*root, list);
+    return list.IsEmpty() ? CString(u"none") : list;
+}
+
+}  // namespace
 
 PageFeatureSelectionLogic::PageFeatureSelectionLogic(InstallerController& controller) : ObservedPageLogic(controller)
 {
@@ -32,8 +57,14 @@ bool PageFeatureSelectionLogic::runUnattended()
     InstallerController& controller = getController();
     const CString& path = controller.getOptions().uninstallFeature;
     if (!path.IsEmpty()) {
-        if (const auto node = controller.getInstallData()->findNode(path))
-            onFeatureChanged(node, false);
+        const auto node = controller.getInstallData()->findNode(path);
+        if (!node) {
+            // A removal of nothing would end as a success that removed nothing.
+            LogFailureReason(u"No feature to remove has the path %s; the features are: %s", path.GetString(),
+                             listFeaturePaths(controller.getFeatureRoot()).GetString());
+            return false;
+        }
+        onFeatureChanged(node, false);
     }
     collectRequiredRedistributables();
     return true;
