@@ -1,9 +1,7 @@
 // The sample's installer killed (SIGKILL) at the end of a run, where the device already looks
 // done: once a repair has its files back, and once a new installation has written its installed
 // log. The same command run again leaves the device as an uninterrupted run does.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -12,32 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/DeviceRootScope.h"
 #include "kxinstaller/SampleFixture.h"
 
 // A named namespace: the test programs build as one unit, beside other runs of the sample.
 namespace samplekilledend {
 
 const std::string kFolder = sample::kProgramFolder;
-
-// Starts "SurveyPad silent_mode" on the device, its output thrown away.
-pid_t startSilentRun(const SampleDevice& device)
-{
-    const DeviceRootScope scope(device.root());
-    std::string program = device.host(sample::kInstaller).string();
-    std::string word = "silent_mode";
-    char* argv[] = {program.data(), word.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // Polls the device in a tight loop and kills the run the moment the condition holds; false when
 // the run ended before it did.
@@ -104,7 +82,7 @@ TEST(SampleKilledEnd, TheRerunOfARunKilledAtItsEndLeavesWhatAnUninterruptedRunLe
 
         SampleDevice device;
         row.prepare(device);
-        const pid_t child = startSilentRun(device);
+        const pid_t child = sample::startInstaller(device, {"silent_mode"});
         ASSERT_GT(child, 0);
         ASSERT_TRUE(killWhen(child, row.when(device))) << "the run ended before the moment of its kill";
         const PeerResult rerun = device.run({"silent_mode"});

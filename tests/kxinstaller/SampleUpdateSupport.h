@@ -3,6 +3,8 @@
 // files each version puts into the program folder, and the checks of an installed version.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,6 +36,8 @@ FileTable version110Files();
 void placeInstaller(const TempDeviceRoot& device);
 // Runs the installer on the device with the words given.
 PeerResult runInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words);
+// Starts the installer on the device with its outputs thrown away; its process id, or -1.
+pid_t startInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words);
 // The words of a silent update of the kind ("features" or "newversion") that takes the bulletin
 // from the address.
 std::vector<std::string> updateWords(const std::string& kind, const std::string& bulletinUrl);

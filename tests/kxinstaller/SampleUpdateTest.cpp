@@ -183,27 +183,6 @@ TEST(SampleUpdate, AnUpdateCheckThatCannotReportEndsWithItsCode)
     }
 }
 
-// Starts the installer on the device with its outputs thrown away; its process id, or -1.
-pid_t startInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words)
-{
-    std::vector<std::string> command {device.host(sample::kInstaller).string()};
-    command.insert(command.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : command)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // A device path as the device compares it: one kind of separator, without regard to case.
 std::string comparable(std::string path)
 {
@@ -310,7 +289,7 @@ TEST(SampleUpdate, AnUpdateKilledAtAnyMomentLosesNoFileAndTheNextOneCompletes)
         SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(after.count()) + " us");
         TempDeviceRoot device("kxkill");
         copyDevice(installed, device);
-        const pid_t child = startInstaller(device, words);
+        const pid_t child = sample::startInstaller(device, words);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(after);
         kill(child, SIGKILL);

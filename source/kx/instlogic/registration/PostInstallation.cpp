@@ -267,9 +267,12 @@ bool readDueRecord(InstallerController& controller, const CString& name, std::ve
     const auto& hal = controller.getHalOut();
     if (!hal || !hal->exists(path, nullptr))
         return false;
+    // A record names a project's features: anything larger is not one of ours, and names nothing.
+    constexpr std::uint64_t kMostBytes = 64 * 1024;
+    std::uint64_t size = 0;
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(hal, bytes, path)) {
-        LogPrintf(u"%s cannot be read", path.GetString());
+    if (!hal->getFileSize(path, size) || size > kMostBytes || !readWholeFile(hal, bytes, path)) {
+        LogPrintf(u"%s cannot be read (%llu bytes)", path.GetString(), static_cast<unsigned long long>(size));
         return true;
     }
     const std::string text(bytes.begin(), bytes.end());
