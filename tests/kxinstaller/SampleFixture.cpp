@@ -1,5 +1,7 @@
 #include "kxinstaller/SampleFixture.h"
 
+#include <unistd.h>
+
 #include <regex>
 #include <sstream>
 
@@ -7,13 +9,16 @@
 
 namespace samplefixture {
 
-// The installed device kept for the whole test program, removed at its end.
+// The installed device kept for the whole test program, removed at its end by the process that
+// made it: a child forked by an exit test that ends through exit() runs this destructor too, and
+// took the copy from the tests after it.
 struct PreparedInstall {
     mutable std::filesystem::path folder;
+    mutable pid_t maker = 0;
     ~PreparedInstall()
     {
         std::error_code ec;
-        if (!folder.empty())
+        if (!folder.empty() && maker == ::getpid())
             std::filesystem::remove_all(folder, ec);
     }
 };
@@ -79,6 +84,7 @@ void SampleDevice::install() const
             std::filesystem::copy(entry.path(), std::filesystem::path(pattern) / entry.path().filename(), copy);
     }
     prepared.folder = pattern;
+    prepared.maker = ::getpid();
 }
 
 DeviceSnapshot SampleDevice::snapshot(std::vector<std::u16string> ignore) const

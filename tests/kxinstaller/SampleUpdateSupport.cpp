@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 
+#include "common/DeviceRootScope.h"
+
 namespace sample {
 
 namespace {
@@ -93,6 +95,7 @@ PeerResult runInstaller(const TempDeviceRoot& device, const std::vector<std::str
 
 pid_t startInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words)
 {
+    const DeviceRootScope scope(device.root());
     std::vector<std::string> command {device.host(kInstaller).string()};
     command.insert(command.end(), words.begin(), words.end());
     std::vector<char*> argv;

@@ -3,6 +3,8 @@
 // files each version puts into the program folder, and the checks of an installed version.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>

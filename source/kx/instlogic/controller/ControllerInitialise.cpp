@@ -15,6 +15,7 @@
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/registration/InstallerConfigFile.h"
+#include "source/kx/instlogic/registration/PostInstallation.h"
 #include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
@@ -222,6 +223,20 @@ void InstallerController::checkInstalledFiles()
         collectMissingFiles(*feature->getContentTree(), *pathContext_, missingFiles_);
         if (missingFiles_.size() != before)
             feature->setInstallState(1);
+    }
+    // A repair killed between taking its features' registrations away and writing them again
+    // left its files whole: those features are repaired again.
+    std::vector<CString> due;
+    if (!readDueRecord(*this, kRegistrationDue, due))
+        return;
+    for (const CString& path : due) {
+        for (int i = 0; i < installedLog_->getFeatureCount(); ++i) {
+            const auto& feature = installedLog_->getFeature(i);
+            if (!feature->isFailed() && feature->getEntryPath().CompareNoCase(path) == 0) {
+                LogPrintf(u"The registrations of feature %s are incomplete", path.GetString());
+                feature->setInstallState(1);
+            }
+        }
     }
 }
 

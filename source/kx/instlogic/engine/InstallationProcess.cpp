@@ -133,6 +133,8 @@ void InstallationProcess::buildPlan()
     if (!installPossible_)
         return;
     recorder_ = std::make_unique<InstalledItemsRecorder>(controller_.getInstalledLog());
+    for (const auto& feature : toInstall)
+        plannedPaths_.push_back(feature->getEntryPath());
     buildUpdatePlan(toInstall);
     featuresToCopy_ = toInstall;
     std::set<std::shared_ptr<Feature>> toDownload = featuresToCopy_;
@@ -377,6 +379,7 @@ void InstallationProcess::installFeatures()
     if (cancelRequested())
         return fail();
     bool removed = false;
+    steps_.recordRegistrationDue();
     if (controller_.getWizardMode() != WIZARD_MODE_REPAIR) {
         if (listener_ != nullptr)
             listener_->featureRemovalStarted();

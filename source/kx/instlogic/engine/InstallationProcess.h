@@ -74,6 +74,8 @@ public:
     bool hasPackages() const;
     bool isInstallPossible() const { return installPossible_; }
     const std::vector<std::shared_ptr<Feature>>& getInstalledFeatures() const { return installedFeatures_; }
+    // The features the plan installs, by entry path.
+    const std::vector<CString>& getPlannedFeaturePaths() const { return plannedPaths_; }
 
     // A package delivered by the download worker, queued for the installation thread.
     void queueDownloadedPackage(DownloadedPackage package);
@@ -162,6 +164,7 @@ private:
     std::shared_ptr<UpdatePlan> plan_;
     std::set<std::shared_ptr<Feature>> featuresToUninstall_;
     std::set<std::shared_ptr<Feature>> featuresToCopy_;
+    std::vector<CString> plannedPaths_;
     std::vector<std::shared_ptr<Feature>> installedFeatures_;
     std::deque<DownloadedPackage> downloadQueue_;
     std::condition_variable queueSignal_;

@@ -69,7 +69,10 @@ public:
     // Update plan and rollback.
     virtual bool rollbackAllowed();
     virtual void rollback(InstallationProcess& process);
-    // Registration and the files written after the copy.
+    // Registration and the files written after the copy. A repair takes its features'
+    // registrations away before their copy and writes them at the end: it records them as due
+    // first, and the registration clears that record once it has written them.
+    void recordRegistrationDue();
     virtual void registerInstallation();
     virtual bool writeInstalledLog();
     virtual bool writeProjectData();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/Utf8.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/registry/Registry.h"
 #include "source/kx/core/device/DeviceCode.h"
@@ -217,8 +218,12 @@ bool installSystemCab(InstallerController& controller, PayloadArchive& archive, 
 void finishInstallationFor(InstallerController& controller, PayloadArchive& archive, HalInterface& hal)
 {
     const int mode = controller.getWizardMode();
-    if (mode != WIZARD_MODE_NEW_INSTALL && mode != WIZARD_MODE_CHANGE_DEVICE_INSTALL)
-        return;
+    std::vector<CString> unused;
+    if (mode != WIZARD_MODE_NEW_INSTALL && mode != WIZARD_MODE_CHANGE_DEVICE_INSTALL) {
+        if (!readDueRecord(controller, kFinishDue, unused))
+            return;
+        LogPrintf(u"The end of an interrupted installation is done now");
+    }
     if (!controller.isDesktopTarget())
         applyDisplaySettings(hal);
     const CString destination = controller.getPathContext().getBaseFolder();
@@ -233,4 +238,61 @@ void finishInstallationFor(InstallerController& controller, PayloadArchive& arch
     writeFileWhole(joinPath(destination, u"_install.xml"), bytes);
     if (!controller.isDesktopTarget())
         installSystemCab(controller, archive, hal);
+    clearDueRecord(controller, kFinishDue);
+}
+
+const CString kRegistrationDue = u"Registration.due";
+const CString kFinishDue = u"Finish.due";
+
+bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines)
+{
+    std::string text;
+    for (const CString& line : lines) {
+        std::string utf8;
+        if (!platform::utf16ToUtf8(std::u16string_view(line.GetString()), utf8))
+            continue;
+        text += utf8;
+        text += '\n';
+    }
+    CString folder;
+    if (!makeInstallFolder(controller, folder))
+        return false;
+    return writeFileWhole(joinPath(folder, name), std::vector<BYTE>(text.begin(), text.end()));
+}
+
+bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines)
+{
+    lines.clear();
+    const CString path = joinPath(controller.getTargetInstallFolder(), name);
+    const auto& hal = controller.getHalOut();
+    if (!hal || !hal->exists(path, nullptr))
+        return false;
+    // A record names a project's features: anything larger is not one of ours, and names nothing.
+    constexpr std::uint64_t kMostBytes = 64 * 1024;
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    if (!hal->getFileSize(path, size) || size > kMostBytes || !readWholeFile(hal, bytes, path)) {
+        LogPrintf(u"%s cannot be read (%llu bytes)", path.GetString(), static_cast<unsigned long long>(size));
+        return true;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::u16string line;
+        if (end > start && platform::utf8ToUtf16(std::string_view(text).substr(start, end - start), line))
+            lines.emplace_back(line);
+        start = end + 1;
+    }
+    return true;
+}
+
+void clearDueRecord(InstallerController& controller, const CString& name)
+{
+    const CString path = joinPath(controller.getTargetInstallFolder(), name);
+    const auto& hal = controller.getHalOut();
+    if (hal && hal->exists(path, nullptr) && !hal->deleteFile(path))
+        LogPrintf(u"%s was not removed", path.GetString());
 }

@@ -36,5 +36,17 @@ void buildInstallPathXml(const CString& installFolder, std::vector<BYTE>& bytes)
 // device's CAB installer, which is not waited for. False when there is none or it cannot start.
 bool installSystemCab(InstallerController& controller, PayloadArchive& archive, HalInterface& hal);
 // Display settings, "_config.xml" (when a language is set), "_install.xml" and the system CAB, in
-// the wizard modes of a new installation; nothing in the others.
+// the wizard modes of a new installation and in any run that finds the end of an installation
+// still due; nothing in the others. Clears that record when done.
 void finishInstallationFor(InstallerController& controller, PayloadArchive& archive, HalInterface& hal);
+
+// Records of steps a kill may cut short, each a file in the installation folder from just before
+// its step begins until the step ends; a later run that finds one does the step again. The lines
+// name what the step is for (feature paths), one a line.
+extern const CString kRegistrationDue;  // a repair's registrations: the features repaired
+extern const CString kFinishDue;        // the end of a new installation
+// False with a log line when the record cannot be written.
+bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines);
+// False when there is no such record; `lines` are its lines then, empty ones left out.
+bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines);
+void clearDueRecord(InstallerController& controller, const CString& name);

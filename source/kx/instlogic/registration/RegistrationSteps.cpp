@@ -2,6 +2,7 @@
 // installed log and "data.xml", and the finishing of a new installation.
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
@@ -10,6 +11,16 @@
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
 #include "source/kx/instlogic/registration/PostInstallation.h"
 #include "zellibs/zelutils/log/Log.h"
+
+void InstallationSteps::recordRegistrationDue()
+{
+    if (controller_ == nullptr || process_ == nullptr)
+        return;
+    const int mode = controller_->getWizardMode();
+    const auto& features = process_->getPlannedFeaturePaths();
+    if ((mode == WIZARD_MODE_REPAIR_BROKEN || mode == WIZARD_MODE_REPAIR) && !features.empty())
+        writeDueRecord(*controller_, kRegistrationDue, features);
+}
 
 void InstallationSteps::registerInstallation()
 {
@@ -40,11 +51,20 @@ void InstallationSteps::registerInstallation()
     }
     fireEvent(u"INSTALL-SCRIPT");
     fireEvent(u"INSTALL-IIS");  // IIS applications are set up by the project's scripts
+    clearDueRecord(*controller_, kRegistrationDue);
 }
 
+// Once the installed log is written, a new run no longer takes the target for a new installation:
+// the end of the installation is recorded as due before, so that a run killed in between has it
+// done by the next one.
 bool InstallationSteps::writeInstalledLog()
 {
-    return controller_ != nullptr && writeInstalledLogFor(*controller_);
+    if (controller_ == nullptr)
+        return false;
+    const int mode = controller_->getWizardMode();
+    if (mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL)
+        writeDueRecord(*controller_, kFinishDue, {});
+    return writeInstalledLogFor(*controller_);
 }
 
 bool InstallationSteps::writeProjectData()
