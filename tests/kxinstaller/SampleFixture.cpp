@@ -1,5 +1,7 @@
 #include "kxinstaller/SampleFixture.h"
 
+#include <unistd.h>
+
 #include <regex>
 #include <sstream>
 
@@ -7,13 +9,15 @@
 
 namespace samplefixture {
 
-// The installed device kept for the whole test program, removed at its end.
+// The installed device kept for the whole test program, removed at its end: by the process that
+// made it, not by a forked child of another test that ends through exit().
 struct PreparedInstall {
     mutable std::filesystem::path folder;
+    pid_t owner = ::getpid();
     ~PreparedInstall()
     {
         std::error_code ec;
-        if (!folder.empty())
+        if (!folder.empty() && ::getpid() == owner)
             std::filesystem::remove_all(folder, ec);
     }
 };
