@@ -52,9 +52,9 @@
 //
 // Writing: the whole text goes to "registry.reg.tmp", is synced and renamed over the store and
 // the folder is synced, so the store is always either the old or the new text. The first use of a
-// store removes a "registry.reg.tmp" that a killed writer left while no writer is at work. A change whose
-// text would be larger than the reader accepts is refused and the file keeps its text: the
-// registry is full. Writers of all processes take an exclusive flock on "registry.lock" for the
+// store removes a "registry.reg.tmp" that a killed writer left, while no writer is at work. A
+// change whose text would be larger than the reader accepts is refused and the file keeps its
+// text: the registry is full. Writers of all processes take an exclusive flock on "registry.lock" for the
 // read-modify-write and count a generation number in that file; readers reload when the
 // generation or the file's identity (inode, size, times) changed. A mutex serialises the
 // threads of one process.

@@ -44,7 +44,8 @@ bool processRuns(std::uint32_t id)
 
 }  // namespace
 
-bool removeEndedRunFolders(const std::shared_ptr<HalInterface>& hal, const CString& parent, const CString& prefix, std::uint32_t ownId)
+bool removeEndedRunFolders(const std::shared_ptr<HalInterface>& hal, const CString& parent, const CString& prefix,
+                           std::uint32_t ownId)
 {
     std::vector<CString> ended;
     bool otherRuns = false;
