@@ -1,6 +1,7 @@
 #include "platform/os/internal/RegistryStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,23 @@ void RegistryStore::refresh(int lockFd)
     const Version now {readGeneration(lockFd), fileVersion(storePath_)};
     if (!loaded_ || !(now == version_))
         load(lockFd);
+}
+
+void RegistryStore::removeStaleTemporary(int lockFd, bool locked)
+{
+    if (staleChecked_ || lockFd < 0)
+        return;
+    staleChecked_ = true;
+    if (!locked && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        staleChecked_ = false;  // a writer is at work: ask again on the next use
+        return;
+    }
+    std::filesystem::path temp = storePath_;
+    temp += ".tmp";
+    // unlink removes a link itself, never its target.
+    ::unlink(temp.c_str());
+    if (!locked)
+        ::flock(lockFd, LOCK_UN);
 }
 
 void RegistryStore::load(int lockFd)
@@ -105,6 +123,7 @@ LONG RegistryStore::read(const std::function<LONG(const RegistryRoots&)>& query)
     // 0 (the file's identity still tells a change) and is reported by the next writer.
     std::string ignored;
     const UniqueFd lockFd = openStateFile(lockPath_, O_RDONLY, ignored);
+    removeStaleTemporary(lockFd.get(), false);
     refresh(lockFd.get());
     return query(roots_);
 }
@@ -120,6 +139,7 @@ LONG RegistryStore::write(const std::function<LONG(RegistryRoots&, bool& changed
         report(error + "; changes are refused");
         return ERROR_CANTWRITE;
     }
+    removeStaleTemporary(lockFd.get(), true);
     refresh(lockFd.get());
     if (!usable_)
         return ERROR_BADDB;

@@ -51,9 +51,10 @@
 // the store or of its lock file is refused at once.
 //
 // Writing: the whole text goes to "registry.reg.tmp", is synced and renamed over the store and
-// the folder is synced, so the store is always either the old or the new text. A change whose
-// text would be larger than the reader accepts is refused and the file keeps its text: the
-// registry is full. Writers of all processes take an exclusive flock on "registry.lock" for the
+// the folder is synced, so the store is always either the old or the new text. The first use of a
+// store removes a "registry.reg.tmp" that a killed writer left, while no writer is at work. A
+// change whose text would be larger than the reader accepts is refused and the file keeps its
+// text: the registry is full. Writers of all processes take an exclusive flock on "registry.lock" for the
 // read-modify-write and count a generation number in that file; readers reload when the
 // generation or the file's identity (inode, size, times) changed. A mutex serialises the
 // threads of one process.
@@ -98,6 +99,9 @@ private:
     };
 
     void refresh(int lockFd);
+    // Removes the temporary file of a writer that was stopped before its rename, once per store;
+    // `locked` when the caller holds the lock, else only when no writer holds it now.
+    void removeStaleTemporary(int lockFd, bool locked);
     void load(int lockFd);
     LONG save(int lockFd);
     std::uint64_t readGeneration(int lockFd) const;
@@ -110,6 +114,7 @@ private:
     std::uintmax_t maxFileBytes_;
     RegistryRoots roots_;
     bool loaded_ = false;
+    bool staleChecked_ = false;
     bool usable_ = true;  // false: the file could not be read; changes are refused
     Version version_;
     std::string refusedText_;  // the text last read when it had refused lines, until saved

@@ -1,5 +1,8 @@
 // The registry store file: its text, damaged and hostile files, interrupted writes.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -155,13 +158,22 @@ TEST_F(RegistryTest, InterruptedWriteLeavesThePreviousStore)
     const std::filesystem::path temp = stateFolder() / "registry.reg.tmp";
 
     // A crash between writing the temporary file and renaming it leaves a stale temporary: the
-    // store is read as before and the next write replaces the temporary.
+    // store is read as before. While a writer (another process) holds the lock the temporary may
+    // be its own and stays; otherwise the first use removes it, whether or not a write follows.
     std::ofstream(temp) << "[HKEY_LOCAL_MACHINE\\Half";
     platform::resetRegistryForTests();
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Safe", 0, 0, &key), ERROR_SUCCESS);
+    {
+        const int writer = ::open((stateFolder() / "registry.lock").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Safe", 0, 0, &key), ERROR_SUCCESS);
+        EXPECT_EQ(queryValue(key, u"old"), (Value {REG_DWORD, {1, 0, 0, 0}}));
+        EXPECT_TRUE(std::filesystem::exists(temp));
+        ::close(writer);
+    }
     EXPECT_EQ(queryValue(key, u"old"), (Value {REG_DWORD, {1, 0, 0, 0}}));
-    ASSERT_EQ(setBytes(key, u"next", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
     EXPECT_FALSE(std::filesystem::exists(temp));
+    ASSERT_EQ(setBytes(key, u"next", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteValueW(key, u"next"), ERROR_SUCCESS);
     ASSERT_EQ(readStore(), before);
 

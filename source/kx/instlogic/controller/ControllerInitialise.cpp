@@ -9,6 +9,7 @@
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/ControllerInitParts.h"
+#include "source/kx/instlogic/controller/EndedRunLeftovers.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
@@ -183,6 +184,8 @@ bool InstallerController::loadInstalledState()
     if (options_.configMode == CONFIG_MODE_MAKE)
         return false;
     installedLogUnreadable_ = false;
+    if (!otherRunsAtWork_)
+        removeRecordTemporaries(*halOut_, getFolderPath(installedLogPath(*halOut_)));
     if (!readInstalledLog(halOut_, *installedLog_)) {
         installedLog_->clear();
         installedLogUnreadable_ = halOut_->exists(installedLogPath(*halOut_), nullptr);

@@ -7,6 +7,7 @@
 #include "source/kx/core/model/variables/TokenExpansion.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/EndedRunLeftovers.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/download/Downloader.h"
 #include "source/kx/instlogic/download/NoPackageCache.h"
@@ -18,8 +19,10 @@ InstallerController::InstallerController(std::shared_ptr<HalInterface> halIn, st
 {
     CString temp;
     halIn_->getTempPath(temp);
-    workFolder_ = joinPath(temp, u"TARVENInstaller");
+    const CString prefix = u"TARVENInstaller";
+    workFolder_ = joinPath(temp, prefix);
     workFolder_.AppendFormat(u"%u", static_cast<unsigned>(GetCurrentProcessId()));
+    otherRunsAtWork_ = removeEndedRunFolders(halIn_, temp, prefix, GetCurrentProcessId());
     halIn_->createDirectory(workFolder_);  // a failure shows where the folder is written to
 
     installData_ = ProjectInstallData::create();

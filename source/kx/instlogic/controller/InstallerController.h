@@ -487,6 +487,7 @@ private:
     CString fullBackupPath_;
     std::atomic<int> restoreResult_ {kRestoreNone};
     CString workFolder_;
+    bool otherRunsAtWork_ = false;  // a work folder of another running process was there at the start
     // --- Full backup ---
     CString backupSettingsPath_;
     CString backupArchivePath_;

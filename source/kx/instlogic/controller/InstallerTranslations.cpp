@@ -98,11 +98,23 @@ bool parseLanguageFileName(const CString& name, std::uint16_t& languageId, CStri
 InstallerTranslations::InstallerTranslations(TranslationSources sources, bool useBulletin)
     : sources_(std::move(sources)), useBulletin_(useBulletin), languageFolder_(joinPath(sources_.installFolder, u"lng"))
 {
-    if (sources_.hal)
-        createDirectoryRec(sources_.hal, languageFolder_);
+    if (!sources_.hal)
+        return;
+    std::vector<CString> prefixes;
+    pathPrefixes(languageFolder_, prefixes);
+    for (const CString& folder : prefixes)
+        if (!sources_.hal->exists(folder, nullptr))
+            madeFolders_.push_back(folder);
+    createDirectoryRec(sources_.hal, languageFolder_);
 }
 
-InstallerTranslations::~InstallerTranslations() = default;
+InstallerTranslations::~InstallerTranslations()
+{
+    // A run that keeps no translation (a removal, a program not installed) leaves no folder.
+    for (const CString& folder : madeFolders_)
+        if (!sources_.hal->removeDirectory(folder))
+            break;
+}
 
 bool InstallerTranslations::getLanguage(std::uint16_t languageId, CString& digest, TranslationState& state) const
 {

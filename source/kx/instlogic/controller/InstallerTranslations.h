@@ -103,6 +103,7 @@ private:
     TranslationSources sources_;
     bool useBulletin_;
     CString languageFolder_;
+    std::vector<CString> madeFolders_;  // the folders the constructor made, innermost first
     std::map<std::uint16_t, CString> digests_;
     std::map<std::uint16_t, TranslationState> states_;
 };
