@@ -152,3 +152,23 @@ inline PeerResult runPeer(const std::vector<std::string>& command, const std::st
         result.exitCode = WEXITSTATUS(status);
     return result;
 }
+
+// Starts `command` with its standard input, output and error on /dev/null and returns at once,
+// for a test that ends the program itself (a kill); -1 when it cannot be started.
+inline pid_t startPeerQuietly(std::vector<std::string> command)
+{
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (command.empty() || posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}

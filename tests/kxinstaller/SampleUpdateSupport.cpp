@@ -1,7 +1,5 @@
 #include "kxinstaller/SampleUpdateSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 
 #include "common/DeviceRootScope.h"
 
@@ -98,20 +96,7 @@ pid_t startInstaller(const TempDeviceRoot& device, const std::vector<std::string
     const DeviceRootScope scope(device.root());
     std::vector<std::string> command {device.host(kInstaller).string()};
     command.insert(command.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : command)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return startPeerQuietly(command);
 }
 
 std::vector<std::string> updateWords(const std::string& kind, const std::string& bulletinUrl)

@@ -124,6 +124,7 @@ BOOL SetEndOfFile(HANDLE file);
 // The size's low word; the high word through sizeHigh when given. INVALID_FILE_SIZE with the
 // error set on failure (0 as last error when the size's low word is all ones).
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+// A folder's handle (FILE_FLAG_BACKUP_SEMANTICS) flushes its whole file system, as a volume's does.
 BOOL FlushFileBuffers(HANDLE file);
 // Times as 100 ns units since 1601 (UTC). The creation time is the file system's birth time when
 // it keeps one, else the last-write time; SetFileTime cannot change it (it is ignored).

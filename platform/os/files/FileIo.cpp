@@ -243,7 +243,8 @@ BOOL FlushFileBuffers(HANDLE handle)
     std::shared_ptr<FileObject> file = platform::lookupHandle<FileObject>(handle);
     if (!file)
         return FALSE;
-    if (::fsync(file->fd()) != 0) {
+    // A folder's handle stands for the volume's: everything written to its file system goes to disk.
+    if ((file->isDirectory() ? ::syncfs(file->fd()) : ::fsync(file->fd())) != 0) {
         SetLastError(platform::errorFromErrno(errno, ERROR_WRITE_FAULT));
         return FALSE;
     }

@@ -142,24 +142,18 @@ TEST_F(CopyStageTest, APackageLandsWithItsTimesAndIsRecordedAndCounted)
     EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"a.dll"));
 }
 
-TEST_F(CopyStageTest, ACancelStopsTheCopyAtTheNextCheckAndClosesTheFile)
+TEST_F(CopyStageTest, ACancelStopsTheCopyAtTheNextCheckAndLeavesNoPartOfTheFile)
 {
     // Checks: the root folder, "bin", the file, then one per write.
-    struct Case {
-        int allowedChecks;
-        bool fileMade;
-    } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {5, true}};
     const std::string stream =
             StreamWriter().folder(u"<TARGETDIR>", 1).folder(u"bin", 1).file(u"a.dll", std::string(8000, 'x')).finish();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.allowedChecks);
+    for (const int allowedChecks : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE(allowedChecks);
         run.checks = 0;
-        run.cancelAfterChecks = c.allowedChecks;
+        run.cancelAfterChecks = allowedChecks;
         EXPECT_FALSE(copyPackage(stream, 1000));
-        EXPECT_EQ(device.exists(u"\\Program Files\\App\\bin\\a.dll"), c.fileMade);
-        if (c.fileMade) {
-            EXPECT_TRUE(hal->deleteFile(u"\\Program Files\\App\\bin\\a.dll")) << "the file is closed";
-        }
+        EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\a.dll")) << "a cancelled file never takes its name";
+        EXPECT_FALSE(device.exists(u"\\Program Files\\App\\bin\\a.dll.installing")) << "nor is its part left";
     }
 }
 
@@ -195,8 +189,9 @@ TEST_F(CopyStageTest, AFileWithASourcePathIsFilledFromItPieceByPiece)
     run.cancelAfterChecks = 2;  // the file, then one piece
     node->setOrigPath(u"\\Input\\big.bin");
     EXPECT_FALSE(stage.createFile(node, u"\\Program Files\\App\\cut.bin"));
-    EXPECT_EQ(device.read(u"\\Program Files\\App\\cut.bin").size(), 4096u) << "a cancel stops at the next piece";
-    EXPECT_TRUE(hal->deleteFile(u"\\Program Files\\App\\cut.bin")) << "the file is closed";
+    EXPECT_EQ(run.reported, source.size() + 3 + 4096) << "a cancel stops at the next piece";
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\cut.bin"));
+    EXPECT_FALSE(device.exists(u"\\Program Files\\App\\cut.bin.installing"));
 }
 
 // A source named under "\Host" is the program's own folder only for a file the program found
@@ -346,12 +341,14 @@ TEST(CopyStageDesktop, AHeldFileIsReplacedAfterRetriesOrStopsTheCopy)
         int asked;
         bool aborted;
         bool writable;
+        bool replaced;
     } cases[] = {
             // first delete, the rights check's retry, then one per retry answer
-            {"retry until free", 3, 1, 0x120116, true, true, 2, false, true},
-            {"abort", 10, 2, 0x120116, true, false, 1, true, true},
-            {"go on as is", 10, 0, 0x120116, true, true, 1, false, true},
-            {"elevated without write rights", 10, 1, 0x1, true, false, 0, false, false},
+            {"retry until free", 3, 1, 0x120116, true, true, 2, false, true, true},
+            {"abort", 10, 2, 0x120116, true, false, 1, true, true, false},
+            // the new file is written beside it, but cannot take the place of a file still held
+            {"go on as is", 10, 0, 0x120116, true, true, 1, false, true, false},
+            {"elevated without write rights", 10, 1, 0x1, true, false, 0, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,9 +364,9 @@ TEST(CopyStageDesktop, AHeldFileIsReplacedAfterRetriesOrStopsTheCopy)
         EXPECT_EQ(created, c.created);
         if (created) {
             EXPECT_TRUE(stage.write(3, reinterpret_cast<const std::uint8_t*>("new")));
-            EXPECT_TRUE(stage.endFile());
-            EXPECT_EQ(device.read(u"\\App\\held.dll"), "new");
+            EXPECT_EQ(stage.endFile(), c.replaced);
         }
+        EXPECT_EQ(device.read(u"\\App\\held.dll"), c.replaced ? "new" : "old");
         EXPECT_EQ(questions->asked, c.asked);
         EXPECT_EQ(stage.isAbortedByUser(), c.aborted);
         EXPECT_EQ(stage.isTargetWritable(), c.writable);

@@ -75,3 +75,38 @@ TEST_F(DeviceFileTargetTest, FailsOnAFullCardAndOnAFileHeldOpen)
     CloseHandle(held);
     EXPECT_EQ(device.read("locked.txt"), "old");
 }
+
+// A file takes its final name only once it is whole: while it is written and when the run ends
+// with the file still open (a kill, a failed package), the final name keeps what it held before;
+// a temporary left by a killed run is taken over by the next write of the file.
+TEST_F(DeviceFileTargetTest, TheFinalNameNeverHoldsAPartialFile)
+{
+    device.mkdir("App");
+    device.write("App/old.dat", "old version");
+    const auto state = [this](const std::string& name) {
+        return std::filesystem::exists(device.host(name)) ? device.read(name) : std::string("(none)");
+    };
+    const auto bytes = reinterpret_cast<const std::uint8_t*>("partial");
+    const struct {
+        const char16_t* path;
+        std::string host;
+    } files[] = {{u"\\App\\new.dat", "App/new.dat"}, {u"\\App\\old.dat", "App/old.dat"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.host);
+        const std::string before = state(file.host);
+        {
+            DeviceFileTarget dropped {hal};
+            ASSERT_TRUE(dropped.createFile(FileComponent::create(u"x"), file.path));
+            ASSERT_TRUE(dropped.write(7, bytes));
+            EXPECT_EQ(state(file.host), before) << "while the file is written";
+            EXPECT_EQ(state(file.host + ".installing"), "partial");
+        }
+        EXPECT_EQ(state(file.host), before) << "after the run ended inside the file";
+        EXPECT_EQ(state(file.host + ".installing"), "(none)");
+
+        device.write(file.host + ".installing", "left by a killed run, longer than the file");
+        ASSERT_TRUE(writeFile(file.path, "whole"));
+        EXPECT_EQ(state(file.host), "whole");
+        EXPECT_EQ(state(file.host + ".installing"), "(none)");
+    }
+}

@@ -43,6 +43,11 @@ TEST(FileIo, ReadsWhatWasWrittenAndReadsZeroBytesAtTheEnd)
     EXPECT_TRUE(FlushFileBuffers(h));
     CloseHandle(h);
     EXPECT_EQ(device.read("data.bin"), "hello");
+    HANDLE folder = CreateFileW(u"\\", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(FlushFileBuffers(folder)) << "a folder's handle flushes its file system";
+    CloseHandle(folder);
 }
 
 TEST(FileIo, AccessRightsOfTheHandleAreChecked)

@@ -29,6 +29,9 @@ bool copySingleFile(const CString& source, const CString& target, bool overwrite
 // step, so the file holds either its old content or all of the new one. On failure the temporary
 // file is removed and the old file stays as it was.
 bool replaceWholeFile(const CString& path, const void* bytes, size_t size);
+// Puts everything written to the file system that holds the folder onto its disk: files written
+// without a flush of their own survive a power loss once this returns true.
+bool flushFileSystemOf(const CString& folder);
 bool copyFileIfMissing(const CString& source, const CString& target, bool overwrite);
 // Mode 1 with a file source replaces the target; otherwise a folder source makes the (empty)
 // target folder and a file source is copied only when the target is missing. With

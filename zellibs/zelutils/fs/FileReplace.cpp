@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/os/files/FileApi.h"
+#include "platform/os/process/HandleApi.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -39,4 +40,16 @@ bool replaceWholeFile(const CString& path, const void* bytes, size_t size)
         return false;
     }
     return true;
+}
+
+bool flushFileSystemOf(const CString& folder)
+{
+    HANDLE handle = CreateFileW(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool flushed = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) == TRUE;
+    if (!flushed)
+        LogPrintf(u"Cannot flush the files below %s (error %u)", folder.GetString(), static_cast<unsigned>(GetLastError()));
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    return flushed;
 }

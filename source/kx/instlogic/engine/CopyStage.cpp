@@ -164,7 +164,7 @@ bool CopyStage::createFile(const std::shared_ptr<FileComponent>& node, const CSt
 bool CopyStage::write(DWORD count, const std::uint8_t* bytes)
 {
     if (!host_.waitWhilePaused()) {
-        target_.endFile();
+        target_.discardFile();  // a cancelled file never takes its name
         return false;
     }
     if (recorder_ != nullptr)
@@ -232,7 +232,7 @@ bool CopyStage::fillFromSource(const CString& source, bool besideProgram)
     std::uint64_t copied = 0;
     while (copied < size) {
         if (!host_.waitWhilePaused()) {
-            target_.endFile();
+            target_.discardFile();
             return false;
         }
         const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(kFillPiece, size - copied));

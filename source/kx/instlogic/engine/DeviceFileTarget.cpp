@@ -4,11 +4,16 @@
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
+#include "source/kx/instlogic/backup/ReplaceFile.h"
 
 DeviceFileTarget::~DeviceFileTarget()
 {
-    if (file_ != HAL_NO_FILE)
-        hal_.closeFile(file_);  // a package that ended early leaves its last file open
+    discardFile();  // a package that ended early leaves its last file open
+}
+
+CString DeviceFileTarget::temporaryName(const CString& path)
+{
+    return path + u".installing";
 }
 
 bool DeviceFileTarget::createFolder(const std::shared_ptr<FileList>& node, const CString& path)
@@ -23,15 +28,17 @@ bool DeviceFileTarget::createFolder(const std::shared_ptr<FileList>& node, const
 
 bool DeviceFileTarget::createFile(const std::shared_ptr<FileComponent>& node, const CString& path)
 {
-    if (file_ != HAL_NO_FILE)
-        hal_.closeFile(file_);
-    file_ = hal_.openForWrite(path);
+    discardFile();
+    const CString temporary = temporaryName(path);
+    file_ = hal_.openForWrite(temporary);
     if (file_ == HAL_NO_FILE)
         return false;
     if (node && (node->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
-        hal_.setFileForEveryone(path, false);
+        hal_.setFileForEveryone(temporary, false);
     path_ = path;
+    temporary_ = temporary;
     node_ = node;
+    writeFailed_ = false;
     return true;
 }
 
@@ -39,7 +46,10 @@ bool DeviceFileTarget::write(DWORD count, const std::uint8_t* bytes)
 {
     if (file_ == HAL_NO_FILE)
         return false;
-    return hal_.write(file_, bytes, count) == static_cast<std::int32_t>(count);
+    if (hal_.write(file_, bytes, count) == static_cast<std::int32_t>(count))
+        return true;
+    writeFailed_ = true;
+    return false;
 }
 
 bool DeviceFileTarget::endFile()
@@ -50,9 +60,29 @@ bool DeviceFileTarget::endFile()
     file_ = HAL_NO_FILE;
     if (closed && node_ && node_->getLastWriteTime() != 0) {
         const std::uint64_t time = node_->getLastWriteTime();
-        hal_.setFileTimes(path_, nullptr, nullptr, &time);
+        hal_.setFileTimes(temporary_, nullptr, nullptr, &time);
     }
+    const bool placed = closed && !writeFailed_ && replaceFile(hal_, temporary_, path_);
+    if (!placed)
+        hal_.deleteFile(temporary_);
+    forget();
+    return placed;
+}
+
+void DeviceFileTarget::discardFile()
+{
+    if (file_ == HAL_NO_FILE)
+        return;
+    hal_.closeFile(file_);
+    file_ = HAL_NO_FILE;
+    hal_.deleteFile(temporary_);
+    forget();
+}
+
+void DeviceFileTarget::forget()
+{
     path_.Empty();
+    temporary_.Empty();
     node_.reset();
-    return closed;
+    writeFailed_ = false;
 }

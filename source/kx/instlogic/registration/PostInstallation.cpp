@@ -82,6 +82,9 @@ bool writeInstalledLogFor(InstallerController& controller)
         return false;
     std::vector<BYTE> bytes;
     log->writeXml(bytes);
+    // The installed files are written without a flush each; the log names them only once they
+    // are on disk. A failed flush is logged and does not stop the run.
+    flushFileSystemOf(folder);
     return writeFileWhole(joinPath(folder, u"InstalledLog.xml"), bytes);
 }
 
