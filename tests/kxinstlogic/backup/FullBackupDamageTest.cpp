@@ -324,3 +324,28 @@ TEST(FullBackupDamage, ARestoreKilledInsideAGroupIsCompletedByTheRerun)
         EXPECT_FALSE(device.exists((controller->getTargetInstallFolder() + u"\\restoring.lst").GetString()));
     }
 }
+
+// The record of a restore names the groups it wrote; a later group of the same run that meets one
+// of them is still a conflict, never taken for the run's own work.
+TEST(FullBackupDamage, AGroupRenamedOntoTheNextGroupsNameKeepsIt)
+{
+    BackupDevice device;
+    device.write(u"\\My Documents\\Jobs\\job1.txt", "one");
+    device.write(u"\\My Documents\\Jobs\\job2.txt", "two");
+    {
+        auto controller = device.controller(kJobSettings);
+        ASSERT_EQ(device.backup(*controller), FullBackupWriter::kDone);
+        device.makeFolder(controller->getTargetInstallFolder().GetString());
+    }
+    device.write(u"\\My Documents\\Jobs\\job1.txt", "mine");
+    std::filesystem::remove(device.host(u"\\My Documents\\Jobs\\job2.txt"));
+
+    auto controller = device.controller();
+    device.questions->answer = InstallerQuestions::kFileRename;
+    FullBackupRestore restore(*controller);
+    ASSERT_EQ(restore.open(BackupDevice::kArchive), FullBackupRestore::kReady);
+    EXPECT_TRUE(restore.restore(nullptr));
+    EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job1.txt"), "mine");
+    EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job2.txt"), "one");
+    EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job3.txt"), "two");
+}

@@ -28,7 +28,8 @@ void RestoreRecord::load(const std::shared_ptr<HalInterface>& hal, const CString
 {
     hal_ = hal;
     path_ = path;
-    groups_.clear();
+    earlier_.clear();
+    added_.clear();
     std::uint64_t size = 0;
     if (!hal_->exists(path_, nullptr))
         return;
@@ -47,22 +48,22 @@ void RestoreRecord::load(const std::shared_ptr<HalInterface>& hal, const CString
             line.pop_back();
         const CString group = utf8ToCString(line);
         if (!group.IsEmpty())
-            groups_.insert(key(group));
+            earlier_.insert(key(group));
         start = end + 1;
     }
-    if (!groups_.empty())
-        LogPrintf(u"Restore: an interrupted restore had begun %u group(s)", static_cast<unsigned>(groups_.size()));
+    if (!earlier_.empty())
+        LogPrintf(u"Restore: an interrupted restore had begun %u group(s)", static_cast<unsigned>(earlier_.size()));
 }
 
 bool RestoreRecord::contains(const CString& devicePath) const
 {
-    return groups_.count(key(devicePath)) != 0;
+    return earlier_.count(key(devicePath)) != 0;
 }
 
 bool RestoreRecord::add(const CString& devicePath)
 {
-    if (!groups_.insert(key(devicePath)).second)
-        return true;
+    if (contains(devicePath) || !added_.insert(key(devicePath)).second)
+        return true;  // already in the file
     const std::string line = toUtf8(devicePath) + "\r\n";
     HalFile file;
     if (!file.open(hal_, path_, kAppendFlags, nullptr) || !file.seekToEnd(nullptr) ||
@@ -78,5 +79,6 @@ void RestoreRecord::clear()
 {
     if (hal_ && hal_->exists(path_, nullptr))
         hal_->deleteFile(path_);
-    groups_.clear();
+    earlier_.clear();
+    added_.clear();
 }

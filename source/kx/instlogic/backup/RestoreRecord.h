@@ -13,7 +13,8 @@ class RestoreRecord {
 public:
     // Reads what an earlier, unfinished restore left at `path`; a missing file is an empty record.
     void load(const std::shared_ptr<HalInterface>& hal, const CString& path);
-    // The group at this device path was begun by an unfinished restore or by this one.
+    // The group at this device path was begun by the unfinished restore whose record was loaded
+    // (the groups of this restore do not count: a later group of the same name is not its own).
     bool contains(const CString& devicePath) const;
     // Adds the group's device path to the file before the group is written; false (logged) when
     // the file cannot be written.
@@ -26,5 +27,6 @@ private:
 
     std::shared_ptr<HalInterface> hal_;
     CString path_;
-    std::set<CString> groups_;  // device paths, folded to one case
+    std::set<CString> earlier_;  // device paths, folded to one case, of the unfinished restore
+    std::set<CString> added_;    // and of this one
 };
