@@ -2,9 +2,12 @@
 // killed while it writes. The user's current files and the previous backup always survive.
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "common/PeerProgram.h"
 #include "kxinstlogic/backup/FullBackupTestSupport.h"
 #include "kxinstlogic/sevenzip/SevenZipTestSupport.h"
+#include "zellibs/zelutils/text/TextEncoding.h"
 
 namespace {
 
@@ -59,6 +63,55 @@ public:
         cancel();  // as if the user cancelled while the file is written
         return FullBackupRestore::writeData(count, bytes);
     }
+};
+
+// A job with its same-name folder holding one large file, and another job the user changes after
+// the backup.
+const char* const kJobSettings = R"(<Backup><Option name="Jobs">
+<ItemDesc folder-mobile="\My Documents\Jobs" include-filter="*.txt" include-folder-same-name="yes"/>
+</Option></Backup>)";
+
+const std::vector<std::pair<const char16_t*, std::string>> kJobData = {
+        {u"\\My Documents\\Jobs\\job1.txt", "the job"},
+        {u"\\My Documents\\Jobs\\job1\\raw.bin", randomText(1200000, 5)},
+        {u"\\My Documents\\Jobs\\job1\\notes.txt", "notes"},
+        {u"\\My Documents\\Jobs\\job9.txt", "backed up"},
+};
+
+// Killed by its own process when the condition is met, as a kill from outside would land there.
+class KilledRestore : public FullBackupRestore {
+public:
+    KilledRestore(InstallerController& controller, std::function<bool(const CString&, std::uint64_t)> when)
+        : FullBackupRestore(controller), when_(std::move(when))
+    {
+    }
+    int openEntry(const CString& name, std::uint64_t size) override
+    {
+        name_ = name;
+        written_ = 0;
+        if (name.Left(9) == u"Jobs/job1")
+            ++jobFilesOpened_;
+        killIf(jobFilesOpened_ == 2 ? u"second job1 file" : u"");
+        return FullBackupRestore::openEntry(name, size);
+    }
+    int writeData(DWORD count, const std::uint8_t* bytes) override
+    {
+        written_ += count;
+        killIf(name_);
+        return FullBackupRestore::writeData(count, bytes);
+    }
+
+private:
+    void killIf(const CString& what)
+    {
+        if (!what.IsEmpty() && when_(what, written_))
+            ::raise(SIGKILL);
+    }
+
+    std::function<bool(const CString&, std::uint64_t)> when_;
+    CString name_;
+    std::uint64_t written_ = 0;
+    int jobFilesOpened_ = 0;
 };
 
 }  // namespace
@@ -214,4 +267,85 @@ TEST(FullBackupDamage, AGroupInAFolderNamedHostStaysBelowTheRoot)
     std::filesystem::remove_all(programFolder / planted);
     EXPECT_FALSE(besideProgram);
     EXPECT_EQ(device.read("Host/" + planted + "/a.ini"), "backed up");
+}
+
+// A restore killed inside a group: the rerun puts the whole group back, not as a conflict of the
+// user's, while a group the killed run never touched is still the user's to keep.
+TEST(FullBackupDamage, ARestoreKilledInsideAGroupIsCompletedByTheRerun)
+{
+    const struct {
+        const char* row;
+        std::function<bool(const CString&, std::uint64_t)> when;
+    } rows[] = {
+            {"inside the large file", [](const CString& what, std::uint64_t written) {
+                 return what == u"Jobs/job1/raw.bin" && written >= 20000;
+             }},
+            {"between two files of the group",
+             [](const CString& what, std::uint64_t) { return what == u"second job1 file"; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        BackupDevice device;
+        for (const auto& [path, content] : kJobData)
+            device.write(path, content);
+        {
+            auto controller = device.controller(kJobSettings);
+            ASSERT_EQ(device.backup(*controller), FullBackupWriter::kDone);
+            device.makeFolder(controller->getTargetInstallFolder().GetString());
+        }
+        std::filesystem::remove_all(device.host(u"\\My Documents\\Jobs\\job1"));
+        std::filesystem::remove(device.host(u"\\My Documents\\Jobs\\job1.txt"));
+        device.write(u"\\My Documents\\Jobs\\job9.txt", "changed by the user");
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto controller = device.controller();
+            KilledRestore restore(*controller, row.when);
+            ::_exit(restore.open(BackupDevice::kArchive) == FullBackupRestore::kReady && restore.restore(nullptr) ? 0
+                                                                                                               : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the kill's condition was never met";
+
+        auto controller = device.controller();
+        FullBackupRestore rerun(*controller);
+        ASSERT_EQ(rerun.open(BackupDevice::kArchive), FullBackupRestore::kReady);
+        EXPECT_TRUE(rerun.restore(nullptr));
+        for (const auto& [path, content] : kJobData) {
+            if (std::u16string_view(path).find(u"job1") != std::u16string_view::npos) {
+                EXPECT_TRUE(device.read(path) == content) << toUtf8(CString(path));
+            }
+        }
+        EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job9.txt"), "changed by the user");
+        EXPECT_EQ(device.questions->asked, std::vector<CString> {u"job9.txt"});
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(device.host(u"\\")))
+            EXPECT_NE(entry.path().extension(), ".restoring") << entry.path();
+        EXPECT_FALSE(device.exists((controller->getTargetInstallFolder() + u"\\restoring.lst").GetString()));
+    }
+}
+
+// The record of a restore names the groups it wrote; a later group of the same run that meets one
+// of them is still a conflict, never taken for the run's own work.
+TEST(FullBackupDamage, AGroupRenamedOntoTheNextGroupsNameKeepsIt)
+{
+    BackupDevice device;
+    device.write(u"\\My Documents\\Jobs\\job1.txt", "one");
+    device.write(u"\\My Documents\\Jobs\\job2.txt", "two");
+    {
+        auto controller = device.controller(kJobSettings);
+        ASSERT_EQ(device.backup(*controller), FullBackupWriter::kDone);
+        device.makeFolder(controller->getTargetInstallFolder().GetString());
+    }
+    device.write(u"\\My Documents\\Jobs\\job1.txt", "mine");
+    std::filesystem::remove(device.host(u"\\My Documents\\Jobs\\job2.txt"));
+
+    auto controller = device.controller();
+    device.questions->answer = InstallerQuestions::kFileRename;
+    FullBackupRestore restore(*controller);
+    ASSERT_EQ(restore.open(BackupDevice::kArchive), FullBackupRestore::kReady);
+    EXPECT_TRUE(restore.restore(nullptr));
+    EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job1.txt"), "mine");
+    EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job2.txt"), "one");
+    EXPECT_EQ(device.read(u"\\My Documents\\Jobs\\job3.txt"), "two");
 }

@@ -66,13 +66,21 @@ bool FullBackupRestore::restore(InstallationListener* listener)
     computeDestinations();
     if (listener_ != nullptr)
         listener_->backupStarted(false, 100, 0);
+    record_.load(controller_.getHalOut(), getRecordPath());
     const bool extracted = reader_->extractAll(*this);
     // A stop in the middle of a file leaves the target as it was.
     dropOutput();
+    record_.clear();
     if (!extracted)
         controller_.markRestoreFailed();
     controller_.markRestoreDone();
     return extracted;
+}
+
+// Kept in the installation folder, which the restore follows.
+CString FullBackupRestore::getRecordPath() const
+{
+    return joinPath(controller_.getTargetInstallFolder(), u"restoring.lst");
 }
 
 void FullBackupRestore::computeDestinations()
@@ -97,6 +105,7 @@ int FullBackupRestore::resolveRestorePath(const CString& name, CString& path)
 {
     if (cancelled_)
         return SEVENZIP_ENTRY_STOP;
+    currentGroupStem_.Empty();
     CString current = name;
     const auto group = groupsByEntry_.find(name);
     for (int split = 0; split < 2; ++split) {
@@ -112,6 +121,7 @@ int FullBackupRestore::resolveRestorePath(const CString& name, CString& path)
                 decideGroup(restoreGroup, destination->second);
             if (restoreGroup.decision == RESTORE_SKIP)
                 return SEVENZIP_ENTRY_SKIP;
+            currentGroupStem_ = groupDeviceStem(restoreGroup, destination->second);
             const CString& stem = restoreGroup.stemPath;
             if (restoreGroup.decision == RESTORE_RENAME && current.Left(stem.GetLength()) == stem) {
                 current = restoreGroup.newStemPath + current.Mid(stem.GetLength());
@@ -141,8 +151,10 @@ int FullBackupRestore::openEntry(const CString& name, std::uint64_t)
     const CString folder = getFolderPath(path);
     if (!folder.IsEmpty() && createdFolders_.insert(folder).second)
         createDirectoryRec(hal, folder);
+    if (!currentGroupStem_.IsEmpty())
+        record_.add(currentGroupStem_);
     targetPath_ = path;
-    temporaryPath_ = path + u".restoring";
+    temporaryPath_ = path + kRestoringSuffix;
     if (!output_.openForWrite(hal, temporaryPath_)) {
         failCurrent();
         return SEVENZIP_ENTRY_SKIP;
@@ -210,6 +222,10 @@ void FullBackupRestore::dropOutput()
 void FullBackupRestore::decideGroup(RestoreGroup& group, const CString& destination)
 {
     const auto hal = controller_.getHalOut();
+    if (wasBegun(group, destination)) {
+        group.decision = RESTORE_WRITE;
+        return;
+    }
     const int conflict = checkGroupConflict(hal, group, destination);
     if (conflict != RESTORE_CONFLICT) {
         group.decision = conflict == RESTORE_NO_CONFLICT ? RESTORE_WRITE : RESTORE_SKIP;
@@ -217,10 +233,14 @@ void FullBackupRestore::decideGroup(RestoreGroup& group, const CString& destinat
     }
     const CString leaf = group.files.empty() ? getFileName(group.stemPath) : group.files.front()->getName();
     group.decision = askExistingFile(leaf);
+    if (group.decision == RESTORE_SKIP)
+        LogPrintf(u"Restore: %s differs from the data on the target, skipped", group.stemPath.GetString());
     if (group.decision != RESTORE_RENAME)
         return;
     for (unsigned step = 1; step <= kRestoreRenameTries; ++step) {
         group.newStemPath = renamedStem(group.stemPath, step);
+        if (wasBegun(group, destination))
+            return;  // the interrupted restore had chosen this name
         const int result = checkGroupConflict(hal, group, destination);
         if (result == RESTORE_NO_CONFLICT)
             return;
@@ -231,6 +251,18 @@ void FullBackupRestore::decideGroup(RestoreGroup& group, const CString& destinat
     }
     LogPrintf(u"Restore: no free name for %s after %u tries, skipped", group.stemPath.GetString(), kRestoreRenameTries);
     group.decision = RESTORE_SKIP;
+}
+
+// A group an interrupted restore had begun is its own work, not the user's data: it is written
+// again. Its half-written files go first.
+bool FullBackupRestore::wasBegun(const RestoreGroup& group, const CString& destination)
+{
+    const bool leftovers = removeRestoringLeftovers(controller_.getHalOut(), group, destination);
+    const CString deviceStem = groupDeviceStem(group, destination);
+    if (!leftovers && !record_.contains(deviceStem))
+        return false;
+    LogPrintf(u"Restore: %s was begun by an interrupted restore and is restored again", deviceStem.GetString());
+    return true;
 }
 
 int FullBackupRestore::askExistingFile(const CString& name)

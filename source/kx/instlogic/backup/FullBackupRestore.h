@@ -2,6 +2,9 @@
 // the folders its own settings file names for the target, deciding per group of files whether to
 // write, skip or rename when the data is already there. Each file is written beside its target
 // and replaces it only once its CRC is checked, so a damaged backup never destroys a current file.
+// Each group is recorded on the target before its first file is written and the record goes when
+// the restore ends, so a rerun after a kill restores the groups it finds half done again instead
+// of taking them for the user's data.
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,7 @@
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/instlogic/backup/BackupGroup.h"
 #include "source/kx/instlogic/backup/BackupInfo.h"
+#include "source/kx/instlogic/backup/RestoreRecord.h"
 #include "source/kx/instlogic/backup/RestoreTree.h"
 #include "source/kx/instlogic/sevenzip/SevenZipExtractCallback.h"
 #include "source/kx/instlogic/sevenzip/SevenZipReader.h"
@@ -57,7 +61,9 @@ public:
 
 private:
     void computeDestinations();
+    CString getRecordPath() const;
     void decideGroup(RestoreGroup& group, const CString& destination);
+    bool wasBegun(const RestoreGroup& group, const CString& destination);
     int askExistingFile(const CString& name);
     void failCurrent();
     void dropOutput();
@@ -78,5 +84,7 @@ private:
     CString currentName_;
     CString targetPath_;                      // the file being restored
     CString temporaryPath_;                   // where it is written until its CRC is checked
+    CString currentGroupStem_;                // device stem of the current entry's group, if any
+    RestoreRecord record_;
     int storedDecision_ = RESTORE_UNDECIDED;  // kept for all further groups after "Apply to all"
 };

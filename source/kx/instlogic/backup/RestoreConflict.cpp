@@ -1,11 +1,38 @@
 #include "source/kx/instlogic/backup/RestoreConflict.h"
 
+#include <vector>
+
 #include "source/kx/core/hal/HalFindEnumerator.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/instlogic/sevenzip/SevenZipCrc.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
+#include "zellibs/zelutils/log/Log.h"
 
 namespace {
+
+// The device folder of the group's stem (the new one when set) and the stem's title.
+CString groupDeviceFolder(const RestoreGroup& group, const CString& destination, CString& title)
+{
+    const CString stem = group.newStemPath.IsEmpty() ? group.stemPath : group.newStemPath;
+    const int slash = stem.ReverseFind(u'/');
+    title = stem.Mid(slash + 1);
+    const CString folder = slash < 0 ? CString() : stem.Left(slash);
+    const int below = folder.Find(u'/');
+    return below < 0 ? destination : joinPath(destination, folder.Mid(below + 1));
+}
+
+// Where the files below a same-name folder are written while they are restored.
+void collectRestoringPaths(const FileList& folder, const CString& deviceFolder, std::vector<CString>& paths)
+{
+    for (int i = 0; i < folder.getChildCount(); ++i) {
+        const auto child = folder.getChild(i);
+        const CString path = joinPath(deviceFolder, child->getName());
+        if (child->isFile())
+            paths.push_back(path + kRestoringSuffix);
+        else
+            collectRestoringPaths(static_cast<const FileList&>(*child), path, paths);
+    }
+}
 
 bool sameFile(const std::shared_ptr<HalInterface>& hal, const CString& path, const RestoreFileComponent& file)
 {
@@ -32,14 +59,39 @@ int compareFolderContent(const std::shared_ptr<HalInterface>& hal, const FileLis
     return RESTORE_SAME_CONTENT;
 }
 
+CString groupDeviceStem(const RestoreGroup& group, const CString& destination)
+{
+    CString title;
+    const CString folder = groupDeviceFolder(group, destination, title);
+    return joinPath(folder, title);
+}
+
+bool removeRestoringLeftovers(const std::shared_ptr<HalInterface>& hal, const RestoreGroup& group,
+                              const CString& destination)
+{
+    const CString deviceStem = groupDeviceStem(group, destination);
+    const int oldTitle = getFileName(group.stemPath).GetLength();
+    std::vector<CString> paths;
+    for (const auto& file : group.files)
+        paths.push_back(deviceStem + file->getName().Mid(oldTitle) + kRestoringSuffix);
+    if (group.sameNameFolder)
+        collectRestoringPaths(*group.sameNameFolder, deviceStem, paths);
+    bool found = false;
+    for (const CString& path : paths) {
+        bool isFolder = false;
+        if (!hal->exists(path, &isFolder) || isFolder)
+            continue;
+        found = true;
+        if (!hal->deleteFile(path))
+            LogPrintf(u"Restore: cannot remove %s", path.GetString());
+    }
+    return found;
+}
+
 int checkGroupConflict(const std::shared_ptr<HalInterface>& hal, const RestoreGroup& group, const CString& destination)
 {
-    const CString stem = group.newStemPath.IsEmpty() ? group.stemPath : group.newStemPath;
-    const int slash = stem.ReverseFind(u'/');
-    const CString title = stem.Mid(slash + 1);
-    const CString folder = slash < 0 ? CString() : stem.Left(slash);
-    const int below = folder.Find(u'/');
-    const CString deviceFolder = below < 0 ? destination : joinPath(destination, folder.Mid(below + 1));
+    CString title;
+    const CString deviceFolder = groupDeviceFolder(group, destination, title);
 
     bool folderPresent = false;
     size_t matches = 0;
