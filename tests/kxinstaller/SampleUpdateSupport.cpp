@@ -1,6 +1,5 @@
 #include "kxinstaller/SampleUpdateSupport.h"
 
-
 #include "common/DeviceRootScope.h"
 
 namespace sample {
