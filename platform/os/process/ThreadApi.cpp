@@ -1,5 +1,7 @@
 #include "platform/os/process/ThreadApi.h"
 
+#include <pthread.h>
+
 #include "platform/os/internal/ThreadObject.h"
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode)
@@ -33,4 +35,9 @@ int GetThreadPriority(HANDLE thread)
 {
     auto object = platform::lookupHandle<platform::ThreadObject>(thread);
     return object ? object->priority() : THREAD_PRIORITY_ERROR_RETURN;
+}
+
+bool platform::runAroundForks(void (*prepare)(), void (*parent)(), void (*child)())
+{
+    return pthread_atfork(prepare, parent, child) == 0;
 }

@@ -29,3 +29,13 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 // THREAD_PRIORITY_NORMAL until set; THREAD_PRIORITY_ERROR_RETURN with ERROR_INVALID_HANDLE for a
 // handle that is not a thread.
 int GetThreadPriority(HANDLE thread);
+
+namespace platform {
+
+// Functions run around every fork of the process: `prepare` in the forking thread before it,
+// `parent` and `child` after it on each side. A thread of the parent does not exist in the child,
+// so owners of threads stop them before a fork and start them again afterwards. False when the
+// functions cannot be registered.
+bool runAroundForks(void (*prepare)(), void (*parent)(), void (*child)());
+
+}  // namespace platform

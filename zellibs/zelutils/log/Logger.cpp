@@ -3,14 +3,13 @@
 // a second old (the timer thread), on LogFlush and DBGCHK, and when the process ends.
 #include "zellibs/zelutils/log/Logger.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <system_error>
 
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/process/ThreadApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
@@ -168,7 +167,8 @@ private:
 struct Logger::Registry {
     Registry()
     {
-        pthread_atfork(&Logger::holdTimersBeforeFork, &Logger::resumeTimersInParent, &Logger::resumeTimersInChild);
+        platform::runAroundForks(&Logger::holdTimersBeforeFork, &Logger::resumeTimersInParent,
+                                 &Logger::resumeTimersInChild);
     }
     std::mutex lock;
     std::vector<Logger*> loggers;
