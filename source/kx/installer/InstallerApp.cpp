@@ -19,6 +19,7 @@
 #include "source/kx/instlogic/controller/CommandLineOptions.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/TimingTrace.h"
+#include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -169,9 +170,12 @@ bool CInstallerApp::loadProject(Run& run)
 void CInstallerApp::applyColourScheme(Run& run)
 {
     const std::int32_t theme = run.controller->getInstallData()->getProperties().getBackgroundTheme();
+    if (theme == -1)
+        return;
     if (theme == 7)
         setOwnBrandSkin(false);
-    // Other themes colour the toolkit's windows; a run without them has nothing to colour.
+    else
+        switchColorScheme(theme);
 }
 
 std::uint16_t CInstallerApp::loadTranslation(Run& run, std::uint16_t languageId)
