@@ -1,0 +1,42 @@
+#include "source_vk/vkUiUtils/WindowThreads.h"
+
+#include "platform/base/CString.h"
+#include "platform/ui/controls/ComboBoxApi.h"
+#include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowApi.h"
+
+bool isSameThreadWindow(HWND a, HWND b)
+{
+    DWORD processA = 0;
+    DWORD processB = 0;
+    const DWORD threadA = GetWindowThreadProcessId(a, &processA);
+    const DWORD threadB = GetWindowThreadProcessId(b, &processB);
+    return threadA != 0 && threadA == threadB && processA == processB;
+}
+
+bool isUserInterfaceThread()
+{
+    return false;
+}
+
+bool closeDroppedComboWithEnter()
+{
+    HWND focus = GetFocus();
+    if (!focus)
+        return false;
+    WCHAR name[32] = {};
+    GetClassNameW(focus, name, 32);
+    if (CString(name).CompareNoCase(u"ComboBox") != 0 || SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0) == 0)
+        return false;
+    SendMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
+    return true;
+}
+
+SIZE measureText(HDC dc, LPCWSTR text, int length)
+{
+    SIZE size {0, 0};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    return size;
+}

@@ -1,0 +1,18 @@
+// Small services of the toolkit's windows: which thread owns them, the dropped combo box that an
+// Enter closes, and text measuring.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/ui/UiTypes.h"
+
+// True when both are windows of the same thread of the same process; false when either is not a
+// window.
+bool isSameThreadWindow(HWND a, HWND b);
+// No thread is recorded as the user-interface thread in this program: false, and callers take
+// their posting path.
+bool isUserInterfaceThread();
+// When the focused window is a combo box with its list dropped down, sends it Enter and answers
+// true; otherwise nothing is sent.
+bool closeDroppedComboWithEnter();
+// Width and height of the text in the context's font.
+SIZE measureText(HDC dc, LPCWSTR text, int length);
