@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "platform/ui/gdi/GdiApi.h"
@@ -66,7 +67,7 @@ constexpr int kHueSector = 30720;
 constexpr int kHueCircle = 6 * kHueSector;
 constexpr int kHueNone = 65535;
 
-int g_scheme = 3;
+std::atomic<int> g_scheme {3};
 
 std::mutex& hookMutex()
 {
@@ -108,7 +109,7 @@ COLORREF getThemeColor(int index)
         DBGCHK("");
         return RGB(0, 0, 0);
     }
-    const int scheme = isOwnBrandSkin() ? g_scheme : kNeutralColorScheme;
+    const int scheme = isOwnBrandSkin() ? g_scheme.load() : kNeutralColorScheme;
     return kSchemes[static_cast<size_t>(index)][static_cast<size_t>(scheme)];
 }
 
@@ -131,10 +132,11 @@ int getColorScheme()
 
 CString getColorSchemeSuffix()
 {
-    if (g_scheme < 1 || g_scheme > 4)
+    const int scheme = g_scheme;
+    if (scheme < 1 || scheme > 4)
         return CString();
     CString suffix;
-    suffix.Format(u"_cs%d", g_scheme);
+    suffix.Format(u"_cs%d", scheme);
     return suffix;
 }
 

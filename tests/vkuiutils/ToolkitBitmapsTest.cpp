@@ -149,6 +149,8 @@ TEST(CheckMarks, EveryPictureIsThereAndAMissingIdLeavesTheObjectEmpty)
         CBitmap mark;
         EXPECT_TRUE(loadResourceBitmap(mark, id)) << id;
     }
+    CBitmap pattern;
+    EXPECT_TRUE(loadResourceBitmap(pattern, 13808));
     CBitmap held;
     ASSERT_TRUE(loadResourceBitmap(held, 15700));
     EXPECT_FALSE(loadResourceBitmap(held, 15699));
