@@ -22,6 +22,7 @@ void selectScheme(int scheme)
 
 TEST(ColorSchemes, ColoursBySchemeSkinAndIndex)
 {
+    uitest::UiDevice device;
     uitest::SavedTheme saved;
     struct Case {
         int scheme;
@@ -48,15 +49,20 @@ TEST(ColorSchemes, ColoursBySchemeSkinAndIndex)
 
 TEST(ColorSchemes, IndexOutsideTheTableIsBlack)
 {
+    uitest::UiDevice device;
     uitest::SavedTheme saved;
     selectScheme(0);  // a scheme whose neighbours of the table's ends are not black
+    const size_t reports = uitest::loggedFaultReports();
     for (int index : {-1, 32, 1000})
         EXPECT_EQ(getThemeColor(index), 0x000000u) << index;
+    EXPECT_EQ(uitest::loggedFaultReports(), reports + 3);
     EXPECT_EQ(getThemeColor(31), 0x505050u);
+    EXPECT_EQ(uitest::loggedFaultReports(), reports + 3);
 }
 
 TEST(ColorSchemes, ButtonStylesReplaceTheFacesOnly)
 {
+    uitest::UiDevice device;
     uitest::SavedTheme saved;
     for (int scheme = 0; scheme < kColorSchemeCount; ++scheme) {
         SCOPED_TRACE(scheme);
@@ -68,13 +74,16 @@ TEST(ColorSchemes, ButtonStylesReplaceTheFacesOnly)
         EXPECT_EQ(getButtonStyleColor(3, 2), getThemeColor(2));
         EXPECT_EQ(getButtonStyleColor(0, 16), getThemeColor(16));
         // A style outside the table is reported and takes the scheme's colour.
+        const size_t reports = uitest::loggedFaultReports();
         EXPECT_EQ(getButtonStyleColor(11, 16), getThemeColor(16));
         EXPECT_EQ(getButtonStyleColor(-1, 24), getThemeColor(24));
+        EXPECT_EQ(uitest::loggedFaultReports(), reports + 2);
     }
 }
 
 TEST(ColorSchemes, SwitchSetsTheSystemColoursAndReloads)
 {
+    uitest::UiDevice device;
     uitest::SavedTheme saved;
     int reloads = 0;
     setColorSchemeReloadHook([&reloads] { ++reloads; });
@@ -105,6 +114,7 @@ TEST(ColorSchemes, SwitchSetsTheSystemColoursAndReloads)
 
 TEST(ColorSchemes, SwitchToTheCurrentSchemeSetsNoSystemColour)
 {
+    uitest::UiDevice device;
     uitest::SavedTheme saved;
     int reloads = 0;
     setColorSchemeReloadHook([&reloads] { ++reloads; });

@@ -321,6 +321,7 @@ TEST(OpenDialogCount, CountsAndKeepsANegativeCount)
 {
     ScopedDeathTestStyle style("threadsafe");
     const auto countInFreshProcess = [] {
+        uitest::UiDevice device;  // the report of the negative count goes to its log
         const int opened = updateOpenDialogCount(true);
         const int closed = updateOpenDialogCount(false);
         const int negative = updateOpenDialogCount(false);

@@ -2,15 +2,41 @@
 // end, and the toolkit's resource module made current for the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "common/TempDeviceRoot.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkutils/ProductInfo.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
+#include "zellibs/zelutils/log/Log.h"
 
 // The module the build compiles from the toolkit's resource description.
 HINSTANCE kxToolkitTestResources();
 
 namespace uitest {
+
+// The process log (the toolkit reports its callers' faults there) goes to "\logs" of the current
+// device root, never beside the test program.
+class ToolkitLogFolder : public ::testing::Environment {
+public:
+    void SetUp() override { AppFolders::instance().setLogFolder(u"\\logs", 0); }
+};
+inline ::testing::Environment* const kToolkitLogFolder = ::testing::AddGlobalTestEnvironment(new ToolkitLogFolder);
+
+// How many reports of a caller's fault the process log holds so far.
+inline size_t loggedFaultReports()
+{
+    LogFlush();
+    std::filesystem::path host;
+    if (!platform::mapDevicePath(getLogFilePath().GetString(), host))
+        return 0;
+    const std::string text = TempDeviceRoot::readHost(host);
+    size_t count = 0;
+    for (size_t at = text.find("DBGCHK"); at != std::string::npos; at = text.find("DBGCHK", at + 1))
+        ++count;
+    return count;
+}
 
 // Restores the colour scheme, the own-brand skin, the reload hook and the current resource
 // module; the toolkit's module is current meanwhile.
