@@ -11,7 +11,7 @@
 constexpr int kColorSchemeCount = 6;
 constexpr int kNeutralColorScheme = 5;  // every lookup while the own-brand skin is off
 constexpr int kThemeColorCount = 32;
-constexpr int kButtonStyleCount = 11;   // 0 takes the scheme's colours
+constexpr int kButtonStyleCount = 11;  // 0 takes the scheme's colours
 
 // The colour of the index (0 to 31) in the current scheme. An index outside the table is a
 // caller's fault: reported, and black.

@@ -30,8 +30,8 @@ const LOGFONTW& fontDescription()
     static LOGFONTW description {};
     if (description.lfFaceName[0] != 0)
         return description;
-    HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(getScreenTemplateId(kProbeTemplates)), nullptr,
-                                    probeProc, 0);
+    HWND probe =
+            CreateDialogParamW(nullptr, MAKEINTRESOURCE(getScreenTemplateId(kProbeTemplates)), nullptr, probeProc, 0);
     if (!probe)
         return description;
     auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(probe, WM_GETFONT, 0, 0));

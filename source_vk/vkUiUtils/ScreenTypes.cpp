@@ -39,8 +39,7 @@ bool isVgaClassScreen()
 bool isNonStandardScreen()
 {
     static const bool nonStandard = [] {
-        const long long area =
-            static_cast<long long>(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN);
+        const long long area = static_cast<long long>(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN);
         return area != 320 * 240 && area != 640 * 480 && area != 1024 * 600;
     }();
     return nonStandard;

@@ -20,12 +20,12 @@ struct CheckMarkRow {
 
 // The combinations come before the single bits: a state is the first row all of whose bits it has.
 constexpr CheckMarkRow kCheckMarks[] = {
-    {kCheckMarkChecked | kCheckMarkDisabled, {15700, 15701, 15724}, {15712, 15713, 15730}},
-    {kCheckMarkThirdState | kCheckMarkDisabled, {15702, 15703, 15725}, {15714, 15715, 15731}},
-    {kCheckMarkDisabled, {15704, 15705, 15726}, {15716, 15717, 15732}},
-    {kCheckMarkChecked, {15706, 15707, 15727}, {15718, 15719, 15733}},
-    {kCheckMarkThirdState, {15708, 15709, 15728}, {15720, 15721, 15734}},
-    {0, {15710, 15711, 15729}, {15722, 15723, 15735}},
+        {kCheckMarkChecked | kCheckMarkDisabled, {15700, 15701, 15724}, {15712, 15713, 15730}},
+        {kCheckMarkThirdState | kCheckMarkDisabled, {15702, 15703, 15725}, {15714, 15715, 15731}},
+        {kCheckMarkDisabled, {15704, 15705, 15726}, {15716, 15717, 15732}},
+        {kCheckMarkChecked, {15706, 15707, 15727}, {15718, 15719, 15733}},
+        {kCheckMarkThirdState, {15708, 15709, 15728}, {15720, 15721, 15734}},
+        {0, {15710, 15711, 15729}, {15722, 15723, 15735}},
 };
 
 // A 1-bit style mask of the image: white where it shows the key colour.
@@ -83,8 +83,8 @@ bool loadCheckMarkBitmap(CBitmap& bitmap, UINT state)
 int addBitmapToImageList(CImageList& list, HBITMAP bitmap, COLORREF background, bool masked, int index)
 {
     BITMAP info {};
-    const bool described = bitmap && GetObjectW(bitmap, sizeof(info), &info) != 0 && info.bmWidth > 0 &&
-                           info.bmHeight > 0;
+    const bool described =
+            bitmap && GetObjectW(bitmap, sizeof(info), &info) != 0 && info.bmWidth > 0 && info.bmHeight > 0;
     if (!list.GetSafeHandle()) {
         if (!described || !list.Create(info.bmWidth, info.bmHeight, ILC_COLORDDB | (masked ? ILC_MASK : 0), 1, 1))
             return -1;

@@ -30,15 +30,28 @@ TEST(ColorSchemes, ColoursBySchemeSkinAndIndex)
         int index;
         COLORREF color;
     } cases[] = {
-        {0, true, 0, 0x000000},  {1, true, 0, 0x52F3FF},  {2, true, 0, 0xFFE7CE},  {3, true, 0, 0xEFEFEF},
-        {4, true, 0, 0x73BA94},  {5, true, 0, 0xCCCCCC},  {4, true, 30, 0x008080}, {0, true, 8, 0x4FADE6},
-        {2, true, 31, 0xDCDCDC}, {5, true, 9, 0xA0A300},  {1, true, 23, 0x149CE9}, {0, true, 26, 0xE3E3E3},
-        // Without the own-brand skin every scheme reads as the neutral one.
-        {0, false, 0, 0xCCCCCC}, {1, false, 0, 0xCCCCCC}, {3, false, 0, 0xCCCCCC}, {4, false, 30, 0xC0C0C0},
-        {2, false, 11, 0xA0A300},
+            {0, true, 0, 0x000000},
+            {1, true, 0, 0x52F3FF},
+            {2, true, 0, 0xFFE7CE},
+            {3, true, 0, 0xEFEFEF},
+            {4, true, 0, 0x73BA94},
+            {5, true, 0, 0xCCCCCC},
+            {4, true, 30, 0x008080},
+            {0, true, 8, 0x4FADE6},
+            {2, true, 31, 0xDCDCDC},
+            {5, true, 9, 0xA0A300},
+            {1, true, 23, 0x149CE9},
+            {0, true, 26, 0xE3E3E3},
+            // Without the own-brand skin every scheme reads as the neutral one.
+            {0, false, 0, 0xCCCCCC},
+            {1, false, 0, 0xCCCCCC},
+            {3, false, 0, 0xCCCCCC},
+            {4, false, 30, 0xC0C0C0},
+            {2, false, 11, 0xA0A300},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " own brand " << c.ownBrand << " index " << c.index);
+        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " own brand " << c.ownBrand << " index "
+                                        << c.index);
         setOwnBrandSkin(true);
         selectScheme(c.scheme);
         setOwnBrandSkin(c.ownBrand);
@@ -93,8 +106,8 @@ TEST(ColorSchemes, SwitchSetsTheSystemColoursAndReloads)
         int reloads;  // counted since the case began
         const char* suffix;
     } cases[] = {
-        {2, 2, 1, "_cs2"}, {2, 2, 0, "_cs2"},  // the current scheme changes nothing
-        {5, 5, 1, ""},     {6, 5, 0, ""},  {-1, 5, 0, ""}, {0, 0, 1, ""}, {4, 4, 1, "_cs4"}, {1, 1, 1, "_cs1"},
+            {2, 2, 1, "_cs2"}, {2, 2, 0, "_cs2"},  // the current scheme changes nothing
+            {5, 5, 1, ""},     {6, 5, 0, ""},     {-1, 5, 0, ""}, {0, 0, 1, ""}, {4, 4, 1, "_cs4"}, {1, 1, 1, "_cs1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scheme);
@@ -136,22 +149,22 @@ TEST(ColorSchemes, PartnerSkinSelectsSchemeOne)
 {
     ScopedDeathTestStyle style("threadsafe");
     EXPECT_EXIT(
-        {
-            TempDeviceRoot device("kxvkui");
-            device.write("Program/debug_mode.ini", "[Settings]\r\nNoltDemo=1\r\n");
-            AppFolders::instance().setModuleFolder(u"\\Program", 0);
-            int reloads = 0;
-            setColorSchemeReloadHook([&reloads] { ++reloads; });
-            bool ok = getColorScheme() == 3;
-            switchColorScheme(4);
-            ok = ok && getColorScheme() == 1 && reloads == 1;
-            switchColorScheme(5);
-            ok = ok && getColorScheme() == 1 && reloads == 1;
-            switchColorScheme(-1);  // a switch with no scheme at all is still the partner's
-            ok = ok && getColorScheme() == 1;
-            std::exit(ok ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+            {
+                TempDeviceRoot device("kxvkui");
+                device.write("Program/debug_mode.ini", "[Settings]\r\nNoltDemo=1\r\n");
+                AppFolders::instance().setModuleFolder(u"\\Program", 0);
+                int reloads = 0;
+                setColorSchemeReloadHook([&reloads] { ++reloads; });
+                bool ok = getColorScheme() == 3;
+                switchColorScheme(4);
+                ok = ok && getColorScheme() == 1 && reloads == 1;
+                switchColorScheme(5);
+                ok = ok && getColorScheme() == 1 && reloads == 1;
+                switchColorScheme(-1);  // a switch with no scheme at all is still the partner's
+                ok = ok && getColorScheme() == 1;
+                std::exit(ok ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
 }
 
 TEST(HsvColor, ConvertsBothWays)
@@ -160,12 +173,11 @@ TEST(HsvColor, ConvertsBothWays)
         COLORREF color;
         int hue, saturation, value;
     } cases[] = {
-        {0xFF0000, 122880, 255, 255},  // blue: the start of sector 4
-        {0x0000FF, 0, 255, 255},       // red
-        {0x00FF00, 61440, 255, 255},   // green
-        {0x808080, 65535, 0, 128},     // a grey has no hue
-        {0x000000, 65535, 0, 0},
-        {0xFF00FF, 153600, 255, 255},  // magenta
+            {0xFF0000, 122880, 255, 255},                                // blue: the start of sector 4
+            {0x0000FF, 0, 255, 255},                                     // red
+            {0x00FF00, 61440, 255, 255},                                 // green
+            {0x808080, 65535, 0, 128},                                   // a grey has no hue
+            {0x000000, 65535, 0, 0},      {0xFF00FF, 153600, 255, 255},  // magenta
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.color);

@@ -129,13 +129,13 @@ TEST(DialogTemplates, ExtendedAndDamagedTemplates)
         std::vector<BYTE> bytes;
         LONG width, height;
     } cases[] = {
-        // style, extended style, count, x, y, cx, cy
-        {"plain", words({0, 0x8000, 0, 0, 0, 1, 2, 120, 90, 0, 0, 0}), 120, 90},
-        // version 1, signature, help id, extended style, style, count, x, y, cx, cy
-        {"extended", words({1, 0xFFFF, 0, 0, 0, 0, 0, 0x8000, 0, 1, 2, 200, 150, 0, 0, 0}), 200, 150},
-        {"plain cut before its size", words({0, 0x8000, 0, 0, 0, 1, 2, 120}), 0, 0},
-        {"extended cut before its size", words({1, 0xFFFF, 0, 0, 0, 0, 0, 0x8000, 0, 1, 2, 200}), 0, 0},
-        {"two bytes", words({1}), 0, 0},
+            // style, extended style, count, x, y, cx, cy
+            {"plain", words({0, 0x8000, 0, 0, 0, 1, 2, 120, 90, 0, 0, 0}), 120, 90},
+            // version 1, signature, help id, extended style, style, count, x, y, cx, cy
+            {"extended", words({1, 0xFFFF, 0, 0, 0, 0, 0, 0x8000, 0, 1, 2, 200, 150, 0, 0, 0}), 200, 150},
+            {"plain cut before its size", words({0, 0x8000, 0, 0, 0, 1, 2, 120}), 0, 0},
+            {"extended cut before its size", words({1, 0xFFFF, 0, 0, 0, 0, 0, 0x8000, 0, 1, 2, 200}), 0, 0},
+            {"two bytes", words({1}), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(DialogTemplates, SizeCheckReportsEveryMismatch)
     EXPECT_NE(shown.find("Incorrect dialog size 183 x 137\nRequired size 137 x 183\nDialog id = 29004\n"
                          "Screen type: PPC Wide\n\n"),
               std::string::npos)
-        << shown;
+            << shown;
     testing::internal::CaptureStderr();
     checkTemplateSize(nullptr, 4242, 183, 137);  // a missing template is 0 x 0
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Incorrect dialog size 0 x 0"), std::string::npos);
@@ -328,8 +328,7 @@ TEST(OpenDialogCount, CountsAndKeepsANegativeCount)
         const int back = updateOpenDialogCount(true);
         std::exit(opened == 1 && closed == 0 && negative == -1 && back == 0 ? 0 : 1);
     };
-    EXPECT_EXIT(countInFreshProcess(),
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(countInFreshProcess(), testing::ExitedWithCode(0), "");
 }
 
 TEST(WindowThreads, SameThreadOnlyForWindowsOfOneThread)
@@ -386,7 +385,8 @@ TEST(WindowThreads, MeasuresInTheContextsFont)
     LOGFONTW description {};
     description.lfHeight = -12;
     description.lfWidth = 7;
-    std::char_traits<WCHAR>::copy(description.lfFaceName, kTestFontFace, std::char_traits<WCHAR>::length(kTestFontFace));
+    std::char_traits<WCHAR>::copy(description.lfFaceName, kTestFontFace,
+                                  std::char_traits<WCHAR>::length(kTestFontFace));
     HFONT font = CreateFontIndirectW(&description);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);

@@ -17,13 +17,13 @@ struct ScreenCase {
 };
 
 const ScreenCase kScreens[] = {
-    {320, 240, SCREEN_QVGA, false, {320, 240}},
-    {240, 320, SCREEN_PPC, false, {240, 320}},  // an unknown width: reported, PPC; its area is standard
-    {480, 640, SCREEN_PPC, false, {480, 640}},
-    {600, 800, SCREEN_PPC, true, {600, 800}},
-    {640, 480, SCREEN_PPC_WIDE, false, {640, 480}},
-    {800, 480, SCREEN_PPC_WIDE, true, {800, 480}},
-    {1024, 600, SCREEN_PPC, false, {1024, 600}},  // an unknown width with a standard area
+        {320, 240, SCREEN_QVGA, false, {320, 240}},
+        {240, 320, SCREEN_PPC, false, {240, 320}},  // an unknown width: reported, PPC; its area is standard
+        {480, 640, SCREEN_PPC, false, {480, 640}},
+        {600, 800, SCREEN_PPC, true, {600, 800}},
+        {640, 480, SCREEN_PPC_WIDE, false, {640, 480}},
+        {800, 480, SCREEN_PPC_WIDE, true, {800, 480}},
+        {1024, 600, SCREEN_PPC, false, {1024, 600}},  // an unknown width with a standard area
 };
 
 }  // namespace
@@ -61,8 +61,12 @@ TEST(ScreenTypes, SizesAndNamesOfEachType)
         LONG width, height;
         const char* name;
     } cases[] = {
-        {SCREEN_PPC, 800, 480, "PPC"}, {SCREEN_QVGA, 320, 240, "QVGA"}, {SCREEN_IC, 1280, 800, "IC"},
-        {SCREEN_PPC_WIDE, 800, 480, "PPC Wide"}, {4, 0, 0, ""}, {-1, 0, 0, ""},
+            {SCREEN_PPC, 800, 480, "PPC"},
+            {SCREEN_QVGA, 320, 240, "QVGA"},
+            {SCREEN_IC, 1280, 800, "IC"},
+            {SCREEN_PPC_WIDE, 800, 480, "PPC Wide"},
+            {4, 0, 0, ""},
+            {-1, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -81,13 +85,13 @@ TEST(ScreenTypes, StandardnessDecidedOncePerProcess)
     for (const ScreenCase& c : kScreens) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         EXPECT_EXIT(
-            {
-                uitest::UiDevice device(c.width, c.height);
-                const bool first = isNonStandardScreen();
-                uitest::UiDevice other(c.nonStandard ? 640 : 800, 480);
-                const bool kept = isNonStandardScreen() == first;
-                std::exit((first ? 1 : 0) + (kept ? 0 : 2));
-            },
-            testing::ExitedWithCode(c.nonStandard ? 1 : 0), "");
+                {
+                    uitest::UiDevice device(c.width, c.height);
+                    const bool first = isNonStandardScreen();
+                    uitest::UiDevice other(c.nonStandard ? 640 : 800, 480);
+                    const bool kept = isNonStandardScreen() == first;
+                    std::exit((first ? 1 : 0) + (kept ? 0 : 2));
+                },
+                testing::ExitedWithCode(c.nonStandard ? 1 : 0), "");
     }
 }

@@ -20,8 +20,7 @@ constexpr COLORREF kInk = RGB(10, 20, 200);
 
 // A bitmap of 24 or 32 bits (alpha 255 where the colour function does not give one) whose pixels
 // the function gives.
-HBITMAP makeBitmap(int width, int height, int bits, const std::function<COLORREF(int, int)>& color,
-                   BYTE alpha = 255)
+HBITMAP makeBitmap(int width, int height, int bits, const std::function<COLORREF(int, int)>& color, BYTE alpha = 255)
 {
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -121,9 +120,9 @@ TEST(CheckMarks, PicturesByStateAndScreen)
         UINT state;
         UINT qvgaId, vgaId;
     } cases[] = {
-        {0, 15710, 15711},     {0x100, 15706, 15707}, {0x200, 15708, 15709}, {0x400, 15704, 15705},
-        {0x500, 15700, 15701}, {0x600, 15702, 15703}, {0x700, 15700, 15701},  // 0x500 is tested first
-        {0x004, 15722, 15723}, {0x704, 15712, 15713}, {0x604, 15714, 15715}, {0x104, 15718, 15719},
+            {0, 15710, 15711},     {0x100, 15706, 15707}, {0x200, 15708, 15709}, {0x400, 15704, 15705},
+            {0x500, 15700, 15701}, {0x600, 15702, 15703}, {0x700, 15700, 15701},  // 0x500 is tested first
+            {0x004, 15722, 15723}, {0x704, 15712, 15713}, {0x604, 15714, 15715}, {0x104, 15718, 15719},
     };
     for (const Screen& s : screens) {
         uitest::UiDevice device(s.width, s.height);

@@ -8,13 +8,13 @@ TEST(ToolkitFlags, StartValuesAndBoldSwitch)
 {
     ScopedDeathTestStyle style("threadsafe");
     EXPECT_EXIT(
-        {
-            bool ok = getBoldDialogFonts() && !getSharedUiFlag();
-            setBoldDialogFonts(false);
-            ok = ok && !getBoldDialogFonts();
-            storeScreenType(3);
-            ok = ok && !getSharedUiFlag();
-            std::exit(ok ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+            {
+                bool ok = getBoldDialogFonts() && !getSharedUiFlag();
+                setBoldDialogFonts(false);
+                ok = ok && !getBoldDialogFonts();
+                storeScreenType(3);
+                ok = ok && !getSharedUiFlag();
+                std::exit(ok ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
 }
