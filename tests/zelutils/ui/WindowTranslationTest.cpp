@@ -58,8 +58,8 @@ LRESULT watchingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 HWND watched(HWND window)
 {
-    g_watchedProcs[window] =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchingProc)));
+    g_watchedProcs[window] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchingProc)));
     return window;
 }
 
@@ -95,8 +95,8 @@ void describe(HMENU menu, std::vector<std::string>& out, const std::string& inde
         const UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
         char flags[16];
         std::snprintf(flags, sizeof(flags), "%#x", state & 0xFF);
-        out.push_back(indent + toUtf8(CString(text)) + " " + std::to_string(static_cast<int>(GetMenuItemID(menu, position))) +
-                      " " + flags);
+        out.push_back(indent + toUtf8(CString(text)) + " " +
+                      std::to_string(static_cast<int>(GetMenuItemID(menu, position))) + " " + flags);
         if (HMENU submenu = GetSubMenu(menu, position))
             describe(submenu, out, indent + "  ");
     }
@@ -222,7 +222,7 @@ TEST(MenuTranslation, TranslatesItemsAndTheSubmenusOfTranslatedTitles)
                      " 0 0",               // separator
                      "Close 102 0x40",     // items that start a column keep their texts
                      "Save 103 0x20",
-                     "Help 104 0x8",  // untranslated: keeps its state
+                     "Help 104 0x8",   // untranslated: keeps its state
                      "Datei -1 0x10",  // eight items: the count does not read as a separator
                      "  \u00d6ffnen 200 0",
                      "  Item 201 0",
