@@ -46,6 +46,17 @@ std::shared_ptr<ImageListData> listOf(HIMAGELIST list)
     return found->second;
 }
 
+// The list when it holds image `index`; else null (ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER).
+std::shared_ptr<ImageListData> listWithImage(HIMAGELIST list, int index)
+{
+    auto data = listOf(list);
+    if (data && (index < 0 || index >= static_cast<int>(data->images.size()))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return data;
+}
+
 uint32_t pixelAt(cairo_surface_t* surface, int x, int y)
 {
     const auto* row = reinterpret_cast<const uint32_t*>(
@@ -129,13 +140,9 @@ bool cutWithMask(const ImageListData& list, HBITMAP image, HBITMAP mask, std::ve
 // Replaces image `index` by the first image `cut` gives.
 template <class Cut> BOOL replaceImage(HIMAGELIST list, int index, Cut cut)
 {
-    auto data = listOf(list);
+    auto data = listWithImage(list, index);
     if (!data)
         return FALSE;
-    if (index < 0 || index >= static_cast<int>(data->images.size())) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::vector<Pixels> images;
     if (!cut(*data, &images))
         return FALSE;
@@ -296,17 +303,15 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
 
 BOOL ImageList_Remove(HIMAGELIST list, int index)
 {
-    auto data = listOf(list);
+    if (index == -1) {
+        auto data = listOf(list);
+        if (data)
+            data->images.clear();
+        return data != nullptr;
+    }
+    auto data = listWithImage(list, index);
     if (!data)
         return FALSE;
-    if (index == -1) {
-        data->images.clear();
-        return TRUE;
-    }
-    if (index < 0 || index >= static_cast<int>(data->images.size())) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     data->images.erase(data->images.begin() + index);
     return TRUE;
 }
@@ -327,13 +332,9 @@ COLORREF ImageList_GetBkColor(HIMAGELIST list)
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style)
 {
-    auto data = listOf(list);
+    auto data = listWithImage(list, index);
     if (!data)
         return FALSE;
-    if (index < 0 || index >= static_cast<int>(data->images.size())) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     Pixels pixels = styledImage(*data, data->images[static_cast<size_t>(index)], style);
     Canvas canvas(dc);
     if (!canvas.ok())
