@@ -311,10 +311,12 @@ TEST(MenuFunctions, AnswerForItemsMenusAndOtherHandles)
     EXPECT_TRUE(modifyMenu(menu, 101, MF_STRING, 105, u"Print"));
     EXPECT_FALSE(modifyMenu(menu, 999, MF_STRING, 106, u"None"));
     EXPECT_FALSE(modifyMenu(menu, 7, MF_BYPOSITION | MF_STRING, 107, u"Past the end"));
+    EXPECT_FALSE(modifyMenu(menu, 4, MF_BYPOSITION | MF_POPUP, 0x1234, u"No such submenu"));
     HMENU extras = GetSubMenu(menu, 6);
     EXPECT_TRUE(modifyMenu(menu, 6, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(extras), u"More"));
     const std::vector<std::string> items = describe(menu);
     EXPECT_EQ(items.front(), "Print 105 0");
+    EXPECT_EQ(items[4], "Help 104 0x8");  // kept by the failed replacements
     EXPECT_EQ(getMenuItemCount(menu), 7);
     EXPECT_EQ(items.back(), "  Cancel 301 0x8");
     EXPECT_EQ(items[items.size() - 2], "More -1 0x10");

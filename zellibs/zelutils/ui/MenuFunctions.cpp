@@ -55,6 +55,9 @@ UINT getMenuState(HMENU menu, UINT item, UINT flags)
 
 bool modifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrSubmenu, const WCHAR* text)
 {
+    // The new item is checked first: an item removed and not inserted again would be lost.
+    if ((flags & MF_POPUP) && !isMenu(reinterpret_cast<HMENU>(idOrSubmenu)))
+        return false;
     const int position = (flags & MF_BYPOSITION) ? static_cast<int>(item) : positionOfCommand(menu, item);
     if (position < 0 || !RemoveMenu(menu, static_cast<UINT>(position), MF_BYPOSITION))
         return false;

@@ -20,5 +20,6 @@ UINT getMenuState(HMENU menu, UINT item, UINT flags);
 // Replaces the item by a new one at the same position with only the flags, id (or submenu, with
 // MF_POPUP) and text given: other states of the old item (checked, grayed) are not kept. A submenu
 // the old item opened is detached, not destroyed. An item given by id is the first item of the
-// menu itself with that id. False when there is no such item or the new one cannot be inserted.
+// menu itself with that id. False, the menu unchanged, when there is no such item or MF_POPUP
+// names no menu; false when the new item cannot be inserted.
 bool modifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrSubmenu, const WCHAR* text);
