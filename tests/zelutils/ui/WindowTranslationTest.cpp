@@ -210,10 +210,15 @@ TEST(WindowTranslation, NoWindowIsReported)
 TEST(MenuTranslation, TranslatesItemsAndTheSubmenusOfTranslatedTitles)
 {
     GermanDevice device;
+    // The eight items of "File" once its title is translated: always through the table.
+    std::vector<std::string> fileItems {"  \u00d6ffnen 200 0"};
+    for (int id = 201; id <= 207; ++id)
+        fileItems.push_back("  Item " + std::to_string(id) + " 0");
     struct Case {
         const char* name;
         MenuTextTranslation translation;
-        std::vector<std::string> items;
+        std::vector<std::string> before;  // the items before the submenu "File", then its title
+        std::vector<std::string> after;   // the items after its own
     } cases[] = {
             {"through the table",
              nullptr,
@@ -224,44 +229,25 @@ TEST(MenuTranslation, TranslatesItemsAndTheSubmenusOfTranslatedTitles)
                      "Save 103 0x20",
                      "Help 104 0x8",   // untranslated: keeps its state
                      "Datei -1 0x10",  // eight items: the count does not read as a separator
-                     "  \u00d6ffnen 200 0",
-                     "  Item 201 0",
-                     "  Item 202 0",
-                     "  Item 203 0",
-                     "  Item 204 0",
-                     "  Item 205 0",
-                     "  Item 206 0",
-                     "  Item 207 0",
+             },
+             {
                      "Extras -1 0x10",  // its title stays, so its items stay too
                      "  Cancel 301 0x8",
              }},
             {"through a function",
              bracketed,
-             {
-                     "<Open> 101 0",
-                     " 0 0",
-                     "Close 102 0x40",
-                     "Save 103 0x20",
-                     "<Help> 104 0",
-                     "<File> -1 0x10",
-                     "  \u00d6ffnen 200 0",  // submenus always go through the table
-                     "  Item 201 0",
-                     "  Item 202 0",
-                     "  Item 203 0",
-                     "  Item 204 0",
-                     "  Item 205 0",
-                     "  Item 206 0",
-                     "  Item 207 0",
-                     "<Extras> -1 0x10",
-                     "  Abbrechen 301 0",
-             }},
+             {"<Open> 101 0", " 0 0", "Close 102 0x40", "Save 103 0x20", "<Help> 104 0", "<File> -1 0x10"},
+             {"<Extras> -1 0x10", "  Abbrechen 301 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HMENU menu = sampleMenu();
         HMENU file = GetSubMenu(menu, 5);
         EXPECT_EQ(translateMenu(menu, c.translation), 0);
-        EXPECT_EQ(describe(menu), c.items);
+        std::vector<std::string> items = c.before;
+        items.insert(items.end(), fileItems.begin(), fileItems.end());
+        items.insert(items.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(describe(menu), items);
         EXPECT_EQ(GetSubMenu(menu, 5), file);  // the same live submenu
         DestroyMenu(menu);
     }
