@@ -14,3 +14,9 @@ foreach(test_program platform_os_tests kxinstlogic_tests kxinstaller_tests)
     target_link_libraries(${test_program} PRIVATE kx_device_snapshot)
   endif()
 endforeach()
+
+# Golden pictures of windows (tests/common/GoldenPicture.h), for the test programs that draw; each
+# links it where its test program is made.
+add_library(kx_golden_picture STATIC ${CMAKE_CURRENT_LIST_DIR}/GoldenPicture.cpp)
+target_include_directories(kx_golden_picture PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kx_golden_picture PUBLIC platform_ui GTest::gtest)

@@ -46,6 +46,17 @@ std::shared_ptr<ImageListData> listOf(HIMAGELIST list)
     return found->second;
 }
 
+// The list when it holds image `index`; else null (ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER).
+std::shared_ptr<ImageListData> listWithImage(HIMAGELIST list, int index)
+{
+    auto data = listOf(list);
+    if (data && (index < 0 || index >= static_cast<int>(data->images.size()))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return data;
+}
+
 uint32_t pixelAt(cairo_surface_t* surface, int x, int y)
 {
     const auto* row = reinterpret_cast<const uint32_t*>(
@@ -94,6 +105,18 @@ bool cutImages(const ImageListData& list, HBITMAP bitmap, Transparent transparen
     return true;
 }
 
+uint32_t toPixel(COLORREF color)
+{
+    return 0xFF000000u | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+}
+
+bool cutWithMaskColour(const ImageListData& list, HBITMAP image, COLORREF mask, std::vector<Pixels>* out)
+{
+    const uint32_t key = toPixel(mask) & 0x00FFFFFFu;
+    return cutImages(
+            list, image, [key](int, int, uint32_t color) { return color == key; }, out);
+}
+
 bool cutWithMask(const ImageListData& list, HBITMAP image, HBITMAP mask, std::vector<Pixels>* out)
 {
     std::shared_ptr<BitmapObject> maskBitmap;
@@ -114,9 +137,17 @@ bool cutWithMask(const ImageListData& list, HBITMAP image, HBITMAP mask, std::ve
             out);
 }
 
-uint32_t toPixel(COLORREF color)
+// Replaces image `index` by the first image `cut` gives.
+template <class Cut> BOOL replaceImage(HIMAGELIST list, int index, Cut cut)
 {
-    return 0xFF000000u | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+    auto data = listWithImage(list, index);
+    if (!data)
+        return FALSE;
+    std::vector<Pixels> images;
+    if (!cut(*data, &images))
+        return FALSE;
+    data->images[static_cast<size_t>(index)] = std::move(images.front());
+    return TRUE;
 }
 
 // Mixes `percent` of `over` into an opaque pixel.
@@ -212,9 +243,7 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask)
 {
     auto data = listOf(list);
     std::vector<Pixels> images;
-    const uint32_t key = toPixel(mask) & 0x00FFFFFFu;
-    if (!data || !cutImages(
-                         *data, image, [key](int, int, uint32_t color) { return color == key; }, &images))
+    if (!data || !cutWithMaskColour(*data, image, mask, &images))
         return -1;
     const int first = static_cast<int>(data->images.size());
     data->images.insert(data->images.end(), images.begin(), images.end());
@@ -223,18 +252,16 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask)
 
 BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask)
 {
-    auto data = listOf(list);
-    if (!data)
-        return FALSE;
-    if (index < 0 || index >= static_cast<int>(data->images.size())) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::vector<Pixels> images;
-    if (!cutWithMask(*data, image, mask, &images))
-        return FALSE;
-    data->images[static_cast<size_t>(index)] = std::move(images.front());
-    return TRUE;
+    return replaceImage(list, index, [&](const ImageListData& data, std::vector<Pixels>* out) {
+        return cutWithMask(data, image, mask, out);
+    });
+}
+
+BOOL platform::ui::replaceImageMasked(HIMAGELIST list, int index, HBITMAP image, COLORREF mask)
+{
+    return replaceImage(list, index, [&](const ImageListData& data, std::vector<Pixels>* out) {
+        return cutWithMaskColour(data, image, mask, out);
+    });
 }
 
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
@@ -276,17 +303,15 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
 
 BOOL ImageList_Remove(HIMAGELIST list, int index)
 {
-    auto data = listOf(list);
+    if (index == -1) {
+        auto data = listOf(list);
+        if (data)
+            data->images.clear();
+        return data != nullptr;
+    }
+    auto data = listWithImage(list, index);
     if (!data)
         return FALSE;
-    if (index == -1) {
-        data->images.clear();
-        return TRUE;
-    }
-    if (index < 0 || index >= static_cast<int>(data->images.size())) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     data->images.erase(data->images.begin() + index);
     return TRUE;
 }
@@ -307,13 +332,9 @@ COLORREF ImageList_GetBkColor(HIMAGELIST list)
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style)
 {
-    auto data = listOf(list);
+    auto data = listWithImage(list, index);
     if (!data)
         return FALSE;
-    if (index < 0 || index >= static_cast<int>(data->images.size())) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     Pixels pixels = styledImage(*data, data->images[static_cast<size_t>(index)], style);
     Canvas canvas(dc);
     if (!canvas.ok())

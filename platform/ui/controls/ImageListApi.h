@@ -51,3 +51,13 @@ BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1 removes every image
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);  // the old colour; CLR_NONE: none
 COLORREF ImageList_GetBkColor(HIMAGELIST list);
+
+namespace platform::ui {
+
+// ImageList_Replace with the pixels of one colour transparent instead of a mask bitmap, as
+// ImageList_AddMasked appends: replaces image `index` by the first image of the bitmap. FALSE with
+// ERROR_INVALID_HANDLE (unknown list or bitmap) or ERROR_INVALID_PARAMETER (index out of range, a
+// bitmap narrower than one image).
+BOOL replaceImageMasked(HIMAGELIST list, int index, HBITMAP image, COLORREF mask);
+
+}  // namespace platform::ui

@@ -169,8 +169,13 @@ void paintItem(HWND tree, HDC dc, TreeViewState& state, HTREEITEM item, int dept
                            (item == state.selected && state.focused ? CDIS_FOCUS : 0);
     draw.nmcd.lItemlParam = node.param;
     draw.iLevel = depth;
-    draw.clrText = GetSysColor(IsWindowEnabled(tree) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-    draw.clrTextBk = GetSysColor(COLOR_WINDOW);
+    // The parent is offered the colours the item would get and may change them, the selected
+    // item's highlight included.
+    const bool highlighted = draw.nmcd.uItemState & CDIS_SELECTED;
+    draw.clrText = GetSysColor(highlighted             ? COLOR_HIGHLIGHTTEXT
+                               : IsWindowEnabled(tree) ? COLOR_WINDOWTEXT
+                                                       : COLOR_GRAYTEXT);
+    draw.clrTextBk = GetSysColor(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW);
     const LRESULT answer =
             (paintAnswer & CDRF_NOTIFYITEMDRAW) ? customDrawStage(tree, draw.nmcd, CDDS_ITEMPREPAINT) : 0;
     if (!(answer & CDRF_SKIPDEFAULT)) {
@@ -198,12 +203,11 @@ void paintItem(HWND tree, HDC dc, TreeViewState& state, HTREEITEM item, int dept
             const int image = item == state.selected ? node.selectedImage : node.image;
             ImageList_Draw(state.images, image, dc, l.icon, middle - listSize(state.images).cy / 2, ILD_TRANSPARENT);
         }
-        const bool highlighted = draw.nmcd.uItemState & CDIS_SELECTED;
         RECT label {l.label, y, l.labelEnd, y + height};
-        HBRUSH back = CreateSolidBrush(highlighted ? GetSysColor(COLOR_HIGHLIGHT) : draw.clrTextBk);
+        HBRUSH back = CreateSolidBrush(draw.clrTextBk);
         FillRect(dc, &label, back);
         DeleteObject(back);
-        SetTextColor(dc, highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : draw.clrText);
+        SetTextColor(dc, draw.clrText);
         SetBkMode(dc, TRANSPARENT);
         RECT text = label;
         text.left += 2;

@@ -132,6 +132,11 @@ TEST(ImageLists, ReplaceRemoveAndIconsKeepTheIndexes)
     EXPECT_EQ(drawn(images, 0, ILD_NORMAL).second, kBlue);
     EXPECT_TRUE(images.Replace(2, &strip, nullptr));
     EXPECT_EQ(drawn(images, 2, ILD_NORMAL), std::make_pair(kKey, kRed));
+    // By a mask colour: the key colour turns transparent, as when appended so.
+    EXPECT_TRUE(platform::ui::replaceImageMasked(images, 2, strip, kKey));
+    EXPECT_EQ(drawn(images, 2, ILD_NORMAL), std::make_pair(kGreen, kRed));
+    EXPECT_TRUE(platform::ui::replaceImageMasked(images, 2, strip, kRed));
+    EXPECT_EQ(drawn(images, 2, ILD_NORMAL), std::make_pair(kKey, kGreen));
 
     EXPECT_TRUE(images.Remove(0));
     EXPECT_EQ(images.GetImageCount(), 2);
@@ -159,6 +164,9 @@ TEST(ImageLists, RefusesUnknownListsIndexesAndNarrowBitmaps)
     EXPECT_FALSE(ImageList_Draw(list, 0, target.dc, 0, 0, ILD_NORMAL));
     EXPECT_FALSE(ImageList_Remove(list, 0));
     EXPECT_EQ(ImageList_ReplaceIcon(list, 3, nullptr), -1);
+    SetLastError(0);
+    EXPECT_FALSE(platform::ui::replaceImageMasked(list, 0, narrow, kKey));  // no image 0
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
     EXPECT_TRUE(ImageList_Destroy(list));
     EXPECT_FALSE(ImageList_Destroy(list));

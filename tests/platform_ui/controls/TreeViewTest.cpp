@@ -16,6 +16,9 @@ struct TreeParent {
     LRESULT doubleClick = 0;
     LRESULT prePaint = CDRF_DODEFAULT;
     LRESULT itemPrePaint = CDRF_DODEFAULT;
+    bool setColours = false;  // at item pre-paint: text and background as below
+    COLORREF text = 0;
+    COLORREF background = 0;
 };
 TreeParent treeParent;
 
@@ -27,8 +30,12 @@ LRESULT treeParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     const auto* note = reinterpret_cast<const NMTREEVIEWW*>(lParam);
     switch (header->code) {
     case NM_CUSTOMDRAW: {
-        const auto* draw = reinterpret_cast<const NMTVCUSTOMDRAW*>(lParam);
+        auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
         treeParent.draws.push_back(std::to_string(draw->nmcd.dwDrawStage) + " " + std::to_string(draw->iLevel));
+        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && treeParent.setColours) {
+            draw->clrText = treeParent.text;
+            draw->clrTextBk = treeParent.background;
+        }
         return draw->nmcd.dwDrawStage == CDDS_PREPAINT       ? treeParent.prePaint
                : draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT ? treeParent.itemPrePaint
                                                              : 0;
@@ -338,4 +345,57 @@ TEST(TreeViews, HitTestAndCustomDrawStages)
     // Skipped items leave the window's colour where their labels would be.
     const POINT label = pointOf(t.tree, t.a, Part::Label);
     EXPECT_EQ(platform::ui::screenPixel(label.x, label.y), GetSysColor(COLOR_WINDOW));
+}
+
+TEST(TreeViews, ItemsTakeTheColoursTheirItemPrePaintLeaves)
+{
+    UiDevice device;
+    HWND owner = makeTreeParent();
+    Tree t;
+    build(t, owner, false);
+    t.tree.SetFocus();
+    t.tree.SelectItem(t.top);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    constexpr COLORREF kText = RGB(255, 255, 0);
+    constexpr COLORREF kBack = RGB(0, 128, 0);
+    struct Case {
+        const char* name;
+        LRESULT prePaint;
+        bool setColours;
+        COLORREF selectedText;  // of "Top"
+        COLORREF selectedBack;
+        COLORREF otherBack;  // of "A"
+    } cases[] = {
+            {"no custom draw", CDRF_DODEFAULT, false, GetSysColor(COLOR_HIGHLIGHTTEXT), highlight, window},
+            {"colours offered and left", CDRF_NOTIFYITEMDRAW, false, GetSysColor(COLOR_HIGHLIGHTTEXT), highlight,
+             window},
+            {"colours set", CDRF_NOTIFYITEMDRAW, true, kText, kBack, kBack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        treeParent.prePaint = c.prePaint;
+        treeParent.itemPrePaint = CDRF_NEWFONT;
+        treeParent.setColours = c.setColours;
+        treeParent.text = kText;
+        treeParent.background = kBack;
+        t.tree.Invalidate();
+        pump();
+        // Just inside the label's left edge the background shows; the text's stems take its colour.
+        RECT label {};
+        ASSERT_TRUE(t.tree.GetItemRect(t.top, &label, TRUE));
+        const POINT edge = at(t.tree, label.left + 1, (label.top + label.bottom) / 2);
+        EXPECT_EQ(platform::ui::screenPixel(edge.x, edge.y), c.selectedBack);
+        int ink = 0;
+        for (int y = label.top; y < label.bottom; ++y) {
+            for (int x = label.left; x < label.right; ++x) {
+                const POINT p = at(t.tree, x, y);
+                ink += platform::ui::screenPixel(p.x, p.y) == c.selectedText;
+            }
+        }
+        EXPECT_GT(ink, 0);
+        ASSERT_TRUE(t.tree.GetItemRect(t.a, &label, TRUE));
+        const POINT other = at(t.tree, label.left + 1, (label.top + label.bottom) / 2);
+        EXPECT_EQ(platform::ui::screenPixel(other.x, other.y), c.otherBack);
+    }
 }

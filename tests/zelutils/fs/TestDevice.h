@@ -11,6 +11,7 @@
 #include "common/TempDeviceRoot.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
+#include "zellibs/zelutils/log/Log.h"
 
 // The process log of a test program goes to "\logs" of the current device root, so that no test
 // writes its log beside the program (the default folder of the running program, "\Host").
@@ -58,6 +59,19 @@ public:
     std::string read(const char16_t* devicePath) const { return readHost(host(devicePath)); }
     bool exists(const char16_t* devicePath) const { return std::filesystem::exists(host(devicePath)); }
     void makeFolder(const char16_t* devicePath) const { std::filesystem::create_directories(host(devicePath)); }
+
+    // What the log files below "\logs" hold so far (this process's and those of forked children).
+    std::string logText() const
+    {
+        LogFlush();
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(host(u"\\logs"), ec)) {
+            if (entry.path().filename().string().find(".log.txt") != std::string::npos)
+                text += readHost(entry.path());
+        }
+        return text;
+    }
 
 private:
     const CString moduleFolder_ = AppFolders::instance().getModuleFolder();

@@ -21,18 +21,6 @@ public:
         AppFolders::instance().setLogFolder(u"\\logs", 0);
     }
 
-    // Every log file below "\logs" (the one this process writes and those of forked children).
-    std::string logText() const
-    {
-        LogFlush();
-        std::string text;
-        for (const auto& entry : std::filesystem::directory_iterator(host(u"\\logs"))) {
-            if (entry.path().filename().string().find(".log.txt") != std::string::npos)
-                text += readHost(entry.path());
-        }
-        return text;
-    }
-
 private:
     // A child forked by a death test writes its log where this process can read it.
     ScopedDeathTestStyle style_ {"fast"};

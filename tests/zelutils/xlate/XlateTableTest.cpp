@@ -29,18 +29,6 @@ const std::u16string kLanguage = u"\uFEFF; German\r\n"
                                  u"[Path \\x][Pfad \\x]\r\n"
                                  u"[][orphan]\r\n";
 
-// What the process log (kept below the device's "\\logs") holds so far.
-std::string logText(const TestDevice& device)
-{
-    LogFlush();
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(device.host(u"\\logs"))) {
-        if (entry.path().filename().string().find(".log.txt") != std::string::npos)
-            text += TestDevice::readHost(entry.path());
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(XlateTable, TranslatesFromALanguageFile)
@@ -107,7 +95,7 @@ TEST(XlateTable, UnmatchedBracketEndsTheFileButKeepsEarlierEntries)
     EXPECT_TRUE(table.isLoaded());
     EXPECT_EQ(CString(u"Eins"), table.translate(u"One"));
     EXPECT_EQ(CString(u"Two"), table.translate(u"Two"));
-    EXPECT_NE(std::string::npos, logText(device).find("DBGCHK XLATE ERROR: No matching ']' in xlate file"));
+    EXPECT_NE(std::string::npos, device.logText().find("DBGCHK XLATE ERROR: No matching ']' in xlate file"));
 }
 
 TEST(XlateTable, FileWithoutEntriesIsAFailedLoad)
