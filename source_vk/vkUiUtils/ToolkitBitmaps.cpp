@@ -28,22 +28,6 @@ constexpr CheckMarkRow kCheckMarks[] = {
         {0, {15710, 15711, 15729}, {15722, 15723, 15735}},
 };
 
-// A 1-bit style mask of the image: white where it shows the key colour.
-HBITMAP makeMask(HDC imageDc, SIZE size, COLORREF key)
-{
-    HBITMAP mask = CreateCompatibleBitmap(imageDc, size.cx, size.cy);
-    if (!mask)
-        return nullptr;
-    HDC maskDc = CreateCompatibleDC(imageDc);
-    HGDIOBJ previous = SelectObject(maskDc, mask);
-    for (int y = 0; y < size.cy; ++y)
-        for (int x = 0; x < size.cx; ++x)
-            SetPixel(maskDc, x, y, GetPixel(imageDc, x, y) == key ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    SelectObject(maskDc, previous);
-    DeleteDC(maskDc);
-    return mask;
-}
-
 // The bitmap scaled down to fit the cell, keeping its aspect, and centred.
 RECT fitIntoCell(const BITMAP& bitmap, SIZE cell)
 {
@@ -117,17 +101,15 @@ int addBitmapToImageList(CImageList& list, HBITMAP bitmap, COLORREF background, 
     DeleteObject(fill);
     const RECT at = fitIntoCell(info, cell);
     drawBitmapTransparent(imageDc, at.left, at.top, at.right - at.left, at.bottom - at.top, bitmap, 100);
-    HBITMAP mask = masked && index >= 0 ? makeMask(imageDc, cell, background) : nullptr;
     SelectObject(imageDc, previous);
     DeleteDC(imageDc);
 
     int result = -1;
     if (index < 0)
         result = masked ? ImageList_AddMasked(list, image, background) : ImageList_Add(list, image, nullptr);
-    else if (ImageList_Replace(list, index, image, mask))
+    else if (masked ? platform::ui::replaceImageMasked(list, index, image, background)
+                    : ImageList_Replace(list, index, image, nullptr))
         result = index;
-    if (mask)
-        DeleteObject(mask);
     DeleteObject(image);
     return result;
 }
