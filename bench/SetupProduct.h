@@ -89,8 +89,7 @@ inline void packSetupProduct(SetupProduct& product, const std::filesystem::path&
 {
     const std::filesystem::path work = into / "work";
     const size_t total = writeProductTree(
-            work / "tree", files, bytes, 11, [&product](size_t file) { return product.fileName(file); },
-            product.sizes);
+            work / "tree", files, bytes, 11, [&product](size_t file) { return product.fileName(file); }, product.sizes);
     product.total = total;
     std::ofstream(work / "data.xml") << setupProductXml(product);
     std::ofstream(work / "info.xml") << "<InstallerConfiguration InstallerType=\"Full\" "

@@ -162,8 +162,8 @@ struct Bench {
     // A shell command (a peer) timed from spawn to exit; fails the benchmark when it fails.
     double shell(const std::string& command, size_t files) const
     {
-        const ChildRun run = runChild({"/bin/sh", "-c", command}, environmentWith("LC_ALL", "C"), console,
-                                      deadlineFor(files));
+        const ChildRun run =
+                runChild({"/bin/sh", "-c", command}, environmentWith("LC_ALL", "C"), console, deadlineFor(files));
         if (run.exitCode != 0)
             failRun(command, run, console);
         return run.seconds;
@@ -222,8 +222,8 @@ void measure(const Bench& bench, const SetupProduct& p, const std::string& label
             },
             [&] {
                 const fs::path folder = bench.peerFolder();
-                figures.tar.push_back(bench.shell("tar -xf " + quoted(p.folder / "tree.tar") + " -C " + quoted(folder),
-                                                  files));
+                figures.tar.push_back(
+                        bench.shell("tar -xf " + quoted(p.folder / "tree.tar") + " -C " + quoted(folder), files));
                 if (removal)
                     figures.rm.push_back(bench.shell("rm -r " + quoted(folder), files));
             },
@@ -262,6 +262,75 @@ double differenceRatio(double a, double b, double c, double d)
     return d > c ? (b - a) / (d - c) : NAN;
 }
 
+// What the runs measured, per layout and file count.
+using AllFigures = std::vector<std::vector<Figures>>;
+
+// Time per file: the installation's time less the fixed steps of the same repetition.
+double perFile(const Figures& f, size_t count, const std::vector<double>& fixed, int r)
+{
+    return (f.setup[r] - fixed[r]) / static_cast<double>(count);
+}
+
+void printFigures(const std::vector<size_t>& counts, const std::vector<double>& fixed, const AllFigures& figures)
+{
+    const int repeatCount = static_cast<int>(fixed.size());
+    std::printf("products of %.2f to %.2f KiB files; medians of %d repetitions\n", kMeanFileBytes / 2 / 1024.0,
+                kMeanFileBytes * 1.5 / 1024.0, repeatCount);
+    std::printf("many folders: %zu folders for the largest product, at least two files a folder\n",
+                kLayouts[1].folders(counts.back()));
+    std::printf("fixed steps of a setup run (a product of one file: start, copy-timing calibration, installer "
+                "copy, records): %.1f ms\n",
+                median(fixed) * 1e3);
+    std::printf("%-14s %8s %11s %13s %10s %11s %15s\n", "layout", "files", "setup ms", "per file us", "tar x ms",
+                "xz|tar ms", "setup peak KiB");
+    for (size_t l = 0; l < std::size(kLayouts); ++l) {
+        for (size_t c = 0; c < counts.size(); ++c) {
+            const Figures& f = figures[l][c];
+            std::printf("%-14s %8zu %11.1f %13.1f %10.1f %11.1f %15ld\n", kLayouts[l].name, counts[c],
+                        median(f.setup) * 1e3,
+                        medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], fixed, r); }) * 1e6,
+                        median(f.tar) * 1e3, median(f.xzTar) * 1e3, f.peakKib);
+            if (!f.removal.empty())
+                std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
+                            counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
+        }
+    }
+}
+
+void printRatios(const std::vector<size_t>& counts, const std::vector<double>& fixed, const AllFigures& figures)
+{
+    const int repeatCount = static_cast<int>(fixed.size());
+    const size_t a = counts.size() - 2;  // the difference runs over the two largest products
+    const size_t b = counts.size() - 1;
+    for (size_t l = 0; l < std::size(kLayouts); ++l) {
+        const std::vector<Figures>& f = figures[l];
+        const std::string in = std::string(", ") + kLayouts[l].name;
+        printRatio("per-file time at " + std::to_string(counts[b]) + " / at " + std::to_string(counts[0]) + " files" +
+                           in,
+                   medianOf(repeatCount,
+                            [&](int r) {
+                                return perFile(f[b], counts[b], fixed, r) / perFile(f[0], counts[0], fixed, r);
+                            }),
+                   "at most 1.5");
+        const std::string step = " from " + std::to_string(counts[a]) + " to " + std::to_string(counts[b]) + " files";
+        printRatio("per-file time" + step + ", setup / tar x" + in,
+                   medianOf(repeatCount,
+                            [&](int r) {
+                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].tar[r], f[b].tar[r]);
+                            }),
+                   "at most 3");
+        printRatio("per-file time" + step + ", setup / xz -dc | tar x" + in,
+                   medianOf(repeatCount,
+                            [&](int r) {
+                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].xzTar[r], f[b].xzTar[r]);
+                            }),
+                   "at most 2");
+        const Figures& removed = f[a];
+        printRatio("removal of " + std::to_string(counts[a]) + " files, setup uninstall_mode / rm -r" + in,
+                   medianOf(repeatCount, [&](int r) { return removed.removal[r] / removed.rm[r]; }), "none set");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -287,7 +356,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> fixed;
-    std::vector<std::vector<Figures>> figures(std::size(kLayouts), std::vector<Figures>(counts.size()));
+    AllFigures figures(std::size(kLayouts), std::vector<Figures>(counts.size()));
     for (int r = 0; r < repeatCount; ++r) {
         fixed.push_back(bench.install(single, "the product of one file").seconds);
         if (bench.product.empty())  // the first installation shows where the installer puts the product
@@ -297,61 +366,12 @@ int main(int argc, char** argv)
                 const std::string label = std::string(kLayouts[l].name) + ", " + std::to_string(counts[c]) + " files";
                 measure(bench, products[l][c], label, counts[c] == removalCount, r, figures[l][c]);
                 std::fprintf(stderr, "%s, repetition %d: setup %.3f s, tar %.3f s, xz|tar %.3f s\n", label.c_str(),
-                             r + 1, figures[l][c].setup.back(), figures[l][c].tar.back(),
-                             figures[l][c].xzTar.back());
+                             r + 1, figures[l][c].setup.back(), figures[l][c].tar.back(), figures[l][c].xzTar.back());
             }
         }
     }
 
-    // Time per file: the installation's time less the fixed steps of the same repetition.
-    const auto perFile = [&](const Figures& f, size_t count, int r) { return (f.setup[r] - fixed[r]) / count; };
-    std::printf("products of %.2f to %.2f KiB files; medians of %d repetitions\n", kMeanFileBytes / 2 / 1024.0,
-                kMeanFileBytes * 1.5 / 1024.0, repeatCount);
-    std::printf("many folders: %zu folders for the largest product, at least two files a folder\n",
-                kLayouts[1].folders(counts.back()));
-    std::printf("fixed steps of a setup run (a product of one file: start, copy-timing calibration, installer "
-                "copy, records): %.1f ms\n",
-                median(fixed) * 1e3);
-    std::printf("%-14s %8s %11s %13s %10s %11s %15s\n", "layout", "files", "setup ms", "per file us", "tar x ms",
-                "xz|tar ms", "setup peak KiB");
-    for (size_t l = 0; l < std::size(kLayouts); ++l) {
-        for (size_t c = 0; c < counts.size(); ++c) {
-            const Figures& f = figures[l][c];
-            std::printf("%-14s %8zu %11.1f %13.1f %10.1f %11.1f %15ld\n", kLayouts[l].name, counts[c],
-                        median(f.setup) * 1e3, medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], r); }) * 1e6,
-                        median(f.tar) * 1e3, median(f.xzTar) * 1e3, f.peakKib);
-            if (!f.removal.empty())
-                std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
-                            counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
-        }
-    }
-
-    const size_t a = counts.size() - 2;  // the difference runs over the two largest products
-    const size_t b = counts.size() - 1;
-    for (size_t l = 0; l < std::size(kLayouts); ++l) {
-        const std::vector<Figures>& f = figures[l];
-        const std::string in = std::string(", ") + kLayouts[l].name;
-        printRatio("per-file time at " + std::to_string(counts[b]) + " / at " + std::to_string(counts[0]) +
-                           " files" + in,
-                   medianOf(repeatCount,
-                            [&](int r) { return perFile(f[b], counts[b], r) / perFile(f[0], counts[0], r); }),
-                   "at most 1.5");
-        const std::string step = " from " + std::to_string(counts[a]) + " to " + std::to_string(counts[b]) + " files";
-        printRatio("per-file time" + step + ", setup / tar x" + in,
-                   medianOf(repeatCount,
-                            [&](int r) {
-                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].tar[r], f[b].tar[r]);
-                            }),
-                   "at most 3");
-        printRatio("per-file time" + step + ", setup / xz -dc | tar x" + in,
-                   medianOf(repeatCount,
-                            [&](int r) {
-                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].xzTar[r], f[b].xzTar[r]);
-                            }),
-                   "at most 2");
-        const Figures& removed = f[a];
-        printRatio("removal of " + std::to_string(counts[a]) + " files, setup uninstall_mode / rm -r" + in,
-                   medianOf(repeatCount, [&](int r) { return removed.removal[r] / removed.rm[r]; }), "none set");
-    }
+    printFigures(counts, fixed, figures);
+    printRatios(counts, fixed, figures);
     return 0;
 }

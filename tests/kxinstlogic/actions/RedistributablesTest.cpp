@@ -211,7 +211,8 @@ TEST_F(Redistributables, FailuresAndWhatTheyLeave)
 // installer's exit code, or the error of its start when the program cannot be started.
 TEST_F(Redistributables, TheSampleScriptLeavesTheCodeOfItsFailure)
 {
-    const std::string sample = TempDeviceRoot::readHost(std::filesystem::path(KX_SAMPLE_SOURCE) / "redist/setup/setup.lua");
+    const std::string sample =
+            TempDeviceRoot::readHost(std::filesystem::path(KX_SAMPLE_SOURCE) / "redist/setup/setup.lua");
     std::string absent = sample;
     const std::string tool = "\\\\Windows\\\\wceload.exe";
     ASSERT_NE(absent.find(tool), std::string::npos);
@@ -221,7 +222,7 @@ TEST_F(Redistributables, TheSampleScriptLeavesTheCodeOfItsFailure)
         std::string script;
         std::int32_t code;
     } cases[] = {
-            {u"NoCab", sample, 1},            // the CAB installer ran and found no CAB
+            {u"NoCab", sample, 1},                         // the CAB installer ran and found no CAB
             {u"NoProgram", absent, ERROR_PATH_NOT_FOUND},  // the folder \Windows is missing
     };
     std::vector<RedistSpec> specs;
