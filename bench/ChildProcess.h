@@ -23,7 +23,8 @@ extern char** environ;
 struct ChildRun {
     int exitCode = -1;      // -1: not started, ended by a signal or stopped at its deadline
     double seconds = 0;     // from spawn to exit
-    long peakKib = 0;       // the child's peak resident memory
+    long peakKib = 0;       // the child's peak resident memory, or this process's peak when it spawned
+                            // the child if that is larger: a child starts with its parent's peak
     bool timedOut = false;  // ended by the benchmark at its deadline
 };
 

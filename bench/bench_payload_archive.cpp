@@ -2,8 +2,9 @@
 // LZMA entry against "xz -dc --format=lzma" of the same stream, a deflated entry against a plain
 // zlib inflate loop, a stored entry (whose check we also compute) against "dd bs=64k". Then the
 // peak memory of each extraction for half and the whole size; an LZMA extraction holds the
-// stream's dictionary (8 MiB here), or less for an entry smaller than that. The size comes from
-// KX_BENCH_MIB (default 64).
+// stream's dictionary (8 MiB here), or less for an entry smaller than that. Each extraction runs
+// in a child process of its own, which reports its peak above what it held with the archive open.
+// The size comes from KX_BENCH_MIB (default 64).
 #include <malloc.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchDeviceRoot.h"
+#include "bench/ChildProcess.h"
 #include "bench/DataSize.h"
 #include "bench/PeerRatio.h"
 #include "bench/ProcessMemory.h"
@@ -142,16 +144,21 @@ Fixture& fixture()
     return f;
 }
 
-// Extracts one entry of the archive into "\out.bin"; the stored copy answers with the file
-// sink's end, which is false by design, so its result is the file's size.
+// Extracts one entry of the archive into "\out.bin", whose size is then `size`; the stored copy
+// answers with the file sink's end, which is false by design, so its result is the file's size.
+bool extractToFile(const std::shared_ptr<LocalHal>& hal, PayloadArchive& archive, const char16_t* name, size_t size)
+{
+    FileEntrySink sink;
+    if (!sink.open(hal, u"\\out.bin"))
+        return false;
+    const bool extracted = archive.extractEntry(name, sink);
+    return extracted || std::filesystem::file_size(platform::deviceRoot() / "out.bin") == size;
+}
+
 bool extractToFile(PayloadArchive& archive, const char16_t* name)
 {
     Fixture& f = fixture();
-    FileEntrySink sink;
-    if (!sink.open(f.hal, u"\\out.bin"))
-        return false;
-    const bool extracted = archive.extractEntry(name, sink);
-    return extracted || std::filesystem::file_size(f.host("out.bin")) == f.size;
+    return extractToFile(f.hal, archive, name, f.size);
 }
 
 void runOurs(benchmark::State& state, const char16_t* name)
@@ -242,17 +249,47 @@ BENCHMARK(DeflateZlibLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoredOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoredDd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peak memory above the resident set for an extraction of the entry from an archive of `size`.
-long extractionPeakKib(const char16_t* name)
+// The child that the peak memory is measured in: "--peak-child ENTRY SIZE" extracts the entry of
+// "\payload.kxres" on the device root it is given into "\out.bin" (of SIZE bytes then). It
+// writes its peak resident memory once the archive is open and again after the extraction, as
+// "opened <KiB> extracted <KiB>", and exits 0 when that worked. (The kernel's count of a child's
+// peak cannot serve: a child starts with its parent's peak as its own.)
+constexpr const char* kPeakChild = "--peak-child";
+
+int runPeakChild(const std::string& entry, size_t size)
+{
+    auto hal = std::make_shared<LocalHal>();
+    PayloadArchive archive(hal);
+    int error = 0;
+    if (!archive.open(u"\\payload.kxres", error))
+        return 1;
+    const long opened = statusKib("VmHWM:");
+    const std::u16string name(entry.begin(), entry.end());
+    if (!extractToFile(hal, archive, name.c_str(), size))
+        return 1;
+    std::printf("opened %ld extracted %ld\n", opened, statusKib("VmHWM:"));
+    return 0;
+}
+
+// Peak memory of an extraction of the entry above what the process held with the archive open,
+// in a child process of this program: a fresh process, so that memory which this one freed
+// earlier and keeps cannot hide what the extraction takes. The program ends when the child fails.
+long extractionPeakKib(const char* entry)
 {
     Fixture& f = fixture();
-    PayloadArchive archive(f.hal);
-    int error = 0;
-    archive.open(u"\\payload.kxres", error);
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
-    const long before = statusKib("VmRSS:");
-    extractToFile(archive, name);
-    return statusKib("VmHWM:") - before;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const ChildRun run = runChild({self.string(), kPeakChild, entry, std::to_string(f.size)},
+                                  environmentWith("KX_DEVICE_ROOT", f.root.string()), f.host("child.txt"),
+                                  std::chrono::seconds(600));
+    std::ifstream report(f.host("child.txt"));
+    std::string opened, extracted;
+    long before = -1, peak = -1;
+    if (run.exitCode != 0 || !(report >> opened >> before >> extracted >> peak) || opened != "opened" ||
+        extracted != "extracted") {
+        std::fprintf(stderr, "the child extracting %s failed\n", entry);
+        std::exit(1);
+    }
+    return peak - before;
 }
 
 void reportPeakMemory()
@@ -261,8 +298,8 @@ void reportPeakMemory()
     const size_t full = f.size;
     const struct {
         const char* what;
-        const char16_t* name;
-    } entries[] = {{"LZMA", u"Lzma"}, {"deflate", u"Deflate"}, {"stored", u"Stored"}};
+        const char* name;
+    } entries[] = {{"LZMA", "Lzma"}, {"deflate", "Deflate"}, {"stored", "Stored"}};
     long peaks[2][3] = {};
     for (int pass = 0; pass < 2; ++pass) {
         f.build(pass == 0 ? full / 2 : full);
@@ -281,6 +318,8 @@ int main(int argc, char** argv)
     // Large blocks come from the system and go back to it when freed, so that the resident peak
     // of each extraction shows what that extraction allocated.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    if (argc == 4 && std::strcmp(argv[1], kPeakChild) == 0)
+        return runPeakChild(argv[2], std::strtoull(argv[3], nullptr, 10));
     const int result = runWithRatios(argc, argv,
                                      {{"LzmaOurs/real_time", "LzmaXz/real_time"},
                                       {"DeflateOurs/real_time", "DeflateZlibLoop/real_time"},

@@ -2,13 +2,18 @@
 # The demo: builds the installer of the bundled sample product (Survey Pad), installs it silently
 # onto a fresh emulated device and shows what the installation left there.
 #
-#   scripts/demo.sh [DEVICE_FOLDER]      (default ./device)
+#   scripts/demo.sh [DEVICE_FOLDER [BUILD_FOLDER]]    (defaults ./device and build/default)
 #
 # The device folder is made anew. An existing one is removed only when it is an emulated device
-# (it holds ".device/") or empty; any other folder is left alone and the demo stops.
+# (it holds ".device/") or empty; any other folder is left alone and the demo stops. The programs
+# are built with the preset default into the build folder (the preset's own unless named).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 device=${1:-./device}
+build=${2:-$repo/build/default}
+# Both are named from the caller's folder; the script works from the repository's.
+case $device in /*) ;; *) device=$PWD/$device ;; esac
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 
 say() { printf '\n=== %s\n' "$*"; }
 
@@ -26,10 +31,10 @@ cd "$repo"
 say "Packages"
 scripts/install-deps.sh
 
-say "Building the setup program, the payload builder and the sample's installer (preset default)"
-cmake --preset default >/dev/null
-cmake --build --preset default --target setup payload_builder sample_survey_pad
-out=$repo/build/default/samples/survey-pad
+say "Building the setup program, the payload builder and the sample's installer (preset default, in $build)"
+cmake --preset default -B "$build" >/dev/null
+cmake --build "$build" --target setup payload_builder sample_survey_pad
+out=$build/samples/survey-pad
 installer=$out/SurveyPad
 
 rm -rf "$device"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build (default preset unless named) once, briefly, on a small input:
-# KX_BENCH_MIB MiB (default 1) and --benchmark_min_time of KX_BENCH_MIN_TIME seconds (default
-# 0.01). The figures mean nothing at that size; the run checks that each program still works and
+# KX_BENCH_MIB MiB (default 1), --benchmark_min_time of KX_BENCH_MIN_TIME seconds (default
+# 0.01) and KX_BENCH_REPEATS repetitions of the benchmarks that repeat their pairs (default 1). The figures mean nothing at that size; the run checks that each program still works and
 # prints its ratio lines against its peer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +9,7 @@ source scripts/ci-lib.sh
 
 preset=${1:-default}
 export KX_BENCH_MIB=${KX_BENCH_MIB:-1}
+export KX_BENCH_REPEATS=${KX_BENCH_REPEATS:-1}
 min_time=${KX_BENCH_MIN_TIME:-0.01}
 mapfile -t programs < <(executables "build/$preset/bench" 'bench_*')
 if [ ${#programs[@]} -eq 0 ]; then

@@ -237,7 +237,7 @@ bool CInstallerApp::startInstalledProgram(InstallerController& controller)
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     } else {
-        LogPrintf(u"%s did not start", target.GetString());
+        LogPrintf(u"%s did not start (error %u)", target.GetString(), controller.getHalOut()->getLastError());
     }
     return true;
 }

@@ -207,6 +207,44 @@ TEST_F(Redistributables, FailuresAndWhatTheyLeave)
     }
 }
 
+// The sample runtime's script leaves the code of its failure for the installer's message: the CAB
+// installer's exit code, or the error of its start when the program cannot be started.
+TEST_F(Redistributables, TheSampleScriptLeavesTheCodeOfItsFailure)
+{
+    const std::string sample =
+            TempDeviceRoot::readHost(std::filesystem::path(KX_SAMPLE_SOURCE) / "redist/setup/setup.lua");
+    std::string absent = sample;
+    const std::string tool = "\\\\Windows\\\\wceload.exe";
+    ASSERT_NE(absent.find(tool), std::string::npos);
+    absent.replace(absent.find(tool), tool.size(), "\\\\Windows\\\\absent.exe");
+    struct Case {
+        const char16_t* name;
+        std::string script;
+        std::int32_t code;
+    } cases[] = {
+            {u"NoCab", sample, 1},                         // the CAB installer ran and found no CAB
+            {u"NoProgram", absent, ERROR_PATH_NOT_FOUND},  // the folder \Windows is missing
+    };
+    std::vector<RedistSpec> specs;
+    std::vector<std::pair<std::u16string, std::string>> packages;
+    for (const Case& c : cases) {
+        specs.push_back({c.name, redistDescription(scriptNarrow(c.name), kDevices), checkReturning("0")});
+        packages.push_back({c.name, packageOf({{u"setup.lua", utf16Bytes(c.script)}})});
+    }
+    openPayload(specs, packages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(scriptNarrow(c.name));
+        device.controller.setRedistLastError(0);
+        auto feature = Feature::create(CString(c.name) + u"Feature");
+        feature->addRequiredRedist(c.name);
+        device.controller.getSelectedFeatures() = {feature};
+        ASSERT_EQ(required(), Strings({scriptNarrow(c.name)}));
+        installer.checkAll();
+        EXPECT_EQ(installer.installAll(&listener), RedistributableInstaller::kFailed);
+        EXPECT_EQ(device.controller.getRedistLastError(), c.code);
+    }
+}
+
 TEST_F(Redistributables, DescriptionsAndChecksThatAreRefused)
 {
     LogCapture log;

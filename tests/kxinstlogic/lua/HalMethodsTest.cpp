@@ -46,7 +46,7 @@ TEST(HalMethods, EachMethodFromAScript)
             {u"FileCopyMove", {"true", "false", "true", "true", "true"}},
             {u"FileFacts", {"5", "true", "0", "0", "0", "0", "false", "true", "true", "false"}},
             {u"Folders", {"true", "true", "true", "true", "false"}},
-            {u"Processes", {"0", "false", "3", "false", "false"}},  // the folder \Windows is missing
+            {u"Processes", {"3", "false", "3", "false", "false"}},  // the folder \Windows is missing: its start's error
             {u"System",
              {"true", "true", "6", "0", "0", "false", "true", "false", "GENERIC_WIN_MOBILE6", "DEVICE_CONNECTED"}},
             {u"Paths",
@@ -84,7 +84,7 @@ TEST(HalMethods, EachMethodFromAScript)
     EXPECT_FALSE(device.exists("Tree/x"));
     EXPECT_EQ(device.read("Text/t.txt"), "ab\r\nc\xE9");  // the ANSI code page (1252)
     EXPECT_NE(device.read(".device/power.log").find("state=0x00800000"), std::string::npos);
-    EXPECT_TRUE(log.has("Execute process failed: \\Windows\\absent.exe /quiet @@ exit_code=0"));
+    EXPECT_TRUE(log.has("Execute process failed: \\Windows\\absent.exe /quiet @@ exit_code=3"));
 }
 
 }  // namespace

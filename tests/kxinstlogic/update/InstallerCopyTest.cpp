@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kxcore/DeviceFixture.h"
+#include "kxinstlogic/LogCapture.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/update/InstallerCopy.h"
 
@@ -66,11 +67,13 @@ TEST_F(InstallerCopyTest, ChoosesTheRootWhenItSuitsAndReportsTheBestTryOtherwise
     EXPECT_EQ(rating, STORAGE_TOO_SMALL);
 }
 
-TEST_F(InstallerCopyTest, AFailedLaunchIsRecorded)
+TEST_F(InstallerCopyTest, AFailedLaunchIsRecordedWithTheStartsError)
 {
+    LogCapture log;
     controller.setSelfUpdate(u"http://127.0.0.1/new.exe", 10, u"\\missing\\new.exe");
     EXPECT_FALSE(controller.launchInstallerCopy());
     EXPECT_TRUE(controller.hasCopyLaunchFailed());
+    EXPECT_TRUE(log.has("The installer copy \\missing\\new.exe could not be started (error 3)"));
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ void InstallerController::queryMinVersionForUninstall()
     const CString setup = joinPath(getTargetInstallFolder(), u"setup.exe");
     PROCESS_INFORMATION process {};
     if (!halOut_->createProcess(setup, CString(u"query_min_ver_for_uninst ") + kCompatibilityVersion, 0, process)) {
-        LogPrintf(u"The installed setup program does not start: %s", setup.GetString());
+        LogPrintf(u"The installed setup program does not start: %s (error %u)", setup.GetString(),
+                  halOut_->getLastError());
         return;
     }
     DWORD exitCode = 0;

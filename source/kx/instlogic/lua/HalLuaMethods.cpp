@@ -172,6 +172,10 @@ int executeProcess(lua_State* s, HalInterface& h)
     const DWORD flags = lua_gettop(s) < 3 ? 0 : static_cast<DWORD>(number(s, 3));
     DWORD exitCode = 0;
     const bool ok = h.executeProcess(application, commandLine, flags, exitCode);
+    // A program that did not start answers with the start's error, so that neither the log nor a
+    // script that reads only the code takes the failure for an exit code of 0.
+    if (!ok)
+        exitCode = h.getLastError();
     LogPrintf(u"Execute process %s: %s %s @@ exit_code=%u", ok ? u"succeeded" : u"failed", application.GetString(),
               commandLine.GetString(), exitCode);
     lua_pushinteger(s, exitCode);

@@ -210,7 +210,7 @@ bool installSystemCab(InstallerController& controller, PayloadArchive& archive, 
     path.Replace(u'/', u'\\');
     PROCESS_INFORMATION info {};
     if (!hal.createProcess(u"wceload.exe", u"/noui " + path, 0x20000, info)) {
-        LogPrintf(u"wceload.exe could not be started for %s", path.GetString());
+        LogPrintf(u"wceload.exe could not be started for %s (error %u)", path.GetString(), hal.getLastError());
         return false;
     }
     CloseHandle(info.hProcess);

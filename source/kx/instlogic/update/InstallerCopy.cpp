@@ -77,7 +77,8 @@ bool InstallerController::launchInstallerCopy()
 {
     PROCESS_INFORMATION info {};
     if (!halIn_->createProcess(selfUpdatePath_, u"dont_check_unique_instance", 0, info)) {
-        LogPrintf(u"The installer copy %s could not be started", selfUpdatePath_.GetString());
+        LogPrintf(u"The installer copy %s could not be started (error %u)", selfUpdatePath_.GetString(),
+                  halIn_->getLastError());
         copyLaunchFailed_ = true;
         return false;
     }

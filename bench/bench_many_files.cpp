@@ -1,0 +1,377 @@
+// Products of many small files installed and removed by the setup program itself, beside tar doing
+// the same on the same device folder. Each product is one feature of files of 1.25 to 3.75 KiB,
+// once all in one folder and once over 1,000 folders (two files a folder at the least), of
+// 2,000, 20,000 and 100,000 files unless KX_BENCH_FILES names the counts ("2000,20000": at least
+// two, ascending) or KX_BENCH_MIB the largest product's size (then two products: that size and a
+// tenth of it).
+//
+// Ours: "setup silent_mode" on a fresh emulated device (the program and its payload placed as
+// bench_setup places them), timed from spawn to exit, its exit code and every installed file's
+// size checked afterwards; and "setup uninstall_mode silent_mode" of the second largest product.
+// The peers: "tar -x" of an uncompressed tar of the same tree, "xz -dc | tar -x" of its LZMA form,
+// both into the folder the installation writes on a fresh device, and "rm -r" of that folder.
+//
+// Every run of a setup program has fixed steps besides its files (its start, the calibration of
+// the copy's timing, the installer copy it leaves for maintenance, its records): their time is
+// measured apart, as the installation of a product of one file, and taken off the time per file.
+// The time per file from one size to the next (the difference of two installations, from which
+// the fixed steps drop out) is set beside the peers' difference.
+//
+// Each repetition runs every installation and its peers once, one after the other, so that a
+// change of the machine's speed meets both sides of a pair; a ratio line gives the median of
+// the repetitions' ratios. There are three repetitions unless KX_BENCH_REPEATS says otherwise.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/BenchDeviceRoot.h"
+#include "bench/ChildProcess.h"
+#include "bench/DataSize.h"
+#include "bench/SetupProduct.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMeanFileBytes = 2560;
+constexpr size_t kManyFolders = 1000;
+// Changes when what a product folder holds changes, so that an older folder is not reused.
+constexpr const char* kProductLayout = "many-v1";
+
+// The file counts: at least two, ascending.
+std::vector<size_t> fileCounts()
+{
+    const std::vector<size_t> full = {2000, 20000, 100000};
+    if (const char* text = std::getenv("KX_BENCH_FILES"); text != nullptr && *text != '\0') {
+        std::vector<size_t> counts;
+        const char* at = text;
+        bool good = true;
+        while (good && *at != '\0') {
+            char* end = nullptr;
+            const unsigned long long count = std::strtoull(at, &end, 10);
+            good = end != at && count >= 1 && count <= 10000000 && (*end == ',' || *end == '\0') &&
+                   (counts.empty() || count > counts.back());
+            counts.push_back(count);
+            at = *end == ',' ? end + 1 : end;
+        }
+        if (good && counts.size() >= 2)
+            return counts;
+        std::fprintf(stderr, "KX_BENCH_FILES=%s is not two or more ascending file counts; using 2000,20000,100000\n",
+                     text);
+        return full;
+    }
+    if (const char* text = std::getenv("KX_BENCH_MIB"); text != nullptr && *text != '\0') {
+        const size_t bytes = benchDataBytes(0);  // 0: not a size
+        if (bytes > 0) {
+            const size_t largest = std::max<size_t>(bytes / kMeanFileBytes, 20);
+            return {largest / 10, largest};
+        }
+    }
+    return full;
+}
+
+int repeats()
+{
+    const char* text = std::getenv("KX_BENCH_REPEATS");
+    if (text == nullptr || *text == '\0')
+        return 3;
+    char* end = nullptr;
+    const long count = std::strtol(text, &end, 10);
+    if (*end != '\0' || count < 1 || count > 100) {
+        std::fprintf(stderr, "KX_BENCH_REPEATS=%s is not a count from 1 to 100; using 3\n", text);
+        return 3;
+    }
+    return static_cast<int>(count);
+}
+
+struct Layout {
+    const char* name;
+    bool oneFolder;
+
+    size_t folders(size_t files) const { return oneFolder ? 1 : std::clamp<size_t>(files / 2, 1, kManyFolders); }
+};
+constexpr Layout kLayouts[] = {{"one folder", true}, {"many folders", false}};
+
+// The product of `files` files over `folders` folders, with "tree.tar" and "tree.tar.lzma" of its
+// tree beside the payload.
+SetupProduct manyFilesProduct(size_t files, size_t folders)
+{
+    const auto tars = [](const fs::path& tree, const fs::path& into) {
+        const std::string tar = "tar -cf '" + (into / "tree.tar").string() + "' -C '" + tree.string() + "' .";
+        const std::string lzma = "xz --format=lzma -6 -c '" + (into / "tree.tar").string() + "' > '" +
+                                 (into / "tree.tar.lzma").string() + "'";
+        if (std::system(tar.c_str()) != 0 || std::system(lzma.c_str()) != 0)
+            std::abort();
+    };
+    const std::string name = std::string(kProductLayout) + "-" + std::to_string(files) + "-" + std::to_string(folders);
+    return setupProduct(name, files, folders, files * kMeanFileBytes, false, tars);
+}
+
+[[noreturn]] void failRun(const std::string& what, const ChildRun& run, const fs::path& console)
+{
+    std::fprintf(stderr, "%s ended with %d%s\n", what.c_str(), run.exitCode, run.timedOut ? " at its deadline" : "");
+    showConsole(console);
+    std::exit(1);
+}
+
+std::chrono::seconds deadlineFor(size_t files)
+{
+    return std::chrono::seconds(120 + files / 20);
+}
+
+struct Bench {
+    fs::path root;     // the stripped setup program and the devices
+    fs::path product;  // the installed product's folder below a device root, as the installer chose it
+    fs::path console;
+
+    fs::path host(const std::string& name) const { return root / name; }
+
+    // A setup run with `words` on the device; fails the benchmark when it does not end with 0.
+    ChildRun setup(const fs::path& device, const std::vector<std::string>& words, size_t files,
+                   const std::string& what) const
+    {
+        std::vector<std::string> command = {(device / "Installers/benchproduct").string()};
+        command.insert(command.end(), words.begin(), words.end());
+        const ChildRun run =
+                runChild(command, environmentWith("KX_DEVICE_ROOT", device.string()), console, deadlineFor(files));
+        if (run.exitCode != 0)
+            failRun(what, run, console);
+        return run;
+    }
+
+    // An installation of `p` on a fresh device "ours", checked; the device is left for a removal.
+    ChildRun install(const SetupProduct& p, const std::string& what) const
+    {
+        const fs::path device = host("ours");
+        fs::remove_all(device);
+        placeSetupProduct(device, host("setup"), p);
+        const ChildRun run = setup(device, {"silent_mode"}, p.sizes.size(), what);
+        if (!installedAll(device, p))
+            failRun(what + ": not every file installed", run, console);
+        return run;
+    }
+
+    // A shell command (a peer) timed from spawn to exit; fails the benchmark when it fails.
+    double shell(const std::string& command, size_t files) const
+    {
+        const ChildRun run =
+                runChild({"/bin/sh", "-c", command}, environmentWith("LC_ALL", "C"), console, deadlineFor(files));
+        if (run.exitCode != 0)
+            failRun(command, run, console);
+        return run.seconds;
+    }
+
+    // The installed product's folder on a fresh device "peer", made empty for a peer to fill.
+    fs::path peerFolder() const
+    {
+        fs::remove_all(host("peer"));
+        const fs::path folder = host("peer") / product;
+        fs::create_directories(folder);
+        return folder;
+    }
+};
+
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+double median(std::vector<double> values)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
+                 values.end());
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// What one product's runs measured, one entry per repetition.
+struct Figures {
+    std::vector<double> setup, tar, xzTar, removal, rm;
+    long peakKib = 0;
+};
+
+// One repetition of the product's runs: the installation, tar and xz with tar, in an order that
+// turns with the repetition; with `removal`, each installation's removal beside "rm -r".
+void measure(const Bench& bench, const SetupProduct& p, const std::string& label, bool removal, int repeat,
+             Figures& figures)
+{
+    const size_t files = p.sizes.size();
+    const std::function<void()> runs[] = {
+            [&] {
+                const ChildRun run = bench.install(p, label + ": setup silent_mode");
+                figures.setup.push_back(run.seconds);
+                figures.peakKib = std::max(figures.peakKib, run.peakKib);
+                if (removal) {
+                    const ChildRun removed = bench.setup(bench.host("ours"), {"uninstall_mode", "silent_mode"}, files,
+                                                         label + ": setup uninstall_mode");
+                    if (fs::exists(bench.host("ours") / bench.product / "d0"))
+                        failRun(label + ": the removal left the product's files", removed, bench.console);
+                    figures.removal.push_back(removed.seconds);
+                }
+            },
+            [&] {
+                const fs::path folder = bench.peerFolder();
+                figures.tar.push_back(
+                        bench.shell("tar -xf " + quoted(p.folder / "tree.tar") + " -C " + quoted(folder), files));
+                if (removal)
+                    figures.rm.push_back(bench.shell("rm -r " + quoted(folder), files));
+            },
+            [&] {
+                const fs::path folder = bench.peerFolder();
+                figures.xzTar.push_back(bench.shell(
+                        "xz -dc " + quoted(p.folder / "tree.tar.lzma") + " | tar -x -C " + quoted(folder), files));
+            },
+    };
+    for (int i = 0; i < 3; ++i)
+        runs[(i + repeat) % 3]();
+    fs::remove_all(bench.host("ours"));
+    fs::remove_all(bench.host("peer"));
+}
+
+// The median over the repetitions of ratio(r).
+double medianOf(int repeats, const std::function<double(int)>& ratio)
+{
+    std::vector<double> ratios;
+    for (int r = 0; r < repeats; ++r)
+        ratios.push_back(ratio(r));
+    return median(ratios);
+}
+
+void printRatio(const std::string& what, double ratio, const char* goal)
+{
+    if (std::isfinite(ratio))
+        std::printf("ratio %s = %.2f (goal: %s)\n", what.c_str(), ratio, goal);
+    else
+        std::printf("ratio %s = n/a (the peer's time did not grow between the sizes)\n", what.c_str());
+}
+
+// The difference quotient (b - a) / (d - c), or NaN when the denominator is not positive.
+double differenceRatio(double a, double b, double c, double d)
+{
+    return d > c ? (b - a) / (d - c) : NAN;
+}
+
+// What the runs measured, per layout and file count.
+using AllFigures = std::vector<std::vector<Figures>>;
+
+// Time per file: the installation's time less the fixed steps of the same repetition.
+double perFile(const Figures& f, size_t count, const std::vector<double>& fixed, int r)
+{
+    return (f.setup[r] - fixed[r]) / static_cast<double>(count);
+}
+
+void printFigures(const std::vector<size_t>& counts, const std::vector<double>& fixed, const AllFigures& figures)
+{
+    const int repeatCount = static_cast<int>(fixed.size());
+    std::printf("products of %.2f to %.2f KiB files; medians of %d repetitions\n", kMeanFileBytes / 2 / 1024.0,
+                kMeanFileBytes * 1.5 / 1024.0, repeatCount);
+    std::printf("many folders: %zu folders for the largest product, at least two files a folder\n",
+                kLayouts[1].folders(counts.back()));
+    std::printf("fixed steps of a setup run (a product of one file: start, copy-timing calibration, installer "
+                "copy, records): %.1f ms\n",
+                median(fixed) * 1e3);
+    std::printf("%-14s %8s %11s %13s %10s %11s %15s\n", "layout", "files", "setup ms", "per file us", "tar x ms",
+                "xz|tar ms", "setup peak KiB");
+    for (size_t l = 0; l < std::size(kLayouts); ++l) {
+        for (size_t c = 0; c < counts.size(); ++c) {
+            const Figures& f = figures[l][c];
+            std::printf("%-14s %8zu %11.1f %13.1f %10.1f %11.1f %15ld\n", kLayouts[l].name, counts[c],
+                        median(f.setup) * 1e3,
+                        medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], fixed, r); }) * 1e6,
+                        median(f.tar) * 1e3, median(f.xzTar) * 1e3, f.peakKib);
+            if (!f.removal.empty())
+                std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
+                            counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
+        }
+    }
+}
+
+void printRatios(const std::vector<size_t>& counts, const std::vector<double>& fixed, const AllFigures& figures)
+{
+    const int repeatCount = static_cast<int>(fixed.size());
+    const size_t a = counts.size() - 2;  // the difference runs over the two largest products
+    const size_t b = counts.size() - 1;
+    for (size_t l = 0; l < std::size(kLayouts); ++l) {
+        const std::vector<Figures>& f = figures[l];
+        const std::string in = std::string(", ") + kLayouts[l].name;
+        printRatio("per-file time at " + std::to_string(counts[b]) + " / at " + std::to_string(counts[0]) + " files" +
+                           in,
+                   medianOf(repeatCount,
+                            [&](int r) {
+                                return perFile(f[b], counts[b], fixed, r) / perFile(f[0], counts[0], fixed, r);
+                            }),
+                   "at most 1.5");
+        const std::string step = " from " + std::to_string(counts[a]) + " to " + std::to_string(counts[b]) + " files";
+        printRatio("per-file time" + step + ", setup / tar x" + in,
+                   medianOf(repeatCount,
+                            [&](int r) {
+                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].tar[r], f[b].tar[r]);
+                            }),
+                   "at most 3");
+        printRatio("per-file time" + step + ", setup / xz -dc | tar x" + in,
+                   medianOf(repeatCount,
+                            [&](int r) {
+                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].xzTar[r], f[b].xzTar[r]);
+                            }),
+                   "at most 2");
+        const Figures& removed = f[a];
+        printRatio("removal of " + std::to_string(counts[a]) + " files, setup uninstall_mode / rm -r" + in,
+                   medianOf(repeatCount, [&](int r) { return removed.removal[r] / removed.rm[r]; }), "none set");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);  // the benchmark flags the runner passes are accepted and unused
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const std::vector<size_t> counts = fileCounts();
+    const size_t removalCount = counts[counts.size() - 2];
+    const int repeatCount = repeats();
+    Bench bench;
+    bench.root = makeBenchDeviceRoot("kx-bench-many");
+    bench.console = bench.host("console.txt");
+    stripSetupProgram(bench.host("setup"));
+
+    // Every product is packed before anything is timed.
+    const SetupProduct single = manyFilesProduct(1, 1);
+    std::vector<std::vector<SetupProduct>> products;
+    for (const Layout& layout : kLayouts) {
+        products.emplace_back();
+        for (size_t count : counts)
+            products.back().push_back(manyFilesProduct(count, layout.folders(count)));
+    }
+
+    std::vector<double> fixed;
+    AllFigures figures(std::size(kLayouts), std::vector<Figures>(counts.size()));
+    for (int r = 0; r < repeatCount; ++r) {
+        fixed.push_back(bench.install(single, "the product of one file").seconds);
+        if (bench.product.empty())  // the first installation shows where the installer puts the product
+            bench.product = fs::relative(installedProductFolder(bench.host("ours")), bench.host("ours"));
+        for (size_t l = 0; l < std::size(kLayouts); ++l) {
+            for (size_t c = 0; c < counts.size(); ++c) {
+                const std::string label = std::string(kLayouts[l].name) + ", " + std::to_string(counts[c]) + " files";
+                measure(bench, products[l][c], label, counts[c] == removalCount, r, figures[l][c]);
+                std::fprintf(stderr, "%s, repetition %d: setup %.3f s, tar %.3f s, xz|tar %.3f s\n", label.c_str(),
+                             r + 1, figures[l][c].setup.back(), figures[l][c].tar.back(), figures[l][c].xzTar.back());
+            }
+        }
+    }
+
+    printFigures(counts, fixed, figures);
+    printRatios(counts, fixed, figures);
+    return 0;
+}
