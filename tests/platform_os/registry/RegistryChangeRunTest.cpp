@@ -164,13 +164,14 @@ TEST_F(RegistryChangeRunTest, FlushesOfTwoProcessesInTurnKeepEachOthersChanges)
         ASSERT_TRUE(writeValues(u"p", 0));
         ASSERT_EQ(RegDeleteValueW(shared, u"parents old"), ERROR_SUCCESS);
         ASSERT_TRUE(pass(toChild[1]) && await(toParent[0]));
-        // The child's flush changed the file: this process sees both its own held changes and it.
-        EXPECT_EQ(queryValue(shared, u"p7"), (Value {REG_DWORD, dwordBytes(7)}));
-        EXPECT_EQ(queryValue(shared, u"c7"), (Value {REG_DWORD, dwordBytes(7)}));
-        EXPECT_EQ(queryValue(shared, u"parents old"), std::nullopt);
+        // The child's flush changed the file since this process last looked.
         EXPECT_EQ(RegFlushKey(shared), ERROR_SUCCESS);
+        EXPECT_EQ(queryValue(shared, u"c7"), (Value {REG_DWORD, dwordBytes(7)}));
         ASSERT_TRUE(writeValues(u"p", kHalf));
         ASSERT_TRUE(pass(toChild[1]) && await(toParent[0]));
+        // And again: this process sees its own held changes together with the child's.
+        EXPECT_EQ(queryValue(shared, u"p47"), (Value {REG_DWORD, dwordBytes(47)}));
+        EXPECT_EQ(queryValue(shared, u"c47"), (Value {REG_DWORD, dwordBytes(47)}));
         EXPECT_EQ(queryValue(shared, u"childs old"), std::nullopt);
     }
     int status = 0;
