@@ -158,9 +158,11 @@ protected:
 
 TEST_F(RegistrationRun, LeavesItsRegistryValuesRecordsAndTheDevicesCab)
 {
+    const std::uint64_t writes = device.registryWrites();
     ASSERT_EQ(runInstallation(), InstallationProcess::Done);
     EXPECT_EQ(listener.lines().back(), "installSucceeded");
     EXPECT_EQ(device.read(u"\\Program Files\\App\\acme.exe"), "acme program");
+    EXPECT_EQ(device.registryWrites(), writes + 1) << "the registration writes the store once";
 
     const CString exe = u"\\Program Files\\App/acme.exe";  // folder token and path joined as given
     const struct {
