@@ -98,7 +98,8 @@ struct Fixture {
         std::vector<size_t> sizes;
         total = writeProductTree(folder / "tree", kFiles, kFiles * 2048, 11, fileName, sizes);
         std::ofstream(folder / "data.xml") << projectXml(values);
-        std::ofstream(folder / "payload.txt") << "project data.xml\npackage Feature/Main lzma\n  feature Feature/Main\n";
+        std::ofstream(folder / "payload.txt")
+                << "project data.xml\npackage Feature/Main lzma\n  feature Feature/Main\n";
         buildPayloadAndStream(folder / "payload.txt", root / ("setup-" + std::to_string(values) + ".kxres"),
                               folder / "main.lzma");
     }

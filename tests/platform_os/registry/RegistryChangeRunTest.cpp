@@ -63,10 +63,9 @@ protected:
     {
         platform::RegistryStore reader(stateFolder());
         return reader.read([&](const platform::RegistryRoots& roots) -> LONG {
-                   const platform::RegistryNode* key = roots[2].findSubKey(platform::foldRegistryName(keyName));
-                   return key && key->findSubKey(platform::foldRegistryName(subKey)) ? ERROR_SUCCESS
-                                                                                      : ERROR_FILE_NOT_FOUND;
-               }) == ERROR_SUCCESS;
+            const platform::RegistryNode* key = roots[2].findSubKey(platform::foldRegistryName(keyName));
+            return key && key->findSubKey(platform::foldRegistryName(subKey)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        }) == ERROR_SUCCESS;
     }
 };
 
@@ -203,7 +202,8 @@ TEST_F(RegistryChangeRunTest, HeldChangesAreWrittenWhereAnotherProgramCouldLookA
     ASSERT_EQ(setBytes(key, u"before start", REG_DWORD, dwordBytes(1)), ERROR_SUCCESS);
     PROCESS_INFORMATION info {};
     WCHAR sleepLine[] = u"sleep";
-    ASSERT_TRUE(CreateProcessW(u"\\bin\\child", sleepLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    ASSERT_TRUE(
+            CreateProcessW(u"\\bin\\child", sleepLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
     EXPECT_TRUE(inFile(u"before start"));
     ASSERT_EQ(setBytes(key, u"before wait", REG_DWORD, dwordBytes(1)), ERROR_SUCCESS);
     EXPECT_FALSE(inFile(u"before wait"));
