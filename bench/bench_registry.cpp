@@ -4,8 +4,9 @@
 // types, 100 values to a key, half of them texts with a folder token to expand, half numbers.
 //
 // Sizes: 1,000 and 10,000 values; with KX_BENCH_MIB set (a quick run) 100 and 1,000. The sizes run
-// interleaved, the feature without values beside each, for several rounds; each round gives the
-// registry part of a size (its time less the time without values) and the lines report medians:
+// interleaved, the feature without values beside each, for five rounds (three in a quick run);
+// each round gives the registry part of a size (its time less the time without values) and the
+// lines report medians:
 //   ratio <large> values / no values      the whole install and removal against the plain feature
 //   ratio per value <large> / <small>     time per value of the registry part at the large size
 //                                         against the small one (linear growth: near 1)
@@ -43,7 +44,6 @@ namespace {
 
 constexpr unsigned kFiles = 20;
 constexpr unsigned kValuesPerKey = 100;
-constexpr int kRounds = 5;
 
 std::string fileName(size_t file)
 {
@@ -183,13 +183,14 @@ int main(int argc, char** argv)
     const bool quick = benchDataBytes(0) != 0;
     const unsigned large = quick ? 1000 : 10000;
     const unsigned small = large / 10;
+    const int rounds = quick ? 3 : 5;
     for (unsigned values : {0u, small, large})
         fixture().build(values);
 
     std::vector<double> none, smallPart, largePart, largeRatio, perValueRatio;
     unsigned n = 0;
     installAndRemove(small, ++n);  // warms the caches the first run would pay for
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const double a = installAndRemove(0, ++n);
         const double b = installAndRemove(small, ++n);
         const double c = installAndRemove(large, ++n);
@@ -205,7 +206,7 @@ int main(int argc, char** argv)
     }
     std::printf("install and removal, median of %d rounds: no values %.1f ms; %u values %.1f ms more (%.2f us a "
                 "value); %u values %.1f ms more (%.2f us a value)\n",
-                kRounds, median(none) * 1e3, small, median(smallPart) * 1e3, median(smallPart) / small * 1e6, large,
+                rounds, median(none) * 1e3, small, median(smallPart) * 1e3, median(smallPart) / small * 1e6, large,
                 median(largePart) * 1e3, median(largePart) / large * 1e6);
     std::printf("ratio %u values / no values = %.2f in time\n", large, median(largeRatio));
     std::printf("ratio per value %u / %u = %.2f in time (linear growth: at most 1.5)\n", large, small,
