@@ -75,7 +75,7 @@ using RegistryRoots = std::array<RegistryNode, kRegistryRootCount>;
 
 // Limits of names and data, the same for the API and for the store file.
 constexpr size_t kMaxRegistryKeyNameUnits = 255;
-constexpr size_t kMaxRegistryKeyDepth = 512;
+constexpr size_t kMaxRegistryKeyDepth = 16;
 constexpr size_t kMaxRegistryValueNameUnits = 16383;
 constexpr size_t kMaxRegistryValueBytes = size_t {16} << 20;
 

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/base/WinError.h"
 #include "platform/os/internal/HostFile.h"
@@ -36,8 +38,29 @@ std::uint64_t RegistryStore::readGeneration(int lockFd) const
 void RegistryStore::refresh(int lockFd)
 {
     const Version now {readGeneration(lockFd), fileVersion(storePath_)};
-    if (!loaded_ || !(now == version_))
+    if (!loaded_ || !(now == version_)) {
         load(lockFd);
+        if (usable_)
+            replayHeld();
+    }
+}
+
+void RegistryStore::replayHeld()
+{
+    size_t lost = 0;
+    std::vector<Change> kept;
+    kept.reserve(held_.size());
+    for (Change& change : held_) {
+        bool changed = false;
+        const LONG result = change(roots_, changed);
+        if (result == ERROR_SUCCESS)
+            kept.push_back(std::move(change));
+        else if (result == ERROR_KEY_DELETED)
+            ++lost;
+    }
+    held_ = std::move(kept);
+    if (lost != 0)
+        report(std::to_string(lost) + " changes of this process were dropped: another process deleted their keys");
 }
 
 void RegistryStore::removeStaleTemporary(int lockFd, bool locked)
@@ -116,31 +139,46 @@ LONG RegistryStore::save(int lockFd)
     return ERROR_SUCCESS;
 }
 
-LONG RegistryStore::read(const std::function<LONG(const RegistryRoots&)>& query)
+void RegistryStore::refreshUnlocked()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     // Readers only look at the generation; a lock file that cannot be opened counts as generation
     // 0 (the file's identity still tells a change) and is reported by the next writer.
     std::string ignored;
     const UniqueFd lockFd = openStateFile(lockPath_, O_RDONLY, ignored);
     removeStaleTemporary(lockFd.get(), false);
     refresh(lockFd.get());
-    return query(roots_);
 }
 
-LONG RegistryStore::write(const std::function<LONG(RegistryRoots&, bool& changed)>& change)
+UniqueFd RegistryStore::lockAndRefresh(const char* failure)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     std::string error;
-    const UniqueFd lockFd = lockStateFile(lockPath_, error);
+    UniqueFd lockFd = lockStateFile(lockPath_, error);
     if (!lockFd.valid()) {
-        report(error + "; changes are refused");
-        return ERROR_CANTWRITE;
+        report(error + failure);
+        return lockFd;
     }
     removeStaleTemporary(lockFd.get(), true);
     refresh(lockFd.get());
+    return lockFd;
+}
+
+LONG RegistryStore::read(const std::function<LONG(const RegistryRoots&)>& query)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    refreshUnlocked();
+    return query(roots_);
+}
+
+LONG RegistryStore::write(const Change& change)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holds_ > 0)
+        return writeHeld(change);
+    const UniqueFd lockFd = lockAndRefresh("; changes are refused");
+    if (!lockFd.valid())
+        return ERROR_CANTWRITE;
     if (!usable_)
         return ERROR_BADDB;
     bool changed = false;
@@ -149,6 +187,67 @@ LONG RegistryStore::write(const std::function<LONG(RegistryRoots&, bool& changed
         result = save(lockFd.get());
     if (changed && result != ERROR_SUCCESS)
         loaded_ = false;  // the tree holds a change the file does not: read the file again
+    return result;
+}
+
+LONG RegistryStore::writeHeld(const Change& change)
+{
+    refreshUnlocked();
+    if (!usable_)
+        return ERROR_BADDB;
+    bool changed = false;
+    const LONG result = change(roots_, changed);
+    if (changed && result == ERROR_SUCCESS)
+        held_.push_back(change);
+    else if (changed)
+        loaded_ = false;
+    return result;
+}
+
+void RegistryStore::hold()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++holds_;
+}
+
+LONG RegistryStore::release()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holds_ == 0 || --holds_ > 0)
+        return ERROR_SUCCESS;
+    return flushLocked();
+}
+
+LONG RegistryStore::flush()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushLocked();
+}
+
+void RegistryStore::flushAtExit()
+{
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    for (int tries = 0; !lock.try_lock(); ++tries) {
+        if (tries == 2000) {
+            report("the store stayed busy at exit; " + std::to_string(held_.size()) + " held changes are not written");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    flushLocked();
+}
+
+LONG RegistryStore::flushLocked()
+{
+    if (held_.empty())
+        return ERROR_SUCCESS;
+    const UniqueFd lockFd = lockAndRefresh("; held changes are dropped");
+    LONG result = ERROR_CANTWRITE;
+    if (lockFd.valid())
+        result = usable_ ? save(lockFd.get()) : ERROR_BADDB;
+    held_.clear();
+    if (result != ERROR_SUCCESS)
+        loaded_ = false;  // the tree holds changes the file does not: read the file again
     return result;
 }
 

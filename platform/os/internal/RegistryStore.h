@@ -39,7 +39,7 @@
 //    hex(T) (a string without its zero unit, an odd size, a dword of another size, other types).
 //  - Keys and values are written sorted by their upper-case names, so the same tree always gives
 //    the same file.
-//  - Limits: a key name has at most 255 units, a key path at most 512 levels, a value name at
+//  - Limits: a key name has at most 255 units, a key path at most 16 levels, a value name at
 //    most 16383 units, value data at most 16 MiB, the file at most 256 MiB. Names hold no zero
 //    unit (no call could name such a key or value).
 //
@@ -58,6 +58,14 @@
 // read-modify-write and count a generation number in that file; readers reload when the
 // generation or the file's identity (inode, size, times) changed. A mutex serialises the
 // threads of one process.
+//
+// Held changes: while the process holds its changes back (hold), each change is made at once in
+// the tree this process reads and kept in order, and the file is written once when the last hold
+// ends or on flush: under the lock, the kept changes are made again over the file as it is then,
+// so that what other processes wrote meanwhile stays, and a key or value this process deleted is
+// gone whatever the file says. A change that no longer applies there (its key was deleted by
+// another process) is dropped. A flush that fails drops the kept changes; what this process reads
+// is the file again. A kill loses the kept changes and nothing else.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +73,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/RegistryNode.h"
@@ -79,6 +88,10 @@ public:
     // Files larger than maxFileBytes are neither read nor written (a smaller bound serves tests).
     explicit RegistryStore(std::filesystem::path folder, std::uintmax_t maxFileBytes = kMaxFileBytes);
 
+    // A change of the tree: sets `changed` when there is something to write. A held change is
+    // run again over the file's tree when it is written, so it keeps what it needs by value.
+    using Change = std::function<LONG(RegistryRoots&, bool& changed)>;
+
     // Runs `query` over the tree as the file holds it now; gives back what `query` returns.
     LONG read(const std::function<LONG(const RegistryRoots&)>& query);
 
@@ -87,8 +100,19 @@ public:
     // reads the file again) and the file left as it was when the text would be larger than the
     // reader accepts (ERROR_OUTOFMEMORY: the registry is full) or when the write fails
     // (ERROR_CANTWRITE; also when the lock file cannot be opened or locked). A store that could
-    // not be read gives ERROR_BADDB without running `change`.
-    LONG write(const std::function<LONG(RegistryRoots&, bool& changed)>& change);
+    // not be read gives ERROR_BADDB without running `change`. While changes are held, the change
+    // is made in this process's tree only and kept for the next flush.
+    LONG write(const Change& change);
+
+    // Holds changes back until as many releases; the last release flushes and gives its result.
+    void hold();
+    LONG release();
+    // Writes the held changes now (ERROR_SUCCESS when there are none), or fails as write() does:
+    // ERROR_OUTOFMEMORY, ERROR_CANTWRITE, ERROR_BADDB; the held changes are dropped either way.
+    LONG flush();
+    // flush() at the process's exit: gives up after a while when another thread holds the store,
+    // since that thread may be one that crashed in the middle of a call.
+    void flushAtExit();
 
 private:
     // What identifies one version of the file: its generation in the lock file and its stat data.
@@ -104,6 +128,15 @@ private:
     void removeStaleTemporary(int lockFd, bool locked);
     void load(int lockFd);
     LONG save(int lockFd);
+    // refresh() without the lock, as readers do.
+    void refreshUnlocked();
+    // Takes the writers' lock and refreshes; an invalid descriptor (reported with `failure`
+    // appended) when the lock cannot be had.
+    UniqueFd lockAndRefresh(const char* failure);
+    LONG writeHeld(const Change& change);
+    LONG flushLocked();
+    // Makes the held changes again over a freshly loaded tree.
+    void replayHeld();
     std::uint64_t readGeneration(int lockFd) const;
     void report(const std::string& text) const;
 
@@ -118,6 +151,8 @@ private:
     bool usable_ = true;  // false: the file could not be read; changes are refused
     Version version_;
     std::string refusedText_;  // the text last read when it had refused lines, until saved
+    unsigned holds_ = 0;
+    std::vector<Change> held_;  // in the order they were made
 };
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "platform/os/internal/WaitableObject.h"
 #include "platform/os/process/DeviceTools.h"
 #include "platform/os/process/ProcessExit.h"
+#include "platform/os/registry/Registry.h"
 
 extern char** environ;
 
@@ -70,6 +71,8 @@ public:
 
     DWORD waitFor(DWORD milliseconds)
     {
+        // The program may be reading the registry: it sees what this process changed so far.
+        platform::flushRegistryChanges();
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
         auto pause = std::chrono::milliseconds(1);
@@ -323,6 +326,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         argv = {host.string()};
     }
     recordStart(program, commandLine ? commandLine : u"");
+    platform::flushRegistryChanges();  // the program starts with the registry as this process sees it
     for (const std::u16string& arg : args)
         argv.push_back(toUtf8(arg));
     pid_t pid = 0;
@@ -368,8 +372,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode)
 {
-    if (process == kCurrentProcess)
+    if (process == kCurrentProcess) {
+        platform::flushRegistryChanges();
         platform::terminateCurrentProcess(exitCode);
+    }
     auto object = platform::lookupHandle<ProcessObject>(process);
     if (!object)
         return FALSE;

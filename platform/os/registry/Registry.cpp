@@ -3,12 +3,14 @@
 #include "platform/os/registry/Registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/CaseMapping.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/RegistryStore.h"
 
@@ -47,10 +49,27 @@ LONG failed(LONG code)
     return code;
 }
 
+// The store in use, if one was made: nothing to flush otherwise.
+std::shared_ptr<platform::RegistryStore> storeInUse()
+{
+    RegistryState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.store;
+}
+
 std::shared_ptr<platform::RegistryStore> currentStore()
 {
     static std::once_flag hookOnce;
-    std::call_once(hookOnce, [] { platform::onDeviceRootReset([] { platform::resetRegistryForTests(); }); });
+    std::call_once(hookOnce, [] {
+        platform::onDeviceRootReset([] { platform::resetRegistryForTests(); });
+        // Held changes are written when the process exits. Writing may fold names: the case
+        // table is made now, so that it outlives the handler.
+        towupperDevice(u'\u00E9');
+        std::atexit([] {
+            if (auto store = storeInUse())
+                store->flushAtExit();
+        });
+    });
     RegistryState& s = state();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -179,16 +198,17 @@ LONG openKey(HKEY key, LPCWSTR subKey, bool create, PHKEY result, LPDWORD dispos
     for (const std::u16string& name : names)
         path.folded.push_back(platform::foldRegistryName(name));
 
-    bool createdLast = false;
+    // Made again when held changes are written: only the first run tells the disposition.
+    auto createdLast = std::make_shared<bool>(false);
     LONG rc;
     if (create) {
-        rc = currentStore()->write([&](RegistryRoots& roots, bool& changed) -> LONG {
+        rc = currentStore()->write([parent, names, createdLast](RegistryRoots& roots, bool& changed) -> LONG {
             RegistryNode* node = resolve(roots, parent);
             if (!node)
                 return ERROR_KEY_DELETED;
             for (const std::u16string& name : names) {
-                node = &node->obtainSubKey(name, &createdLast);
-                changed = changed || createdLast;
+                node = &node->obtainSubKey(name, createdLast.get());
+                changed = changed || *createdLast;
             }
             return ERROR_SUCCESS;
         });
@@ -202,7 +222,7 @@ LONG openKey(HKEY key, LPCWSTR subKey, bool create, PHKEY result, LPDWORD dispos
     if (rc != ERROR_SUCCESS)
         return failed(rc);
     if (disposition)
-        *disposition = createdLast ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *disposition = *createdLast ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = insertKey(std::move(path));
     return ERROR_SUCCESS;
 }
@@ -221,12 +241,13 @@ template <class Query> LONG readKey(HKEY key, Query query)
 }
 
 // Runs a change of the handle's key; the change sets `changed` when there is something to write.
+// It keeps what it needs by value: a held change is made again when it is written.
 template <class Change> LONG changeKey(HKEY key, Change change)
 {
     KeyPath path;
     if (!lookupKey(key, path))
         return failed(ERROR_INVALID_HANDLE);
-    const LONG rc = currentStore()->write([&](RegistryRoots& roots, bool& changed) -> LONG {
+    const LONG rc = currentStore()->write([path, change](RegistryRoots& roots, bool& changed) -> LONG {
         RegistryNode* node = resolve(roots, path);
         return node ? change(*node, changed) : ERROR_KEY_DELETED;
     });
@@ -276,8 +297,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
         name.size() > platform::kMaxRegistryValueNameUnits)
         return failed(ERROR_INVALID_PARAMETER);
     std::vector<BYTE> bytes(data, data + (data ? size : 0));
-    return changeKey(key, [&](RegistryNode& node, bool& changed) -> LONG {
-        changed = node.setValue(name, type, std::move(bytes));
+    return changeKey(key, [name = std::u16string(name), type, bytes](RegistryNode& node, bool& changed) -> LONG {
+        changed = node.setValue(name, type, bytes);
         return ERROR_SUCCESS;
     });
 }
@@ -285,7 +306,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
 {
     const std::u16string folded = platform::foldRegistryName(valueNameOf(valueName));
-    return changeKey(key, [&](RegistryNode& node, bool& changed) -> LONG {
+    return changeKey(key, [folded](RegistryNode& node, bool& changed) -> LONG {
         changed = node.removeValue(folded);
         return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
@@ -298,7 +319,7 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey)
         return failed(ERROR_INVALID_PARAMETER);
     for (std::u16string& name : names)
         name = platform::foldRegistryName(name);
-    return changeKey(key, [&](RegistryNode& node, bool& changed) -> LONG {
+    return changeKey(key, [names](RegistryNode& node, bool& changed) -> LONG {
         RegistryNode* parent = &node;
         for (size_t i = 0; i + 1 < names.size() && parent; ++i)
             parent = parent->findSubKey(names[i]);
@@ -374,13 +395,43 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD, L
 LONG RegFlushKey(HKEY key)
 {
     KeyPath path;
-    return lookupKey(key, path) ? ERROR_SUCCESS : failed(ERROR_INVALID_HANDLE);
+    if (!lookupKey(key, path))
+        return failed(ERROR_INVALID_HANDLE);
+    const LONG rc = platform::flushRegistryChanges();
+    return rc == ERROR_SUCCESS ? rc : failed(rc);
 }
 
 namespace platform {
 
+RegistryChangeRun::RegistryChangeRun() : store_(currentStore())
+{
+    store_->hold();
+}
+
+RegistryChangeRun::~RegistryChangeRun()
+{
+    end();
+}
+
+LONG RegistryChangeRun::end()
+{
+    if (!store_)
+        return ERROR_SUCCESS;
+    const LONG rc = store_->release();
+    store_.reset();
+    return rc;
+}
+
+LONG flushRegistryChanges()
+{
+    const auto store = storeInUse();
+    return store ? store->flush() : ERROR_SUCCESS;
+}
+
 void resetRegistryForTests()
 {
+    // Changes held for the device root that goes are written there first.
+    flushRegistryChanges();
     RegistryState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.handles.clear();

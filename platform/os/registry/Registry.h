@@ -1,6 +1,7 @@
 // The device's registry API: keys under four predefined roots, typed values, handles.
 // The tree lives in a store file of the device root (platform/os/internal/RegistryStore.h); every call
-// sees the store as it is on disk, also when another process changed it.
+// sees the store as it is on disk, also when another process changed it, together with the
+// changes this process holds back (platform::RegistryChangeRun).
 //
 // Behaviour callers rely on:
 //  - Each function returns ERROR_SUCCESS or the device's error code (and also leaves that code
@@ -8,8 +9,9 @@
 //  - Key and value names compare without regard to case and keep the case they were created with.
 //    A key path separates its names with "\"; runs of separators collapse and a leading or
 //    trailing one is ignored. A null or empty sub-key path names the key itself.
-//  - Names: a key name has at most 255 units, a path at most 512 names; a value name at most
-//    16383 units. Longer ones fail with ERROR_INVALID_PARAMETER. Value data is at most 16 MiB.
+//  - Names: a key name has at most 255 units, a key lies at most 16 keys below its root, as on
+//    the device; a value name has at most 16383 units. Longer names and deeper paths fail with
+//    ERROR_INVALID_PARAMETER. Value data is at most 16 MiB.
 //  - Enumeration order is sorted by the case-folded name (the order the store file lists them),
 //    so an index stays valid while nothing is added or removed.
 //  - A handle names its key by path: once the key is deleted (by any handle or process) the
@@ -18,14 +20,18 @@
 //  - Access rights (samDesired) are accepted and not enforced, as on the device.
 //  - Data is stored exactly as given: a REG_SZ holds UTF-16LE bytes including its terminating
 //    zero when the caller counted it, and comes back byte for byte.
-//  - Every call that changes the registry (create, set, delete) can also fail because of the
-//    store, and then changes nothing, neither on disk nor in what later calls see:
+//  - Every call that changes the registry (create, set, delete) is on disk when it returns,
+//    unless a RegistryChangeRun holds it back. It can also fail because of the store, and then
+//    changes nothing, neither on disk nor in what later calls see (a held change fails so when it
+//    is written: RegFlushKey or the end of the run report it):
 //      ERROR_OUTOFMEMORY  the registry is full: the store file would grow past 256 MiB;
 //      ERROR_CANTWRITE    the store or its lock file could not be written;
 //      ERROR_BADDB        the store file could not be read (a link, a pipe or anything but a
 //                         regular file, or larger than 256 MiB): it reads as an empty registry and
 //                         is never overwritten.
 #pragma once
+
+#include <memory>
 
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
@@ -120,10 +126,37 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD re
                       LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                       LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime);
 
-// Every change is already on disk when its call returns; this only checks the handle.
+// Writes the changes this process holds back (of every key) to the store. ERROR_INVALID_HANDLE
+// for a bad handle, else ERROR_SUCCESS or the store's error; held changes that fail are dropped.
 LONG RegFlushKey(HKEY key);
 
 namespace platform {
+
+class RegistryStore;
+
+// While one lives, the registry changes of every thread of this process are made at once in what
+// this process reads and written to the store together, so that a run of many changes costs one
+// write of the store: when the last run ends, on RegFlushKey, before a program is started or
+// waited for (it sees them), and when the process exits through exit(). They are written over the
+// store as it is then: what other processes wrote meanwhile stays. A process killed before loses
+// them; the store stays as its last write left it.
+class RegistryChangeRun {
+public:
+    RegistryChangeRun();
+    ~RegistryChangeRun();
+    RegistryChangeRun(const RegistryChangeRun&) = delete;
+    RegistryChangeRun& operator=(const RegistryChangeRun&) = delete;
+
+    // Ends the run now: when it was the last, the held changes are written. ERROR_SUCCESS or the
+    // store's error (ERROR_OUTOFMEMORY, ERROR_CANTWRITE, ERROR_BADDB); later calls do nothing.
+    LONG end();
+
+private:
+    std::shared_ptr<RegistryStore> store_;
+};
+
+// Writes the changes held back now; ERROR_SUCCESS when there are none, else as RegFlushKey.
+LONG flushRegistryChanges();
 
 // Forgets the loaded store and closes every open key handle, so that the next call loads the
 // store of the current device root (tests that change KX_DEVICE_ROOT). Also runs on

@@ -175,7 +175,7 @@ RegistryNode* readSection(std::string_view line, RegistryRoots& roots, std::stri
         if (!decodeKeyName(inner.substr(start, end == std::string_view::npos ? end : end - start), name, error))
             return nullptr;
         if (names.size() == kMaxRegistryKeyDepth) {
-            error = "key path deeper than 512 keys";
+            error = "key path deeper than " + std::to_string(kMaxRegistryKeyDepth) + " keys";
             return nullptr;
         }
         names.push_back(std::move(name));

@@ -94,7 +94,9 @@ TEST_F(Registrar, WritesEveryValueKindAndItsRemovalLeavesOnlyOtherProductsValues
     EXPECT_EQ(value(HAL_HKEY_CURRENT_USER, u"Software\\AcmeUser", u"Who"), StoredValue {})
             << "the user-dependent hive goes to the local machine for all users";
 
+    const std::uint64_t writes = device.registryWrites();
     registrar.removeRegistryTree(registry);
+    EXPECT_EQ(device.registryWrites(), writes + 1) << "the removal writes the store once";
     for (const auto& c : written) {
         SCOPED_TRACE(narrow(std::u16string(c.path) + u" " + c.name));
         EXPECT_EQ(value(c.root, c.path, c.name), StoredValue {});

@@ -2,6 +2,7 @@
 // the registry store, the installed log and "data.xml" read back into the same model, the files
 // of a new installation are written and the installer's CAB goes through the device's CAB
 // installer; a lost installed log fails the run.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -158,9 +159,11 @@ protected:
 
 TEST_F(RegistrationRun, LeavesItsRegistryValuesRecordsAndTheDevicesCab)
 {
+    const std::uint64_t writes = device.registryWrites();
     ASSERT_EQ(runInstallation(), InstallationProcess::Done);
     EXPECT_EQ(listener.lines().back(), "installSucceeded");
     EXPECT_EQ(device.read(u"\\Program Files\\App\\acme.exe"), "acme program");
+    EXPECT_EQ(device.registryWrites(), writes + 1) << "the registration writes the store once";
 
     const CString exe = u"\\Program Files\\App/acme.exe";  // folder token and path joined as given
     const struct {
@@ -240,4 +243,19 @@ TEST_F(RegistrationRun, ALostInstalledLogFailsTheRun)
     EXPECT_TRUE(log.has("********** InstalledLog.xml was not written **********"));
     EXPECT_TRUE(device.exists(joinPath(installFolder(), u"data.xml").GetString())) << "the log alone was lost";
     EXPECT_FALSE(device.exists(u"\\Program Files\\App\\_install.xml")) << "a failed run does not finish the device";
+}
+
+TEST_F(RegistrationRun, RegistrationsThatCannotBeWrittenStayDue)
+{
+    // A repair's record of the registrations still to write, and a registry store that cannot be
+    // replaced: the step's changes are lost when it ends, so the record must stay for the next run.
+    std::string folder = narrow(installFolder().GetString()).substr(1);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    device.write(folder + "/Registration.due", "Feature/Main\n");
+    std::filesystem::create_directories(device.host(std::string(".device/registry.reg.tmp/blocked")));
+    LogCapture log;
+    runInstallation();
+    EXPECT_TRUE(log.has("Registry changes were not written (error 1013)"));
+    EXPECT_EQ(storedValue(hal(), HAL_HKEY_LOCAL_MACHINE, u"Software\\Acme", u"Runs"), StoredValue {});
+    EXPECT_TRUE(device.exists(joinPath(installFolder(), u"Registration.due").GetString()));
 }

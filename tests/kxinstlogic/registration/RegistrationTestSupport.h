@@ -1,6 +1,8 @@
 // A fresh emulated device with a controller on it, and readers of its registry store.
 #pragma once
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -86,6 +88,16 @@ public:
     {
         controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
         makeFolder(u"\\Program Files\\App");
+    }
+
+    // How many times the registry store was written so far: the count its writers keep at the
+    // start of its lock file.
+    std::uint64_t registryWrites() const
+    {
+        std::ifstream lock(host(std::string(".device/registry.lock")), std::ios::binary);
+        std::uint64_t count = 0;
+        lock.read(reinterpret_cast<char*>(&count), sizeof count);
+        return lock ? count : 0;
     }
 
     std::shared_ptr<FixedDeviceHal> fixed;

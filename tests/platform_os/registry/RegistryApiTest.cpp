@@ -218,28 +218,81 @@ TEST_F(RegistryTest, KeyPathsCreateTheirParentsAndCollapseSeparators)
     EXPECT_EQ(RegCreateKeyExW(b, u"C", 0, nullptr, 0, 0, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
 }
 
+// A path of `depth` key names, each `length` units long.
+std::u16string keyPath(size_t depth, size_t length = 1)
+{
+    std::u16string path;
+    for (size_t i = 0; i < depth; ++i)
+        path += (i ? u"\\" : u"") + std::u16string(length, static_cast<char16_t>(u'a' + i % 26));
+    return path;
+}
+
 TEST_F(RegistryTest, NamesAndDataBeyondTheDeviceLimitsAreRefused)
 {
-    HKEY key = createKey(HKEY_LOCAL_MACHINE, u"Limits");
-    const std::u16string longest(255, u'k');
-    const std::u16string tooLong(256, u'k');
-    HKEY sub = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(key, longest.c_str(), 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_SUCCESS);
-    EXPECT_EQ(RegCreateKeyExW(key, tooLong.c_str(), 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(sub, nullptr);
+    HKEY limits = createKey(HKEY_LOCAL_MACHINE, u"Limits");
+    // Keys: names of 255 units, 16 keys below the root, as the device allows.
+    struct KeyCase {
+        const char* what;
+        HKEY parent;
+        std::u16string path;
+        LONG result;
+    } keys[] = {
+            {"a name of 255 units", limits, keyPath(1, 255), ERROR_SUCCESS},
+            {"a name of 256 units", limits, keyPath(1, 256), ERROR_INVALID_PARAMETER},
+            {"a long name deep in the path", limits, keyPath(3) + u"\\" + keyPath(1, 256), ERROR_INVALID_PARAMETER},
+            {"16 keys below the root", HKEY_CURRENT_USER, keyPath(16), ERROR_SUCCESS},
+            {"17 keys below the root", HKEY_CURRENT_USER, keyPath(17), ERROR_INVALID_PARAMETER},
+            {"16 keys of 255 units", HKEY_USERS, keyPath(16, 255), ERROR_SUCCESS},
+            {"15 below a key one down", limits, keyPath(15), ERROR_SUCCESS},
+            {"16 below a key one down", limits, keyPath(16), ERROR_INVALID_PARAMETER},
+            {"separators do not count", limits, u"\\\\" + keyPath(15) + u"\\\\", ERROR_SUCCESS},
+            {"512 keys", HKEY_CLASSES_ROOT, keyPath(512), ERROR_INVALID_PARAMETER},
+    };
+    for (const KeyCase& c : keys) {
+        HKEY sub = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(c.parent, c.path.c_str(), 0, nullptr, 0, 0, nullptr, &sub, nullptr), c.result)
+                << c.what;
+        EXPECT_EQ(sub != nullptr, c.result == ERROR_SUCCESS) << c.what;
+        RegCloseKey(sub);
+        const LONG opened = RegOpenKeyExW(c.parent, c.path.c_str(), 0, 0, &sub);
+        EXPECT_EQ(opened, c.result) << c.what;
+        if (opened == ERROR_SUCCESS)
+            RegCloseKey(sub);
+    }
+    HKEY deepest = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, keyPath(16).c_str(), 0, 0, &deepest), ERROR_SUCCESS);
+    HKEY below = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(deepest, u"x", 0, nullptr, 0, 0, nullptr, &below, nullptr), ERROR_INVALID_PARAMETER)
+            << "no key below the deepest one";
 
-    std::u16string deep;
-    for (int i = 0; i < 512; ++i)
-        deep += u"d\\";
-    EXPECT_EQ(RegCreateKeyExW(key, deep.c_str(), 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_INVALID_PARAMETER)
-            << "a path deeper than 512 keys under a key that is already one level down";
-
+    // Value names keep their own limit: a name of 300 units is read back whole.
     const std::u16string valueName(16383, u'v');
     const std::u16string valueNameTooLong(16384, u'v');
-    EXPECT_EQ(setBytes(key, valueName.c_str(), REG_BINARY, {1}), ERROR_SUCCESS);
-    EXPECT_EQ(setBytes(key, valueNameTooLong.c_str(), REG_BINARY, {1}), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueExW(key, u"x", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueExW(key, u"x", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    const std::u16string name300(300, u'n');
+    EXPECT_EQ(setBytes(limits, valueName.c_str(), REG_BINARY, {1}), ERROR_SUCCESS);
+    EXPECT_EQ(setBytes(limits, valueNameTooLong.c_str(), REG_BINARY, {1}), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(setBytes(limits, name300.c_str(), REG_BINARY, {3}), ERROR_SUCCESS);
+    EXPECT_EQ(queryValue(limits, name300.c_str()), (Value {REG_BINARY, {3}}));
+    EXPECT_EQ(RegSetValueExW(limits, u"x", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueExW(limits, u"x", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+
+    // A store file with a deeper key refuses that section, as any other broken line.
+    platform::resetRegistryForTests();
+    std::string section = "[HKEY_LOCAL_MACHINE";
+    std::u16string path;
+    for (int i = 0; i < 16; ++i) {
+        section += "\\k";
+        path += u"k\\";
+    }
+    writeStore(section + "]\n\"kept\"=dword:00000001\n" + section + "\\k]\n\"lost\"=dword:00000001\n");
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, 0, &k), ERROR_SUCCESS);
+    EXPECT_EQ(queryValue(k, u"kept"), (Value {REG_DWORD, {1, 0, 0, 0}}));
+    DWORD subKeys = 1;
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 0u) << "the deeper section made no key";
 }
 
 TEST_F(RegistryTest, EnumerationIsSortedAndReportsTheEndAndShortBuffers)

@@ -124,6 +124,7 @@ void InstallationRegistrar::resetExplorerChoice(const CString& ext)
 void InstallationRegistrar::removeFileAssociations(const Feature& feature)
 {
     const HalRegKey root = associationRoot();
+    platform::RegistryChangeRun changes;
     for (int a = 0; a < feature.getFileAssociationCount(); ++a) {
         const FileAssociation& association = *feature.getFileAssociation(a);
         for (int e = 0; e < association.getExtensionCount(); ++e) {
@@ -139,4 +140,5 @@ void InstallationRegistrar::removeFileAssociations(const Feature& feature)
                 regDeleteKeyTree(hal_, root, extensionKey, HAL_REG_VIEW_DEFAULT);
         }
     }
+    endRegistryChanges(changes);
 }

@@ -51,6 +51,14 @@ void forEachTopKey(const RegistryRoot& root, bool forAllUsers,
 
 }  // namespace
 
+bool endRegistryChanges(platform::RegistryChangeRun& changes)
+{
+    const LONG rc = changes.end();
+    if (rc != ERROR_SUCCESS)
+        LogPrintf(u"Registry changes were not written (error %ld)", static_cast<long>(rc));
+    return rc == ERROR_SUCCESS;
+}
+
 InstallationRegistrar::InstallationRegistrar(InstallerController& controller, HalInterface& hal, FileRegistrar& files,
                                              InstalledItemsRecorder* recorder)
     : controller_(controller), hal_(hal), files_(files), recorder_(recorder)
@@ -185,8 +193,10 @@ void InstallationRegistrar::writeKey(HalRegKey root, const RegistryKey& key)
 
 void InstallationRegistrar::removeRegistryTree(const RegistryRoot& root)
 {
+    platform::RegistryChangeRun changes;
     forEachTopKey(root, controller_.isForAllUsers(),
                   [this](HalRegKey hkey, const RegistryKey& key) { removeKey(hkey, key); });
+    endRegistryChanges(changes);
 }
 
 void InstallationRegistrar::removeKey(HalRegKey root, const RegistryKey& key)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/os/registry/Registry.h"
 #include "source/kx/core/hal/HalInterface.h"
 
 class Feature;
@@ -19,6 +20,10 @@ class InstalledItemsRecorder;
 class InstallerController;
 class RegistryKey;
 class RegistryRoot;
+
+// Ends a step's run of registry changes, which writes them to the store; false (logged) when they
+// could not be written.
+bool endRegistryChanges(platform::RegistryChangeRun& changes);
 
 class InstallationRegistrar {
 public:
@@ -38,9 +43,10 @@ public:
     // Files with the register flag in the feature's content tree, folders passed to the registrar.
     void registerFiles(const Feature& feature, bool installing);
 
-    // The values of the tree, then each key that is left empty.
+    // The values of the tree, then each key that is left empty; written to the store together.
     void removeRegistryTree(const RegistryRoot& root);
-    // The class key and the extension key of every extension of the feature's associations.
+    // The class key and the extension key of every extension of the feature's associations;
+    // written to the store together.
     void removeFileAssociations(const Feature& feature);
 
     // Where associations live: HKEY_CLASSES_ROOT on the device; on a desktop the local machine

@@ -28,6 +28,9 @@ void InstallationSteps::registerInstallation()
         return;
     const auto& features = process_->getInstalledFeatures();
     InstalledItemsRecorder* recorder = process_->getRecorder();
+    // What the step registers is written to the registry store together when it ends (and before
+    // a script starts a program); a run killed before registers it again.
+    platform::RegistryChangeRun registryChanges;
     FileRegistrar files;
     InstallationRegistrar registrar(*controller_, *process_->getHalOutWork(), files, recorder);
     registrar.registerShortcuts(features);
@@ -51,7 +54,9 @@ void InstallationSteps::registerInstallation()
     }
     fireEvent(u"INSTALL-SCRIPT");
     fireEvent(u"INSTALL-IIS");  // IIS applications are set up by the project's scripts
-    clearDueRecord(*controller_, kRegistrationDue);
+    // A repair whose registry changes were not written stays due.
+    if (endRegistryChanges(registryChanges))
+        clearDueRecord(*controller_, kRegistrationDue);
 }
 
 // Once the installed log is written, a new run no longer takes the target for a new installation:
