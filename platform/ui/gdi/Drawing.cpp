@@ -287,7 +287,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
     const POINT p = canvas.toSurface(x, y);
     if (!canvas.dc().visible.contains(p.x, p.y))
         return CLR_INVALID;
-    cairo_surface_t* surface = cairo_get_target(canvas.cr());
+    cairo_surface_t* surface = canvas.surface();
     cairo_surface_flush(surface);
     const BYTE* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);

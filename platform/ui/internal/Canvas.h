@@ -1,6 +1,7 @@
 // A Cairo context over a device context's surface for one drawing call: clipped to where the DC
 // may draw, its origin at the DC's logical (0, 0), shapes without antialiasing. Holds the GDI
-// lock while it lives; a DIB section selected into the DC is brought in and written back.
+// lock while it lives; a DIB section selected into the DC is brought in and written back. The
+// Cairo context is made when a call first needs it: solid fills write their pixels directly.
 #pragma once
 
 #include <cairo.h>
@@ -19,8 +20,10 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    bool ok() const { return cr_ != nullptr; }
-    cairo_t* cr() const { return cr_; }
+    bool ok() const { return surface_ != nullptr; }
+    cairo_t* cr() const;
+    // The surface drawn on, for calls that write pixels themselves (then marked dirty by them).
+    cairo_surface_t* surface() const { return surface_; }
     DeviceContext& dc() const { return *dc_; }
     // Surface position of a logical point.
     POINT toSurface(int x, int y) const;
@@ -37,10 +40,15 @@ public:
     void applyRop2() const;
 
 private:
+    // Where a solid fill of the logical `rect` lands, in surface coordinates; false when the
+    // Cairo context has a transformation or clip that only Cairo can apply.
+    bool fillArea(const RECT& rect, Region& area) const;
+
     std::unique_lock<std::recursive_mutex> lock_;
     std::shared_ptr<DeviceContext> dc_;
     std::shared_ptr<BitmapObject> dib_;
-    cairo_t* cr_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    mutable cairo_t* cr_ = nullptr;
     Region clip_;
     POINT offset_ {0, 0};
 };
