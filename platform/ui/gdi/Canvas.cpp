@@ -30,6 +30,7 @@ Canvas::Canvas(HDC dc) : lock_(gdi().mutex), dc_(deviceContext(dc))
         clip_.intersect(app);
     }
     clip_.intersect(RECT {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)});
+    clipRects_ = clip_.rects();
     offset_ = POINT {dc_->origin.x + dc_->state.viewportOrg.x, dc_->origin.y + dc_->state.viewportOrg.y};
     surface_ = surface;
 }
@@ -48,7 +49,7 @@ cairo_t* Canvas::cr() const
         return cr_;
     cr_ = cairo_create(surface_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    for (const RECT& r : clip_.rects())
+    for (const RECT& r : clipRects_)
         cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr_);
     cairo_translate(cr_, offset_.x, offset_.y);
@@ -77,21 +78,26 @@ void Canvas::applyRop2() const
     }
 }
 
-bool Canvas::fillArea(const RECT& rect, Region& area) const
+void Canvas::narrowClip(const RECT& rect)
 {
-    area = Region(offsetRect(rect, offset_.x, offset_.y));
-    area.intersect(clip_);
-    if (!cr_ || area.empty())
-        return true;
-    // A caller that drew through Cairo may have narrowed its clip (a text's rectangle) or moved
-    // its origin; whole-pixel rectangles of clip under the DC's own origin are honoured here.
+    clip_.intersect(offsetRect(rect, offset_.x, offset_.y));
+    clipRects_ = clip_.rects();
+    if (cr_) {
+        cairo_rectangle(cr_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_clip(cr_);
+    }
+}
+
+bool Canvas::cairoClip(Region& clip) const
+{
+    // A caller that drew through Cairo may have narrowed its clip or moved its origin; clips of
+    // whole-pixel rectangles under the DC's own origin are honoured here.
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != offset_.x || m.y0 != offset_.y)
         return false;
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
     bool whole = list->status == CAIRO_STATUS_SUCCESS;
-    Region clip;
     for (int i = 0; whole && i < list->num_rectangles; ++i) {
         const cairo_rectangle_t& r = list->rectangles[i];
         const RECT pixels {static_cast<LONG>(std::lround(r.x)), static_cast<LONG>(std::lround(r.y)),
@@ -102,8 +108,17 @@ bool Canvas::fillArea(const RECT& rect, Region& area) const
         clip.unite(offsetRect(pixels, offset_.x, offset_.y));
     }
     cairo_rectangle_list_destroy(list);
-    area.intersect(clip);
     return whole;
+}
+
+void Canvas::fillPixels(const RECT& r, uint32_t pixel) const
+{
+    if (isEmptyRect(r))
+        return;
+    pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
+                cairo_image_surface_get_stride(surface_) / 4, 32, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                pixel);
+    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void Canvas::fillRect(const RECT& rect, COLORREF color) const
@@ -113,21 +128,24 @@ void Canvas::fillRect(const RECT& rect, COLORREF color) const
     // An opaque colour copied onto whole pixels: the same pixels Cairo's fill would write, without
     // building a path and compositing it.
     const cairo_format_t format = cairo_image_surface_get_format(surface_);
-    Region area;
-    if ((format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32) && fillArea(rect, area)) {
-        if (area.empty())
-            return;
-        cairo_surface_flush(surface_);
-        BYTE* data = cairo_image_surface_get_data(surface_);
-        const int stride = cairo_image_surface_get_stride(surface_);
+    if (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32) {
         const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(GetRValue(color)) << 16) |
                                (static_cast<uint32_t>(GetGValue(color)) << 8) | GetBValue(color);
-        for (const RECT& r : area.rects()) {
-            pixman_fill(reinterpret_cast<uint32_t*>(data), stride / 4, 32, r.left, r.top, r.right - r.left,
-                        r.bottom - r.top, pixel);
-            cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const RECT target = offsetRect(rect, offset_.x, offset_.y);
+        if (!cr_) {
+            cairo_surface_flush(surface_);
+            for (const RECT& c : clipRects_)
+                fillPixels(intersectRects(target, c), pixel);
+            return;
         }
-        return;
+        Region area;
+        if (cairoClip(area)) {
+            area.intersect(target);
+            cairo_surface_flush(surface_);
+            for (const RECT& r : area.rects())
+                fillPixels(r, pixel);
+            return;
+        }
     }
     cairo_t* cr = this->cr();
     cairo_save(cr);

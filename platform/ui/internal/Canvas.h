@@ -6,8 +6,11 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/ui/internal/GdiState.h"
 
@@ -29,6 +32,8 @@ public:
     POINT toSurface(int x, int y) const;
     // Where drawing may land, in surface coordinates.
     const Region& clip() const { return clip_; }
+    // Keeps the rest of the canvas's drawing inside the logical rectangle.
+    void narrowClip(const RECT& rect);
 
     void setColor(COLORREF color) const;
     // Fills the logical rectangle [left, right) x [top, bottom) with a brush (null brush: nothing).
@@ -40,9 +45,10 @@ public:
     void applyRop2() const;
 
 private:
-    // Where a solid fill of the logical `rect` lands, in surface coordinates; false when the
-    // Cairo context has a transformation or clip that only Cairo can apply.
-    bool fillArea(const RECT& rect, Region& area) const;
+    // The Cairo context's clip in surface pixels; false when a caller gave the context a
+    // transformation or clip that only Cairo can apply.
+    bool cairoClip(Region& clip) const;
+    void fillPixels(const RECT& surfaceRect, uint32_t pixel) const;
 
     std::unique_lock<std::recursive_mutex> lock_;
     std::shared_ptr<DeviceContext> dc_;
@@ -50,6 +56,7 @@ private:
     cairo_surface_t* surface_ = nullptr;
     mutable cairo_t* cr_ = nullptr;
     Region clip_;
+    std::vector<RECT> clipRects_;
     POINT offset_ {0, 0};
 };
 
