@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -82,6 +83,14 @@ public:
         std::lock_guard lock(mutex_);
         return glyphOf(ch).advance;
     }
+    int width(std::u16string_view text) const override
+    {
+        std::lock_guard lock(mutex_);
+        int total = 0;
+        for (char16_t ch : text)
+            total += glyphOf(ch).advance;
+        return total;
+    }
     void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const override
     {
         cairo_set_scaled_font(cr, font_);
@@ -133,6 +142,8 @@ private:
     // Looked up once per character; `mutex_` held.
     const Glyph& glyphOf(char16_t ch) const
     {
+        if (ch < latin1_.size() && latin1_[ch])
+            return *latin1_[ch];
         if (auto it = glyphs_.find(ch); it != glyphs_.end())
             return it->second;
         const std::string utf8 = utf16ToUtf8Lossy(std::u16string_view(&ch, 1));
@@ -153,7 +164,10 @@ private:
             g.inkLeft = static_cast<int>(std::floor(ink.x_bearing)) - 1;
             g.inkRight = static_cast<int>(std::ceil(ink.x_bearing + ink.width)) + 1;
         }
-        return glyphs_.emplace(ch, std::move(g)).first->second;
+        const Glyph& kept = glyphs_.emplace(ch, std::move(g)).first->second;
+        if (ch < latin1_.size())
+            latin1_[ch] = &kept;
+        return kept;
     }
 
     cairo_scaled_font_t* font_;
@@ -161,6 +175,7 @@ private:
     FontMetrics m_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<char16_t, Glyph> glyphs_;
+    mutable std::array<const Glyph*, 256> latin1_ {};  // the common characters, found without hashing
 };
 
 constexpr const char* kDefaultDeviceFace = "Tahoma";
