@@ -7,6 +7,7 @@
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/ControlProcs.h"
+#include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -328,6 +329,11 @@ TEXTMETRICW controlFontMetrics(HWND control)
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     return metrics;
+}
+
+int checkBoxSide()
+{
+    return 13 * std::max(1, screenDpi() / 96);
 }
 
 HBRUSH controlColors(HWND control, HDC dc, UINT message)

@@ -339,3 +339,24 @@ TEST(TreeViews, HitTestAndCustomDrawStages)
     const POINT label = pointOf(t.tree, t.a, Part::Label);
     EXPECT_EQ(platform::ui::screenPixel(label.x, label.y), GetSysColor(COLOR_WINDOW));
 }
+
+TEST(TreeViews, CheckBoxesGrowWithTheScreenAsRowsDo)
+{
+    struct Screen {
+        int width;
+        int height;
+        int side;
+    } screens[] = {{240, 320, 13}, {480, 640, 26}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.width);
+        UiDevice device(s.width, s.height);
+        HWND owner = makeTreeParent();
+        Tree t;
+        build(t, owner, false);
+        RECT label {};
+        ASSERT_TRUE(t.tree.GetItemRect(t.other, &label, TRUE));
+        EXPECT_EQ(checkBoxWidthLeftOf(at(t.tree, label.left - 1, (label.top + label.bottom) / 2)), s.side);
+        EXPECT_GE(label.bottom - label.top, s.side + 3);
+        DestroyWindow(owner);
+    }
+}
