@@ -78,7 +78,9 @@ void paintButton(HWND window, HDC dc)
     // The parent chooses the brush, text colour and background mode; a push button asks as a
     // button, the others as statics.
     HBRUSH brush = controlColors(window, dc, isPushType(type) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
-    FillRect(dc, &client, brush);
+    // A push button's face and frame cover all of it; the others show the brush around their parts.
+    if (!isPushType(type))
+        FillRect(dc, &client, brush);
     if (!enabled)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     if (isPushType(type)) {

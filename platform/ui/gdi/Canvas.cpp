@@ -29,7 +29,10 @@ Canvas::Canvas(HDC dc) : lock_(gdi().mutex), dc_(deviceContext(dc))
         app.offset(dc_->origin.x, dc_->origin.y);
         clip_.intersect(app);
     }
-    clip_.intersect(RECT {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)});
+    const RECT whole {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+    const RECT bounds = clip_.bounds();
+    if (bounds.left < 0 || bounds.top < 0 || bounds.right > whole.right || bounds.bottom > whole.bottom)
+        clip_.intersect(whole);
     clipRects_ = clip_.rects();
     offset_ = POINT {dc_->origin.x + dc_->state.viewportOrg.x, dc_->origin.y + dc_->state.viewportOrg.y};
     surface_ = surface;
