@@ -29,6 +29,14 @@ void disc(cairo_t* cr, int face, int rim)
     cairo_stroke(cr);
 }
 
+// White round-ended strokes of `width` for the marks on a disc.
+void whitePen(cairo_t* cr, double width)
+{
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+}
+
 void dot(cairo_t* cr, double x, double y, double radius)
 {
     cairo_new_sub_path(cr);
@@ -39,9 +47,7 @@ void dot(cairo_t* cr, double x, double y, double radius)
 void drawError(cairo_t* cr)
 {
     disc(cr, 0xD42A2A, 0x8E1414);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 0.12);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    whitePen(cr, 0.12);
     cairo_move_to(cr, 0.32, 0.32);
     cairo_line_to(cr, 0.68, 0.68);
     cairo_move_to(cr, 0.68, 0.32);
@@ -52,9 +58,7 @@ void drawError(cairo_t* cr)
 void drawQuestion(cairo_t* cr)
 {
     disc(cr, 0x2A62C8, 0x163C80);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 0.11);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    whitePen(cr, 0.11);
     // The hook: most of a circle, then down to the stem.
     cairo_arc(cr, 0.5, 0.38, 0.14, M_PI, 2.3 * M_PI);
     cairo_curve_to(cr, 0.56, 0.5, 0.5, 0.52, 0.5, 0.6);
@@ -86,10 +90,8 @@ void drawWarning(cairo_t* cr)
 void drawInformation(cairo_t* cr)
 {
     disc(cr, 0x2A62C8, 0x163C80);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    whitePen(cr, 0.12);
     dot(cr, 0.5, 0.28, 0.075);
-    cairo_set_line_width(cr, 0.12);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr, 0.5, 0.45);
     cairo_line_to(cr, 0.5, 0.74);
     cairo_stroke(cr);

@@ -184,6 +184,14 @@ inline void type(std::u16string_view text)
     pump();
 }
 
+// The QVGA and VGA screens, with the side of a check box drawn on each.
+struct CheckBoxScreen {
+    int width;
+    int height;
+    int side;
+};
+constexpr CheckBoxScreen kCheckBoxScreens[] = {{240, 320, 13}, {480, 640, 26}};
+
 // The width of the drawn check box that ends left of a screen point on the same row: from its
 // right frame to its left frame, both in the 3D shadow colour; 0 when none is found.
 inline int checkBoxWidthLeftOf(POINT p)

@@ -342,12 +342,7 @@ TEST(TreeViews, HitTestAndCustomDrawStages)
 
 TEST(TreeViews, CheckBoxesGrowWithTheScreenAsRowsDo)
 {
-    struct Screen {
-        int width;
-        int height;
-        int side;
-    } screens[] = {{240, 320, 13}, {480, 640, 26}};
-    for (const Screen& s : screens) {
+    for (const CheckBoxScreen& s : kCheckBoxScreens) {
         SCOPED_TRACE(s.width);
         UiDevice device(s.width, s.height);
         HWND owner = makeTreeParent();

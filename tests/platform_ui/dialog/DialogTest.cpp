@@ -300,13 +300,7 @@ struct ShownBox {
     static inline int staticHeight = 0;
     static inline COLORREF centre = CLR_INVALID;  // the screen's pixel at the icon's centre
     static inline std::u16string iconText;
-    static void onCreate(HWND window)
-    {
-        WCHAR name[16] {};
-        GetClassNameW(window, name, 16);
-        if (std::u16string(name) == u"Dialog")
-            SetTimer(window, 1, 0, onShown);
-    }
+    static void onCreate(HWND window) { callWhenShown(window, onShown); }
     static void onShown(HWND box, UINT, UINT_PTR id, DWORD)
     {
         KillTimer(box, id);
