@@ -7,6 +7,7 @@
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/ControlProcs.h"
+#include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -77,7 +78,9 @@ void paintButton(HWND window, HDC dc)
     // The parent chooses the brush, text colour and background mode; a push button asks as a
     // button, the others as statics.
     HBRUSH brush = controlColors(window, dc, isPushType(type) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
-    FillRect(dc, &client, brush);
+    // A push button's face and frame cover all of it; the others show the brush around their parts.
+    if (!isPushType(type))
+        FillRect(dc, &client, brush);
     if (!enabled)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     if (isPushType(type)) {
@@ -328,6 +331,11 @@ TEXTMETRICW controlFontMetrics(HWND control)
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     return metrics;
+}
+
+int checkBoxSide()
+{
+    return 13 * std::max(1, screenDpi() / 96);
 }
 
 HBRUSH controlColors(HWND control, HDC dc, UINT message)

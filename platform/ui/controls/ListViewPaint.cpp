@@ -41,8 +41,9 @@ void drawIcons(const RowPaint& row, const ListViewItem& item, bool highlighted)
         ImageList_Draw(row.state.stateImages, static_cast<int>(stateImage) - 1, row.dc, stateIcon.left + 2,
                        stateIcon.top + 1, ILD_TRANSPARENT);
     } else if ((row.state.extended & LVS_EX_CHECKBOXES) && stateImage > 0) {
-        const int y = (stateIcon.top + stateIcon.bottom - 13) / 2;
-        RECT box {stateIcon.left + 2, y, stateIcon.left + 15, y + 13};
+        const int side = checkBoxSide();
+        const int y = (stateIcon.top + stateIcon.bottom - side) / 2;
+        RECT box {stateIcon.left + 2, y, stateIcon.left + 2 + side, y + side};
         DrawFrameControl(row.dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (stateImage == 2 ? DFCS_CHECKED : 0));
     }
     if (row.state.small && item.image >= 0) {

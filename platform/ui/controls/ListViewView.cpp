@@ -12,7 +12,6 @@ namespace platform::ui {
 
 namespace {
 
-constexpr int kCheckBox = 13;  // the drawn check box when no state images are set
 constexpr int kGap = 2;
 
 bool isReport(HWND list)
@@ -33,7 +32,7 @@ int stateIconWidth(const ListViewState& state)
 {
     if (state.stateImages)
         return imageSize(state.stateImages).cx;
-    return (state.extended & LVS_EX_CHECKBOXES) ? kCheckBox + kGap : 0;
+    return (state.extended & LVS_EX_CHECKBOXES) ? checkBoxSide() + kGap : 0;
 }
 
 int columnCount(const ListViewState& state)
@@ -228,7 +227,7 @@ int listRowHeight(HWND list, const ListViewState& state)
 {
     const int text = controlFontMetrics(list).tmHeight + 4;
     const int images = std::max(imageSize(state.small).cy, imageSize(state.stateImages).cy) + 2;
-    const int check = (state.extended & LVS_EX_CHECKBOXES) ? kCheckBox + 3 : 0;
+    const int check = (state.extended & LVS_EX_CHECKBOXES) ? checkBoxSide() + 3 : 0;
     return std::max({text, images, check});
 }
 

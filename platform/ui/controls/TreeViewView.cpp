@@ -13,7 +13,6 @@ namespace platform::ui {
 namespace {
 
 constexpr int kIndent = 19;
-constexpr int kStateBox = 13;  // the drawn check box when no state images are set
 
 DWORD treeStyle(HWND tree)
 {
@@ -33,7 +32,7 @@ int stateWidth(HWND tree, const TreeViewState& state)
 {
     if (state.stateImages)
         return listSize(state.stateImages).cx;
-    return (treeStyle(tree) & TVS_CHECKBOXES) ? kStateBox + 3 : 0;
+    return (treeStyle(tree) & TVS_CHECKBOXES) ? checkBoxSide() + 3 : 0;
 }
 
 int rowOf(TreeViewState& state, HTREEITEM item, int* depth)
@@ -195,8 +194,8 @@ void paintItem(HWND tree, HDC dc, TreeViewState& state, HTREEITEM item, int dept
             ImageList_Draw(state.stateImages, static_cast<int>(stateImage), dc, l.stateIcon,
                            middle - listSize(state.stateImages).cy / 2, ILD_TRANSPARENT);
         } else if ((treeStyle(tree) & TVS_CHECKBOXES) && stateImage > 0) {
-            RECT box {l.stateIcon + 1, middle - kStateBox / 2, l.stateIcon + 1 + kStateBox,
-                      middle - kStateBox / 2 + kStateBox};
+            const int side = checkBoxSide();
+            RECT box {l.stateIcon + 1, middle - side / 2, l.stateIcon + 1 + side, middle - side / 2 + side};
             DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (stateImage == 2 ? DFCS_CHECKED : 0));
         }
         if (state.images) {
@@ -230,7 +229,7 @@ int treeIndent()
 int treeRowHeight(HWND tree, const TreeViewState& state)
 {
     const int images = std::max(listSize(state.images).cy, listSize(state.stateImages).cy) + 2;
-    return std::max({controlFontMetrics(tree).tmHeight + 4, images, kStateBox + 3});
+    return std::max({controlFontMetrics(tree).tmHeight + 4, images, checkBoxSide() + 3});
 }
 
 void treeEnsureVisible(HWND tree, TreeViewState& state, HTREEITEM item)

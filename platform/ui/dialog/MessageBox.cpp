@@ -1,4 +1,4 @@
-// The system message box: a modal dialog of the layer with the text, an icon mark and the buttons
+// The system message box: a modal dialog of the layer with the text, the device's icon and the buttons
 // of the type; or, without a display, the logged text and the default button's answer.
 #include <algorithm>
 #include <atomic>
@@ -12,6 +12,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/DialogState.h"
 #include "platform/ui/internal/ScreenState.h"
+#include "platform/ui/internal/SystemIcons.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -67,19 +68,24 @@ int defaultButton(UINT type)
     return ids[index < ids.size() ? index : 0];
 }
 
-const char16_t* iconMark(UINT type)
+// The device's icon the type asks for; false for a box without an icon.
+bool iconOf(UINT type, SystemIcon* kind)
 {
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND:
-        return u"X";
+        *kind = SystemIcon::Error;
+        return true;
     case MB_ICONQUESTION:
-        return u"?";
+        *kind = SystemIcon::Question;
+        return true;
     case MB_ICONEXCLAMATION:
-        return u"!";
+        *kind = SystemIcon::Warning;
+        return true;
     case MB_ICONASTERISK:
-        return u"i";
+        *kind = SystemIcon::Information;
+        return true;
     default:
-        return nullptr;
+        return false;
     }
 }
 
@@ -110,8 +116,13 @@ std::vector<BYTE> boxTemplate(const std::u16string& text, const std::u16string& 
     const short maxWidth = static_cast<short>(std::max<LONG>(100, screen.cx * 4 / base.cx - 16));
     const short maxHeight = static_cast<short>(std::max<LONG>(10, screen.cy * 8 / base.cy - 60));
     const short buttonsWidth = static_cast<short>(ids.size() * 44 + 4);
-    const bool icon = iconMark(type) != nullptr;
-    const short textLeft = icon ? 28 : 6;
+    SystemIcon kind {};
+    const bool icon = iconOf(type, &kind);
+    // The icon at the screen's icon size, the text beside it.
+    const int iconPixels = systemMetric(SM_CXICON);
+    const short iconWidth = icon ? toDialogUnits(iconPixels, base.cx, 4) : 0;
+    const short iconHeight = icon ? toDialogUnits(iconPixels, base.cy, 8) : 0;
+    const short textLeft = static_cast<short>(icon ? 6 + iconWidth + 6 : 6);
     // Lines wrap at the widest the screen allows; the box is as wide as its longest line.
     const SIZE measured = measureBoxText(text, MulDiv(maxWidth - textLeft - 6, base.cx, 4));
     const short textWidth = std::max<short>(40, toDialogUnits(measured.cx, base.cx, 4));
@@ -121,17 +132,16 @@ std::vector<BYTE> boxTemplate(const std::u16string& text, const std::u16string& 
     d.exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
     d.title = caption;
     d.cx = std::max<short>(buttonsWidth, static_cast<short>(textLeft + textWidth + 6));
-    d.cy = static_cast<short>(textHeight + 34);
+    d.cy = static_cast<short>(std::max(textHeight, iconHeight) + 34);
     DialogItemDescription item;
     if (icon) {
-        item.style = WS_VISIBLE | SS_CENTER;
+        item.style = WS_VISIBLE | SS_ICON;
         item.x = 6;
         item.y = 6;
-        item.cx = 16;
-        item.cy = 16;
+        item.cx = iconWidth;
+        item.cy = iconHeight;
         item.id = 0xFFFF;
         item.windowClass.ordinal = 0x82;
-        item.title.name = iconMark(type);
         d.items.push_back(item);
     }
     item = DialogItemDescription {};
@@ -165,8 +175,16 @@ std::vector<BYTE> boxTemplate(const std::u16string& text, const std::u16string& 
 INT_PTR boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
-        // The focus goes to the default button.
         const UINT type = static_cast<UINT>(lParam);
+        SystemIcon kind {};
+        if (iconOf(type, &kind)) {
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                    SendMessageW(child, STM_SETICON,
+                                 reinterpret_cast<WPARAM>(systemIcon(kind, systemMetric(SM_CXICON))), 0);
+            }
+        }
+        // The focus goes to the default button.
         HWND def = GetDlgItem(box, defaultButton(type));
         SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(defaultButton(type)), 0);
         if (def)

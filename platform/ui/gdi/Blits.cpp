@@ -98,7 +98,7 @@ template <class Op> BOOL blitPixels(HDC dest, const Span& to, const SourcePixels
         return FALSE;
     if (to.width == 0 || to.height == 0 || from.width == 0 || from.height == 0)
         return TRUE;
-    cairo_surface_t* surface = cairo_get_target(canvas.cr());
+    cairo_surface_t* surface = canvas.surface();
     cairo_surface_flush(surface);
     BYTE* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);

@@ -1,5 +1,10 @@
 #include "platform/ui/internal/Canvas.h"
 
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform::ui {
@@ -24,22 +29,34 @@ Canvas::Canvas(HDC dc) : lock_(gdi().mutex), dc_(deviceContext(dc))
         app.offset(dc_->origin.x, dc_->origin.y);
         clip_.intersect(app);
     }
-    cr_ = cairo_create(surface);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    for (const RECT& r : clip_.rects())
-        cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_clip(cr_);
+    const RECT whole {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+    const RECT bounds = clip_.bounds();
+    if (bounds.left < 0 || bounds.top < 0 || bounds.right > whole.right || bounds.bottom > whole.bottom)
+        clip_.intersect(whole);
+    clipRects_ = clip_.rects();
     offset_ = POINT {dc_->origin.x + dc_->state.viewportOrg.x, dc_->origin.y + dc_->state.viewportOrg.y};
-    cairo_translate(cr_, offset_.x, offset_.y);
+    surface_ = surface;
 }
 
 Canvas::~Canvas()
 {
-    if (cr_) {
+    if (cr_)
         cairo_destroy(cr_);
-        if (dib_)
-            dib_->syncToDib();
-    }
+    if (dib_)
+        dib_->syncToDib();
+}
+
+cairo_t* Canvas::cr() const
+{
+    if (cr_ || !surface_)
+        return cr_;
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    for (const RECT& r : clipRects_)
+        cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr_);
+    cairo_translate(cr_, offset_.x, offset_.y);
+    return cr_;
 }
 
 POINT Canvas::toSurface(int x, int y) const
@@ -49,30 +66,97 @@ POINT Canvas::toSurface(int x, int y) const
 
 void Canvas::setColor(COLORREF color) const
 {
-    cairo_set_source_rgb(cr_, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    cairo_set_source_rgb(cr(), GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
 }
 
 void Canvas::applyRop2() const
 {
+    cairo_t* cr = this->cr();
     if (dc_->state.rop2 == R2_NOT || dc_->state.rop2 == R2_XORPEN) {
-        cairo_set_operator(cr_, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
         if (dc_->state.rop2 == R2_NOT)
-            cairo_set_source_rgb(cr_, 1, 1, 1);
+            cairo_set_source_rgb(cr, 1, 1, 1);
     } else {
-        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     }
+}
+
+void Canvas::narrowClip(const RECT& rect)
+{
+    clip_.intersect(offsetRect(rect, offset_.x, offset_.y));
+    clipRects_ = clip_.rects();
+    if (cr_) {
+        cairo_rectangle(cr_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_clip(cr_);
+    }
+}
+
+bool Canvas::cairoClip(Region& clip) const
+{
+    // A caller that drew through Cairo may have narrowed its clip or moved its origin; clips of
+    // whole-pixel rectangles under the DC's own origin are honoured here.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != offset_.x || m.y0 != offset_.y)
+        return false;
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        const RECT pixels {static_cast<LONG>(std::lround(r.x)), static_cast<LONG>(std::lround(r.y)),
+                           static_cast<LONG>(std::lround(r.x + r.width)),
+                           static_cast<LONG>(std::lround(r.y + r.height))};
+        whole = pixels.left == r.x && pixels.top == r.y && pixels.right == r.x + r.width &&
+                pixels.bottom == r.y + r.height;
+        clip.unite(offsetRect(pixels, offset_.x, offset_.y));
+    }
+    cairo_rectangle_list_destroy(list);
+    return whole;
+}
+
+void Canvas::fillPixels(const RECT& r, uint32_t pixel) const
+{
+    if (isEmptyRect(r))
+        return;
+    pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
+                cairo_image_surface_get_stride(surface_) / 4, 32, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                pixel);
+    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void Canvas::fillRect(const RECT& rect, COLORREF color) const
 {
-    if (isEmptyRect(rect))
+    if (isEmptyRect(rect) || !surface_)
         return;
-    cairo_save(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    // An opaque colour copied onto whole pixels: the same pixels Cairo's fill would write, without
+    // building a path and compositing it.
+    const cairo_format_t format = cairo_image_surface_get_format(surface_);
+    if (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32) {
+        const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(GetRValue(color)) << 16) |
+                               (static_cast<uint32_t>(GetGValue(color)) << 8) | GetBValue(color);
+        const RECT target = offsetRect(rect, offset_.x, offset_.y);
+        if (!cr_) {
+            cairo_surface_flush(surface_);
+            for (const RECT& c : clipRects_)
+                fillPixels(intersectRects(target, c), pixel);
+            return;
+        }
+        Region area;
+        if (cairoClip(area)) {
+            area.intersect(target);
+            cairo_surface_flush(surface_);
+            for (const RECT& r : area.rects())
+                fillPixels(r, pixel);
+            return;
+        }
+    }
+    cairo_t* cr = this->cr();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     setColor(color);
-    cairo_rectangle(cr_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 void Canvas::fillRect(const RECT& rect, HGDIOBJ brushHandle) const
@@ -84,8 +168,9 @@ void Canvas::fillRect(const RECT& rect, HGDIOBJ brushHandle) const
         fillRect(rect, brush->color);
         return;
     }
-    cairo_save(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_t* cr = this->cr();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     // Pattern brushes are aligned with the DC's device origin.
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(brush->pattern->surface);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
@@ -93,16 +178,17 @@ void Canvas::fillRect(const RECT& rect, HGDIOBJ brushHandle) const
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, dc_->state.viewportOrg.x, dc_->state.viewportOrg.y);
     cairo_pattern_set_matrix(pattern, &m);
-    cairo_set_source(cr_, pattern);
-    cairo_rectangle(cr_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    cairo_fill(cr_);
+    cairo_set_source(cr, pattern);
+    cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(cr);
     cairo_pattern_destroy(pattern);
-    cairo_restore(cr_);
+    cairo_restore(cr);
 }
 
 void Canvas::line(int x0, int y0, int x1, int y1, COLORREF color, int width) const
 {
-    cairo_save(cr_);
+    cairo_t* cr = this->cr();
+    cairo_save(cr);
     setColor(color);
     applyRop2();
     const int half = (width - 1) / 2;
@@ -114,7 +200,7 @@ void Canvas::line(int x0, int y0, int x1, int y1, COLORREF color, int width) con
     int x = x0;
     int y = y0;
     while (x != x1 || y != y1) {
-        cairo_rectangle(cr_, x - half, y - half, width, width);
+        cairo_rectangle(cr, x - half, y - half, width, width);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -125,8 +211,8 @@ void Canvas::line(int x0, int y0, int x1, int y1, COLORREF color, int width) con
             y += sy;
         }
     }
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace platform::ui

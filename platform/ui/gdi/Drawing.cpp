@@ -1,6 +1,10 @@
 // Lines, shapes, fills and the pixel functions.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/ui/internal/Canvas.h"
 
@@ -69,6 +73,79 @@ void shapePath(cairo_t* cr, const RECT& r, int rx, int ry)
     cairo_restore(cr);
     cairo_close_path(cr);
     cairo_restore(cr);
+}
+
+// The round parts of a radio button of one size: its face, its rim and its dot, each as the
+// rows of pixels it covers, from the box's top-left corner. Shapes are drawn without
+// antialiasing, so a part covers whole pixels, the same wherever the box stands; each size is
+// rasterized by Cairo once.
+struct RadioShape {
+    std::vector<RECT> face;
+    std::vector<RECT> rim;
+    std::vector<RECT> dot;
+};
+
+// The rows of pixels a path covers, drawn the way DrawFrameControl draws it.
+std::vector<RECT> coveredRows(int side, void (*trace)(cairo_t*, int))
+{
+    constexpr int kMargin = 2;
+    const int size = side + 2 * kMargin;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, kMargin, kMargin);
+    trace(cr, side);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    std::vector<RECT> rows;
+    const BYTE* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; data && y < size; ++y) {
+        const BYTE* line = data + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < size;) {
+            if (!line[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < size && line[x])
+                ++x;
+            rows.push_back(RECT {start - kMargin, y - kMargin, x - kMargin, y - kMargin + 1});
+        }
+    }
+    cairo_surface_destroy(mask);
+    return rows;
+}
+
+std::shared_ptr<const RadioShape> radioShape(int side)
+{
+    static std::mutex mutex;
+    static std::map<int, std::shared_ptr<const RadioShape>> shapes;
+    std::lock_guard lock(mutex);
+    if (auto it = shapes.find(side); it != shapes.end())
+        return it->second;
+    auto shape = std::make_shared<RadioShape>();
+    shape->face = coveredRows(side, [](cairo_t* cr, int n) {
+        cairo_arc(cr, n / 2.0, n / 2.0, n / 2.0 - 0.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    shape->rim = coveredRows(side, [](cairo_t* cr, int n) {
+        cairo_arc(cr, n / 2.0, n / 2.0, n / 2.0 - 0.5, 0, 2 * M_PI);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+    shape->dot = coveredRows(side, [](cairo_t* cr, int n) {
+        cairo_arc(cr, n / 2.0, n / 2.0, n / 5.0, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    shapes.emplace(side, shape);
+    return shape;
+}
+
+void fillRows(const Canvas& canvas, const std::vector<RECT>& rows, POINT corner, COLORREF color)
+{
+    for (const RECT& row : rows)
+        canvas.fillRect(offsetRect(row, corner.x, corner.y), color);
 }
 
 // Ellipses and rounded rectangles: the brush fills the shape, the pen strokes its outline.
@@ -287,7 +364,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
     const POINT p = canvas.toSurface(x, y);
     if (!canvas.dc().visible.contains(p.x, p.y))
         return CLR_INVALID;
-    cairo_surface_t* surface = cairo_get_target(canvas.cr());
+    cairo_surface_t* surface = canvas.surface();
     cairo_surface_flush(surface);
     const BYTE* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -390,20 +467,14 @@ BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state)
     const RECT box {r.left, r.top + (r.bottom - r.top - side) / 2, r.left + side,
                     r.top + (r.bottom - r.top - side) / 2 + side};
     if (state & DFCS_BUTTONRADIO) {
-        cairo_t* cr = canvas.cr();
-        const double cx = box.left + side / 2.0;
-        const double cy = box.top + side / 2.0;
-        cairo_arc(cr, cx, cy, side / 2.0 - 0.5, 0, 2 * M_PI);
-        canvas.setColor(face);
-        cairo_fill_preserve(cr);
-        canvas.setColor(GetSysColor(COLOR_3DSHADOW));
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-        if (state & DFCS_CHECKED) {
-            cairo_arc(cr, cx, cy, side / 5.0, 0, 2 * M_PI);
-            canvas.setColor(mark);
-            cairo_fill(cr);
-        }
+        if (side <= 0)
+            return TRUE;
+        const auto shape = radioShape(side);
+        const POINT corner {box.left, box.top};
+        fillRows(canvas, shape->face, corner, face);
+        fillRows(canvas, shape->rim, corner, GetSysColor(COLOR_3DSHADOW));
+        if (state & DFCS_CHECKED)
+            fillRows(canvas, shape->dot, corner, mark);
         return TRUE;
     }
     canvas.fillRect(box, face);

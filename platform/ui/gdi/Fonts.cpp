@@ -5,10 +5,14 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceProfile.h"
@@ -77,37 +81,101 @@ public:
     int advance(char16_t ch) const override
     {
         std::lock_guard lock(mutex_);
-        auto it = advances_.find(ch);
-        if (it != advances_.end())
-            return it->second;
-        const std::string utf8 = utf16ToUtf8Lossy(std::u16string_view(&ch, 1));
-        cairo_text_extents_t e;
-        cairo_scaled_font_text_extents(font_, utf8.c_str(), &e);
-        const int value = static_cast<int>(std::lround(e.x_advance));
-        advances_.emplace(ch, value);
-        return value;
+        return glyphOf(ch).advance;
+    }
+    int width(std::u16string_view text) const override
+    {
+        std::lock_guard lock(mutex_);
+        int total = 0;
+        for (char16_t ch : text)
+            total += glyphOf(ch).advance;
+        return total;
     }
     void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const override
     {
         cairo_set_scaled_font(cr, font_);
-        // Glyph by glyph at whole-pixel advances, so drawing matches measuring.
-        std::string utf8;
-        int pen = x;
-        for (char16_t ch : text) {
-            utf8 = utf16ToUtf8Lossy(std::u16string_view(&ch, 1));
-            cairo_move_to(cr, pen, baseline);
-            cairo_show_text(cr, utf8.c_str());
-            pen += advance(ch);
+        // Glyph by glyph at whole-pixel advances, so drawing matches measuring. Glyphs go to Cairo
+        // in runs whose ink does not touch: where two glyphs' pixels meet, Cairo would blend a run
+        // through a shared mask, unlike glyphs drawn one over the other.
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<size_t> runEnds;
+        glyphs.reserve(text.size());
+        {
+            std::lock_guard lock(mutex_);
+            int pen = x;
+            int runRight = std::numeric_limits<int>::min();
+            for (char16_t ch : text) {
+                const Glyph& g = glyphOf(ch);
+                if (g.ink) {
+                    if (pen + g.inkLeft < runRight) {
+                        runEnds.push_back(glyphs.size());
+                        runRight = std::numeric_limits<int>::min();
+                    }
+                    runRight = std::max(runRight, pen + g.inkRight);
+                }
+                for (const cairo_glyph_t& part : g.parts)
+                    glyphs.push_back(cairo_glyph_t {part.index, part.x + pen, part.y + baseline});
+                pen += g.advance;
+            }
+        }
+        runEnds.push_back(glyphs.size());
+        size_t start = 0;
+        for (size_t end : runEnds) {
+            if (end > start)
+                cairo_show_glyphs(cr, glyphs.data() + start, static_cast<int>(end - start));
+            start = end;
         }
     }
     std::u16string family() const override { return family_; }
 
 private:
+    // What a character draws as: the glyphs of its text (one, or none for a character the face
+    // cannot show) relative to its origin, and its advance rounded to whole pixels.
+    struct Glyph {
+        int advance = 0;
+        std::vector<cairo_glyph_t> parts;
+        bool ink = false;
+        int inkLeft = 0;  // the columns its pixels may reach, from its origin, with a pixel to spare
+        int inkRight = 0;
+    };
+
+    // Looked up once per character; `mutex_` held.
+    const Glyph& glyphOf(char16_t ch) const
+    {
+        if (ch < latin1_.size() && latin1_[ch])
+            return *latin1_[ch];
+        if (auto it = glyphs_.find(ch); it != glyphs_.end())
+            return it->second;
+        const std::string utf8 = utf16ToUtf8Lossy(std::u16string_view(&ch, 1));
+        Glyph g;
+        cairo_text_extents_t e;
+        cairo_scaled_font_text_extents(font_, utf8.c_str(), &e);
+        g.advance = static_cast<int>(std::lround(e.x_advance));
+        cairo_glyph_t* parts = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(font_, 0, 0, utf8.c_str(), -1, &parts, &count, nullptr, nullptr,
+                                             nullptr) == CAIRO_STATUS_SUCCESS)
+            g.parts.assign(parts, parts + count);
+        cairo_glyph_free(parts);
+        if (!g.parts.empty()) {
+            cairo_text_extents_t ink;
+            cairo_scaled_font_glyph_extents(font_, g.parts.data(), static_cast<int>(g.parts.size()), &ink);
+            g.ink = ink.width > 0 && ink.height > 0;
+            g.inkLeft = static_cast<int>(std::floor(ink.x_bearing)) - 1;
+            g.inkRight = static_cast<int>(std::ceil(ink.x_bearing + ink.width)) + 1;
+        }
+        const Glyph& kept = glyphs_.emplace(ch, std::move(g)).first->second;
+        if (ch < latin1_.size())
+            latin1_[ch] = &kept;
+        return kept;
+    }
+
     cairo_scaled_font_t* font_;
     std::u16string family_;
     FontMetrics m_;
     mutable std::mutex mutex_;
-    mutable std::map<char16_t, int> advances_;
+    mutable std::unordered_map<char16_t, Glyph> glyphs_;
+    mutable std::array<const Glyph*, 256> latin1_ {};  // the common characters, found without hashing
 };
 
 constexpr const char* kDefaultDeviceFace = "Tahoma";

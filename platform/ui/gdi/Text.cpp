@@ -77,9 +77,9 @@ std::u16string expandTabs(std::u16string_view text)
 void drawRun(const Canvas& canvas, const FontFace& face, int x, int top, std::u16string_view text)
 {
     const DcState& s = canvas.dc().state;
-    cairo_t* cr = canvas.cr();
     if (s.bkMode == OPAQUE)
         canvas.fillRect(RECT {x, top, x + face.width(text), top + face.metrics().height}, s.bkColor);
+    cairo_t* cr = canvas.cr();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     canvas.setColor(s.textColor);
@@ -123,12 +123,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format)
     Canvas canvas(dc);
     if (!canvas.ok())
         return 0;
-    cairo_t* cr = canvas.cr();
-    cairo_save(cr);
-    if (!(format & DT_NOCLIP)) {
-        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-        cairo_clip(cr);
-    }
+    if (!(format & DT_NOCLIP))
+        canvas.narrowClip(*rect);
     for (const auto& line : lines) {
         const int w = face->width(line);
         int x = rect->left;
@@ -139,7 +135,6 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format)
         drawRun(canvas, *face, x, y, line);
         y += lineHeight;
     }
-    cairo_restore(cr);
     if (format & (DT_VCENTER | DT_BOTTOM))
         return y - rect->top;
     return total;
@@ -154,14 +149,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, LPCRECT rect, LPCWSTR text,
     if (!canvas.ok())
         return FALSE;
     const DcState& s = canvas.dc().state;
-    cairo_t* cr = canvas.cr();
     if ((options & ETO_OPAQUE) && rect)
         canvas.fillRect(*rect, s.bkColor);
-    cairo_save(cr);
-    if ((options & ETO_CLIPPED) && rect) {
-        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-        cairo_clip(cr);
-    }
+    if ((options & ETO_CLIPPED) && rect)
+        canvas.narrowClip(*rect);
     const std::u16string_view content = text ? std::u16string_view(text, length) : std::u16string_view();
     int width = 0;
     for (size_t i = 0; i < content.size(); ++i)
@@ -181,6 +172,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, LPCRECT rect, LPCWSTR text,
     } else {
         if (s.bkMode == OPAQUE && !(options & ETO_OPAQUE))
             canvas.fillRect(RECT {x, top, x + width, top + face->metrics().height}, s.bkColor);
+        cairo_t* cr = canvas.cr();
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         canvas.setColor(s.textColor);
         int pen = x;
@@ -189,7 +181,6 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, LPCRECT rect, LPCWSTR text,
             pen += dx[i];
         }
     }
-    cairo_restore(cr);
     return TRUE;
 }
 

@@ -1,12 +1,16 @@
 // A Cairo context over a device context's surface for one drawing call: clipped to where the DC
 // may draw, its origin at the DC's logical (0, 0), shapes without antialiasing. Holds the GDI
-// lock while it lives; a DIB section selected into the DC is brought in and written back.
+// lock while it lives; a DIB section selected into the DC is brought in and written back. The
+// Cairo context is made when a call first needs it: solid fills write their pixels directly.
 #pragma once
 
 #include <cairo.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/ui/internal/GdiState.h"
 
@@ -19,13 +23,17 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    bool ok() const { return cr_ != nullptr; }
-    cairo_t* cr() const { return cr_; }
+    bool ok() const { return surface_ != nullptr; }
+    cairo_t* cr() const;
+    // The surface drawn on, for calls that write pixels themselves (then marked dirty by them).
+    cairo_surface_t* surface() const { return surface_; }
     DeviceContext& dc() const { return *dc_; }
     // Surface position of a logical point.
     POINT toSurface(int x, int y) const;
     // Where drawing may land, in surface coordinates.
     const Region& clip() const { return clip_; }
+    // Keeps the rest of the canvas's drawing inside the logical rectangle.
+    void narrowClip(const RECT& rect);
 
     void setColor(COLORREF color) const;
     // Fills the logical rectangle [left, right) x [top, bottom) with a brush (null brush: nothing).
@@ -37,11 +45,18 @@ public:
     void applyRop2() const;
 
 private:
+    // The Cairo context's clip in surface pixels; false when a caller gave the context a
+    // transformation or clip that only Cairo can apply.
+    bool cairoClip(Region& clip) const;
+    void fillPixels(const RECT& surfaceRect, uint32_t pixel) const;
+
     std::unique_lock<std::recursive_mutex> lock_;
     std::shared_ptr<DeviceContext> dc_;
     std::shared_ptr<BitmapObject> dib_;
-    cairo_t* cr_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    mutable cairo_t* cr_ = nullptr;
     Region clip_;
+    std::vector<RECT> clipRects_;
     POINT offset_ {0, 0};
 };
 

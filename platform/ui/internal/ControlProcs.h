@@ -33,5 +33,7 @@ bool scrolledTop(WPARAM request, int top, int page, int last, int* result);
 TEXTMETRICW controlFontMetrics(HWND control);
 // The brush and colours the parent chooses for a control (WM_CTLCOLOR...), set into `dc`.
 HBRUSH controlColors(HWND control, HDC dc, UINT message);
+// The side of a drawn check box, which grows with the screen's pixel density as text does.
+int checkBoxSide();
 
 }  // namespace platform::ui

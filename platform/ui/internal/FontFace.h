@@ -31,7 +31,7 @@ public:
     virtual void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const = 0;
     virtual std::u16string family() const = 0;
 
-    int width(std::u16string_view text) const;
+    virtual int width(std::u16string_view text) const;
 };
 
 // The face for a logical font at the screen's current pixel density.

@@ -21,24 +21,6 @@ cairo_region_t* checked(cairo_region_t* region)
 
 }  // namespace
 
-bool isEmptyRect(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-RECT intersectRects(const RECT& a, const RECT& b)
-{
-    RECT r {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (isEmptyRect(r))
-        r = RECT {0, 0, 0, 0};
-    return r;
-}
-
-RECT offsetRect(const RECT& r, int dx, int dy)
-{
-    return RECT {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 Region::Region() : region_(checked(cairo_region_create())) { }
 
 Region::Region(const RECT& rect)

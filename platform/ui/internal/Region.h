@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/base/WinTypes.h"
@@ -42,8 +43,23 @@ private:
     cairo_region_t* region_;
 };
 
-bool isEmptyRect(const RECT& r);
-RECT intersectRects(const RECT& a, const RECT& b);
-RECT offsetRect(const RECT& r, int dx, int dy);
+// Small rectangle helpers, inline: drawing calls them for every span it fills.
+inline bool isEmptyRect(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+inline RECT intersectRects(const RECT& a, const RECT& b)
+{
+    RECT r {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (isEmptyRect(r))
+        r = RECT {0, 0, 0, 0};
+    return r;
+}
+
+inline RECT offsetRect(const RECT& r, int dx, int dy)
+{
+    return RECT {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 }  // namespace platform::ui

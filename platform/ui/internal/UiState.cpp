@@ -6,6 +6,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/process/ThreadApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/internal/ScreenState.h"
@@ -169,9 +170,28 @@ UiState& ui()
     return *state;
 }
 
+namespace {
+
+// Asking the kernel for the thread's id is a system call, and the layer asks on every message it
+// sends, so each thread keeps its id. A forked child's thread has an id of its own: the copy it
+// inherited is dropped there.
+thread_local DWORD knownThreadId = 0;
+
+void forgetThreadIdInChild()
+{
+    knownThreadId = 0;
+}
+
+}  // namespace
+
 DWORD currentThreadId()
 {
-    return GetCurrentThreadId();
+    if (knownThreadId == 0) {
+        static const bool registered = platform::runAroundForks(nullptr, nullptr, forgetThreadIdInChild);
+        (void)registered;
+        knownThreadId = GetCurrentThreadId();
+    }
+    return knownThreadId;
 }
 
 Window* findWindow(HWND handle)

@@ -184,4 +184,28 @@ inline void type(std::u16string_view text)
     pump();
 }
 
+// The QVGA and VGA screens, with the side of a check box drawn on each.
+struct CheckBoxScreen {
+    int width;
+    int height;
+    int side;
+};
+constexpr CheckBoxScreen kCheckBoxScreens[] = {{240, 320, 13}, {480, 640, 26}};
+
+// The width of the drawn check box that ends left of a screen point on the same row: from its
+// right frame to its left frame, both in the 3D shadow colour; 0 when none is found.
+inline int checkBoxWidthLeftOf(POINT p)
+{
+    const COLORREF frame = GetSysColor(COLOR_3DSHADOW);
+    int x = p.x;
+    while (x > p.x - 80 && platform::ui::screenPixel(x, p.y) != frame)
+        --x;
+    const int right = x;
+    for (--x; x > right - 80; --x) {
+        if (platform::ui::screenPixel(x, p.y) == frame)
+            return right - x + 1;
+    }
+    return 0;
+}
+
 }  // namespace uitest

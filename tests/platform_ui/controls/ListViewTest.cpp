@@ -509,3 +509,19 @@ TEST(ListViews, APressOnTheFocusedLabelEditsItUnlessASecondPressFollows)
     platform::VirtualClock::disable();
     list.DestroyWindow();
 }
+
+TEST(ListViews, CheckBoxesGrowWithTheScreenAsRowsDo)
+{
+    for (const CheckBoxScreen& s : kCheckBoxScreens) {
+        SCOPED_TRACE(s.width);
+        UiDevice device(s.width, s.height);
+        HWND owner = makeListParent();
+        CListCtrl list;
+        fillList(list, owner, LVS_REPORT, LVS_EX_CHECKBOXES, 3);
+        RECT label {};
+        ASSERT_TRUE(list.GetItemRect(1, &label, LVIR_LABEL));
+        EXPECT_EQ(checkBoxWidthLeftOf(at(list, label.left - 1, (label.top + label.bottom) / 2)), s.side);
+        EXPECT_GE(label.bottom - label.top, s.side + 3);
+        DestroyWindow(owner);
+    }
+}

@@ -399,3 +399,19 @@ TEST(TreeViews, ItemsTakeTheColoursTheirItemPrePaintLeaves)
         EXPECT_EQ(platform::ui::screenPixel(other.x, other.y), c.otherBack);
     }
 }
+
+TEST(TreeViews, CheckBoxesGrowWithTheScreenAsRowsDo)
+{
+    for (const CheckBoxScreen& s : kCheckBoxScreens) {
+        SCOPED_TRACE(s.width);
+        UiDevice device(s.width, s.height);
+        HWND owner = makeTreeParent();
+        Tree t;
+        build(t, owner, false);
+        RECT label {};
+        ASSERT_TRUE(t.tree.GetItemRect(t.other, &label, TRUE));
+        EXPECT_EQ(checkBoxWidthLeftOf(at(t.tree, label.left - 1, (label.top + label.bottom) / 2)), s.side);
+        EXPECT_GE(label.bottom - label.top, s.side + 3);
+        DestroyWindow(owner);
+    }
+}

@@ -290,3 +290,73 @@ TEST(MessageBoxes, ABoxOnAWorkerThreadIsModalOverTheMainThreadsDialog)
     EXPECT_TRUE(ownerWasDisabled);
     EXPECT_EQ(answer, IDNO);
 }
+
+namespace {
+
+// What a shown message box holds, read once it has painted; then it is closed.
+struct ShownBox {
+    static inline int iconSize = -1;     // of the icon picture, -1: no icon static
+    static inline int staticWidth = 0;   // the icon static's client size
+    static inline int staticHeight = 0;
+    static inline COLORREF centre = CLR_INVALID;  // the screen's pixel at the icon's centre
+    static inline std::u16string iconText;
+    static void onCreate(HWND window) { callWhenShown(window, onShown); }
+    static void onShown(HWND box, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(box, id);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON || GetDlgCtrlID(child) != 0xFFFF)
+                continue;
+            iconText = windowText(child);
+            RECT client {};
+            GetClientRect(child, &client);
+            staticWidth = client.right;
+            staticHeight = client.bottom;
+            auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            ICONINFO info {};
+            BITMAP bm {};
+            iconSize = icon && GetIconInfo(icon, &info) && GetObjectW(info.hbmColor, sizeof(bm), &bm) ? bm.bmWidth : 0;
+            if (info.hbmColor) {
+                DeleteObject(info.hbmColor);
+                DeleteObject(info.hbmMask);
+            }
+            HDC dc = GetDC(child);
+            centre = GetPixel(dc, iconSize / 2, iconSize / 2);
+            ReleaseDC(child, dc);
+        }
+        EndDialog(box, IDOK);
+    }
+};
+
+}  // namespace
+
+TEST(MessageBoxes, TheIconIsAPictureAtTheScreensIconSize)
+{
+    struct Screen {
+        int width;
+        int height;
+    } screens[] = {{240, 320}, {480, 640}};
+    const UINT icons[] = {MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK};
+    for (const Screen& s : screens) {
+        UiDevice device(s.width, s.height);
+        platform::ui::setMessageBoxesShown(true);
+        const auto previous = platform::ui::setWindowCreationHook(ShownBox::onCreate);
+        std::vector<COLORREF> centres;
+        for (UINT icon : icons) {
+            SCOPED_TRACE(std::to_string(s.width) + " " + std::to_string(icon));
+            ShownBox::iconSize = -1;
+            ShownBox::iconText = u"?";
+            EXPECT_EQ(MessageBoxW(nullptr, u"Card full", u"Warning", MB_OK | icon), IDOK);
+            const int expected = GetSystemMetrics(SM_CXICON);
+            EXPECT_EQ(ShownBox::iconSize, expected);
+            EXPECT_GE(ShownBox::staticWidth, expected);
+            EXPECT_GE(ShownBox::staticHeight, expected);
+            EXPECT_EQ(ShownBox::iconText, u"") << "no character stands for the icon";
+            EXPECT_NE(ShownBox::centre, GetSysColor(COLOR_BTNFACE)) << "the picture is drawn";
+            centres.push_back(ShownBox::centre);
+        }
+        EXPECT_NE(centres[0], centres[2]) << "the error and warning icons differ";
+        platform::ui::setWindowCreationHook(previous);
+        platform::ui::setMessageBoxesShown(false);
+    }
+}

@@ -14,6 +14,16 @@
 
 namespace uitest {
 
+// A window creation hook's step for tests of message boxes: a dialog, once made, starts a timer
+// that calls `shown` after it has been shown and painted.
+inline void callWhenShown(HWND window, TIMERPROC shown)
+{
+    WCHAR name[16] {};
+    GetClassNameW(window, name, 16);
+    if (std::u16string(name) == u"Dialog")
+        SetTimer(window, 1, 0, shown);
+}
+
 inline platform::ui::DialogItemDescription control(WORD classOrdinal, DWORD style, int id, const char16_t* text,
                                                    short x, short y, short cx, short cy)
 {

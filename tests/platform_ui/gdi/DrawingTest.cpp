@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui/internal/Canvas.h"
 #include "platform_ui/UiTestSupport.h"
 #include "platform_ui/gdi/GdiTestSupport.h"
 
@@ -69,6 +70,25 @@ TEST(Shapes, ClipRectanglesAndSavedStatesLimitDrawing)
     EXPECT_EQ(canvas.at(5, 3), kBlack);
     EXPECT_EQ(canvas.at(0, 0), kWhite);
     EXPECT_EQ(canvas.at(6, 0), CLR_INVALID);
+}
+
+TEST(Shapes, SolidFillsKeepToAClipSetThroughCairo)
+{
+    // Solid fills write pixels themselves; a clip a drawing call gave the Cairo context still holds.
+    UiDevice device;
+    MemoryCanvas canvas(6, 3);
+    {
+        platform::ui::Canvas drawing(canvas.dc());
+        ASSERT_TRUE(drawing.ok());
+        cairo_t* cr = drawing.cr();
+        cairo_rectangle(cr, 2, 0, 2, 3);
+        cairo_clip(cr);
+        drawing.fillRect(RECT {0, 0, 6, 3}, kRed);
+        drawing.narrowClip(RECT {0, 1, 6, 2});
+        drawing.fillRect(RECT {0, 0, 6, 3}, kBlue);
+    }
+    EXPECT_EQ(canvas.rows(0, 0, 6, 3, kRed), "..##..\n......\n..##..\n");
+    EXPECT_EQ(canvas.rows(0, 0, 6, 3, kBlue), "......\n..##..\n......\n");
 }
 
 TEST(Blits, CopyStretchAndRasterOperations)
@@ -291,6 +311,58 @@ TEST(Text, TheFaceIsAnsweredByItsDeviceNameNeverByAHostFamily)
         EXPECT_EQ(std::u16string(face), c.answered);
         EXPECT_EQ(length, static_cast<int>(std::char_traits<char16_t>::length(c.answered)));
         SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+    }
+}
+
+TEST(Text, ALineLooksLikeItsCharactersDrawnOneByOne)
+{
+    // Glyphs whose pixels meet (an italic "ff", "//", "VA" without kerning) are drawn one over the
+    // other, whether a line goes to the screen at once or character by character.
+    UiDevice device;
+    struct Case {
+        const char16_t* text;
+        int height;
+        int weight;
+        bool italic;
+    } cases[] = {
+            {u"ffi fj rv Tj // \\\\ VA Wwy", -13, FW_NORMAL, false},
+            {u"ffi fj rv Tj // \\\\ VA Wwy", -21, FW_BOLD, false},
+            {u"ffff jjjj //// xyzzy", -21, FW_NORMAL, true},
+            {u"Item A Storage card", -11, FW_NORMAL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        LOGFONTW lf {};
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        lf.lfItalic = c.italic;
+        std::memcpy(lf.lfFaceName, u"Tahoma", 7 * sizeof(WCHAR));
+        HFONT font = CreateFontIndirectW(&lf);
+        MemoryCanvas whole(400, 40);
+        MemoryCanvas single(400, 40);
+        const int length = static_cast<int>(std::char_traits<char16_t>::length(c.text));
+        std::vector<int> ends(static_cast<size_t>(length));
+        for (MemoryCanvas* canvas : {&whole, &single}) {
+            SelectObject(canvas->dc(), font);
+            SetBkMode(canvas->dc(), TRANSPARENT);
+            SetTextColor(canvas->dc(), kBlack);
+        }
+        RECT line {4, 4, 400, 40};
+        DrawTextW(whole.dc(), c.text, length, &line, DT_SINGLELINE | DT_NOPREFIX);
+        GetTextExtentExPointW(single.dc(), c.text, length, 0, nullptr, ends.data(), nullptr);
+        std::vector<int> advances(ends.size());
+        for (size_t i = 0; i < ends.size(); ++i)
+            advances[i] = ends[i] - (i ? ends[i - 1] : 0);
+        ExtTextOutW(single.dc(), 4, 4, 0, nullptr, c.text, static_cast<UINT>(length), advances.data());
+        int differing = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 400; ++x)
+                differing += whole.at(x, y) != single.at(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        SelectObject(whole.dc(), GetStockObject(SYSTEM_FONT));
+        SelectObject(single.dc(), GetStockObject(SYSTEM_FONT));
         DeleteObject(font);
     }
 }

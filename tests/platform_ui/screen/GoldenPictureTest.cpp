@@ -51,13 +51,7 @@ namespace {
 struct BoxCapture {
     static inline const UiDevice* device = nullptr;
     static inline RECT text {};
-    static void onCreate(HWND window)
-    {
-        WCHAR name[16] {};
-        GetClassNameW(window, name, 16);
-        if (std::u16string(name) == u"Dialog")
-            SetTimer(window, 1, 0, onShown);
-    }
+    static void onCreate(HWND window) { callWhenShown(window, onShown); }
     static void onShown(HWND box, UINT, UINT_PTR id, DWORD)
     {
         KillTimer(box, id);

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -130,6 +133,24 @@ TEST(MessageQueue, ThreadMessagesNeedAQueue)
     ASSERT_TRUE(PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.hwnd, nullptr);
     EXPECT_EQ(msg.message, WM_USER + 9u);
+}
+
+TEST(MessageQueue, AForkedChildPostsToItsOwnThread)
+{
+    // The parent's thread has used its queue before the fork; the child's thread is another.
+    EXPECT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_USER + 9, 0, 0));
+    MSG msg;
+    while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) { }
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const bool posted = PostThreadMessageW(GetCurrentThreadId(), WM_USER + 12, 7, 0);
+        const bool got = PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE);
+        _exit(posted && got && msg.message == WM_USER + 12u && msg.wParam == 7 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 namespace {
