@@ -140,7 +140,7 @@ std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vec
     }
     last_ = LastFolder {current_, path, node, {}};
     for (int i = 0; i < node->getChildCount(); ++i) {
-        auto child = node->getChild(i);
+        const FileEntryBase* child = node->getChild(i).get();
         last_.children.emplace(child->getName().GetString(), child);  // the first of a name counts
     }
     return node;
@@ -167,7 +167,7 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
         child = FileList::create(name);
     child->setFlags(attributes);
     folder->addChild(child);
-    last_.children.emplace(name.GetString(), child);
+    last_.children.emplace(child->getName().GetString(), child.get());
 }
 
 void InstalledItemsRecorder::commit()

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,7 +63,8 @@ private:
         const Record* record = nullptr;
         std::vector<CString> path;
         std::shared_ptr<FileEntryBase> node;
-        std::unordered_map<std::u16string, std::shared_ptr<FileEntryBase>> children;
+        // Keyed by the child's own name, which no one changes while the run records.
+        std::unordered_map<std::u16string_view, const FileEntryBase*> children;
     };
 
     void addNode(const CString& path, std::uint32_t attributes, bool file);
