@@ -11,6 +11,7 @@
 #include "platform/os/device/DeviceProfile.h"
 #include "platform/os/internal/AttributeStore.h"
 #include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/FolderIndex.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PathWalk.h"
 
@@ -123,6 +124,7 @@ void resetDeviceRootForTests()
     }
     resetProfileCache();
     resetAttributeStore();
+    resetFolderIndex();
     std::vector<std::function<void()>> hooks;
     {
         std::lock_guard lock(resetHooks().mutex);

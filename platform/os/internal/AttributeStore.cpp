@@ -164,6 +164,16 @@ bool isAtOrBelow(const std::string& key, const std::string& base)
            (key.size() > base.size() && key.compare(0, base.size(), base) == 0 && key[base.size()] == '/');
 }
 
+// True when the store, read again only when its file changed, holds an entry for `key`; the
+// cross-process lock is not taken.
+bool holdsEntry(const std::string& key)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    loadIfChanged(s, false);
+    return s.entries.count(key) != 0;
+}
+
 }  // namespace
 
 DWORD storedAttributes(const fs::path& host)
@@ -184,6 +194,8 @@ bool setStoredAttributes(const fs::path& host, DWORD bits)
     if (!key)
         return true;
     bits &= kStoredAttributeMask;
+    if (bits == 0 && !holdsEntry(*key))
+        return true;  // nothing to drop: every new file of a product without attributes
     return change([&](std::map<std::string, DWORD>& entries) {
         const auto it = entries.find(*key);
         if (bits == 0) {

@@ -1,7 +1,6 @@
 #include "platform/os/internal/PathWalk.h"
 #include "platform/base/PathSeparators.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/base/WinError.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/FolderIndex.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PosixError.h"
 
@@ -159,31 +159,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The smallest name in `folder` equal to `wanted` without regard to case, so that the answer does
-// not depend on the listing order; nothing when none matches or the folder cannot be listed.
-std::optional<std::string> findNoCase(int folder, std::u16string_view wanted)
-{
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        std::u16string wideName;
-        if (name == "." || name == ".." || !utf8ToUtf16(name, wideName) || !equalNoCase(wideName, wanted))
-            continue;
-        if (!best || name < *best)
-            best = std::string(name);
-    }
-    ::closedir(dir);
-    return best;
-}
-
 // A link target as text; false when it cannot be read or is unreasonably long.
 bool readLinkTarget(int link, std::string& target)
 {
@@ -277,7 +252,8 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
     if (!open(step.name))
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     if (!entry.fd.valid()) {
-        const std::optional<std::string> found = step.wide.empty() ? std::nullopt : findNoCase(here.fd.get(), step.wide);
+        const std::optional<std::string> found =
+                step.wide.empty() ? std::nullopt : findNameNoCase(here.fd.get(), here.status, step.wide);
         // A name removed since the listing is missing like one never there.
         if (found && !open(*found))
             return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/files/FileApi.h"
+#include "platform/os/internal/PathWalk.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
@@ -58,6 +59,16 @@ TEST_F(DeviceFileTargetTest, WritesFilesWithTheirTimes)
     ASSERT_TRUE(writeFile(u"\\App\\b.dll", "now"));
     ASSERT_TRUE(hal.getFileTimes(u"\\App\\b.dll", nullptr, nullptr, &lastWrite));
     EXPECT_GT(lastWrite, time) << "without a time the file keeps the system's";
+
+    // The time goes through the open file: a file with a time costs no more walks of its path.
+    int walks = 0;
+    platform::setResolveHookForTests([&](const std::filesystem::path&) { ++walks; });
+    ASSERT_TRUE(writeFile(u"\\App\\c.dll", "untimed"));
+    const int untimed = walks;
+    walks = 0;
+    ASSERT_TRUE(writeFile(u"\\App\\d.dll", "timed", time));
+    platform::setResolveHookForTests(nullptr);
+    EXPECT_EQ(walks, untimed);
     EXPECT_FALSE(target.write(1, reinterpret_cast<const std::uint8_t*>("x"))) << "nothing is open after endFile";
 }
 

@@ -2,15 +2,20 @@
 // processes that change it at the same time.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "common/TempDeviceRoot.h"
+#include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
 
 namespace fs = std::filesystem;
@@ -107,3 +112,33 @@ TEST(AttributeStore, ConcurrentProcessesKeepEveryEntry)
 }
 
 }  // namespace
+
+// A file created without attributes drops a stale entry of its name, and when the store holds
+// none, it neither reads the store again nor waits for its lock.
+TEST(AttributeStore, CreatingAFileWithoutAttributesWaitsForNoLock)
+{
+    TempDeviceRoot device;
+    device.write("a.txt", "x");
+    ASSERT_TRUE(platform::setStoredAttributes(device.host("a.txt"), kHidden));
+    // Another process's entry for a file since removed behind the device's back.
+    const std::string stale = device.read(".device/attributes") + "00000004\tb.txt\n";
+    device.write(".device/attributes.new", stale);
+    fs::rename(device.host(".device/attributes.new"), device.host(".device/attributes"));
+    const HANDLE b = CreateFileW(u"\\b.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    CloseHandle(b);
+    EXPECT_EQ(GetFileAttributesW(u"\\b.txt") & kSystem, 0u);
+
+    const int lock = ::open(device.host(".device/attributes.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);  // another holder, for as long as it likes
+    auto created = std::async(std::launch::async, [] {
+        const HANDLE c = CreateFileW(u"\\c.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        return c != INVALID_HANDLE_VALUE && CloseHandle(c);
+    });
+    const bool inTime = created.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    ::close(lock);
+    EXPECT_TRUE(inTime);
+    EXPECT_TRUE(created.get());
+    EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), kHidden);
+}

@@ -70,6 +70,9 @@ public:
     // A null time stays unchanged.
     virtual bool setFileTimes(const CString& path, const std::uint64_t* creation, const std::uint64_t* lastAccess,
                               const std::uint64_t* lastWrite) = 0;
+    // The same through a file open for writing, without its path being looked up again.
+    virtual bool setOpenFileTimes(HalFileHandle file, const std::uint64_t* creation, const std::uint64_t* lastAccess,
+                                  const std::uint64_t* lastWrite) = 0;
     // One entry per path, in order; false only for an empty list (see HalInterface.cpp).
     virtual bool getFilesChecksums(const std::vector<CString>& paths, std::vector<FileChecksumEntry>& entries);
     virtual bool getLockingProcesses(const CString& path, std::vector<LockingProcess>& processes) = 0;

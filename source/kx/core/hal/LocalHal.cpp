@@ -97,6 +97,17 @@ bool LocalHal::setFileTimes(const CString& path, const std::uint64_t* creation, 
     const HalFileHandle file = openFileWithFlags(path, kOpenForTimes, nullptr);
     if (file == HAL_NO_FILE)
         return false;
+    const bool set = setOpenFileTimes(file, creation, lastAccess, lastWrite);
+    const DWORD error = GetLastError();
+    closeFile(file);
+    if (!set)
+        SetLastError(error);
+    return set;
+}
+
+bool LocalHal::setOpenFileTimes(HalFileHandle file, const std::uint64_t* creation, const std::uint64_t* lastAccess,
+                                const std::uint64_t* lastWrite)
+{
     FILETIME times[3];
     const FILETIME* given[3] = {nullptr, nullptr, nullptr};
     const std::uint64_t* values[3] = {creation, lastAccess, lastWrite};
@@ -106,12 +117,7 @@ bool LocalHal::setFileTimes(const CString& path, const std::uint64_t* creation, 
             given[i] = &times[i];
         }
     }
-    const BOOL set = SetFileTime(toHandle(file), given[0], given[1], given[2]);
-    const DWORD error = GetLastError();
-    closeFile(file);
-    if (set != TRUE)
-        SetLastError(error);
-    return set == TRUE;
+    return SetFileTime(toHandle(file), given[0], given[1], given[2]) == TRUE;
 }
 
 bool LocalHal::createDirectory(const CString& path)

@@ -18,6 +18,8 @@ public:
                       std::uint64_t* lastWrite) override;
     bool setFileTimes(const CString& path, const std::uint64_t* creation, const std::uint64_t* lastAccess,
                       const std::uint64_t* lastWrite) override;
+    bool setOpenFileTimes(HalFileHandle file, const std::uint64_t* creation, const std::uint64_t* lastAccess,
+                          const std::uint64_t* lastWrite) override;
     bool createDirectory(const CString& path) override;
     bool removeDirectory(const CString& path) override;
     HalFileHandle openFileWithFlags(const CString& path, DWORD flags, bool* created) override;

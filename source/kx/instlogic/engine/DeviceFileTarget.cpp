@@ -56,12 +56,14 @@ bool DeviceFileTarget::endFile()
 {
     if (file_ == HAL_NO_FILE)
         return false;
+    // The time is set through the open file: the last write is behind it, and its path is not
+    // walked a second time.
+    if (node_ && node_->getLastWriteTime() != 0) {
+        const std::uint64_t time = node_->getLastWriteTime();
+        hal_.setOpenFileTimes(file_, nullptr, nullptr, &time);
+    }
     const bool closed = hal_.closeFile(file_);
     file_ = HAL_NO_FILE;
-    if (closed && node_ && node_->getLastWriteTime() != 0) {
-        const std::uint64_t time = node_->getLastWriteTime();
-        hal_.setFileTimes(temporary_, nullptr, nullptr, &time);
-    }
     const bool placed = closed && !writeFailed_ && replaceFile(hal_, temporary_, path_);
     if (!placed)
         hal_.deleteFile(temporary_);

@@ -119,6 +119,33 @@ void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attribut
     addNode(path, attributes, true);
 }
 
+std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vector<CString>& path,
+                                                                 std::uint32_t attributes)
+{
+    if (last_.record == current_ && last_.path == path)
+        return last_.node;
+    std::shared_ptr<FileEntryBase> node = current_->feature->getContentTree();
+    for (const CString& name : path) {
+        const int index = node->findChild(name);
+        if (index >= 0) {
+            node = node->getChild(index);
+            if (node->isFile())
+                return nullptr;
+            continue;
+        }
+        std::shared_ptr<FileEntryBase> child = FileList::create(name);
+        child->setFlags(attributes);
+        node->addChild(child);
+        node = child;
+    }
+    last_ = LastFolder {current_, path, node, {}};
+    for (int i = 0; i < node->getChildCount(); ++i) {
+        const FileEntryBase* child = node->getChild(i).get();
+        last_.children.emplace(child->getName().GetString(), child);  // the first of a name counts
+    }
+    return node;
+}
+
 void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file)
 {
     if (current_ == nullptr) {
@@ -126,27 +153,21 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
         return;
     }
     const auto parts = splitComponents(path, !file);
-    std::shared_ptr<FileEntryBase> node = current_->feature->getContentTree();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        const bool wantFile = last && file;
-        const int index = node->findChild(parts[i]);
-        if (index >= 0) {
-            auto child = node->getChild(index);
-            if (child->isFile() != wantFile && (last || child->isFile()))
-                return;  // a file where a folder is wanted, or the reverse
-            node = child;
-            continue;
-        }
-        std::shared_ptr<FileEntryBase> child;
-        if (wantFile)
-            child = FileComponent::create(parts[i]);
-        else
-            child = FileList::create(parts[i]);
-        child->setFlags(attributes);
-        node->addChild(child);
-        node = child;
-    }
+    if (parts.empty())
+        return;
+    const CString& name = parts.back();
+    const std::shared_ptr<FileEntryBase> folder =
+            folderNode(std::vector<CString>(parts.begin(), parts.end() - 1), attributes);
+    if (!folder || last_.children.count(name.GetString()))
+        return;  // a file on the way, or the node is there (of either kind)
+    std::shared_ptr<FileEntryBase> child;
+    if (file)
+        child = FileComponent::create(name);
+    else
+        child = FileList::create(name);
+    child->setFlags(attributes);
+    folder->addChild(child);
+    last_.children.emplace(child->getName().GetString(), child.get());
 }
 
 void InstalledItemsRecorder::commit()

@@ -7,6 +7,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/base/CString.h"
 
@@ -54,12 +57,26 @@ private:
         std::uint32_t bytes = 0;
     };
 
+    // The folder the last node went into, with its children by name: files arrive folder by
+    // folder, so a folder's next child is found without a look at the others.
+    struct LastFolder {
+        const Record* record = nullptr;
+        std::vector<CString> path;
+        std::shared_ptr<FileEntryBase> node;
+        // Keyed by the child's own name, which no one changes while the run records.
+        std::unordered_map<std::u16string_view, const FileEntryBase*> children;
+    };
+
     void addNode(const CString& path, std::uint32_t attributes, bool file);
+    // The folder node of `path` in the current record, made with `attributes` where missing; null
+    // when a file stands where a folder is wanted.
+    std::shared_ptr<FileEntryBase> folderNode(const std::vector<CString>& path, std::uint32_t attributes);
 
     std::shared_ptr<InstalledLog> log_;
     std::shared_ptr<Feature> feature_;
     Record* current_ = nullptr;
     std::map<CString, Record> records_;
+    LastFolder last_;
 };
 
 // A file entry of that name (compared without case) anywhere below the node.

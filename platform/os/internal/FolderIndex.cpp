@@ -1,0 +1,281 @@
+#include "platform/os/internal/FolderIndex.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/os/internal/OsText.h"
+#include "platform/os/internal/UniqueFd.h"
+
+namespace platform {
+
+namespace {
+
+// Names held over all indexed folders, and folders, before the least recently used are dropped:
+// a few tens of MiB at most. A folder of more names than this is listed at every lookup.
+constexpr size_t kMaxNames = 400000;
+constexpr size_t kMaxFolders = 256;
+
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+
+std::atomic<std::uint64_t> g_listings {0};
+
+// The hash of a name's fold: equal for names equal without regard to case.
+std::uint64_t foldKey(std::u16string_view wide)
+{
+    return std::hash<std::u16string> {}(foldCase(wide));
+}
+
+// Every name in `folder` but "." and ".."; false when it cannot be listed.
+bool listFolder(int folder, const std::function<void(std::string_view)>& each)
+{
+    ++g_listings;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            each(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Keeps the smallest of the names equal to `wanted` without regard to case, so that the answer
+// does not depend on the listing order.
+void keepSmallest(std::string_view name, std::u16string_view wanted, std::optional<std::string>& best)
+{
+    std::u16string wide;
+    if (best && name >= *best)
+        return;
+    if (utf8ToUtf16(name, wide) && equalNoCase(wide, wanted))
+        best = std::string(name);
+}
+
+// The names of one folder, found by the hash of their fold.
+struct FolderNames {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t lastUse = 0;
+    std::unordered_multimap<std::uint64_t, std::string> names;
+
+    // Adding a name held already changes nothing: an event may repeat what a listing saw.
+    void add(std::string_view name)
+    {
+        std::u16string wide;
+        if (!utf8ToUtf16(name, wide))
+            return;  // never equal to a device name
+        const std::uint64_t key = foldKey(wide);
+        const auto [first, last] = names.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == name)
+                return;
+        }
+        names.emplace(key, std::string(name));
+    }
+
+    void remove(std::string_view name)
+    {
+        std::u16string wide;
+        if (!utf8ToUtf16(name, wide))
+            return;
+        const auto [first, last] = names.equal_range(foldKey(wide));
+        for (auto it = first; it != last; ++it) {
+            if (it->second == name) {
+                names.erase(it);
+                return;
+            }
+        }
+    }
+
+    std::optional<std::string> find(std::u16string_view wanted) const
+    {
+        std::optional<std::string> best;
+        const auto [first, last] = names.equal_range(foldKey(wanted));
+        for (auto it = first; it != last; ++it)
+            keepSmallest(it->second, wanted, best);
+        return best;
+    }
+};
+
+struct Index {
+    std::mutex mutex;
+    pid_t owner = 0;  // the process the notifications are read by; a forked child starts anew
+    UniqueFd notify;
+    std::unordered_map<int, FolderNames> byWatch;
+    std::map<std::pair<dev_t, ino_t>, int> watchOf;
+    size_t names = 0;
+    std::uint64_t clock = 0;
+};
+
+Index& index()
+{
+    static Index x;
+    return x;
+}
+
+void forget(Index& x, std::unordered_map<int, FolderNames>::iterator it, bool unwatch)
+{
+    if (unwatch)
+        ::inotify_rm_watch(x.notify.get(), it->first);
+    x.names -= it->second.names.size();
+    x.watchOf.erase({it->second.device, it->second.inode});
+    x.byWatch.erase(it);
+}
+
+void forgetAll(Index& x, bool unwatch)
+{
+    while (!x.byWatch.empty())
+        forget(x, x.byWatch.begin(), unwatch);
+}
+
+// The notifications of this process, opened on first use and again in a forked child, which must
+// neither read nor change its parent's.
+bool ready(Index& x)
+{
+    const pid_t self = ::getpid();
+    if (x.owner != self) {
+        forgetAll(x, false);
+        x.notify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        x.owner = self;
+    }
+    return x.notify.valid();
+}
+
+void apply(Index& x, const inotify_event& event, std::string_view name)
+{
+    if (event.mask & IN_Q_OVERFLOW) {
+        forgetAll(x, true);  // changes were lost: every folder is listed again
+        return;
+    }
+    const auto it = x.byWatch.find(event.wd);
+    if (it == x.byWatch.end())
+        return;
+    if (event.mask & IN_IGNORED) {
+        forget(x, it, false);  // the folder is gone, or the watch was removed
+        return;
+    }
+    FolderNames& folder = it->second;
+    const size_t before = folder.names.size();
+    if (event.mask & (IN_CREATE | IN_MOVED_TO))
+        folder.add(name);
+    else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
+        folder.remove(name);
+    x.names += folder.names.size();
+    x.names -= before;
+}
+
+// Applies every change notified so far. A change completed before this call is among them.
+void catchUp(Index& x)
+{
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(x.notify.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            forgetAll(x, true);  // what was missed is unknown
+        if (n <= 0)
+            return;
+        for (size_t at = 0; at + sizeof(inotify_event) <= static_cast<size_t>(n);) {
+            inotify_event event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + sizeof event;
+            at += sizeof event + event.len;
+            if (at > static_cast<size_t>(n))
+                break;
+            apply(x, event, std::string_view(name, ::strnlen(name, event.len)));
+        }
+    }
+}
+
+void makeRoom(Index& x, size_t names)
+{
+    while (!x.byWatch.empty() && (x.names + names > kMaxNames || x.byWatch.size() >= kMaxFolders)) {
+        auto oldest = x.byWatch.begin();
+        for (auto it = x.byWatch.begin(); it != x.byWatch.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        }
+        forget(x, oldest, true);
+    }
+}
+
+// Watches and lists a folder not indexed yet; nothing when it cannot be watched, listed, or
+// holds too many names, and then the answer for `wanted` comes from the listing in `answer`.
+FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u16string_view wanted,
+                         std::optional<std::string>& answer)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
+    if (watch >= 0)
+        catchUp(x);  // changes from now on are applied after the listing, which may hold them already
+    FolderNames names {status.st_dev, status.st_ino, 0, {}};
+    const bool listed = listFolder(folder, [&](std::string_view name) {
+        keepSmallest(name, wanted, answer);
+        if (watch >= 0)
+            names.add(name);
+    });
+    if (watch < 0 || x.byWatch.count(watch))
+        return nullptr;
+    if (!listed || names.names.size() > kMaxNames) {
+        ::inotify_rm_watch(x.notify.get(), watch);
+        return nullptr;
+    }
+    makeRoom(x, names.names.size());
+    x.names += names.names.size();
+    x.watchOf[{status.st_dev, status.st_ino}] = watch;
+    return &(x.byWatch[watch] = std::move(names));
+}
+
+}  // namespace
+
+std::optional<std::string> findNameNoCase(int folder, const struct stat& status, std::u16string_view wanted)
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    std::optional<std::string> answer;
+    if (!ready(x)) {
+        listFolder(folder, [&](std::string_view name) { keepSmallest(name, wanted, answer); });
+        return answer;
+    }
+    catchUp(x);
+    FolderNames* names = nullptr;
+    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end())
+        names = &x.byWatch.at(known->second);
+    else if (!(names = indexFolder(x, folder, status, wanted, answer)))
+        return answer;
+    names->lastUse = ++x.clock;
+    return names->find(wanted);
+}
+
+void resetFolderIndex()
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    if (x.owner == ::getpid())
+        forgetAll(x, true);
+}
+
+std::uint64_t folderListingsForTests()
+{
+    return g_listings.load();
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "source/kx/core/model/content/FileEntryBase.h"
+#include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
+
+namespace {
+
+// The recorded tree as "name/" for folders and "name" for files, depth first.
+std::string describe(const FileEntryBase& node)
+{
+    std::string text;
+    for (int i = 0; i < node.getChildCount(); ++i) {
+        const auto child = node.getChild(i);
+        const std::u16string name = child->getName().GetString();
+        text += std::string(name.begin(), name.end());
+        if (!child->isFile())
+            text += "/(" + describe(*child) + ")";
+        text += " ";
+    }
+    return text;
+}
+
+std::string recorded(const InstalledItemsRecorder& recorder)
+{
+    std::set<std::shared_ptr<Feature>> features;
+    recorder.collectFeatures(features);
+    std::vector<std::string> trees;
+    for (const auto& feature : features)
+        trees.push_back(describe(*feature->getContentTree()));
+    std::sort(trees.begin(), trees.end());
+    std::string text;
+    for (const std::string& tree : trees)
+        text += tree;
+    return text;
+}
+
+}  // namespace
+
+TEST(InstalledItemsRecorder, RecordsEachNodeOnceWhereverTheNextOneGoes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(InstalledItemsRecorder&)> steps;
+        std::string tree;
+    } cases[] = {
+            {"files of one folder, then a folder revisited",
+             [](InstalledItemsRecorder& r) {
+                 r.addFile(u"\\A\\x.txt", 0);
+                 r.addFile(u"\\A\\y.txt", 0);
+                 r.addFile(u"\\B\\x.txt", 0);
+                 r.addFile(u"\\A\\x.txt", 0);
+                 r.addFile(u"/A//z.txt", 0);
+             },
+             "A/(x.txt y.txt z.txt ) B/(x.txt ) "},
+            {"a folder named after a file, and a file below a file",
+             [](InstalledItemsRecorder& r) {
+                 r.addFile(u"\\A\\x", 0);
+                 r.addFolder(u"\\A\\x\\", 0);
+                 r.addFile(u"\\A\\x\\y", 0);
+                 r.addFolder(u"\\A\\d", 0);
+                 r.addFile(u"\\A\\d", 0);
+             },
+             "A/(x d/() ) "},
+            {"a folder's files after its subfolder's",
+             [](InstalledItemsRecorder& r) {
+                 r.addFile(u"\\A\\B\\x", 0);
+                 r.addFile(u"\\A\\y", 0);
+                 r.addFolder(u"\\A\\B", 0);
+                 r.addFile(u"\\A\\B\\x", 0);
+             },
+             "A/(B/(x ) y ) "},
+            {"two features take turns",
+             [](InstalledItemsRecorder& r) {
+                 const auto one = Feature::create(u"One");
+                 const auto two = Feature::create(u"Two");
+                 r.beginFeature(one);
+                 r.addFile(u"\\A\\x", 0);
+                 r.beginFeature(two);
+                 r.addFile(u"\\A\\x", 0);
+                 r.beginFeature(one);
+                 r.addFile(u"\\A\\y", 0);
+             },
+             "A/(x ) A/(x y ) "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledItemsRecorder recorder {nullptr};
+        recorder.beginFeature(Feature::create(u"Main"));
+        c.steps(recorder);
+        EXPECT_EQ(recorded(recorder), c.tree);
+    }
+}
+
+// Recording a file costs the same whatever its folder holds: a folder of twenty times the files
+// takes about twenty times as long, not four hundred.
+TEST(InstalledItemsRecorder, RecordsTheFilesOfALargeFolderInLinearTime)
+{
+    const auto seconds = [](int files) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            InstalledItemsRecorder recorder {nullptr};
+            recorder.beginFeature(Feature::create(u"Main"));
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < files; ++i)
+                {
+                const std::string number = std::to_string(i);
+                recorder.addFile((u"\\Program Files\\Big\\file" + std::u16string(number.begin(), number.end())).c_str(),
+                                 0);
+            }
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const double small = seconds(3000);
+    const double large = seconds(60000);
+    EXPECT_LT(large / small, 60.0) << small << " s for 3,000 files, " << large << " s for 60,000";
+}

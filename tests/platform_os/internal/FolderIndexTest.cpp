@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/TempDeviceRoot.h"
+#include "platform/base/WinError.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/internal/FolderIndex.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The host name a device path maps to, or "refused" with the error when it is refused.
+std::string hostName(const std::string& devicePath)
+{
+    fs::path host;
+    if (!platform::mapDevicePath(wide(devicePath).c_str(), host))
+        return "refused " + std::to_string(GetLastError());
+    return host.filename().string();
+}
+
+// CREATE_NEW of a small file: ERROR_SUCCESS, or the error.
+DWORD createNew(const std::string& devicePath)
+{
+    const HANDLE file = CreateFileW(wide(devicePath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(file);
+    return ERROR_SUCCESS;
+}
+
+size_t entriesIn(const fs::path& folder)
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+std::string numbered(const char* format, int i)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, format, i);
+    return name;
+}
+
+}  // namespace
+
+TEST(FolderIndex, ListsAFolderOnceWhileManyFilesAreCreatedInIt)
+{
+    TempDeviceRoot device;
+    device.mkdir("Many");
+    const std::uint64_t before = platform::folderListingsForTests();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(createNew(numbered("\\Many\\File%04d.dat", i)), ERROR_SUCCESS) << i;
+    EXPECT_LE(platform::folderListingsForTests() - before, 2u);
+    EXPECT_EQ(entriesIn(device.host("Many")), 1000u);
+    // The names it made itself are known to it: their variants are found, not made twice.
+    EXPECT_EQ(createNew("\\many\\FILE0500.DAT"), ERROR_FILE_EXISTS);
+}
+
+// After a lookup has indexed the folder "dir", a change is made on the host or through the
+// device's own calls; the next lookup of "readme.txt" must see it.
+TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;          // below "dir" before indexing
+        std::function<void(const TempDeviceRoot&)> change;
+        std::string lookup;                      // device path looked up after the change
+        std::string expected;                    // host name, or "refused <error>"
+    } cases[] = {
+            {"a case variant created on the host", {},
+             [](const TempDeviceRoot& d) { d.write("dir/README.TXT", "x"); }, "\\dir\\readme.txt", "README.TXT"},
+            {"a file deleted behind the device's back", {"README.TXT"},
+             [](const TempDeviceRoot& d) { fs::remove(d.host("dir/README.TXT")); }, "\\dir\\readme.txt", "readme.txt"},
+            {"a rename on the host inside the folder", {"Old.txt"},
+             [](const TempDeviceRoot& d) { fs::rename(d.host("dir/Old.txt"), d.host("dir/ReadMe.Txt")); },
+             "\\dir\\readme.txt", "ReadMe.Txt"},
+            {"the old name of that rename", {"Old.txt"},
+             [](const TempDeviceRoot& d) { fs::rename(d.host("dir/Old.txt"), d.host("dir/ReadMe.Txt")); },
+             "\\dir\\OLD.TXT", "OLD.TXT"},
+            {"a rename through the device", {"Old.txt"},
+             [](const TempDeviceRoot&) { ASSERT_TRUE(MoveFileW(u"\\dir\\old.txt", u"\\dir\\Readme.TXT")); },
+             "\\dir\\README.txt", "Readme.TXT"},
+            {"a delete through the device", {"Readme.TXT"},
+             [](const TempDeviceRoot&) { ASSERT_TRUE(DeleteFileW(u"\\dir\\README.TXT")); }, "\\dir\\readme.txt",
+             "readme.txt"},
+            {"a second variant, smaller than the first", {"readme.TXT"},
+             [](const TempDeviceRoot& d) { d.write("dir/README.txt", "x"); }, "\\dir\\Readme.txt", "README.txt"},
+            {"a second variant, larger than the first", {"README.txt"},
+             [](const TempDeviceRoot& d) { d.write("dir/readme.TXT", "x"); }, "\\dir\\Readme.txt", "README.txt"},
+            {"the smaller variant removed", {"README.txt", "readme.TXT"},
+             [](const TempDeviceRoot& d) { fs::remove(d.host("dir/README.txt")); }, "\\dir\\Readme.txt",
+             "readme.TXT"},
+            {"a link out of the root swapped in", {"README.TXT"},
+             [](const TempDeviceRoot& d) {
+                 fs::remove(d.host("dir/README.TXT"));
+                 fs::create_symlink("/etc/passwd", d.host("dir/README.TXT"));
+             },
+             "\\dir\\readme.txt", "refused 5"},
+            {"a folder put in place of the indexed one", {"README.TXT"},
+             [](const TempDeviceRoot& d) {
+                 fs::rename(d.host("dir"), d.host("old"));
+                 d.write("dir/Readme.txt", "x");
+             },
+             "\\dir\\readme.TXT", "Readme.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDeviceRoot device;
+        device.mkdir("dir");
+        for (const std::string& name : c.files)
+            device.write("dir/" + name, "x");
+        ASSERT_EQ(hostName("\\dir\\Absent.txt"), "Absent.txt");  // indexes "dir"
+        c.change(device);
+        EXPECT_EQ(hostName(c.lookup), c.expected);
+    }
+}
+
+// Another process and a second thread make variants of names while this process creates files in
+// the same folder: every variant made before a name is created is found instead of a second file.
+TEST(FolderIndex, FindsVariantsOthersCreateWhileFilesAreCreated)
+{
+    TempDeviceRoot device;
+    device.mkdir("dir");
+    ASSERT_EQ(hostName("\\dir\\Absent.txt"), "Absent.txt");
+    constexpr int kFiles = 500;
+    std::vector<std::string> theirs;
+    for (int i = 0; i < kFiles; ++i)
+        theirs.push_back(device.host(numbered("dir/LATER%04d.TXT", i)).string());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (const std::string& path : theirs) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+                ::_exit(1);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    std::thread thread([] {
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(createNew(numbered("\\dir\\Thread%04d.txt", i)), ERROR_SUCCESS);
+    });
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(createNew(numbered("\\dir\\now%04d.txt", i)), ERROR_SUCCESS);
+    thread.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(createNew(numbered("\\dir\\later%04d.txt", i)), ERROR_FILE_EXISTS) << i;
+        EXPECT_EQ(createNew(numbered("\\dir\\THREAD%04d.TXT", i)), ERROR_FILE_EXISTS) << i;
+    }
+    EXPECT_EQ(entriesIn(device.host("dir")), 3u * kFiles);
+}
+
+// A forked child that looks names up does not take the changes its parent is told of.
+TEST(FolderIndex, AForkedChildLeavesItsParentsIndexExact)
+{
+    TempDeviceRoot device;
+    device.mkdir("dir");
+    ASSERT_EQ(hostName("\\dir\\Absent.txt"), "Absent.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        device.write("dir/README.TXT", "x");
+        ::_exit(hostName("\\dir\\readme.txt") == "README.TXT" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(hostName("\\dir\\readme.txt"), "README.TXT");
+}
+
+// The index holds a bounded number of folders: the one used least recently is listed again.
+TEST(FolderIndex, DropsTheFolderUsedLeastRecentlyWhenFull)
+{
+    TempDeviceRoot device;
+    constexpr int kFolders = 300;
+    for (int i = 0; i < kFolders; ++i) {
+        device.write(numbered("d%03d/Name.txt", i), "x");
+        ASSERT_EQ(hostName(numbered("\\d%03d\\NAME.TXT", i)), "Name.txt");
+    }
+    const std::uint64_t before = platform::folderListingsForTests();
+    EXPECT_EQ(hostName(numbered("\\d%03d\\NAME.TXT", kFolders - 1)), "Name.txt");
+    EXPECT_EQ(platform::folderListingsForTests(), before);  // still held
+    device.write("d000/NAME.txt", "x");
+    EXPECT_EQ(hostName("\\d000\\name.TXT"), "NAME.txt");
+    EXPECT_EQ(platform::folderListingsForTests(), before + 1);  // dropped, listed again
+}
