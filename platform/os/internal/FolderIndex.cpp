@@ -1,5 +1,6 @@
 #include "platform/os/internal/FolderIndex.h"
 
+#include <new>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -124,10 +126,13 @@ struct Index {
     std::uint64_t clock = 0;
 };
 
+// Never destroyed: writes at exit (the registry's held changes) still walk device paths after
+// the static destructors have begun.
 Index& index()
 {
-    static Index x;
-    return x;
+    alignas(Index) static unsigned char storage[sizeof(Index)];
+    static Index* const x = new (storage) Index();
+    return *x;
 }
 
 void forget(Index& x, std::unordered_map<int, FolderNames>::iterator it, bool unwatch)

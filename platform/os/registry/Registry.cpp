@@ -62,8 +62,10 @@ std::shared_ptr<platform::RegistryStore> currentStore()
     static std::once_flag hookOnce;
     std::call_once(hookOnce, [] {
         platform::onDeviceRootReset([] { platform::resetRegistryForTests(); });
-        // Held changes are written when the process exits. Writing may fold names: the case
-        // table is made now, so that it outlives the handler.
+        // Held changes are written when the process exits. The handler runs before the
+        // destructors of statics made before it is registered: the state that holds the store and
+        // the case table (writing may fold names) are made now, so that they outlive it.
+        state();
         towupperDevice(u'\u00E9');
         std::atexit([] {
             if (auto store = storeInUse())
