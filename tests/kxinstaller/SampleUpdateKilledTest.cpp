@@ -1,9 +1,9 @@
 // An update of the sample run from its maintenance copy, which carries no package of the installed
 // main feature: the update moves the old files aside, is killed (SIGKILL) the moment a condition
 // holds, and is run again, once with its update location gone and once with it there.
-#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 namespace sampleupdatekilled {
 
 const std::string kMaintenanceCopy = std::string(sample::kRecordsFolder) + "/setup.exe";
-const std::string kJournal = std::string(sample::kRecordsFolder) + "/Rollback/moved.lst";
 
 // Runs the installed maintenance copy, or starts it with its outputs thrown away.
 PeerResult runCopy(const SampleDevice& device, const std::vector<std::string>& words)
@@ -42,11 +41,13 @@ void install(const SampleDevice& device)
                                  std::filesystem::perm_options::add);
 }
 
-// The number of complete lines of the journal (none without one).
-size_t journalLines(const std::filesystem::path& journal)
+// No file of the main feature is in the program folder.
+bool oldFilesGone(const SampleDevice& device)
 {
-    const std::string text = TempDeviceRoot::readHost(journal);
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (const auto& [name, from] : sample::mainFeatureFiles())
+        if (device.exists(std::string(sample::kProgramFolder) + "/" + name))
+            return false;
+    return true;
 }
 
 // What the runs of the maintenance copy leave besides the product: their logs ("setup1.log.txt"
@@ -80,16 +81,21 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
 
     struct Row {
         const char* name;
-        std::function<bool(const SampleDevice&)> killNow;
+        // The moment of the kill, made afresh for each run.
+        std::function<std::function<bool()>(const SampleDevice&)> when;
     };
-    // The journal names the main feature and then its six files, each before it moves.
     const std::vector<Row> rows = {
-            {"once the old files are moved aside",
-             [](const SampleDevice& device) { return journalLines(device.host(kJournal)) >= 7; }},
+            {"once the old files are gone from their places",
+             [](const SampleDevice& device) -> std::function<bool()> {
+                 return [&device] { return oldFilesGone(device); };
+             }},
             {"once the first new file is written",
-             [](const SampleDevice& device) {
-                 return journalLines(device.host(kJournal)) >= 7 &&
-                        device.exists(std::string(sample::kProgramFolder) + "/Data/demo.spj");
+             [](const SampleDevice& device) -> std::function<bool()> {
+                 auto gone = std::make_shared<bool>(false);
+                 return [&device, gone] {
+                     *gone = *gone || oldFilesGone(device);
+                     return *gone && device.exists(std::string(sample::kProgramFolder) + "/Data/demo.spj");
+                 };
              }},
     };
     for (const Row& row : rows) {
@@ -99,7 +105,7 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
             install(device);
             const pid_t child = startCopy(device, words);
             ASSERT_GT(child, 0);
-            ASSERT_TRUE(killWhen(child, [&] { return row.killNow(device); }))
+            ASSERT_TRUE(killWhen(child, row.when(device)))
                     << "the run ended before the moment of its kill";
 
             if (sourceThere) {

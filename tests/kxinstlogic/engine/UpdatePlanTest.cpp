@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/engine/RollbackTestSupport.h"
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/content/FileComponent.h"
@@ -149,7 +150,9 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         controller.setOnDevice(c.onDevice);
         log->setInstallerVersion(VersionNumber(CString(c.installerVersion)));
         std::uint64_t moveSum = 0;
+        LogCapture logged;
         auto plan = build({feature}, &moveSum);
+        EXPECT_EQ(logged.has("the update cannot be rolled back"), c.freeBytes < exact) << "the log says why";
         EXPECT_EQ(plan->isRollbackPossible(), c.possible);
         EXPECT_EQ(moveSum, c.possible ? 1000u : 0u) << "the sums fall with the rollback";
         EXPECT_EQ(dynamic_cast<DeleteRemovalPolicy*>(plan->policyFor(feature).get()) == nullptr, c.possible)

@@ -199,7 +199,7 @@ bool finishInterruptedUpdate(InstallerController& controller)
     const bool logRead = controller.readInstalledLog(hal, log);
     if (logRead && !loggedAsBefore(journal, log, features)) {
         LogPrintf(u"An interrupted update was completed: the files it moved aside are discarded");
-        if (!discardMovedFiles(*hal, folder, journal))
+        if (!discardMovedFiles(*hal, folder, journal) || journal.damaged)
             return false;
     } else {
         LogPrintf(u"An interrupted update did not complete: the files it moved aside go back");
