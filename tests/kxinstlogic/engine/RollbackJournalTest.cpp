@@ -30,6 +30,7 @@ TEST(RollbackJournal, ARunSettlesTheJournalOfAKilledUpdate)
     } cases[] = {
             {"the update did not complete", u"1.0", named + movedA + movedB, true, "old a", "old b"},
             {"the update completed", u"2.0", named + movedA + movedB, true, "new a", ""},
+            {"an empty journal: the kill came before its first line", u"1.0", "", true, "new a", ""},
             {"a journal that names no feature", u"1.0", movedA + movedB, false, "new a", ""},
             // The line the kill cut short names a move that never began.
             {"a line cut short", u"1.0", named + movedA + "1-b.txt\t\\App\\su", true, "old a", ""},
@@ -53,7 +54,8 @@ TEST(RollbackJournal, ARunSettlesTheJournalOfAKilledUpdate)
         device.mkdir(target);
         ASSERT_TRUE(writeInstalledLogFile(log, controller.getTargetInstallFolder() + u"\\InstalledLog.xml"));
         device.write(rollback + "/moved.lst", c.journal);
-        device.write(rollback + "/0-a.txt", "old a");
+        if (!c.journal.empty())
+            device.write(rollback + "/0-a.txt", "old a");
         if (c.journal.find(movedB) != std::string::npos)
             device.write(rollback + "/1-b.txt", "old b");
         device.write("App/a.txt", "new a");  // the update's own file stands where the old one was

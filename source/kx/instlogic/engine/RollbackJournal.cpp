@@ -81,28 +81,18 @@ void readLine(const CString& line, Journal& journal)
 
 bool readJournal(const std::shared_ptr<HalInterface>& hal, const CString& path, Journal& journal)
 {
-    std::uint64_t size = 0;
-    std::vector<std::uint8_t> bytes;
-    if (!hal->getFileSize(path, size) || size > kMostJournalBytes || !readWholeFile(hal, bytes, path)) {
-        LogPrintf(u"Rollback journal %s cannot be read (%I64u bytes)", path.GetString(), size);
+    std::vector<std::string> lines;
+    bool lastCut = false;
+    if (!readTextLines(hal, path, kMostJournalBytes, lines, &lastCut)) {
+        LogPrintf(u"Rollback journal %s cannot be read", path.GetString());
         return false;
     }
-    const std::string text(bytes.begin(), bytes.end());
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // A kill while a line was appended leaves it cut short: its move never began.
-        if (end == text.size() && !line.empty())
-            break;
+    // A kill while a line was appended leaves it cut short: its move never began.
+    if (lastCut)
+        lines.pop_back();
+    for (const std::string& line : lines)
         if (!line.empty())
             readLine(utf8ToCString(line), journal);
-        start = end + 1;
-    }
     return true;
 }
 
@@ -173,6 +163,27 @@ void registerAgain(InstallerController& controller, const InstalledLog& log,
         registrar.registerFiles(*feature, true);
 }
 
+// Puts the files back or discards them; false when the journal is to stay.
+bool settle(InstallerController& controller, HalInterface& hal, const CString& folder, const Journal& journal)
+{
+    if (journal.features.empty()) {
+        LogPrintf(u"Rollback journal in %s names no feature: its files stay", folder.GetString());
+        return false;
+    }
+    InstalledLog log;
+    std::vector<std::shared_ptr<Feature>> features;
+    const bool logRead = controller.readInstalledLog(controller.getHalOut(), log);
+    if (logRead && !loggedAsBefore(journal, log, features)) {
+        LogPrintf(u"An interrupted update was completed: the files it moved aside are discarded");
+        return discardMovedFiles(hal, folder, journal) && !journal.damaged;
+    }
+    LogPrintf(u"An interrupted update did not complete: the files it moved aside go back");
+    const bool restored = moveFilesBack(hal, folder, journal);
+    if (logRead)
+        registerAgain(controller, log, features);
+    return restored && !journal.damaged;
+}
+
 }  // namespace
 
 CString rollbackJournalFeatureLine(const Feature& feature)
@@ -187,26 +198,11 @@ bool finishInterruptedUpdate(InstallerController& controller)
     const CString path = joinPath(folder, kRollbackJournalName);
     if (!hal || !hal->exists(path, nullptr))
         return true;
-    Journal journal;
-    if (!readJournal(hal, path, journal))
-        return false;
-    if (journal.features.empty()) {
-        LogPrintf(u"Rollback journal %s names no feature: its files stay", path.GetString());
-        return false;
-    }
-    InstalledLog log;
-    std::vector<std::shared_ptr<Feature>> features;
-    const bool logRead = controller.readInstalledLog(hal, log);
-    if (logRead && !loggedAsBefore(journal, log, features)) {
-        LogPrintf(u"An interrupted update was completed: the files it moved aside are discarded");
-        if (!discardMovedFiles(*hal, folder, journal) || journal.damaged)
-            return false;
-    } else {
-        LogPrintf(u"An interrupted update did not complete: the files it moved aside go back");
-        const bool restored = moveFilesBack(*hal, folder, journal);
-        if (logRead)
-            registerAgain(controller, log, features);
-        if (!restored || journal.damaged)
+    std::uint64_t size = 0;
+    // An empty journal was made by a run killed before its first line: nothing moved.
+    if (!hal->getFileSize(path, size) || size != 0) {
+        Journal journal;
+        if (!readJournal(hal, path, journal) || !settle(controller, *hal, folder, journal))
             return false;
     }
     if (!hal->deleteFile(path)) {
