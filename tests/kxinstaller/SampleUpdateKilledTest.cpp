@@ -105,8 +105,7 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
             install(device);
             const pid_t child = startCopy(device, words);
             ASSERT_GT(child, 0);
-            ASSERT_TRUE(killWhen(child, row.when(device)))
-                    << "the run ended before the moment of its kill";
+            ASSERT_TRUE(killWhen(child, row.when(device))) << "the run ended before the moment of its kill";
 
             if (sourceThere) {
                 const PeerResult rerun = runCopy(device, words);

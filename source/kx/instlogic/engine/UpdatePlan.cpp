@@ -187,7 +187,8 @@ void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const Feat
     std::vector<ItemRecord> records;
     PlanEntry& entry = entries_[feature];
     if (!controller_.getItemMap().findAll(*feature, records) || records.empty()) {
-        LogPrintf(u"Rollback: no package record for %s: its files are moved aside", feature->getEntryPath().GetString());
+        LogPrintf(u"Rollback: no package record for %s: only its files moved aside bring it back",
+                  feature->getEntryPath().GetString());
         entry.kind = ITEM_DOWNLOAD;
     } else {
         entry.kind = records.front().kind;
