@@ -1,7 +1,10 @@
 #include "kxinstaller/SampleFixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <sstream>
 
@@ -145,4 +148,19 @@ std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const 
             lines.push_back(difference.line);
     }
     return lines;
+}
+
+bool killWhen(pid_t child, const std::function<bool()>& condition)
+{
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (waitpid(child, &status, WNOHANG) == child || std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+    }
+    kill(child, SIGKILL);
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }

@@ -4,7 +4,10 @@
 // Several devices may live at once; each run and snapshot works on its own root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -51,3 +54,7 @@ std::string sampleBytes(const std::string& source);
 // What differs between two snapshots apart from times, one line each: two devices, or a file
 // written anew with its old bytes, compare by content.
 std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const DeviceSnapshot& after);
+
+// Polls the device in a tight loop and kills (SIGKILL) the started run the moment the condition
+// holds; false when the run ended before it did.
+bool killWhen(pid_t child, const std::function<bool()>& condition);

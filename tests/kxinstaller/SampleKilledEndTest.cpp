@@ -1,10 +1,6 @@
 // The sample's installer killed (SIGKILL) at the end of a run, where the device already looks
 // done: once a repair has its files back, and once a new installation has written its installed
 // log. The same command run again leaves the device as an uninterrupted run does.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -16,23 +12,6 @@
 namespace samplekilledend {
 
 const std::string kFolder = sample::kProgramFolder;
-
-// Polls the device in a tight loop and kills the run the moment the condition holds; false when
-// the run ended before it did.
-bool killWhen(pid_t child, const std::function<bool()>& condition)
-{
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (waitpid(child, &status, WNOHANG) == child || std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return false;
-        }
-    }
-    kill(child, SIGKILL);
-    return waitpid(child, &status, 0) == child && WIFSIGNALED(status);
-}
 
 // A file that is there with the size given.
 bool hasSize(const std::filesystem::path& path, std::uintmax_t size)

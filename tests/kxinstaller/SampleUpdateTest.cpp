@@ -196,7 +196,7 @@ std::string comparable(std::string path)
 std::map<std::string, std::string> readMovedList(const TempDeviceRoot& device)
 {
     std::map<std::string, std::string> moved;
-    std::istringstream lines(device.read(std::string(sample::kProgramFolder) + "/Rollback/moved.lst"));
+    std::istringstream lines(device.read(std::string(sample::kRecordsFolder) + "/Rollback/moved.lst"));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/engine/RollbackTestSupport.h"
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/content/FileComponent.h"
@@ -49,7 +50,8 @@ protected:
         rollback = relativeHostPath(controller.getTargetInstallFolder()) + "/Rollback";
     }
 
-    // An installed feature with `count` files in <TARGETDIR>/a/b and its package record.
+    // An installed feature with `count` files in <TARGETDIR>/a/b and its package record (none for
+    // kind 0).
     std::shared_ptr<Feature> installed(const char16_t* name, int count, std::int32_t kind, bool write = true)
     {
         auto feature = Feature::create(name);
@@ -67,7 +69,8 @@ protected:
                 device.write("Program Files/App/a/b/" + relativeHostPath(file.c_str()), sampleText(100 + i, i + 1));
         }
         log->addFeature(feature);
-        controller.getItemMap().addItem(*feature, kind, u"Feature/x", 1000);
+        if (kind != 0)
+            controller.getItemMap().addItem(*feature, kind, u"Feature/x", 1000);
         return feature;
     }
 
@@ -108,26 +111,37 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         std::uint64_t freeBytes;
         bool filesPresent;
         bool earlierJournal;
+        bool recorded;  // the item map knows where the package is (a download)
         bool possible;
     } cases[] = {
-            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", false, exact + 100, true, false, true},
-            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", false, exact, true, false, true},
-            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", false, exact - 1, true, false, false},
-            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", false, exact, true, false, false},
-            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", false, exact, true, false, false},
-            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", true, exact, true, false, false},
-            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", false, exact, false, false, false},
-            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, true, false},
+            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", false, exact + 100, true, false, true, true},
+            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", false, exact, true, false, true, true},
+            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", false, exact - 1, true, false, true, false},
+            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", false, exact, true, false, true,
+             false},
+            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", false, exact, true, false, true, false},
+            // The files go aside on the device itself as well: a rename costs no space there.
+            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", true, exact, true, false, true, true},
+            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", false, exact, false, false, true, false},
+            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, true, true, false},
+            // No package of the installed feature is known (an update from the maintenance copy): its
+            // files are the only copy, moved aside when the space allows and deleted when it does not.
+            {"no package record", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, false, false, true},
+            {"no package record on the device", WIZARD_MODE_CHANGE, u"5.1", true, exact, true, false, false, true},
+            {"no package record, one byte short", WIZARD_MODE_UPDATE, u"5.1", true, exact - 1, true, false, false,
+             false},
     };
     device.mkdir("Storage Card");
     controller.getPathContext().setBaseFolder(u"\\Storage Card\\App");
-    auto feature = installed(u"gone", 2, ITEM_DOWNLOAD, false);
+    auto downloaded = installed(u"gone", 2, ITEM_DOWNLOAD, false);
+    auto unrecorded = installed(u"lost", 2, 0, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto feature = c.recorded ? downloaded : unrecorded;
         std::filesystem::remove_all(device.host("Storage Card/App"));
         std::filesystem::remove_all(device.host(rollback));
         if (c.filesPresent)
-            for (const char* name : {"gone-0.dll", "gone-1.dll"})
+            for (const char* name : {"gone-0.dll", "gone-1.dll", "lost-0.dll", "lost-1.dll"})
                 device.write(std::string("Storage Card/App/a/b/") + name, "x");
         if (c.earlierJournal)
             device.write(rollback + "/moved.lst", "0-gone-0.dll\t\\Storage Card\\App\\a\\b\\gone-0.dll\r\n");
@@ -136,9 +150,13 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         controller.setOnDevice(c.onDevice);
         log->setInstallerVersion(VersionNumber(CString(c.installerVersion)));
         std::uint64_t moveSum = 0;
+        LogCapture logged;
         auto plan = build({feature}, &moveSum);
+        EXPECT_EQ(logged.has("the update cannot be rolled back"), c.freeBytes < exact) << "the log says why";
         EXPECT_EQ(plan->isRollbackPossible(), c.possible);
         EXPECT_EQ(moveSum, c.possible ? 1000u : 0u) << "the sums fall with the rollback";
+        EXPECT_EQ(dynamic_cast<DeleteRemovalPolicy*>(plan->policyFor(feature).get()) == nullptr, c.possible)
+                << "the files go aside exactly when the update can be rolled back";
         EXPECT_EQ(device.exists(rollback + "/moved.lst"), c.earlierJournal) << "an earlier journal stays";
         plan.reset();
         EXPECT_EQ(device.exists(rollback + "/moved.lst"), c.earlierJournal);
@@ -159,7 +177,8 @@ TEST_F(UpdatePlanTest, MovesAsideWithAJournalAndMovesBackByteForByte)
     EXPECT_TRUE(device.exists(rollback + "/5-gone-2.dll"));
     EXPECT_FALSE(device.exists("Program Files/App/a/b/gone-0.dll"));
     EXPECT_FALSE(device.exists("Program Files/App/a/b/kept-0.dll")) << "a feature in the payload is deleted";
-    EXPECT_EQ(device.read(rollback + "/moved.lst"), "3-gone-0.dll\t\\Program Files\\App\\a\\b\\gone-0.dll\r\n"
+    EXPECT_EQ(device.read(rollback + "/moved.lst"), "*\tFeature/gone\t\t\r\n"
+                                                    "3-gone-0.dll\t\\Program Files\\App\\a\\b\\gone-0.dll\r\n"
                                                     "4-gone-1.dll\t\\Program Files\\App\\a\\b\\gone-1.dll\r\n"
                                                     "5-gone-2.dll\t\\Program Files\\App\\a\\b\\gone-2.dll\r\n");
 

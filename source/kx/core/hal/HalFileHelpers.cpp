@@ -1,6 +1,7 @@
 #include "source/kx/core/hal/HalFileHelpers.h"
 
 #include <algorithm>
+#include <string>
 
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -36,6 +37,30 @@ bool readWholeFile(const std::shared_ptr<HalInterface>& hal, std::vector<std::ui
         bytes.clear();
         return false;
     }
+    return true;
+}
+
+bool readTextLines(const std::shared_ptr<HalInterface>& hal, const CString& path, std::uint64_t maxBytes,
+                   std::vector<std::string>& lines, bool* lastCut)
+{
+    lines.clear();
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    if (!hal || !hal->getFileSize(path, size) || size > maxBytes || !readWholeFile(hal, bytes, path))
+        return false;
+    const std::string text(bytes.begin(), bytes.end());
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    if (lastCut)
+        *lastCut = text.back() != '\n';
     return true;
 }
 

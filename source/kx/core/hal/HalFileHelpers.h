@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "source/kx/core/hal/HalInterface.h"
@@ -11,6 +12,12 @@
 // The whole file in one read; false for an empty file, a file larger than one read can report
 // (2 GiB - 1 bytes, checked before anything is allocated), or a short read.
 bool readWholeFile(const std::shared_ptr<HalInterface>& hal, std::vector<std::uint8_t>& bytes, const CString& path);
+// The lines of a small text file (a record the installer keeps on the device), read whole when
+// it holds at most maxBytes: split at LF, a CR before it dropped, empty lines kept. `lastCut`,
+// when given, tells whether the last line lacks its LF. False when the file is missing, empty,
+// larger or cannot be read.
+bool readTextLines(const std::shared_ptr<HalInterface>& hal, const CString& path, std::uint64_t maxBytes,
+                   std::vector<std::string>& lines, bool* lastCut = nullptr);
 // Creates or truncates the file and writes all bytes; an empty vector gives an empty file.
 bool writeWholeFile(const std::shared_ptr<HalInterface>& hal, const std::vector<std::uint8_t>& bytes,
                     const CString& path);

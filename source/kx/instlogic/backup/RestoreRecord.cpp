@@ -30,26 +30,17 @@ void RestoreRecord::load(const std::shared_ptr<HalInterface>& hal, const CString
     path_ = path;
     earlier_.clear();
     added_.clear();
-    std::uint64_t size = 0;
     if (!hal_->exists(path_, nullptr))
         return;
-    std::vector<std::uint8_t> bytes;
-    if (!hal_->getFileSize(path_, size) || size > kMaxRecordBytes || !readWholeFile(hal_, bytes, path_)) {
+    std::vector<std::string> lines;
+    if (!readTextLines(hal_, path_, kMaxRecordBytes, lines)) {
         LogPrintf(u"Restore: the record %s of an interrupted restore cannot be read", path_.GetString());
         return;
     }
-    const std::string text(bytes.begin(), bytes.end());
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : lines) {
         const CString group = utf8ToCString(line);
         if (!group.IsEmpty())
             earlier_.insert(key(group));
-        start = end + 1;
     }
     if (!earlier_.empty())
         LogPrintf(u"Restore: an interrupted restore had begun %u group(s)", static_cast<unsigned>(earlier_.size()));

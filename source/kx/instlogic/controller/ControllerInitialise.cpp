@@ -15,6 +15,7 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/engine/RollbackJournal.h"
 #include "source/kx/instlogic/registration/InstallerConfigFile.h"
 #include "source/kx/instlogic/registration/PostInstallation.h"
 #include "source/kx/instlogic/update/UpdatePatcher.h"
@@ -103,6 +104,11 @@ bool InstallerController::initialize(int& errorCode)
         errorCode = kInitProgramWithoutLog;
         return false;
     }
+
+    // An update killed with files moved aside is settled before anything looks at the target, also
+    // by a run that then cannot reach the update's source; a live run's journal is left alone.
+    if (!otherRunsAtWork_)
+        finishInterruptedUpdate(*this);
 
     buildLanguageTemplateIndex();
     buildAdditionalLanguages();

@@ -17,6 +17,7 @@
 #include "source/kx/instlogic/download/PackageCache.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/engine/RollbackJournal.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -37,10 +38,14 @@ CString fileNameOf(const CString& path)
     return path.Mid(cut + 1);
 }
 
-// Moves the files of a feature aside, after marking the children of marked folders.
+// Moves the files of a feature aside, after marking the children of marked folders. The journal
+// names the feature before its first file goes.
 class MoveAsideRemovalPolicy : public RemovalPolicy {
 public:
-    explicit MoveAsideRemovalPolicy(UpdatePlan& plan) : plan_(plan) { }
+    MoveAsideRemovalPolicy(UpdatePlan& plan, std::shared_ptr<Feature> feature)
+        : plan_(plan), feature_(std::move(feature))
+    {
+    }
     void onFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path) override
     {
         if ((folder->getFlags() & 1) != 0)
@@ -50,11 +55,12 @@ public:
     }
     bool removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path) override
     {
-        return plan_.moveAside(file, path);
+        return plan_.journalFeature(*feature_) && plan_.moveAside(file, path);
     }
 
 private:
     UpdatePlan& plan_;
+    std::shared_ptr<Feature> feature_;
 };
 
 bool allFilesExist(HalInterface& hal, const HalPathContext& context, const FileEntryBase& folder)
@@ -114,7 +120,7 @@ void UpdatePlan::setRegistrar(std::shared_ptr<FileRegistrar> registrar)
 
 CString UpdatePlan::getJournalPath() const
 {
-    return joinPath(rollbackFolder_, u"moved.lst");
+    return joinPath(rollbackFolder_, kRollbackJournalName);
 }
 
 bool UpdatePlan::isUpdateMode() const
@@ -150,7 +156,7 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     bool moving = false;
     for (const auto& feature : toUninstall) {
         uninstallSum += feature->getRequiredSpace();
-        planFeature(feature, toInstall, controller_.isOnDevice(), keepSum, moveSum, moving);
+        planFeature(feature, toInstall, keepSum, moveSum, moving);
     }
     if (rollbackPossible_ && moveSum != 0)
         rollbackPossible_ = spaceAllows(toInstall, uninstallSum, moveSum) && movedFilesInPlace();
@@ -165,7 +171,9 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     }
 }
 
-void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const FeatureSet& toInstall, bool onDevice,
+// A feature that no package brings back, because its package would have to be downloaded again or
+// no source of it is known, has its files moved aside (on the device too).
+void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const FeatureSet& toInstall,
                              std::uint64_t& keepSum, std::uint64_t& moveSum, bool& moving)
 {
     bool unchanged = false;
@@ -177,15 +185,16 @@ void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const Feat
         }
     }
     std::vector<ItemRecord> records;
-    if (!controller_.getItemMap().findAll(*feature, records) || records.empty()) {
-        LogPrintf(u"Rollback: no package record for %s", feature->getEntryPath().GetString());
-        rollbackPossible_ = false;
-        return;
-    }
     PlanEntry& entry = entries_[feature];
-    entry.kind = records.front().kind;
-    entry.text = records.front().text;
-    entry.value = records.front().value;
+    if (!controller_.getItemMap().findAll(*feature, records) || records.empty()) {
+        LogPrintf(u"Rollback: no package record for %s: only its files moved aside bring it back",
+                  feature->getEntryPath().GetString());
+        entry.kind = ITEM_DOWNLOAD;
+    } else {
+        entry.kind = records.front().kind;
+        entry.text = records.front().text;
+        entry.value = records.front().value;
+    }
     entry.unchanged = unchanged;
     if (entry.kind == ITEM_PACKAGE_FILE)
         entry.packagePath = entry.text;
@@ -196,8 +205,6 @@ void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const Feat
     if (entry.kind == PlanEntry::kMovedAside) {
         moveSum += entry.value;
         moving = true;
-        if (onDevice)
-            rollbackPossible_ = false;
     } else if (entry.kind == ITEM_PACKAGE_FILE && !unchanged) {
         keepSum += entry.value;
     }
@@ -214,7 +221,12 @@ bool UpdatePlan::spaceAllows(const FeatureSet& toInstall, std::uint64_t uninstal
     std::uint64_t needed = moveSum + kSpaceReserve;
     for (const auto& feature : toInstall)
         needed += feature->getRequiredSpace();
-    return freeBytes + uninstallSum >= needed;
+    if (freeBytes + uninstallSum >= needed)
+        return true;
+    LogPrintf(u"Rollback: %I64u bytes free at %s and %I64u removed, %I64u needed: the update cannot be rolled "
+              u"back and the removed features' files are deleted",
+              freeBytes, destination.GetString(), uninstallSum, needed);
+    return false;
 }
 
 bool UpdatePlan::movedFilesInPlace()
@@ -241,7 +253,7 @@ std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Featu
     const auto found = entries_.find(feature);
     if (!rollbackRunning_ && rollbackPossible_ && found != entries_.end() &&
         found->second.kind == PlanEntry::kMovedAside)
-        return std::make_shared<MoveAsideRemovalPolicy>(*this);
+        return std::make_shared<MoveAsideRemovalPolicy>(*this, feature);
     return std::make_shared<DeleteRemovalPolicy>(controller_.getHalOut());
 }
 
@@ -274,17 +286,32 @@ bool UpdatePlan::moveAside(const std::shared_ptr<FileEntryBase>& file, const CSt
     return moved;
 }
 
+bool UpdatePlan::journalFeature(const Feature& feature)
+{
+    if (journalledFeatures_.count(&feature) != 0)
+        return true;
+    if (!appendJournalLine(rollbackJournalFeatureLine(feature), feature.getEntryPath()))
+        return false;
+    journalledFeatures_.insert(&feature);
+    return true;
+}
+
 bool UpdatePlan::appendJournal(const CString& movedTo, const CString& path)
 {
     CString devicePath = path;
     devicePath.Replace(u'/', u'\\');
-    const std::string line = toUtf8(movedTo + u"\t" + devicePath + u"\r\n");
+    return appendJournalLine(movedTo + u"\t" + devicePath, path);
+}
+
+bool UpdatePlan::appendJournalLine(const CString& text, const CString& what)
+{
+    const std::string line = toUtf8(text + u"\r\n");
     HalFile journal;
     if (!journal.open(controller_.getHalOut(), getJournalPath(), kAppendFlags, nullptr) ||
         !journal.seekToEnd(nullptr) ||
         journal.write(line.data(), static_cast<DWORD>(line.size())) != static_cast<std::int32_t>(line.size()) ||
         !journal.close()) {
-        traceLogFramed(u"Rollback: journal " + getJournalPath() + u" cannot be written; " + path + u" stays");
+        traceLogFramed(u"Rollback: journal " + getJournalPath() + u" cannot be written; " + what + u" stays");
         return false;
     }
     journalWritten_ = true;

@@ -1,9 +1,10 @@
 // Decides before an update changes anything whether it can be rolled back, and keeps what the
 // rollback needs: the removed features' package records, the files of features that could only be
-// downloaded again (moved aside instead of deleted) and copies of the installer files. A killed run
-// loses nothing: every move aside is first journalled in "Rollback\moved.lst" as
-// "<moved-aside name><TAB><original path>", and a later plan that finds that list leaves its names
-// alone and runs without rollback. Released without a rollback, the plan discards what it kept.
+// downloaded again or have no known package (moved aside instead of deleted) and copies of the
+// installer files. A killed run loses nothing: every move aside is first journalled in
+// "Rollback\moved.lst" (RollbackJournal.h), which the next run uses to put the files back unless
+// the update was completed; a plan that still finds that list leaves its names alone and runs
+// without rollback. Released without a rollback, the plan discards what it kept.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,8 @@ public:
     // The move-aside policy's services.
     void addMovedFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path);
     bool moveAside(const std::shared_ptr<FileEntryBase>& file, const CString& path);
+    // Names the feature in the journal once, before its first file is moved aside.
+    bool journalFeature(const Feature& feature);
 
 private:
     struct MovedItem {
@@ -82,11 +85,12 @@ private:
 
     bool isUpdateMode() const;
     bool findEarlierJournal();
-    void planFeature(const std::shared_ptr<Feature>& feature, const FeatureSet& toInstall, bool onDevice,
-                     std::uint64_t& keepSum, std::uint64_t& moveSum, bool& moving);
+    void planFeature(const std::shared_ptr<Feature>& feature, const FeatureSet& toInstall, std::uint64_t& keepSum,
+                     std::uint64_t& moveSum, bool& moving);
     bool spaceAllows(const FeatureSet& toInstall, std::uint64_t uninstallSum, std::uint64_t moveSum);
     bool movedFilesInPlace();
     bool appendJournal(const CString& movedTo, const CString& path);
+    bool appendJournalLine(const CString& text, const CString& what);
     void removeJournal();
     void notifyMove();
 
@@ -98,6 +102,7 @@ private:
     bool rollbackRunning_ = false;
     std::vector<CString> movedSetupFiles_;
     bool journalWritten_ = false;
+    std::set<const Feature*> journalledFeatures_;
     bool folderUsed_ = false;  // the plan made or filled "Rollback"
     std::function<void()> moveObserver_;
     std::shared_ptr<FileRegistrar> registrar_;

@@ -272,22 +272,15 @@ bool readDueRecord(InstallerController& controller, const CString& name, std::ve
         return false;
     // A record names a project's features: anything larger is not one of ours, and names nothing.
     constexpr std::uint64_t kMostBytes = 64 * 1024;
-    std::uint64_t size = 0;
-    std::vector<std::uint8_t> bytes;
-    if (!hal->getFileSize(path, size) || size > kMostBytes || !readWholeFile(hal, bytes, path)) {
-        LogPrintf(u"%s cannot be read (%llu bytes)", path.GetString(), static_cast<unsigned long long>(size));
+    std::vector<std::string> texts;
+    if (!readTextLines(hal, path, kMostBytes, texts)) {
+        LogPrintf(u"%s cannot be read", path.GetString());
         return true;
     }
-    const std::string text(bytes.begin(), bytes.end());
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+    for (const std::string& text : texts) {
         std::u16string line;
-        if (end > start && platform::utf8ToUtf16(std::string_view(text).substr(start, end - start), line))
+        if (!text.empty() && platform::utf8ToUtf16(std::string_view(text), line))
             lines.emplace_back(line);
-        start = end + 1;
     }
     return true;
 }

@@ -1,0 +1,131 @@
+// An update of the sample run from its maintenance copy, which carries no package of the installed
+// main feature: the update moves the old files aside, is killed (SIGKILL) the moment a condition
+// holds, and is run again, once with its update location gone and once with it there.
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "common/DeviceRootScope.h"
+#include "httpserver/TestHttpServer.h"
+#include "kxinstaller/SampleFixture.h"
+
+// A named namespace: the test programs build as one unit, beside other runs of the sample.
+namespace sampleupdatekilled {
+
+const std::string kMaintenanceCopy = std::string(sample::kRecordsFolder) + "/setup.exe";
+
+// Runs the installed maintenance copy, or starts it with its outputs thrown away.
+PeerResult runCopy(const SampleDevice& device, const std::vector<std::string>& words)
+{
+    const DeviceRootScope scope(device.root());
+    std::vector<std::string> command {device.host(kMaintenanceCopy).string()};
+    command.insert(command.end(), words.begin(), words.end());
+    return runPeer(command);
+}
+
+pid_t startCopy(const SampleDevice& device, const std::vector<std::string>& words)
+{
+    const DeviceRootScope scope(device.root());
+    std::vector<std::string> command {device.host(kMaintenanceCopy).string()};
+    command.insert(command.end(), words.begin(), words.end());
+    return startPeerQuietly(command);
+}
+
+// Survey Pad 1.0.0 installed, with its maintenance copy runnable.
+void install(const SampleDevice& device)
+{
+    device.install();
+    std::filesystem::permissions(device.host(kMaintenanceCopy), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+}
+
+// No file of the main feature is in the program folder.
+bool oldFilesGone(const SampleDevice& device)
+{
+    for (const auto& [name, from] : sample::mainFeatureFiles())
+        if (device.exists(std::string(sample::kProgramFolder) + "/" + name))
+            return false;
+    return true;
+}
+
+// What the runs of the maintenance copy leave besides the product: their logs ("setup1.log.txt"
+// and on) and sequence file beside it, and the temporary folder.
+std::vector<std::u16string> ignored()
+{
+    const std::string records = "\\" + std::string(sample::kRecordsFolder);
+    std::u16string folder(records.begin(), records.end());
+    for (char16_t& c : folder)
+        c = c == u'/' ? u'\\' : c;
+    std::vector<std::u16string> paths = {u"\\Temp", folder + u"\\setup.seq.ini"};
+    for (const char16_t* run : {u"1", u"2", u"3"})
+        paths.push_back(folder + u"\\setup" + run + u"*");
+    return paths;
+}
+
+TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrCompletes)
+{
+    TestHttpServer server(sample::updateFolder().string());
+    const auto words = sample::updateWords("features", server.url("/files/bulletin.xml"));
+    const std::string down = "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/bulletin.xml";
+    const auto wordsWithoutSource = sample::updateWords("features", down);
+
+    SampleDevice before;
+    install(before);
+    SampleDevice uninterrupted;
+    install(uninterrupted);
+    const PeerResult whole = runCopy(uninterrupted, words);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_TRUE(sample::hasVersionFiles(uninterrupted, sample::version110Files()));
+
+    struct Row {
+        const char* name;
+        // The moment of the kill, made afresh for each run.
+        std::function<std::function<bool()>(const SampleDevice&)> when;
+    };
+    const std::vector<Row> rows = {
+            {"once the old files are gone from their places",
+             [](const SampleDevice& device) -> std::function<bool()> {
+                 return [&device] { return oldFilesGone(device); };
+             }},
+            {"once the first new file is written",
+             [](const SampleDevice& device) -> std::function<bool()> {
+                 auto gone = std::make_shared<bool>(false);
+                 return [&device, gone] {
+                     *gone = *gone || oldFilesGone(device);
+                     return *gone && device.exists(std::string(sample::kProgramFolder) + "/Data/demo.spj");
+                 };
+             }},
+    };
+    for (const Row& row : rows) {
+        for (const bool sourceThere : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (sourceThere ? ", the source there" : ", the source gone"));
+            SampleDevice device;
+            install(device);
+            const pid_t child = startCopy(device, words);
+            ASSERT_GT(child, 0);
+            ASSERT_TRUE(killWhen(child, row.when(device))) << "the run ended before the moment of its kill";
+
+            if (sourceThere) {
+                const PeerResult rerun = runCopy(device, words);
+                EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+                EXPECT_EQ(contentDifferences(uninterrupted.snapshot(ignored()), device.snapshot(ignored())),
+                          std::vector<std::string>());
+                continue;
+            }
+            // The update cannot complete; the old version is there again, registrations included,
+            // and runs.
+            const PeerResult rerun = runCopy(device, wordsWithoutSource);
+            EXPECT_NE(rerun.exitCode, 0);
+            EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
+            EXPECT_EQ(contentDifferences(before.snapshot(ignored()), device.snapshot(ignored())),
+                      std::vector<std::string>());
+            const PeerResult plain = runCopy(device, {"silent_mode"});
+            EXPECT_EQ(plain.exitCode, 0) << plain.err;
+            EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
+        }
+    }
+}
+
+}  // namespace sampleupdatekilled
