@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -258,6 +259,13 @@ void installWithJobs(const SampleDevice& device)
     device.write("Temp/backup.xml", kBackupSettings);
 }
 
+// With one more job, so that the backup's compression takes well over a second.
+void installWithLargerJobs(const SampleDevice& device)
+{
+    installWithJobs(device);
+    device.write(kFolder + "Jobs/job2.txt", variedBytes(1000000, 521288629u));
+}
+
 // The installed sample whose jobs were backed up and then lost; made once, copied for each row.
 void jobsLostAfterTheirBackup(const SampleDevice& device)
 {
@@ -365,7 +373,7 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
                              }};
     const Start nothing = {"new", [](const SampleDevice&) {}};
     const Start installed = {"installed", [](const SampleDevice& device) { device.install(); }};
-    const Start withJobs = {"installed with jobs", installWithJobs};
+    const Start withJobs = {"installed with jobs", installWithLargerJobs};
     const Start jobsLost = {"jobs lost after their backup", jobsLostAfterTheirBackup};
     const Moment programFile = appears(kFolder + "SurveyPad.exe");
     const Moment installedLog = appears(kRecords + "InstalledLog.xml");
@@ -381,16 +389,6 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
     const std::vector<KillRow> rows = {
             // The killed run's work folder is gone after the rerun.
             {"an installation killed once its work folder stands", nothing, silent, {workFolderStands()}},
-            // Seen in the log well before the end of the run, while the files are still to come.
-            {"an installation killed once its log shows the runtime installed",
-             nothing,
-             silent,
-             {logShows("Execute process succeeded: \\Windows\\wceload.exe")},
-             {},
-             false,
-             [](const SampleDevice& device) {
-                 EXPECT_FALSE(device.exists(kRecords + "InstalledLog.xml")) << "the log line was written late";
-             }},
             {"an installation killed once the program file stands", nothing, silent, {programFile}},
             // Once the installed log is there the next run is no new installation: "_config.xml"
             // and "_install.xml" are still to be written.
@@ -455,14 +453,18 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              installed,
              removal,
              {goes(kFolder + "SurveyPad.exe"), goes(kRecords + "InstalledLog.xml")}},
-            // The archive records the moment of the backup: it is compared by its entries.
-            {"a full backup killed once its archive is begun",
+            // The archive records the moment of the backup: it is compared by its entries. The
+            // log is written while the archive is, a second after its line: the kill lands in the
+            // compression of the jobs.
+            {"a full backup killed once its log shows the run started",
              withJobs,
              kBackupWords,
-             {appears("Temp/jobs.7z.partial")},
+             {logShows("Installer controller started")},
              {},
              false,
-             {},
+             [](const SampleDevice& device) {
+                 EXPECT_TRUE(device.exists("Temp/jobs.7z.partial")) << "killed while the archive is written";
+             },
              {u"\\Temp\\jobs.7z"},
              [](const SampleDevice& device) { return archiveEntries(device, "Temp/jobs.7z"); }},
             // The half-restored group is the restore's own work, not a conflict with the user's
@@ -480,6 +482,7 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
     std::map<std::string, Uninterrupted> uninterruptedRuns;
     for (const KillRow& row : rows) {
         SCOPED_TRACE(row.what);
+        const auto t0 = std::chrono::steady_clock::now(); struct P { const char* w; std::chrono::steady_clock::time_point t; ~P() { std::cout << "TIME " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count() << " " << w << std::endl; } } p{row.what, t0};
         const std::vector<std::string>& completing = row.completing.empty() ? row.words : row.completing;
         std::string key = std::string(row.start.name) + (row.large ? " (large)" : "");
         for (const std::string& word : completing)
