@@ -17,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -135,9 +134,6 @@ bool killWhen(pid_t child, const Condition& condition)
 }
 
 
-// The sample with its main feature's data file made 32 MiB of varied bytes and every package
-// stored, so that writing that file takes long enough to be killed inside it. Made once from the
-// sample's staged sources, with the same program as the sample's installer.
 // A host folder kept for the whole test program, removed at its end by the process that made it
 // (a forked child that ends through exit() must leave it to the tests after it).
 class KeptFolder {
@@ -181,7 +177,11 @@ void writeHost(const std::filesystem::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const std::filesystem::path& largeInstaller()
+// The sample's payload with its main feature's data file made 32 MiB of varied bytes and every
+// package stored, so that writing that file takes long enough to be killed inside it. Made once
+// from the sample's staged sources; the sample's installer reads a payload beside it before its
+// own (this one carries no maintenance copy of the program, which is no concern here).
+const std::filesystem::path& largePayload()
 {
     static const KeptFolder scratch("kxlarge");
     static const std::filesystem::path made = [] {
@@ -192,14 +192,10 @@ const std::filesystem::path& largeInstaller()
         const std::string description = TempDeviceRoot::readHost(staging / "payload.txt");
         writeHost(staging / "payload.txt",
                   std::regex_replace(description, std::regex("\nmethod lzma\n"), "\nmethod stored\n"));
-        const std::string info = TempDeviceRoot::readHost(staging / "installer-info.xml");
-        std::smatch platforms;
-        EXPECT_TRUE(std::regex_search(info, platforms, std::regex("TargetPlatMask=\"([^\"]*)\"")));
-        const PeerResult built = runPeer({KX_PAYLOAD_BUILDER, "--program", (staging / "setup").string(),
-                                          "--program-platforms", platforms[1], (staging / "payload.txt").string(),
-                                          (scratch.path() / "SurveyPad").string()});
+        const PeerResult built = runPeer({KX_PAYLOAD_BUILDER, (staging / "payload.txt").string(),
+                                          (scratch.path() / "setup.kxres").string()});
         EXPECT_EQ(built.exitCode, 0) << built.err;
-        return scratch.path() / "SurveyPad";
+        return scratch.path() / "setup.kxres";
     }();
     return made;
 }
@@ -340,12 +336,11 @@ struct Uninterrupted {
     std::vector<std::string> digest;
 };
 
-// A device with the sample's installer, or the large variant's.
+// A device with the sample's installer, and the large variant's payload beside it.
 void placeVariant(const SampleDevice& device, bool large)
 {
     if (large)
-        std::filesystem::copy_file(largeInstaller(), device.host(sample::kInstaller),
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(largePayload(), device.host("Installers/setup.kxres"));
 }
 
 TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOnItsRerun)
@@ -482,7 +477,6 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
     std::map<std::string, Uninterrupted> uninterruptedRuns;
     for (const KillRow& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto t0 = std::chrono::steady_clock::now(); struct P { const char* w; std::chrono::steady_clock::time_point t; ~P() { std::cout << "TIME " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count() << " " << w << std::endl; } } p{row.what, t0};
         const std::vector<std::string>& completing = row.completing.empty() ? row.words : row.completing;
         std::string key = std::string(row.start.name) + (row.large ? " (large)" : "");
         for (const std::string& word : completing)
