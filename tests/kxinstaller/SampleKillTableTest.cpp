@@ -227,22 +227,6 @@ const char* const kBackupSettings = R"(<?xml version="1.0" encoding="utf-8"?>
 </BackupSettings>
 )";
 
-// The configuration that repairs the installation and restores the backup of the jobs.
-const char* const kRestoreConfig = R"(<?xml version="1.0" encoding="utf-8"?>
-<AdministrativeData>
- <Language>1030</Language>
- <Destination IsTethered="Yes" TargetPlatform="Wm6" TargetDir="\Program Files/Survey Pad" WipeOldInst="No" IsForAnyone="Yes"/>
- <Misc UseOnlineFeature="No" RevertToPreviousRevision="No"/>
- <FeaturesToInstall>
-  <Feature>Feature/GridTool</Feature>
-  <Feature>Feature/Languages/Dansk</Feature>
-  <Feature>Feature/Help</Feature>
- </FeaturesToInstall>
- <FullBackup Restore="Yes" Path="\Temp\jobs.7z"/>
- <RebootInfo Revision="40" WizardMode="2" StartingPage="12"/>
-</AdministrativeData>
-)";
-
 const std::vector<std::string> kBackupWords = {"create_backup", "\\Temp\\backup.xml", "\\Temp\\jobs.7z",
                                                "silent_mode"};
 
@@ -271,7 +255,7 @@ void jobsLostAfterTheirBackup(const SampleDevice& device)
         installWithJobs(backedUp);
         const PeerResult backup = backedUp.run(kBackupWords);
         EXPECT_EQ(backup.exitCode, 0) << backup.err;
-        backedUp.write("Temp/restore.xml", kRestoreConfig);
+        backedUp.write("Temp/restore.xml", kRestoreJobsConfig);
         std::filesystem::remove_all(backedUp.host(kFolder + "Jobs"));
         copyEntries(backedUp.root(), kept.path());
         return backup.exitCode == 0;

@@ -178,20 +178,7 @@ void prepareBackup(Stage& s)
  </Option>
 </BackupSettings>
 )");
-    d.write("Temp/restore.xml", R"(<?xml version="1.0" encoding="utf-8"?>
-<AdministrativeData>
- <Language>1030</Language>
- <Destination IsTethered="Yes" TargetPlatform="Wm6" TargetDir="\Program Files/Survey Pad" WipeOldInst="No" IsForAnyone="Yes"/>
- <Misc UseOnlineFeature="No" RevertToPreviousRevision="No"/>
- <FeaturesToInstall>
-  <Feature>Feature/GridTool</Feature>
-  <Feature>Feature/Languages/Dansk</Feature>
-  <Feature>Feature/Help</Feature>
- </FeaturesToInstall>
- <FullBackup Restore="Yes" Path="\Temp\jobs.7z"/>
- <RebootInfo Revision="40" WizardMode="2" StartingPage="12"/>
-</AdministrativeData>
-)");
+    d.write("Temp/restore.xml", kRestoreJobsConfig);
 }
 
 void backUpJobs(Stage& s)
