@@ -239,12 +239,6 @@ void installWithJobs(const SampleDevice& device)
     device.write("Temp/backup.xml", kBackupSettings);
 }
 
-// With one more job, so that the backup's compression takes well over a second.
-void installWithLargerJobs(const SampleDevice& device)
-{
-    installWithJobs(device);
-    device.write(kFolder + "Jobs/job2.txt", variedBytes(1000000, 521288629u));
-}
 
 // The installed sample whose jobs were backed up and then lost; made once, copied for each row.
 void jobsLostAfterTheirBackup(const SampleDevice& device)
@@ -337,6 +331,8 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
     const std::string package = "update/Feature_Main_1.1.0.kxf";
     served.write(package, std::string(static_cast<size_t>(sizeOf(served.host(package))), '\xFF'));
     TestHttpServer failing(served.host("update").string());
+    // An address that answers nothing for longer than a row waits.
+    const std::vector<std::string> hangingUpdate = sample::updateWords("features", server.url("/slowhead/30000"));
     const std::vector<std::string> update = sample::updateWords("features", server.url("/files/bulletin.xml"));
     const std::vector<std::string> failingUpdate =
             sample::updateWords("features", failing.url("/files/bulletin.xml"));
@@ -352,7 +348,7 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
                              }};
     const Start nothing = {"new", [](const SampleDevice&) {}};
     const Start installed = {"installed", [](const SampleDevice& device) { device.install(); }};
-    const Start withJobs = {"installed with jobs", installWithLargerJobs};
+    const Start withJobs = {"installed with jobs", installWithJobs};
     const Start jobsLost = {"jobs lost after their backup", jobsLostAfterTheirBackup};
     const Moment programFile = appears(kFolder + "SurveyPad.exe");
     const Moment installedLog = appears(kRecords + "InstalledLog.xml");
@@ -406,6 +402,18 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              installed,
              update,
              {goes(kFolder + "SurveyPad.exe"), appears(kFolder + "SurveyPad.exe")}},
+            // The update waits for its bulletin, which does not come: its log is written while it
+            // waits, a second after its lines, long before the update gives up.
+            {"an update killed while its download hangs, once its log shows the run started",
+             installed,
+             hangingUpdate,
+             {logShows("Installer controller started")},
+             update,
+             false,
+             [](const SampleDevice& device) {
+                 EXPECT_EQ(sample::installerLogs(device).find("heard nothing"), std::string::npos)
+                         << "the log was written only once the update gave up waiting";
+             }},
             // The package does not decode, and the old files are copied back: killed then, the
             // device is left to the next update, which the good location serves.
             {"a failing update killed while it rolls back, then a good update",
@@ -432,18 +440,14 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              installed,
              removal,
              {goes(kFolder + "SurveyPad.exe"), goes(kRecords + "InstalledLog.xml")}},
-            // The archive records the moment of the backup: it is compared by its entries. The
-            // log is written while the archive is, a second after its line: the kill lands in the
-            // compression of the jobs.
-            {"a full backup killed once its log shows the run started",
+            // The archive records the moment of the backup: it is compared by its entries.
+            {"a full backup killed once its archive is begun",
              withJobs,
              kBackupWords,
-             {logShows("Installer controller started")},
+             {appears("Temp/jobs.7z.partial")},
              {},
              false,
-             [](const SampleDevice& device) {
-                 EXPECT_TRUE(device.exists("Temp/jobs.7z.partial")) << "killed while the archive is written";
-             },
+             {},
              {u"\\Temp\\jobs.7z"},
              [](const SampleDevice& device) { return archiveEntries(device, "Temp/jobs.7z"); }},
             // The half-restored group is the restore's own work, not a conflict with the user's
