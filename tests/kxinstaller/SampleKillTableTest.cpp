@@ -1,6 +1,7 @@
 // The sample's installer killed (SIGKILL) on a condition of the device in every operation it runs
 // (installation, update, repair, feature removal, removal, full backup, restore), then run again
-// with the same words: the device ends as an uninterrupted run leaves it.
+// with the same words (a good update after a failing or hanging one): the device ends as an
+// uninterrupted run leaves it.
 //
 // A parent process polls the device in a tight loop and kills the run the moment the row's
 // condition holds (a file that appears, goes or reaches a size, a line in the run's log): random
