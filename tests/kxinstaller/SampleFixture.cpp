@@ -132,6 +132,21 @@ std::map<std::string, std::vector<std::string>> SampleDevice::registry() const
     return keys;
 }
 
+const char* const kRestoreJobsConfig = R"(<?xml version="1.0" encoding="utf-8"?>
+<AdministrativeData>
+ <Language>1030</Language>
+ <Destination IsTethered="Yes" TargetPlatform="Wm6" TargetDir="\Program Files/Survey Pad" WipeOldInst="No" IsForAnyone="Yes"/>
+ <Misc UseOnlineFeature="No" RevertToPreviousRevision="No"/>
+ <FeaturesToInstall>
+  <Feature>Feature/GridTool</Feature>
+  <Feature>Feature/Languages/Dansk</Feature>
+  <Feature>Feature/Help</Feature>
+ </FeaturesToInstall>
+ <FullBackup Restore="Yes" Path="\Temp\jobs.7z"/>
+ <RebootInfo Revision="40" WizardMode="2" StartingPage="12"/>
+</AdministrativeData>
+)";
+
 std::string sampleBytes(const std::string& source)
 {
     return TempDeviceRoot::readHost(std::filesystem::path(KX_SAMPLE_SOURCE) / source);

@@ -49,6 +49,10 @@ public:
     std::map<std::string, std::vector<std::string>> registry() const;
 };
 
+// The configuration that installs the sample (all but the English language) over what is there and
+// restores the backup "\Temp\jobs.7z" with it.
+extern const char* const kRestoreJobsConfig;
+
 // The sample's file at a path below samples/survey-pad.
 std::string sampleBytes(const std::string& source);
 // What differs between two snapshots apart from times, one line each: two devices, or a file

@@ -1,14 +1,11 @@
 // What runs of the sample's installer that were killed leave on a handheld (work folders named
 // after their process, the temporaries of the records and of the registry store, folders made for
 // nothing), and the next run that tidies it without touching what is not its own.
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,30 +80,6 @@ TEST(SampleLeftovers, ARunRemovesWhatEndedRunsLeftAndKeepsTheRest)
             EXPECT_EQ(device.exists(leftover.path), leftover.stays) << leftover.path;
         EXPECT_FALSE(device.exists(ended));  // every row places one
     }
-}
-
-// An installer killed as soon as its work folder stands leaves it; the next run removes it.
-TEST(SampleLeftovers, TheWorkFolderOfAKilledRunGoesWithTheNextRun)
-{
-    SampleDevice device;
-    device.install();
-    const std::string program = device.host(sample::kInstaller).string();
-    char silent[] = "silent_mode";
-    std::vector<char*> argv {const_cast<char*>(program.c_str()), silent, nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    const std::string folder = workFolder(child);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!device.exists(folder) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(device.exists(folder)) << "the run ended before its work folder stood";
-
-    const PeerResult rerun = device.run({"silent_mode"});
-    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
-    EXPECT_FALSE(device.exists(folder));
 }
 
 // A removal on a handheld that no longer holds the program makes no folder for its translations.

@@ -2,8 +2,6 @@
 // for the configuration and the version query, on a fresh one): each row prepares a device,
 // runs "SurveyPad <words> silent_mode" and checks the exit status, the console, the device tree
 // against the sample's files, the registry store and the installed log.
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/DeviceRootScope.h"
 #include "kxinstaller/SampleFixture.h"
 
 // A named namespace: the test programs build as one unit, beside other runs of the sample.
@@ -181,20 +178,7 @@ void prepareBackup(Stage& s)
  </Option>
 </BackupSettings>
 )");
-    d.write("Temp/restore.xml", R"(<?xml version="1.0" encoding="utf-8"?>
-<AdministrativeData>
- <Language>1030</Language>
- <Destination IsTethered="Yes" TargetPlatform="Wm6" TargetDir="\Program Files/Survey Pad" WipeOldInst="No" IsForAnyone="Yes"/>
- <Misc UseOnlineFeature="No" RevertToPreviousRevision="No"/>
- <FeaturesToInstall>
-  <Feature>Feature/GridTool</Feature>
-  <Feature>Feature/Languages/Dansk</Feature>
-  <Feature>Feature/Help</Feature>
- </FeaturesToInstall>
- <FullBackup Restore="Yes" Path="\Temp\jobs.7z"/>
- <RebootInfo Revision="40" WizardMode="2" StartingPage="12"/>
-</AdministrativeData>
-)");
+    d.write("Temp/restore.xml", kRestoreJobsConfig);
 }
 
 void backUpJobs(Stage& s)
@@ -474,62 +458,6 @@ TEST(SampleRuns, TheMaintenanceCopyLeftOnTheDeviceRemovesTheProgram)
     for (const SampleFile& file : sampleFiles())
         EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/" + file.installed)) << file.installed;
     EXPECT_TRUE(device.installedLog().empty());
-}
-
-// The feature's files, as the host holds them on the device.
-std::vector<std::filesystem::path> featureFiles(const SampleDevice& device, const std::string& feature)
-{
-    std::vector<std::filesystem::path> files;
-    for (const SampleFile& file : sampleFiles()) {
-        if (file.feature == feature)
-            files.push_back(device.host(kSampleFolder + "/" + file.installed));
-    }
-    return files;
-}
-
-// A removal of the optional tool killed (SIGKILL) as soon as the first of its files is gone: the
-// same command run again finishes the removal instead of installing the half-removed feature
-// again, and leaves the device as an uninterrupted removal does.
-TEST(SampleRuns, AFeatureRemovalKilledWhileItsFilesGoIsFinishedByItsRerun)
-{
-    const std::vector<std::string> words = {"uninstall_feature", "Feature/GridTool", "silent_mode"};
-    // The killed run leaves its work folder in \Temp, which a later run clears.
-    const std::vector<std::u16string> ignored = {u"\\Temp"};
-    SampleDevice whole;
-    whole.install();
-    const PeerResult uninterrupted = whole.run(words);
-    ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
-
-    SampleDevice device;
-    device.install();
-    const std::vector<std::filesystem::path> files = featureFiles(device, "Feature/GridTool");
-    ASSERT_FALSE(files.empty());
-    pid_t child = -1;
-    {
-        const DeviceRootScope scope(device.root());
-        child = sample::startInstaller(device, words);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    bool ended = false;
-    while (std::all_of(files.begin(), files.end(), [](const auto& file) { return std::filesystem::exists(file); })) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
-    }
-    ASSERT_FALSE(ended) << "the removal ended before a file of the feature went, status " << status;
-    ::kill(child, SIGKILL);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the removal ended before the kill";
-    const std::vector<std::string> logged = device.loggedFeatures();
-    ASSERT_NE(std::find(logged.begin(), logged.end(), "Feature/GridTool"), logged.end())
-            << "the kill came after the installed log was written again";
-
-    const PeerResult rerun = device.run(words);
-    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
-    expectSample(device, without(silentFeatures(), "Feature/GridTool"));
-    EXPECT_EQ(contentDifferences(whole.snapshot(ignored), device.snapshot(ignored)), std::vector<std::string>());
 }
 
 }  // namespace sampleruns

@@ -121,14 +121,16 @@ CString ProgramRemoval::installationFilesFolder() const
 void ProgramRemoval::removeInstallationFiles()
 {
     const CString folder = installationFilesFolder();
+    const CString installedLog = normalisedNoCase(controller_.installedLogPath(*hal_));
     std::shared_ptr<HalFindEnumerator> entry;
     if (hal_->findFirst(folder, entry)) {
         std::vector<CString> files;
         do {
             CString name;
             entry->getName(name);
-            if (!entry->isDirectory())
-                files.push_back(joinPath(folder, name));
+            const CString path = joinPath(folder, name);
+            if (!entry->isDirectory() && normalisedNoCase(path) != installedLog)
+                files.push_back(path);
         } while (entry->next());
         entry.reset();
         for (const CString& file : files)
@@ -139,8 +141,21 @@ void ProgramRemoval::removeInstallationFiles()
     const CString packages = joinPath(folder, u"Packages");
     deleteTree(hal_, languages, nullptr);
     deleteTree(hal_, packages, nullptr);
-    hal_->removeDirectory(languages);
-    hal_->removeDirectory(packages);
+}
+
+void ProgramRemoval::removeInstalledLog()
+{
+    const CString log = controller_.installedLogPath(*hal_);
+    if (hal_->exists(log, nullptr) && !hal_->deleteFile(log))
+        LogPrintf(u"File %s stays (error %u)", log.GetString(), static_cast<unsigned>(hal_->getLastError()));
+    removeEmptyInstallationFolders();
+}
+
+void ProgramRemoval::removeEmptyInstallationFolders()
+{
+    const CString folder = installationFilesFolder();
+    hal_->removeDirectory(joinPath(folder, u"lng"));
+    hal_->removeDirectory(joinPath(folder, u"Packages"));
     hal_->removeDirectory(folder);
     const int slash = folder.ReverseFind(u'/');
     if (slash > 0)
@@ -196,7 +211,12 @@ bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalSe
             if (!options().uninstallMode)
                 removeProgramOperation();
             removeEmptyFoldersUpward(*hal_, destination);
+            // Last: a removal killed before this is found by the next run, which finishes it.
+            removeInstalledLog();
         }
+    } else {
+        // A removal killed once its installed log was gone may have left the folders it was in.
+        removeEmptyInstallationFolders();
     }
     if (listener_ != nullptr) {
         listener_->bytesCopied(CString(), totalBytes);

@@ -33,9 +33,13 @@ public:
     bool runRemovalOperations();
     // Runs the uninstall operation of the program's own CAB registration, whatever its result.
     void removeProgramOperation();
-    // Deletes the files of the installation folder (the deployment folder with formobile), its
-    // languages and its packages, and the folders when they are empty.
+    // Deletes the files of the installation folder (the deployment folder with formobile) but the
+    // installed log, and its languages and its packages.
     void removeInstallationFiles();
+    // Deletes the installed log, then the installation folder, its languages and packages folders
+    // and its parent when they are empty.
+    void removeInstalledLog();
+    void removeEmptyInstallationFolders();
     // The whole program: false when the removal operations failed (nothing reported yet);
     // otherwise the end has been reported to the listener.
     // `totalBytes` is the run's byte total, reported as copied at the end.
