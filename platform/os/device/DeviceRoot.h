@@ -75,4 +75,8 @@ void allowHostPathFromCommandLine(std::u16string_view devicePath);
 // Forgets the paths allowed above (tests).
 void forgetHostPathsForTests();
 
+// Tests only: a function run after every walk, before its caller acts on the result, with the
+// host path walked; an empty function removes it.
+void setResolveHookForTests(std::function<void(const std::filesystem::path&)> hook);
+
 }  // namespace platform

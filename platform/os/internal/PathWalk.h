@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/WinTypes.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/UniqueFd.h"
 
 namespace platform {
@@ -75,10 +76,6 @@ private:
     bool fromHost_ = false;
     struct stat root_ { };
 };
-
-// Tests only: a function run after every walk, before its caller acts on the result, with the
-// host path walked; an empty function removes it.
-void setResolveHookForTests(std::function<void(const std::filesystem::path&)> hook);
 
 // The descriptor's own path in /proc, through which a file found by a walk is handed to calls
 // that take a path (dlopen, exec, chmod) without its name being looked up again.

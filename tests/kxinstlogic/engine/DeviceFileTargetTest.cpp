@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/device/DeviceRoot.h"
+
 #include "platform/os/files/FileApi.h"
-#include "platform/os/internal/PathWalk.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
