@@ -8,9 +8,9 @@
 #include "platform/base/CString.h"
 #include "platform/ui/UiTypes.h"
 
-// A memory context compatible with `source` with `bitmap` selected into it; on destruction the
-// previous bitmap goes back and the context is deleted. Without a bitmap or a source context, or
-// when the bitmap cannot be selected, it is reported and not valid (no context).
+// A memory context compatible with `source` (null: the screen) with `bitmap` selected into it; on
+// destruction the previous bitmap goes back and the context is deleted. Without a bitmap, or when
+// the bitmap cannot be selected, it is reported and not valid (no context).
 class CDlgMemDC {
 public:
     CDlgMemDC(HDC source, HBITMAP bitmap);

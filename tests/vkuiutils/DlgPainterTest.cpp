@@ -3,13 +3,13 @@
 // from it.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 #include "common/DeathTestStyle.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/window/WindowStyles.h"
 #include "platform_ui/UiTestSupport.h"
+#include "platform_ui/gdi/GdiTestSupport.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "vkuiutils/TestCanvas.h"
 #include "vkuiutils/ToolkitTestSupport.h"
@@ -24,31 +24,21 @@ COLORREF pictureColor(int x, int y)
     return RGB(x % 256, y % 256, (x / 256) * 40 + (y / 256) * 80 + 1);
 }
 
-void putLE(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A 24-bit bottom-up BMP file of pictureColor.
 std::string makeBmpFile(int width, int height)
 {
     const int stride = (width * 3 + 3) / 4 * 4;
-    std::string out = "BM";
-    putLE(out, static_cast<uint32_t>(54 + stride * height), 4);
-    putLE(out, 0, 4);
-    putLE(out, 54, 4);
-    putLE(out, 40, 4);
-    putLE(out, static_cast<uint32_t>(width), 4);
-    putLE(out, static_cast<uint32_t>(height), 4);
-    putLE(out, 1, 2);
-    putLE(out, 24, 2);
-    putLE(out, 0, 4);
-    putLE(out, static_cast<uint32_t>(stride * height), 4);
-    putLE(out, 2835, 4);
-    putLE(out, 2835, 4);
-    putLE(out, 0, 4);
-    putLE(out, 0, 4);
+    std::string out(54, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    uitest::put32(out, 2, static_cast<unsigned>(54 + stride * height));  // file size
+    uitest::put32(out, 10, 54);                                           // pixels' offset
+    uitest::put32(out, 14, 40);                                           // header size
+    uitest::put32(out, 18, static_cast<unsigned>(width));
+    uitest::put32(out, 22, static_cast<unsigned>(height));
+    uitest::put16(out, 26, 1);   // planes
+    uitest::put16(out, 28, 24);  // bits per pixel
+    uitest::put32(out, 34, static_cast<unsigned>(stride * height));
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const COLORREF c = pictureColor(x, y);
@@ -175,19 +165,14 @@ TEST(DlgPainter, PicturesLoadStretchedToTheScreenOrAsTheyAre)
 TEST(DlgPainter, BadPicturesGiveThePlainBackground)
 {
     const std::string good = makeBmpFile(320, 240);
-    std::string forged = good;
-    forged[18] = '\x10';  // width 0x1040: far more pixels than the file holds
-    forged[19] = '\x10';
-    std::string damaged = good;
-    std::memset(damaged.data() + 10, 0xFF, 4);  // pixels far beyond the end of the file
     struct Case {
         const char* name;
         std::string bytes;  // none: no file
     } cases[] = {
             {"missing", ""},
             {"truncated", good.substr(0, good.size() / 2)},
-            {"forged size", forged},
-            {"damaged offset", damaged},
+            {"forged size", uitest::with32(good, 18, 0x1040)},  // far more pixels than the file holds
+            {"damaged offset", uitest::with32(good, 10, 0xFFFFFFFFu)},
             {"header only", good.substr(0, 20)},
     };
     for (const Case& c : cases) {
@@ -340,7 +325,7 @@ TEST(DlgPainter, SchemeSwitchReloadsTheBackground)
     EXPECT_EQ(getBackgroundSize().cx, 400);
 }
 
-TEST(DlgPainter, MemoryContextsNeedABitmapAndASource)
+TEST(DlgPainter, MemoryContextsHoldTheirBitmapWhileTheyLive)
 {
     uitest::UiDevice device;
     Canvas canvas(4, 4);
