@@ -19,7 +19,7 @@ std::string soundFile(int index)
 // A device whose sounds folder and "\Windows" hold every wave file of the table. The table is
 // built once per process, from the program folder "\Program".
 struct SoundDevice {
-    SoundDevice()
+    SoundDevice() : moduleFolder(AppFolders::instance().getModuleFolder())
     {
         AppFolders::instance().setModuleFolder(u"\\Program", 0);
         for (int i = 0; i < kSoundCount; ++i) {
@@ -30,7 +30,12 @@ struct SoundDevice {
         }
         platform::ui::takeShellRecords();
     }
-    ~SoundDevice() { setClickSound(false); }
+    ~SoundDevice()
+    {
+        setClickSound(false);
+        AppFolders::instance().setModuleFolder(moduleFolder, 0);
+    }
+    CString moduleFolder;
     uitest::UiDevice device;
 };
 
