@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/mfc/CGdiObject.h"
+#include "source_vk/vkUiUtils/ToolkitBitmaps.h"
 
 namespace {
 
@@ -14,6 +16,20 @@ COLORREF topLeftColor(HBITMAP bitmap)
     SelectObject(memory, previous);
     DeleteDC(memory);
     return color;
+}
+
+constexpr UINT kPatternBitmapId = 13808;
+
+// The pattern picture, loaded on first use and kept for the process.
+HBITMAP patternBitmap()
+{
+    static HBITMAP pattern = nullptr;  // never deleted: drawing may happen until exit
+    if (!pattern) {
+        CBitmap loaded;
+        if (loadResourceBitmap(loaded, kPatternBitmapId))
+            pattern = static_cast<HBITMAP>(loaded.Detach());
+    }
+    return pattern;
 }
 
 }  // namespace
@@ -40,4 +56,49 @@ BOOL drawBitmapTransparent(HDC dc, int x, int y, int width, int height, HBITMAP 
     SelectObject(memory, previous);
     DeleteDC(memory);
     return drawn;
+}
+
+BOOL drawBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, bool dimmed)
+{
+    return drawBitmapTransparent(dc, x, y, width, height, bitmap, dimmed ? 50 : 100);
+}
+
+void drawOutlinedText(HDC dc, int x, int y, LPCWSTR text, int length, const RECT* rect, COLORREF textColor,
+                      COLORREF outlineColor, bool inRectangle, UINT format)
+{
+    const int previousMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF previousColor = GetTextColor(dc);
+    const auto drawAt = [&](int dx, int dy) {
+        if (inRectangle && rect) {
+            RECT place = *rect;
+            OffsetRect(&place, dx, dy);
+            DrawTextW(dc, text, length, &place, format);
+        } else {
+            const int count = length < 0 ? static_cast<int>(std::char_traits<WCHAR>::length(text)) : length;
+            ExtTextOutW(dc, x + dx, y + dy, rect ? ETO_CLIPPED : 0, rect, text, static_cast<UINT>(count), nullptr);
+        }
+    };
+    SetTextColor(dc, outlineColor);
+    for (const POINT offset : {POINT {-1, -1}, POINT {1, -1}, POINT {-1, 1}, POINT {1, 1}})
+        drawAt(offset.x, offset.y);
+    SetTextColor(dc, textColor);
+    drawAt(0, 0);
+    SetTextColor(dc, previousColor);
+    SetBkMode(dc, previousMode);
+}
+
+bool fillWithPattern(HDC dc, const RECT& rect, int opacity)
+{
+    HBITMAP pattern = patternBitmap();
+    BITMAP info {};
+    if (!pattern || GetObjectW(pattern, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
+        return false;
+    // The caller's own clipping comes back afterwards.
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+    for (int y = rect.top; y < rect.bottom; y += info.bmHeight)
+        for (int x = rect.left; x < rect.right; x += info.bmWidth)
+            drawBitmapTransparent(dc, x, y, -1, -1, pattern, opacity);
+    RestoreDC(dc, saved);
+    return true;
 }

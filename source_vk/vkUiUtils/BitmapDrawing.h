@@ -9,3 +9,16 @@
 // / 100; any other is copied whole, whatever the opacity, but for its top-left pixel's colour.
 // Answers the platform's result; FALSE for no bitmap.
 BOOL drawBitmapTransparent(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int opacity);
+// drawBitmapTransparent at opacity 50 when dimmed, else 100.
+BOOL drawBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, bool dimmed);
+
+// Draws the text (length as DrawText takes it) in the text colour over a one-pixel outline of the
+// outline colour (the text four times, offset diagonally by one pixel), on a transparent
+// background. In the rectangle: DrawText into the rectangle (offset) with the format flags;
+// otherwise at (x, y), clipped to the rectangle when one is given.
+void drawOutlinedText(HDC dc, int x, int y, LPCWSTR text, int length, const RECT* rect, COLORREF textColor,
+                      COLORREF outlineColor, bool inRectangle, UINT format);
+
+// Tiles the toolkit's pattern picture over the rectangle from its top-left corner at the opacity;
+// false, drawing nothing, when the picture does not load from the current resource module.
+bool fillWithPattern(HDC dc, const RECT& rect, int opacity);

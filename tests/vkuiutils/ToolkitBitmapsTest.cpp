@@ -11,9 +11,12 @@
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/BitmapDrawing.h"
 #include "source_vk/vkUiUtils/ToolkitBitmaps.h"
+#include "vkuiutils/TestCanvas.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 namespace {
+
+using uitest::Canvas;
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr COLORREF kInk = RGB(10, 20, 200);
@@ -46,33 +49,6 @@ HBITMAP makeBitmap(int width, int height, int bits, const std::function<COLORREF
         }
     return bitmap;
 }
-
-// A 32-bit canvas filled with one colour.
-class Canvas {
-public:
-    Canvas(int width, int height, COLORREF fill)
-        : dc_(CreateCompatibleDC(nullptr)), bitmap_(CreateCompatibleBitmap(dc_, width, height))
-    {
-        previous_ = SelectObject(dc_, bitmap_);
-        HBRUSH brush = CreateSolidBrush(fill);
-        const RECT all {0, 0, width, height};
-        FillRect(dc_, &all, brush);
-        DeleteObject(brush);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF at(int x, int y) const { return GetPixel(dc_, x, y); }
-
-private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_ = nullptr;
-};
 
 bool samePixels(HBITMAP a, HBITMAP b)
 {
