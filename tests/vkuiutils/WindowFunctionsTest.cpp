@@ -20,15 +20,6 @@ constexpr COLORREF kFrameInk = 0xC81E0A;
 constexpr COLORREF kFrameKey = 0xFF00FF;
 constexpr int kTooWide = 1 << 15;  // squared, past what a bitmap may hold
 
-// Registers a class of the name that does nothing of its own.
-void registerPlainClass(const WCHAR* name)
-{
-    WNDCLASSW wc {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = name;
-    RegisterClassW(&wc);
-}
-
 HWND makeWindow(const WCHAR* cls, DWORD style, HWND parent = nullptr, int width = 60, int height = 20)
 {
     return CreateWindowExW(0, cls, u"", style, 0, 0, width, height, parent, nullptr, nullptr, nullptr);
@@ -118,9 +109,8 @@ HICON makeIcon(int side)
 TEST(WindowKinds, ClassAndStyleDecideTheKind)
 {
     uitest::UiDevice device;
-    registerPlainClass(u"wce_czeltoolbar");
-    registerPlainClass(u"WCE_ZelMapControl");
-    registerPlainClass(u"MSCTLS_TRACKBAR32");
+    for (const WCHAR* cls : {u"wce_czeltoolbar", u"WCE_ZelMapControl", u"MSCTLS_TRACKBAR32"})
+        ASSERT_TRUE(uitest::registerTestClass(cls));
     HWND parent = makeWindow(uitest::recordingClass(), WS_POPUP, nullptr, 300, 300);
     struct Case {
         const char* what;
