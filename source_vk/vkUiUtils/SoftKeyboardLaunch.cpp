@@ -33,7 +33,8 @@ bool isEditableTarget(HWND target, LPARAM point)
             return false;
         COMBOBOXINFO info {};
         info.cbSize = sizeof(info);
-        return GetComboBoxInfo(target, &info) && PtInRect(&info.rcItem, POINT {GET_X_LPARAM(point), GET_Y_LPARAM(point)});
+        return GetComboBoxInfo(target, &info) &&
+               PtInRect(&info.rcItem, POINT {GET_X_LPARAM(point), GET_Y_LPARAM(point)});
     }
     default:
         return false;

@@ -42,8 +42,7 @@ void traceCount(const WCHAR* operation)
 bool releasePause()
 {
     int count = pauseCount.load();
-    while (count > 0 && !pauseCount.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !pauseCount.compare_exchange_weak(count, count - 1)) { }
     return count <= 1;
 }
 

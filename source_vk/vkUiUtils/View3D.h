@@ -11,7 +11,7 @@
 class CMenu;
 class CWnd;
 
-constexpr UINT kPause3DMessage = 0xA374;            // wParam: the pause argument
+constexpr UINT kPause3DMessage = 0xA374;  // wParam: the pause argument
 constexpr UINT kResume3DMessage = 0xA375;
 constexpr UINT kDialogActivated3DMessage = 0xA37F;  // a toolkit dialog was activated
 constexpr UINT kMenuTrackedMessage = 0xA393;        // posted to a menu's owner once it closed

@@ -54,8 +54,7 @@ void drawLines(HDC dc, COLORREF color, const POINT* points, int count)
 
 // A new width x height image compatible with the context, filled with theme colour 2, and drawn
 // on by `draw` in a memory context; null when it cannot be made.
-template <typename Draw>
-HBITMAP makeThemedImage(HDC dc, int width, int height, bool* drawn, Draw draw)
+template <typename Draw> HBITMAP makeThemedImage(HDC dc, int width, int height, bool* drawn, Draw draw)
 {
     HBITMAP image = CreateCompatibleBitmap(dc, width, height);
     if (!image)

@@ -6,14 +6,14 @@
 
 // Fixed values: other parts of the toolkit keep tables indexed by them.
 enum WindowKind : int {
-    WK_STATIC = 0,                 // a static of any other style
-    WK_PICTURE = 1,                // a bitmap or icon static
-    WK_REAL_SIZE_PICTURE = 2,      // the same with SS_REALSIZEIMAGE
-    WK_PUSH_BUTTON = 3,            // push and default push buttons
-    WK_RADIO_BUTTON = 4,           // radio and automatic radio buttons
-    WK_CHECK_BOX = 5,              // check boxes, automatic and three-state ones
+    WK_STATIC = 0,             // a static of any other style
+    WK_PICTURE = 1,            // a bitmap or icon static
+    WK_REAL_SIZE_PICTURE = 2,  // the same with SS_REALSIZEIMAGE
+    WK_PUSH_BUTTON = 3,        // push and default push buttons
+    WK_RADIO_BUTTON = 4,       // radio and automatic radio buttons
+    WK_CHECK_BOX = 5,          // check boxes, automatic and three-state ones
     WK_GROUP_BOX = 6,
-    WK_OWNER_DRAWN_BUTTON = 7,     // owner-drawn, with no former button type kept
+    WK_OWNER_DRAWN_BUTTON = 7,  // owner-drawn, with no former button type kept
     WK_EDIT = 8,
     WK_COMBO_BOX = 9,
     WK_LIST_BOX = 10,
@@ -24,7 +24,7 @@ enum WindowKind : int {
     WK_PROGRESS = 15,
     WK_TRACKBAR = 16,
     WK_DIALOG = 17,
-    WK_OTHER = 18,                 // any other class, a class name that cannot be read, other button types
+    WK_OTHER = 18,  // any other class, a class name that cannot be read, other button types
 };
 
 // Class names are compared without regard to case. An owner-drawn button keeps its former button

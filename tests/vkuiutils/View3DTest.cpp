@@ -21,15 +21,14 @@ std::vector<std::string> viewHeard;
 
 LRESULT viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const char* name = message == kPause3DMessage            ? "pause"
-                       : message == kResume3DMessage         ? "resume"
+    const char* name = message == kPause3DMessage             ? "pause"
+                       : message == kResume3DMessage          ? "resume"
                        : message == kDialogActivated3DMessage ? "activated"
                                                               : nullptr;
     if (name) {
         WCHAR title[32] = {};
         GetWindowTextW(window, title, 32);
-        viewHeard.push_back((title[0] ? "titled " : "registered ") + std::string(name) + " " +
-                            std::to_string(wParam));
+        viewHeard.push_back((title[0] ? "titled " : "registered ") + std::string(name) + " " + std::to_string(wParam));
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -39,8 +38,8 @@ LRESULT viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 HWND makeView(bool titled)
 {
     EXPECT_TRUE(uitest::registerTestClass(u"KxView3DStandIn", viewProc));
-    return CreateWindowExW(0, u"KxView3DStandIn", titled ? u"3DWindow" : u"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"KxView3DStandIn", titled ? u"3DWindow" : u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 std::vector<std::string> takeHeard()
@@ -77,8 +76,8 @@ TEST_F(View3DTest, FoundByTitleElseByTheRegisteredHandle)
     HWND titled = makeView(true);
     EXPECT_EQ(sendTo3DWindow(kDialogActivated3DMessage, 2, 0), titled) << "the title comes first";
     postTo3DWindow(kDialogActivated3DMessage, 3);
-    EXPECT_EQ(takeHeard(), (std::vector<std::string> {"registered activated 1", "titled activated 2",
-                                                      "titled activated 3"}));
+    EXPECT_EQ(takeHeard(),
+              (std::vector<std::string> {"registered activated 1", "titled activated 2", "titled activated 3"}));
     DestroyWindow(titled);
     DestroyWindow(registered);
     EXPECT_EQ(sendTo3DWindow(kDialogActivated3DMessage, 4, 0), nullptr) << "a registered handle that is gone";

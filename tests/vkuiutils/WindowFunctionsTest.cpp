@@ -216,12 +216,18 @@ TEST(WindowFrames, FrameAndSunkenBorderLieOnTheWholeWindowsEdge)
             POINT at;
             COLORREF color;
         } expected[] = {
-                {{0, h - 1}, c.outerLeftTop},       {{0, h / 2}, c.outerLeftTop},
-                {{w - 2, 0}, c.outerLeftTop},       {{w - 1, 0}, c.outerRightBottom},
-                {{w - 1, h - 1}, c.outerRightBottom}, {{1, h - 1}, c.outerRightBottom},
-                {{1, h - 2}, c.innerLeftTop},       {{w - 3, 1}, c.innerLeftTop},
-                {{w - 2, 1}, c.innerRightBottom},   {{2, h - 2}, c.innerRightBottom},
-                {{2, 2}, kFramePaper},                   {{w - 3, h - 3}, kFramePaper},
+                {{0, h - 1}, c.outerLeftTop},
+                {{0, h / 2}, c.outerLeftTop},
+                {{w - 2, 0}, c.outerLeftTop},
+                {{w - 1, 0}, c.outerRightBottom},
+                {{w - 1, h - 1}, c.outerRightBottom},
+                {{1, h - 1}, c.outerRightBottom},
+                {{1, h - 2}, c.innerLeftTop},
+                {{w - 3, 1}, c.innerLeftTop},
+                {{w - 2, 1}, c.innerRightBottom},
+                {{2, h - 2}, c.innerRightBottom},
+                {{2, 2}, kFramePaper},
+                {{w - 3, h - 3}, kFramePaper},
         };
         for (const auto& e : expected)
             EXPECT_EQ(windowPixel(window, e.at.x, e.at.y), e.color) << e.at.x << "," << e.at.y;
