@@ -1,11 +1,11 @@
 #include "source_vk/vkUiUtils/WindowThreads.h"
 
-#include "platform/base/CString.h"
 #include "platform/ui/controls/ComboBoxApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
+#include "source_vk/vkUiUtils/WindowKind.h"
 
 bool isSameThreadWindow(HWND a, HWND b)
 {
@@ -26,9 +26,7 @@ bool closeDroppedComboWithEnter()
     HWND focus = GetFocus();
     if (!focus)
         return false;
-    WCHAR name[32] = {};
-    GetClassNameW(focus, name, 32);
-    if (CString(name).CompareNoCase(u"ComboBox") != 0 || SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0) == 0)
+    if (getWindowKind(focus) != WK_COMBO_BOX || SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0) == 0)
         return false;
     SendMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
     return true;

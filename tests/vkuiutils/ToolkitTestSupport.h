@@ -6,6 +6,7 @@
 
 #include "common/TempDeviceRoot.h"
 #include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
@@ -36,6 +37,16 @@ inline size_t loggedFaultReports()
     for (size_t at = text.find("DBGCHK"); at != std::string::npos; at = text.find("DBGCHK", at + 1))
         ++count;
     return count;
+}
+
+// Registers a window class of the tests; true also when an earlier call registered it.
+inline bool registerTestClass(const WCHAR* name, WNDPROC procedure = DefWindowProcW)
+{
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = name;
+    WNDCLASSW existing {};
+    return RegisterClassW(&wc) != 0 || GetClassInfoW(nullptr, name, &existing) != FALSE;
 }
 
 // Restores the colour scheme, the own-brand skin, the reload hook and the current resource
