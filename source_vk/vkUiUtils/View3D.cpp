@@ -9,6 +9,7 @@
 #include "platform/ui/mfc/CMenu.h"
 #include "platform/ui/mfc/CWnd.h"
 #include "platform/ui/window/MessageApi.h"
+#include "source_vk/vkUiUtils/Sounds.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -55,6 +56,8 @@ void playMenuClick()
     }
     if (hook)
         hook();
+    else
+        playClickSound();
 }
 
 }  // namespace

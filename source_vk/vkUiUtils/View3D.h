@@ -37,8 +37,8 @@ int getPauseCount();
 // and a non-zero answer plays the click of a chosen command.
 int trackMenuWith3DPause(CMenu* menu, UINT flags, int x, int y, CWnd* owner, LPCRECT exclude);
 
-// What trackMenuWith3DPause plays for a chosen command: the toolkit's click sound, installed by its
-// sound service. None: silence.
+// What trackMenuWith3DPause plays for a chosen command instead of the toolkit's click sound (a test
+// seam); none: the click sound.
 void setMenuClickHook(std::function<void()> hook);
 
 // Registers a 3D-view handle (null: none), as the field software would; tests only, and the count

@@ -372,7 +372,9 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
             {"a repair killed once its lost file is back and its rerun while it registers",
              loseAFile,
              silent,
-             {appears(lost), appears(".device/registry.reg.tmp")}},
+             // The shortcut comes first in the step; the step's registry values are written to the
+             // store when it ends.
+             {appears(lost), appears("Windows/Start Menu/Programs/Survey Pad.lnk")}},
             {"an update killed once the old main program is gone", installed, update, {goes(kFolder + "SurveyPad.exe")}},
             {"an update killed once the new package is downloaded",
              installed,

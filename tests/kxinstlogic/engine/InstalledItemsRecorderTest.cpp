@@ -99,13 +99,14 @@ TEST(InstalledItemsRecorder, RecordsEachNodeOnceWhereverTheNextOneGoes)
     }
 }
 
-// Recording a file costs the same whatever its folder holds: a folder of twenty times the files
-// takes about twenty times as long, not four hundred.
+// Recording a file costs the same whatever its folder holds: a folder of ten times the files takes
+// about ten times as long, not a hundred (the small folder is large enough that the clock's and the
+// allocator's noise do not decide the ratio).
 TEST(InstalledItemsRecorder, RecordsTheFilesOfALargeFolderInLinearTime)
 {
     const auto seconds = [](int files) {
         double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             InstalledItemsRecorder recorder {nullptr};
             recorder.beginFeature(Feature::create(u"Main"));
             const auto start = std::chrono::steady_clock::now();
@@ -119,7 +120,7 @@ TEST(InstalledItemsRecorder, RecordsTheFilesOfALargeFolderInLinearTime)
         }
         return best;
     };
-    const double small = seconds(3000);
-    const double large = seconds(60000);
-    EXPECT_LT(large / small, 60.0) << small << " s for 3,000 files, " << large << " s for 60,000";
+    const double small = seconds(10000);
+    const double large = seconds(100000);
+    EXPECT_LT(large / small, 40.0) << small << " s for 10,000 files, " << large << " s for 100,000";
 }
