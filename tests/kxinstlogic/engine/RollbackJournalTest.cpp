@@ -27,17 +27,18 @@ TEST(RollbackJournal, ARunSettlesTheJournalOfAKilledUpdate)
         bool settled;
         const char* a;  // what "\App\a.txt" holds afterwards, "" for nothing
         const char* b;  // "\App\sub\b.txt"
+        bool halfWrittenGoes;  // the new b that the kill cut short
     } cases[] = {
-            {"the update did not complete", u"1.0", named + movedA + movedB, true, "old a", "old b"},
-            {"the update completed", u"2.0", named + movedA + movedB, true, "new a", ""},
-            {"an empty journal: the kill came before its first line", u"1.0", "", true, "new a", ""},
-            {"a journal that names no feature", u"1.0", movedA + movedB, false, "new a", ""},
+            {"the update did not complete", u"1.0", named + movedA + movedB, true, "old a", "old b", true},
+            {"the update completed", u"2.0", named + movedA + movedB, true, "new a", "", false},
+            {"an empty journal: the kill came before its first line", u"1.0", "", true, "new a", "", false},
+            {"a journal that names no feature", u"1.0", movedA + movedB, false, "new a", "", false},
             // The line the kill cut short names a move that never began.
-            {"a line cut short", u"1.0", named + movedA + "1-b.txt\t\\App\\su", true, "old a", ""},
+            {"a line cut short", u"1.0", named + movedA + "1-b.txt\t\\App\\su", true, "old a", "", false},
             {"lines that lead elsewhere", u"1.0",
              named + "..\t\\App\\x.txt\r\n0-a.txt\tC:\\x.txt\r\n0-a.txt\t\\App\\..\\..\\x.txt\r\n"
                      "sub\\..\\..\\0-a.txt\t\\App\\x.txt\r\n0-a.txt\tApp\\x.txt\r\n",
-             false, "new a", ""},
+             false, "new a", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,11 +60,13 @@ TEST(RollbackJournal, ARunSettlesTheJournalOfAKilledUpdate)
         if (c.journal.find(movedB) != std::string::npos)
             device.write(rollback + "/1-b.txt", "old b");
         device.write("App/a.txt", "new a");  // the update's own file stands where the old one was
+        device.write("App/sub/b.txt.installing", "half");
 
         EXPECT_EQ(finishInterruptedUpdate(controller), c.settled);
         EXPECT_EQ(device.exists("App/a.txt") ? device.read("App/a.txt") : "", c.a);
         EXPECT_EQ(device.exists("App/sub/b.txt") ? device.read("App/sub/b.txt") : "", c.b);
         EXPECT_EQ(device.exists(rollback), !c.settled) << "a settled journal goes with its folder";
+        EXPECT_EQ(!device.exists("App/sub/b.txt.installing"), c.halfWrittenGoes);
         EXPECT_FALSE(device.exists("App/x.txt"));
         EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / "x.txt"));
     }

@@ -11,6 +11,7 @@
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/engine/DeviceFileTarget.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
@@ -130,6 +131,10 @@ bool moveFilesBack(HalInterface& hal, const CString& folder, const Journal& jour
 {
     bool restored = true;
     for (const JournalFile& file : journal.files) {
+        // A new version of the file that a kill cut short is no one's file.
+        const CString unfinished = DeviceFileTarget::temporaryName(file.path);
+        if (hal.exists(unfinished, nullptr) && !hal.deleteFile(unfinished))
+            LogPrintf(u"Rollback: %s not deleted", unfinished.GetString());
         const CString moved = joinPath(folder, file.movedName);
         if (!hal.exists(moved, nullptr))
             continue;  // never moved, or back already
