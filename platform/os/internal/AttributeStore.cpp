@@ -164,14 +164,21 @@ bool isAtOrBelow(const std::string& key, const std::string& base)
            (key.size() > base.size() && key.compare(0, base.size(), base) == 0 && key[base.size()] == '/');
 }
 
-// True when the store, read again only when its file changed, holds an entry for `key`; the
-// cross-process lock is not taken.
-bool holdsEntry(const std::string& key)
+// True when the store, read again only when its file changed, holds an entry for `key` (with
+// `below`, or for a path below it); the cross-process lock is not taken.
+bool holdsEntry(const std::string& key, bool below = false)
 {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     loadIfChanged(s, false);
-    return s.entries.count(key) != 0;
+    if (!below)
+        return s.entries.count(key) != 0;
+    for (auto it = s.entries.lower_bound(key); it != s.entries.end() && it->first.compare(0, key.size(), key) == 0;
+         ++it) {
+        if (isAtOrBelow(it->first, key))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -237,6 +244,8 @@ void moveStoredAttributes(const fs::path& from, const fs::path& to)
     if (!fromKey)
         return;
     const auto toKey = keyOf(to);
+    if (!holdsEntry(*fromKey, true) && (!toKey || !holdsEntry(*toKey, true)))
+        return;  // nothing to move or drop: every file put in place under its final name
     change([&](std::map<std::string, DWORD>& entries) {
         bool changed = false;
         // Entries left at the target by a file removed behind the device's back do not apply.
