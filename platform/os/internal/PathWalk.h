@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ private:
 // Tests only: a function run after every walk, before its caller acts on the result, with the
 // host path walked; an empty function removes it.
 void setResolveHookForTests(std::function<void(const std::filesystem::path&)> hook);
+// Tests only: how many walks in this process started at the kept folders of an earlier walk
+// rather than at the root.
+std::uint64_t chainedWalksForTests();
 
 // The descriptor's own path in /proc, through which a file found by a walk is handed to calls
 // that take a path (dlopen, exec, chmod) without its name being looked up again.
