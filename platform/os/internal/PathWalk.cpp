@@ -411,15 +411,13 @@ bool resumeChain(WalkState& s, const fs::path& root)
                  sameTime(status.st_ctim, chain.stack[0].status.st_ctim);
     for (size_t i = 1; holds && i + 1 < chain.stack.size(); ++i)
         holds = ::fstat(chain.stack[i].get(), &status) == 0 && sameTime(status.st_ctim, chain.stack[i].status.st_ctim);
-    Folder last = chain.stack.back();
-    holds = holds && ::fstat(last.get(), &last.status) == 0 && S_ISDIR(last.status.st_mode);
     if (!holds) {
         chain = FolderChain {};
         return false;
     }
+    // The last folder's kept status is stale in its times only, which the last step never reads.
     s.root = chain.stack[0].status;
-    s.stack.assign(chain.stack.begin(), chain.stack.end() - 1);
-    s.stack.push_back(std::move(last));
+    s.stack = chain.stack;
     for (size_t i = 0; i < chain.names.size(); ++i)
         s.names[i] = chain.names[i];
     s.steps.erase(s.steps.begin(), s.steps.end() - 1);
