@@ -557,11 +557,15 @@ bool ResolvedPath::isDeviceRoot(const struct stat& status) const
     return sameFile(status, root_);
 }
 
-int ResolvedPath::openTarget(int flags, mode_t mode) const
+int ResolvedPath::openTarget(int flags, mode_t mode, struct stat* opened) const
 {
     flags |= O_CLOEXEC;
-    if (target_.isDirectory())
-        return ::openat(target_.self.get(), ".", flags, mode);
+    if (target_.isDirectory()) {
+        UniqueFd fd(::openat(target_.self.get(), ".", flags, mode));
+        if (fd.valid() && opened && ::fstat(fd.get(), opened) != 0)
+            fd.reset();
+        return fd.release();
+    }
     if (!target_.folder.valid()) {
         errno = ENOENT;
         return -1;
@@ -577,8 +581,11 @@ int ResolvedPath::openTarget(int flags, mode_t mode) const
         error = EACCES;
     if (!error && !(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         error = errno;
-    if (!error)
+    if (!error) {
+        if (opened)
+            *opened = status;
         return fd.release();
+    }
     fd.close();
     errno = error == ENXIO ? EACCES : error;  // ENXIO: a FIFO opened for writing without a reader
     return -1;

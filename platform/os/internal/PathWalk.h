@@ -61,8 +61,9 @@ public:
 
     // Opens the target: a folder through its own descriptor, anything else by its name in its
     // folder without following a link (ELOOP when a link was put there after the walk). -1 with
-    // errno on failure; O_CLOEXEC is added.
-    int openTarget(int flags, mode_t mode = 0) const;
+    // errno on failure; O_CLOEXEC is added. `opened`, when given, receives the status of what
+    // was opened.
+    int openTarget(int flags, mode_t mode = 0, struct stat* opened = nullptr) const;
 
 private:
     bool walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
