@@ -63,11 +63,10 @@ int openFlags(DWORD access)
     return write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
 }
 
-Attempt finish(platform::UniqueFd fd, const OpenRequest& r, const platform::ResolvedPath& path, bool directory,
-               std::uint64_t openId, DWORD lastError)
+// `st`: the status of `fd`, taken when it was opened.
+Attempt finish(platform::UniqueFd fd, const struct stat& st, const OpenRequest& r, const platform::ResolvedPath& path,
+               bool directory, std::uint64_t openId, DWORD lastError)
 {
-    struct stat st { };
-    ::fstat(fd.get(), &st);
     const bool deleteOnClose = (r.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     auto object = std::make_shared<platform::FileObject>(
             fd.release(), path.hostPath(), r.access, directory, openId, st.st_dev, st.st_ino,
@@ -83,11 +82,10 @@ Attempt finish(platform::UniqueFd fd, const OpenRequest& r, const platform::Reso
 // Opens what the walk found and checks that it is still the file examined; the share-mode record
 // is dropped on any failure.
 Attempt openChecked(const platform::ResolvedPath& path, int flags, const platform::FileInfo& info, std::uint64_t openId,
-                    platform::UniqueFd& fd)
+                    platform::UniqueFd& fd, struct stat& st)
 {
-    fd.reset(path.openTarget(flags));
-    struct stat st { };
-    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && st.st_dev == info.device && st.st_ino == info.inode)
+    fd.reset(path.openTarget(flags, 0, &st));
+    if (fd.valid() && st.st_dev == info.device && st.st_ino == info.inode)
         return {Outcome::opened};
     const int error = errno;
     platform::unregisterOpen(openId);
@@ -102,10 +100,11 @@ Attempt openFolder(const OpenRequest& r, const platform::ResolvedPath& path, con
     if (!openId)
         return failed(ERROR_SHARING_VIOLATION);
     platform::UniqueFd fd;
-    const Attempt opened = openChecked(path, O_RDONLY | O_DIRECTORY, info, openId, fd);
+    struct stat st { };
+    const Attempt opened = openChecked(path, O_RDONLY | O_DIRECTORY, info, openId, fd, st);
     if (opened.outcome != Outcome::opened)
         return opened;
-    return finish(std::move(fd), r, path, true, openId,
+    return finish(std::move(fd), st, r, path, true, openId,
                   r.disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }
 
@@ -124,7 +123,8 @@ Attempt openExistingFile(const OpenRequest& r, const platform::ResolvedPath& pat
     if (replaces && (flags & O_ACCMODE) == O_RDONLY)
         flags = (flags & ~O_ACCMODE) | O_RDWR;  // truncation needs a writable descriptor
     platform::UniqueFd fd;
-    const Attempt opened = openChecked(path, flags, info, openId, fd);
+    struct stat st { };
+    const Attempt opened = openChecked(path, flags, info, openId, fd, st);
     if (opened.outcome != Outcome::opened)
         return opened;
     // Truncated only once it is known to be the file examined.
@@ -137,7 +137,7 @@ Attempt openExistingFile(const OpenRequest& r, const platform::ResolvedPath& pat
         platform::setStoredAttributes(path.hostPath(), r.flags & platform::kStoredAttributeMask);
     const DWORD lastError =
             (r.disposition == OPEN_ALWAYS || r.disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
-    return finish(std::move(fd), r, path, false, openId, lastError);
+    return finish(std::move(fd), st, r, path, false, openId, lastError);
 }
 
 // Creates the file exclusively in the folder the walk found; an entry that appeared there since
@@ -148,20 +148,19 @@ Attempt createFile(const OpenRequest& r, const platform::ResolvedPath& path)
         return failed(path.missingError());
     if (!path.target().folder.valid())
         return failed(ERROR_PATH_NOT_FOUND);
-    platform::UniqueFd fd(path.openTarget(openFlags(r.access) | O_CREAT | O_EXCL, 0666));
+    struct stat st { };
+    platform::UniqueFd fd(path.openTarget(openFlags(r.access) | O_CREAT | O_EXCL, 0666, &st));
     if (!fd.valid()) {
         const int error = errno;
         if (error == EEXIST)
             return r.disposition == CREATE_NEW ? failed(ERROR_FILE_EXISTS) : Attempt {Outcome::changed};
         return openFailed(error);
     }
-    struct stat st { };
-    ::fstat(fd.get(), &st);
     if (r.flags & FILE_ATTRIBUTE_READONLY)
         ::fchmod(fd.get(), st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
     platform::setStoredAttributes(path.hostPath(), r.flags & platform::kStoredAttributeMask & ~FILE_ATTRIBUTE_READONLY);
     const std::uint64_t openId = platform::registerOpen(st.st_dev, st.st_ino, effectiveAccess(r), r.share);
-    return finish(std::move(fd), r, path, false, openId, ERROR_SUCCESS);
+    return finish(std::move(fd), st, r, path, false, openId, ERROR_SUCCESS);
 }
 
 Attempt openResolved(const OpenRequest& r, const platform::ResolvedPath& path, bool namesFolder)

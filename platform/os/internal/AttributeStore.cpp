@@ -47,6 +47,12 @@ fs::path storeFile()
     return deviceStateFolder() / "attributes";
 }
 
+// The store file's path without making the state folder: reading needs none.
+fs::path storeFileToRead()
+{
+    return deviceRoot() / kStateFolderName / "attributes";
+}
+
 // The key of a host path: its path relative to the root, or nothing outside the root.
 std::optional<std::string> keyOf(const fs::path& host)
 {
@@ -83,7 +89,7 @@ bool parseBits(std::string_view hex, DWORD& bits)
 
 void loadIfChanged(Store& s, bool force)
 {
-    const fs::path file = storeFile();
+    const fs::path file = storeFileToRead();
     const FileVersion now = fileVersion(file);
     if (!force && s.loaded && now == s.stamp)
         return;
@@ -164,6 +170,15 @@ bool isAtOrBelow(const std::string& key, const std::string& base)
            (key.size() > base.size() && key.compare(0, base.size(), base) == 0 && key[base.size()] == '/');
 }
 
+bool holdsAtOrBelow(const std::map<std::string, DWORD>& entries, const std::string& key)
+{
+    for (auto it = entries.lower_bound(key); it != entries.end() && it->first.compare(0, key.size(), key) == 0; ++it) {
+        if (isAtOrBelow(it->first, key))
+            return true;
+    }
+    return false;
+}
+
 // True when the store, read again only when its file changed, holds an entry for `key`; the
 // cross-process lock is not taken.
 bool holdsEntry(const std::string& key)
@@ -172,6 +187,15 @@ bool holdsEntry(const std::string& key)
     std::lock_guard lock(s.mutex);
     loadIfChanged(s, false);
     return s.entries.count(key) != 0;
+}
+
+// The same for an entry at or below either key (`second` may be none).
+bool holdsEntryAtOrBelow(const std::string& first, const std::optional<std::string>& second)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    loadIfChanged(s, false);
+    return holdsAtOrBelow(s.entries, first) || (second && holdsAtOrBelow(s.entries, *second));
 }
 
 }  // namespace
@@ -237,6 +261,8 @@ void moveStoredAttributes(const fs::path& from, const fs::path& to)
     if (!fromKey)
         return;
     const auto toKey = keyOf(to);
+    if (!holdsEntryAtOrBelow(*fromKey, toKey))
+        return;  // nothing to move or drop: every file put in place under its final name
     change([&](std::map<std::string, DWORD>& entries) {
         bool changed = false;
         // Entries left at the target by a file removed behind the device's back do not apply.

@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <ctime>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "platform/base/WinError.h"
@@ -195,10 +199,17 @@ Step linkStep(std::string name)
     return step;
 }
 
+// A folder on the way, or the entry a step opened. The descriptor is shared with the folders kept
+// for the next walk (see FolderChain).
 struct Folder {
-    UniqueFd fd;
+    std::shared_ptr<UniqueFd> fd = std::make_shared<UniqueFd>();
     std::string name;
     struct stat status { };
+
+    int get() const { return fd->get(); }
+    bool valid() const { return fd->valid(); }
+    // The descriptor for a WalkEntry: taken when nothing else holds it, else a second one.
+    UniqueFd take() { return fd.use_count() == 1 ? std::move(*fd) : fd->duplicate(); }
 };
 
 struct WalkState {
@@ -246,23 +257,23 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
         return refuse(ERROR_ACCESS_DENIED);
     const auto open = [&](const std::string& name) {
         entry.name = name;
-        entry.fd.reset(::openat(here.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        return entry.fd.valid() || errno == ENOENT;
+        entry.fd->reset(::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        return entry.valid() || errno == ENOENT;
     };
     if (!open(step.name))
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
-    if (!entry.fd.valid()) {
+    if (!entry.valid()) {
         const std::optional<std::string> found =
-                step.wide.empty() ? std::nullopt : findNameNoCase(here.fd.get(), here.status, step.wide);
+                step.wide.empty() ? std::nullopt : findNameNoCase(here.get(), here.status, step.wide);
         // A name removed since the listing is missing like one never there.
         if (found && !open(*found))
             return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     }
-    if (!entry.fd.valid())
+    if (!entry.valid())
         return true;
     if (atRoot && entry.name == kStateFolderName)
         return refuse(ERROR_ACCESS_DENIED);
-    if (::fstat(entry.fd.get(), &entry.status) != 0)
+    if (::fstat(entry.get(), &entry.status) != 0)
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     return true;
 }
@@ -270,7 +281,7 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
 void endMissing(WalkState& s, const Step& step)
 {
     if (s.steps.empty()) {
-        s.target.folder = std::move(s.stack.back().fd);  // the walk ends here
+        s.target.folder = s.stack.back().take();  // the walk ends here
         s.target.name = step.name;
     }
     s.ended = true;  // a folder on the way is missing when steps are left
@@ -294,7 +305,7 @@ bool takeStep(WalkState& s)
     Folder entry;
     if (!openStep(s, step, entry))
         return false;
-    if (!entry.fd.valid()) {
+    if (!entry.valid()) {
         endMissing(s, step);
         return true;
     }
@@ -302,11 +313,11 @@ bool takeStep(WalkState& s)
         s.names[static_cast<size_t>(step.deviceIndex)] = entry.name;
     if (S_ISLNK(entry.status.st_mode)) {
         if (step.deviceIndex == s.lastDevice) {
-            s.link = WalkEntry {s.stack.back().fd.duplicate(), entry.name, entry.fd.duplicate(), entry.status};
+            s.link = WalkEntry {s.stack.back().fd->duplicate(), entry.name, entry.fd->duplicate(), entry.status};
             s.followedLink = true;
         }
         std::string target;
-        if (!readLinkTarget(entry.fd.get(), target))
+        if (!readLinkTarget(entry.get(), target))
             return refuse(ERROR_ACCESS_DENIED);
         return queueLinkTarget(s, target);
     }
@@ -324,10 +335,119 @@ void finish(WalkState& s)
         return;
     Folder& top = s.stack.back();
     if (s.stack.size() > 1)
-        s.target.folder = std::move(s.stack[s.stack.size() - 2].fd);
+        s.target.folder = s.stack[s.stack.size() - 2].take();
     s.target.name = top.name;
     s.target.status = top.status;
-    s.target.self = std::move(top.fd);
+    s.target.self = top.take();
+}
+
+// The folders of this thread's last walk up to the folder of its last component, kept for the
+// next walk into the same folder (the files of a folder are written one after another). They
+// are used again only while no folder on the way has changed since: the device root is still
+// the folder at its path, and neither it nor a folder below it up to the last one has a newer
+// change time, so no entry on the way was renamed, removed, replaced or made in a case variant.
+// The last folder itself needs no check: its entry in the folder above it is unchanged, and its
+// own names are looked up afresh. A change time is coarse: folders changed too recently for a
+// later change to show in their time are not kept.
+struct FolderChain {
+    std::string root;
+    std::vector<std::u16string> components;  // the device components of the last folder
+    std::vector<Folder> stack;               // the base first, the last folder last
+    std::vector<std::string> names;          // the host names found for `components`
+};
+
+struct ChainSlot {
+    std::mutex mutex;
+    FolderChain chain;
+};
+
+// Never destroyed, as walks go on while the static destructors run (writes at exit).
+ChainSlot& chainSlot()
+{
+    alignas(ChainSlot) static unsigned char storage[sizeof(ChainSlot)];
+    static ChainSlot* const slot = new (storage) ChainSlot();
+    return *slot;
+}
+
+std::atomic<std::uint64_t> g_chainedWalks {0};
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when a folder's change time is old enough that any later change gives it a newer one:
+// well past the host clock's tick, or two seconds on a file system that keeps whole seconds.
+bool settled(const struct stat& status, const struct timespec& now)
+{
+    const std::int64_t changed = std::int64_t {status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec;
+    const std::int64_t at = std::int64_t {now.tv_sec} * 1000000000 + now.tv_nsec;
+    const std::int64_t margin = status.st_ctim.tv_nsec == 0 ? 2000000000 : 100000000;
+    return at - changed > margin;
+}
+
+bool chainHolds(const FolderChain& chain, const fs::path& root, const std::deque<Step>& steps)
+{
+    if (chain.stack.empty() || chain.root != root.native() || chain.components.size() + 1 != steps.size())
+        return false;
+    for (size_t i = 0; i < chain.components.size(); ++i) {
+        if (chain.components[i] != steps[i].wide)
+            return false;
+    }
+    return true;
+}
+
+// Starts the walk `s` of a plain device path at the kept folder of its last component when the
+// chain still holds; false (the chain dropped) when the walk must start at the root.
+bool resumeChain(WalkState& s, const fs::path& root)
+{
+    ChainSlot& slot = chainSlot();
+    std::lock_guard lock(slot.mutex);
+    FolderChain& chain = slot.chain;
+    if (!chainHolds(chain, root, s.steps))
+        return false;
+    struct stat status { };
+    bool holds = ::stat(root.c_str(), &status) == 0 && sameFile(status, chain.stack[0].status) &&
+                 sameTime(status.st_ctim, chain.stack[0].status.st_ctim);
+    for (size_t i = 1; holds && i + 1 < chain.stack.size(); ++i)
+        holds = ::fstat(chain.stack[i].get(), &status) == 0 && sameTime(status.st_ctim, chain.stack[i].status.st_ctim);
+    if (!holds) {
+        chain = FolderChain {};
+        return false;
+    }
+    // The last folder's kept status is stale in its times only, which the last step never reads.
+    s.root = chain.stack[0].status;
+    s.stack = chain.stack;
+    for (size_t i = 0; i < chain.names.size(); ++i)
+        s.names[i] = chain.names[i];
+    s.steps.erase(s.steps.begin(), s.steps.end() - 1);
+    ++g_chainedWalks;
+    return true;
+}
+
+// Keeps the folders of the walk `s`, which has come to the folder of its last component, for the
+// next walk: when no link was on the way and every folder above the last one has settled.
+void keepChain(WalkState& s, const fs::path& root, const std::vector<std::u16string>& components, size_t first)
+{
+    ChainSlot& slot = chainSlot();
+    std::lock_guard lock(slot.mutex);
+    FolderChain& chain = slot.chain;
+    const size_t folders = s.names.size() - 1;
+    if (s.hops != 0 || s.ended || s.stack.size() != folders + 1 || s.steps.front().deviceIndex != s.lastDevice)
+        return;
+    if (!chain.stack.empty() && chain.stack.back().fd == s.stack.back().fd)
+        return;  // walked from the chain
+    struct timespec now { };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (size_t i = 0; i + 1 < s.stack.size(); ++i) {
+        if (!settled(s.stack[i].status, now))
+            return;
+    }
+    chain.root = root.native();
+    chain.components.assign(components.begin() + static_cast<std::ptrdiff_t>(first),
+                            components.begin() + static_cast<std::ptrdiff_t>(first + folders));
+    chain.stack = s.stack;
+    chain.names.assign(s.names.begin(), s.names.begin() + static_cast<std::ptrdiff_t>(folders));
 }
 
 }  // namespace
@@ -372,19 +492,6 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
     WalkState s;
     const fs::path root = deviceRoot();
     const fs::path base = fromHost ? hostProgramFolder() : root;
-    Folder baseFolder {UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), std::string()};
-    bool opened = baseFolder.fd.valid() && ::fstat(baseFolder.fd.get(), &s.root) == 0;
-    baseFolder.status = s.root;
-    if (opened && fromHost) {
-        baseFolder.fd.reset(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        opened = baseFolder.fd.valid() && ::fstat(baseFolder.fd.get(), &baseFolder.status) == 0;
-    }
-    if (!opened) {
-        const int error = errno;
-        std::fprintf(stderr, "device path: the folder %s cannot be opened: %s\n", base.c_str(), std::strerror(error));
-        return refuse(errorFromErrno(error, ERROR_PATH_NOT_FOUND));
-    }
-    s.stack.push_back(std::move(baseFolder));
     s.baseParts = splitHostPath(base.native());
     for (size_t i = first; i < components.size(); ++i) {
         Step step {std::string(), components[i], static_cast<int>(i - first)};
@@ -393,9 +500,30 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
         s.steps.push_back(std::move(step));
     }
     s.lastDevice = static_cast<int>(s.names.size()) - 1;
+    // Only a plain device path's folders are kept for the next walk: no "\Host", no link.
+    const bool chained = !fromHost && !linkTarget && s.steps.size() >= 2;
+    if (!(chained && resumeChain(s, root))) {
+        Folder baseFolder;
+        baseFolder.fd->reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        bool opened = baseFolder.valid() && ::fstat(baseFolder.get(), &s.root) == 0;
+        baseFolder.status = s.root;
+        if (opened && fromHost) {
+            baseFolder.fd->reset(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            opened = baseFolder.valid() && ::fstat(baseFolder.get(), &baseFolder.status) == 0;
+        }
+        if (!opened) {
+            const int error = errno;
+            std::fprintf(stderr, "device path: the folder %s cannot be opened: %s\n", base.c_str(),
+                         std::strerror(error));
+            return refuse(errorFromErrno(error, ERROR_PATH_NOT_FOUND));
+        }
+        s.stack.push_back(std::move(baseFolder));
+    }
     if (linkTarget)
         s.steps.push_back(Step {*linkTarget, std::u16string(), -1, true});
     while (!s.ended && !s.steps.empty()) {
+        if (chained && s.steps.size() == 1)
+            keepChain(s, root, components, first);
         if (!takeStep(s))
             return false;
     }
@@ -429,11 +557,15 @@ bool ResolvedPath::isDeviceRoot(const struct stat& status) const
     return sameFile(status, root_);
 }
 
-int ResolvedPath::openTarget(int flags, mode_t mode) const
+int ResolvedPath::openTarget(int flags, mode_t mode, struct stat* opened) const
 {
     flags |= O_CLOEXEC;
-    if (target_.isDirectory())
-        return ::openat(target_.self.get(), ".", flags, mode);
+    if (target_.isDirectory()) {
+        UniqueFd fd(::openat(target_.self.get(), ".", flags, mode));
+        if (fd.valid() && opened && ::fstat(fd.get(), opened) != 0)
+            fd.reset();
+        return fd.release();
+    }
     if (!target_.folder.valid()) {
         errno = ENOENT;
         return -1;
@@ -449,8 +581,11 @@ int ResolvedPath::openTarget(int flags, mode_t mode) const
         error = EACCES;
     if (!error && !(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         error = errno;
-    if (!error)
+    if (!error) {
+        if (opened)
+            *opened = status;
         return fd.release();
+    }
     fd.close();
     errno = error == ENXIO ? EACCES : error;  // ENXIO: a FIFO opened for writing without a reader
     return -1;
@@ -490,6 +625,11 @@ void setResolveHookForTests(std::function<void(const fs::path&)> hook)
 {
     std::lock_guard lock(hookSlot().mutex);
     hookSlot().hook = std::move(hook);
+}
+
+std::uint64_t chainedWalksForTests()
+{
+    return g_chainedWalks.load();
 }
 
 std::string descriptorPath(int fd)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,8 +62,9 @@ public:
 
     // Opens the target: a folder through its own descriptor, anything else by its name in its
     // folder without following a link (ELOOP when a link was put there after the walk). -1 with
-    // errno on failure; O_CLOEXEC is added.
-    int openTarget(int flags, mode_t mode = 0) const;
+    // errno on failure; O_CLOEXEC is added. `opened`, when given, receives the status of what
+    // was opened.
+    int openTarget(int flags, mode_t mode = 0, struct stat* opened = nullptr) const;
 
 private:
     bool walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
@@ -76,6 +78,10 @@ private:
     bool fromHost_ = false;
     struct stat root_ { };
 };
+
+// Tests only: how many walks in this process started at the kept folders of an earlier walk
+// rather than at the root.
+std::uint64_t chainedWalksForTests();
 
 // The descriptor's own path in /proc, through which a file found by a walk is handed to calls
 // that take a path (dlopen, exec, chmod) without its name being looked up again.

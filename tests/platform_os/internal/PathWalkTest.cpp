@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "common/TempDeviceRoot.h"
+#include "platform/base/WinError.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/internal/PathWalk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// CREATE_NEW of a small file: "made", or the error.
+std::string createNew(const std::u16string& devicePath)
+{
+    const HANDLE file = CreateFileW(devicePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "refused " + std::to_string(GetLastError());
+    CloseHandle(file);
+    return "made";
+}
+
+// A host folder beside the device root, removed with the object.
+struct Beside {
+    fs::path path;
+    Beside(const TempDeviceRoot& device, const char* suffix) : path(device.root().string() + suffix) { }
+    ~Beside()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+// Files are created one after another in "\A\b" (the host folder "a/b", found without regard to
+// case), so that the walks after the first start at the folders the first one kept. Then the host
+// changes something on the way, and the next file must land where a walk from the root puts it.
+TEST(PathWalk, KeptFoldersServeOnlyWhileNothingOnTheWayChanged)
+{
+    using Change = std::function<void(const TempDeviceRoot&, const fs::path& beside)>;
+    struct Case {
+        const char* what;
+        Change change;
+        std::string outcome;   // of creating "\A\b\new.txt"
+        std::string landedIn;  // the folder below the root that then holds "new.txt", if any
+    } cases[] = {
+            {"nothing", [](const TempDeviceRoot&, const fs::path&) {}, "made", "a/b"},
+            {"the folder moved away and another made in its place",
+             [](const TempDeviceRoot& d, const fs::path&) {
+                 fs::rename(d.host("a/b"), d.host("a/old"));
+                 d.mkdir("a/b");
+             },
+             "made", "a/b"},
+            {"a folder on the way moved away and another made in its place",
+             [](const TempDeviceRoot& d, const fs::path&) {
+                 fs::rename(d.host("a"), d.host("old"));
+                 d.mkdir("a/b");
+             },
+             "made", "a/b"},
+            {"a folder on the way moved away", [](const TempDeviceRoot& d,
+                                                  const fs::path&) { fs::rename(d.host("a"), d.host("old")); },
+             "refused 3", ""},
+            {"a case variant of a folder on the way made", [](const TempDeviceRoot& d, const fs::path&) { d.mkdir("A/b"); },
+             "made", "A/b"},
+            {"a link out of the root in place of a folder on the way",
+             [](const TempDeviceRoot& d, const fs::path& beside) {
+                 fs::create_directories(beside / "b");
+                 fs::rename(d.host("a"), d.host("old"));
+                 fs::create_directory_symlink(beside, d.host("a"));
+             },
+             "refused 5", ""},
+            {"a link within the root in place of the folder",
+             [](const TempDeviceRoot& d, const fs::path&) {
+                 d.mkdir("c");
+                 fs::rename(d.host("a/b"), d.host("a/old"));
+                 fs::create_directory_symlink("../c", d.host("a/b"));
+             },
+             "made", "c"},
+            {"the device root replaced by another folder",
+             [](const TempDeviceRoot& d, const fs::path& beside) {
+                 fs::rename(d.root(), beside);
+                 d.mkdir("a/b");
+             },
+             "made", "a/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDeviceRoot device;
+        const Beside beside(device, "-beside");
+        device.mkdir("a/b");
+        ASSERT_EQ(createNew(u"\\A\\b\\first.txt"), "made");  // the device's state folder made too
+        // Folders changed a moment ago are not kept: a change right after would not show in
+        // their times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_EQ(createNew(u"\\A\\b\\next.txt"), "made");
+        const std::uint64_t before = platform::chainedWalksForTests();
+        ASSERT_EQ(createNew(u"\\A\\b\\second.txt"), "made");
+        ASSERT_GT(platform::chainedWalksForTests(), before) << "the second file's walk began at the root";
+
+        c.change(device, beside.path);
+        EXPECT_EQ(createNew(u"\\A\\b\\new.txt"), c.outcome);
+        if (!c.landedIn.empty()) {
+            EXPECT_TRUE(device.exists(c.landedIn + "/new.txt"));
+        }
+        for (const char* stale : {"a/old/new.txt", "old/b/new.txt"})
+            EXPECT_FALSE(device.exists(stale)) << stale;
+        EXPECT_FALSE(fs::exists(beside.path / "b/new.txt"));
+        EXPECT_FALSE(fs::exists(beside.path / "a/b/new.txt"));
+    }
+}
