@@ -372,6 +372,15 @@ TEST(ZelButtonPixels, BitmapsReplaceTheCaptionAndADisabledOneWithoutAlphaStaysOp
     std::filesystem::path host;
     ASSERT_TRUE(platform::mapDevicePath(getLogFilePath().GetString(), host));
     EXPECT_NE(TempDeviceRoot::readHost(host).find("CZelButton failed to load bitmap 9999"), std::string::npos);
+
+    // Subclassed and given its bitmap in one call; no control, no bitmap.
+    CZelButton cancel;
+    EXPECT_FALSE(cancel.subclassAndLoadBitmap(999, dialog.object(), 15675, kxToolkitTestResources()));
+    ASSERT_TRUE(cancel.subclassAndLoadBitmap(2, dialog.object(), 15675, kxToolkitTestResources()));
+    cancel.setKind(0);
+    dialog.place(2, 150, 170, 60, 40);
+    EXPECT_EQ(dialog.pixel(2, 17 + 4, 7 + 12), RGB(32, 32, 32));
+    cancel.UnsubclassWindow();
 }
 
 TEST(ZelButton, KindsAndFrameKindsOutOfRangeAreRefused)
