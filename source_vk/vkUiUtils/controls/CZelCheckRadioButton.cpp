@@ -1,4 +1,4 @@
-#include "source_vk/vkUiUtils/controls/ZelCheckRadioButton.h"
+#include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/vkUiUtils/BitmapDrawing.h"

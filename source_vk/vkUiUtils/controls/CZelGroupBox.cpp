@@ -1,4 +1,4 @@
-#include "source_vk/vkUiUtils/controls/ZelGroupBox.h"
+#include "source_vk/vkUiUtils/controls/CZelGroupBox.h"
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"

@@ -1,4 +1,4 @@
-#include "source_vk/vkUiUtils/controls/ZelBitmapStatic.h"
+#include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/vkUiUtils/BitmapDrawing.h"
