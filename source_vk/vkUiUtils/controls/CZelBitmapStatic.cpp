@@ -2,6 +2,7 @@
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/vkUiUtils/BitmapDrawing.h"
+#include "source_vk/vkUiUtils/controls/ParentBrush.h"
 
 BEGIN_MESSAGE_MAP(CZelBitmapStatic, CStatic)
     ON_MESSAGE(STM_SETIMAGE, OnSetImage)
@@ -30,16 +31,7 @@ void CZelBitmapStatic::OnDestroy()
 
 BOOL CZelBitmapStatic::OnEraseBkgnd(CDC* dc)
 {
-    HWND parent = ::GetParent(m_hWnd);
-    if (!parent)
-        return TRUE;
-    const auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(
-            parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc->GetSafeHdc()), reinterpret_cast<LPARAM>(m_hWnd)));
-    if (brush) {
-        RECT client {};
-        GetClientRect(&client);
-        FillRect(dc->GetSafeHdc(), &client, brush);
-    }
+    fillWithParentBrush(m_hWnd, dc->GetSafeHdc(), WM_CTLCOLORSTATIC);
     return TRUE;
 }
 

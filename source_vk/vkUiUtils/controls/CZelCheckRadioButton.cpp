@@ -3,6 +3,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/vkUiUtils/BitmapDrawing.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
+#include "source_vk/vkUiUtils/controls/ParentBrush.h"
 #include "source_vk/vkUiUtils/Sounds.h"
 #include "source_vk/vkUiUtils/ToolkitBitmaps.h"
 #include "source_vk/vkUiUtils/WindowThreads.h"
@@ -283,16 +284,7 @@ void CZelCheckRadioButton::OnLButtonDown(UINT, CPoint point)
 
 BOOL CZelCheckRadioButton::OnEraseBkgnd(CDC* dc)
 {
-    HWND parent = ::GetParent(m_hWnd);
-    const auto brush = reinterpret_cast<HBRUSH>(
-            parent ? ::SendMessageW(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc->GetSafeHdc()),
-                                    reinterpret_cast<LPARAM>(m_hWnd))
-                   : 0);
-    if (brush) {
-        RECT client {};
-        GetClientRect(&client);
-        FillRect(dc->GetSafeHdc(), &client, brush);
-    }
+    fillWithParentBrush(m_hWnd, dc->GetSafeHdc(), WM_CTLCOLORBTN);
     return TRUE;
 }
 

@@ -41,13 +41,7 @@ std::vector<int> checkedOf(ThemedDialogHost& dialog, const std::vector<int>& ids
 // The caption's width as the control measures it (two pixels each side).
 int captionWidth(HWND control, const char16_t* caption)
 {
-    HDC dc = ::GetDC(control);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size {};
-    GetTextExtentPoint32W(dc, caption, static_cast<int>(std::char_traits<char16_t>::length(caption)), &size);
-    SelectObject(dc, previous);
-    ::ReleaseDC(control, dc);
-    return size.cx + 4;
+    return themedtest::textExtent(control, caption).cx + 4;
 }
 
 }  // namespace checkradiotest

@@ -16,13 +16,7 @@ constexpr WCHAR kEllipsis = 0x2026;
 
 int textWidth(HWND control, const std::u16string& text)
 {
-    HDC dc = ::GetDC(control);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size {};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, previous);
-    ::ReleaseDC(control, dc);
-    return size.cx;
+    return themedtest::textExtent(control, text).cx;
 }
 
 }  // namespace groupboxtest

@@ -12,7 +12,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/mfc/CDialog.h"
 #include "platform/ui/screen/ScreenCapture.h"
-#include "platform_ui/UiTestSupport.h"
+#include "platform_ui/dialog/DialogTestSupport.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "source_vk/vkUiUtils/Sounds.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
@@ -22,23 +22,12 @@ namespace themedtest {
 inline platform::ui::DialogItemDescription button(DWORD style, int id, const char16_t* text, short x, short y,
                                                   short cx, short cy)
 {
-    platform::ui::DialogItemDescription item;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.id = static_cast<DWORD>(id);
-    item.windowClass.ordinal = 0x80;
-    item.title.name = text;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    return item;
+    return uitest::control(0x80, style, id, text, x, y, cx, cy);
 }
 
 inline platform::ui::DialogItemDescription picture(int id, short x, short y, short cx, short cy)
 {
-    platform::ui::DialogItemDescription item = button(SS_BITMAP, id, u"", x, y, cx, cy);
-    item.windowClass.ordinal = 0x82;
-    return item;
+    return uitest::control(0x82, SS_BITMAP, id, u"", x, y, cx, cy);
 }
 
 // A dialog of 150 x 100 units in the fixed test font, at the top-left of the screen.
@@ -103,6 +92,18 @@ inline POINT screenPoint(HWND control, int x, int y)
     POINT p {x, y};
     ::ClientToScreen(control, &p);
     return p;
+}
+
+// The text's one-line extent in the control's font.
+inline SIZE textExtent(HWND control, const std::u16string& text)
+{
+    HDC dc = ::GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return size;
 }
 
 inline COLORREF pixelOf(HWND control, int x, int y)
