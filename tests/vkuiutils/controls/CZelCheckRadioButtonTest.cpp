@@ -297,3 +297,49 @@ TEST(CZelCheckRadioButton, ToolkitAutoRadioIsOnlyTheToolkitsAutomaticRadio)
     EXPECT_FALSE(isToolkitAutoRadio(nullptr));
     EXPECT_EQ(::SendMessageW(dialog.item(101), WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_RADIOBUTTON);
 }
+
+TEST(CZelCheckRadioButton, DisabledCaptionEmbossedInTheSchemesShadow)
+{
+    uitest::UiDevice device;
+    uitest::SavedTheme theme;
+    struct Case {
+        int scheme;
+        COLORREF shadow;
+    } cases[] = {{0, RGB(0x50, 0x50, 0x50)}, {3, GetSysColor(COLOR_BTNSHADOW)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        switchColorScheme(c.scheme);
+        ThemedDialogHost dialog(dialogOf({button(BS_AUTOCHECKBOX | WS_DISABLED, 101, u"MMMM", 4, 4, 100, 20)}));
+        bind(dialog, 101);
+        uitest::pump();
+        HWND box = dialog.item(101);
+        RECT client {};
+        ::GetClientRect(box, &client);
+        const SIZE text = themedtest::textExtent(box, u"MMMM");
+        // The caption starts 2 pixels into its area beside the mark, vertically centred.
+        const int left = kMark + 4 + 2, top = (client.bottom - text.cy) / 2;
+        EXPECT_EQ(themedtest::pixelOf(box, left + text.cx / 2, top + text.cy / 2), c.shadow);
+        int highlights = 0;
+        for (int y = top; y <= top + text.cy + 1; ++y)
+            for (int x = left; x <= left + text.cx + 1; ++x)
+                highlights += themedtest::pixelOf(box, x, y) == GetSysColor(COLOR_BTNHIGHLIGHT);
+        EXPECT_GT(highlights, 0);
+    }
+}
+
+TEST(CZelCheckRadioButton, CallersFaultsAreReportedAndTheControlGoesOn)
+{
+    uitest::UiDevice device;
+    uitest::SavedTheme theme;
+    ThemedDialogHost dialog(dialogOf({button(BS_PUSHBUTTON, 101, u"Push", 4, 4, 60, 20)}));
+    const size_t before = uitest::loggedFaultReports();
+    CZelCheckRadioButton* push = bind(dialog, 101);  // not a check box or radio button
+    EXPECT_EQ(push->getMarkKind(), -1);
+    EXPECT_EQ(uitest::loggedFaultReports(), before + 2);  // its type, and no marks for it
+    DRAWITEMSTRUCT item {};
+    item.CtlType = ODT_MENU;
+    push->DrawItem(&item);
+    EXPECT_EQ(uitest::loggedFaultReports(), before + 3);
+    uitest::pump();
+    EXPECT_TRUE(::IsWindow(*push));
+}
