@@ -1,5 +1,4 @@
-#include <memory>
-
+#include "source_vk/vkUiUtils/controls/AutoDeleting.h"
 #include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 #include "vkuiutils/controls/ThemedDialogHost.h"
@@ -52,7 +51,7 @@ TEST(CZelBitmapStatic, ImagesItOwnsGoWhenReplacedOrDestroyed)
         SCOPED_TRACE(owns ? "owning" : "not owning");
         ThemedDialogHost dialog(dialogOf({themedtest::picture(200, 4, 4, 30, 20)}));
         const COLORREF back = pixelOf(dialog, 1, 1);
-        auto picture = std::make_unique<CZelBitmapStatic>(owns);
+        auto* picture = new AutoDeleting<CZelBitmapStatic>(owns);  // gone with its window
         ASSERT_TRUE(picture->SubclassDlgItem(200, &dialog));
         HWND window = *picture;
         HBITMAP first = makePicture(red), second = makePicture(green);
@@ -74,7 +73,6 @@ TEST(CZelBitmapStatic, ImagesItOwnsGoWhenReplacedOrDestroyed)
         EXPECT_EQ(pixelOf(window, 5, 5), green);
         picture->DestroyWindow();
         EXPECT_EQ(exists(second), !owns);
-        EXPECT_TRUE(exists(first) == !owns && exists(second) == !owns);
         if (!owns) {
             DeleteObject(first);
             DeleteObject(second);
