@@ -52,9 +52,10 @@ public:
         : size_(size),
           band_(size.height / 9),
           line_(std::max(2, size.height / 160)),
-          base_(getThemeColor(0)),
           frame_(getThemeColor(4))
     {
+        for (int steps = 0; steps < 4; ++steps)
+            tones_[steps] = tone(getThemeColor(0), steps);
         const int shorter = std::min(size.width, size.height);
         radii_[0] = shorter * 95 / 100;
         radii_[1] = shorter * 62 / 100;
@@ -64,7 +65,7 @@ public:
     COLORREF at(int x, int y) const
     {
         if (y < band_)
-            return tone(base_, 2);
+            return tones_[2];
         if (y < band_ + line_)
             return frame_;
         const long dx = size_.width - x;
@@ -73,15 +74,15 @@ public:
         int steps = 0;
         for (int radius : radii_)
             steps += distance < static_cast<long>(radius) * radius;
-        return tone(base_, steps);
+        return tones_[steps];
     }
 
 private:
     PictureSize size_;
     int band_;
     int line_;
-    COLORREF base_;
     COLORREF frame_;
+    COLORREF tones_[4] {};  // the background colour and the three tones of the arcs
     int radii_[3] {};
 };
 
