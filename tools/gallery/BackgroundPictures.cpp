@@ -50,7 +50,7 @@ class Design {
 public:
     explicit Design(PictureSize size)
         : size_(size),
-          band_(size.height / 9),
+          band_(headingBandHeight(size.height)),
           line_(std::max(2, size.height / 160)),
           frame_(getThemeColor(4))
     {

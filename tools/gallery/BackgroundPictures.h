@@ -8,6 +8,13 @@
 
 namespace gallery {
 
+// The height of the band along the top of a picture (or a screen) of the height: the dialog puts
+// its heading there.
+constexpr int headingBandHeight(int height)
+{
+    return height / 9;
+}
+
 // The picture of the screen type (QVGA 320 x 240, PPC 480 x 640, PPC Wide 640 x 480; the painter
 // stretches it over larger screens of its type) in the current colour scheme, as the bytes of a
 // 24-bit BMP file. Empty for a type that has no picture (IC, never detected).

@@ -1,5 +1,7 @@
 #include "tools/gallery/GalleryDialog.h"
 
+#include <algorithm>
+
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/controls/EditApi.h"
 #include "platform/ui/controls/TreeViewApi.h"
@@ -12,6 +14,7 @@
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/WindowFrames.h"
 #include "source_vk/vkUiUtils/ZelTreeCtrl.h"
+#include "tools/gallery/BackgroundPictures.h"
 #include "tools/gallery/GallerySections.h"
 
 namespace gallery {
@@ -66,8 +69,7 @@ bool GalleryDialog::create(const CString& subtitle)
     lineHeight_ = fontLineHeight(getNormalDialogFont());
     const int width = screen.right - screen.left;
     const int height = screen.bottom - screen.top;
-    // The heading band is the band along the top of the background pictures.
-    const int band = height / 9;
+    const int band = headingBandHeight(height);
     const int margin = std::max(4, width / 80);
     const int headingTop = (band - lineHeight_) / 2;
     addStatic(u"Toolkit gallery", RECT {margin, headingTop, width / 2, headingTop + lineHeight_}, 0, true);
