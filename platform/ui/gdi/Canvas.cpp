@@ -114,6 +114,44 @@ bool Canvas::cairoClip(Region& clip) const
     return whole;
 }
 
+pixman_image_t* Canvas::pixmanTarget() const
+{
+    if (!surface_)
+        return nullptr;
+    const cairo_format_t format = cairo_image_surface_get_format(surface_);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+        return nullptr;
+    std::vector<RECT> clipped = clipRects_;
+    if (cr_) {
+        Region area;
+        if (!cairoClip(area))
+            return nullptr;
+        clipped = area.rects();
+    }
+    cairo_surface_flush(surface_);
+    pixman_image_t* image = pixman_image_create_bits(
+            format == CAIRO_FORMAT_RGB24 ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface_),
+            cairo_image_surface_get_height(surface_), reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
+            cairo_image_surface_get_stride(surface_));
+    if (!image)
+        return nullptr;
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(clipped.size());
+    for (const RECT& r : clipped)
+        boxes.push_back(pixman_box32_t {r.left, r.top, r.right, r.bottom});
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
+    pixman_image_set_clip_region32(image, &region);
+    pixman_region32_fini(&region);
+    return image;
+}
+
+void Canvas::markDirty(const RECT& r) const
+{
+    if (!isEmptyRect(r))
+        cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 void Canvas::fillPixels(const RECT& r, uint32_t pixel) const
 {
     if (isEmptyRect(r))
