@@ -9,6 +9,12 @@
 
 namespace platform::ui {
 
+namespace {
+
+constexpr int kSmallFill = 256;  // pixels
+
+}  // namespace
+
 Canvas::Canvas(HDC dc) : lock_(gdi().mutex), dc_(deviceContext(dc))
 {
     if (!dc_)
@@ -156,10 +162,21 @@ void Canvas::fillPixels(const RECT& r, uint32_t pixel) const
 {
     if (isEmptyRect(r))
         return;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (width * height <= kSmallFill) {
+        // Edges, frames and rows of shapes: a few pixels written in place cost less than pixman's
+        // dispatch of a fill.
+        auto* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride) + r.left, width, pixel);
+        cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, width, height);
+        return;
+    }
     pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
-                cairo_image_surface_get_stride(surface_) / 4, 32, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                pixel);
-    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+                cairo_image_surface_get_stride(surface_) / 4, 32, r.left, r.top, width, height, pixel);
+    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, width, height);
 }
 
 void Canvas::fillRect(const RECT& rect, COLORREF color) const
