@@ -1,5 +1,5 @@
-// The first level of the toolkit's tree views: items in the theme's colours, and a disabled tree
-// filled with the background colour.
+// The first level of the toolkit's tree views: items in the theme's colours inside a sunken border,
+// and a disabled tree filled with the background colour.
 #pragma once
 
 #include "platform/ui/mfc/CTreeCtrl.h"
@@ -17,6 +17,8 @@ protected:
     // disabled.
     void OnCustomDraw(NMHDR* header, LRESULT* result);
     BOOL OnEraseBkgnd(CDC* dc);
+    // The platform paints the tree; its sunken border goes over it.
+    void OnPaint();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,7 +1,8 @@
 // The toolkit's shared drawing: dimmed bitmaps, outlined text, the pattern fill, and the themed
-// tree view's colours.
+// tree view's colours and border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/DeathTestStyle.h"
@@ -173,16 +174,24 @@ struct ThemedTree {
         uitest::pump();
     }
     ~ThemedTree() { parent.DestroyWindow(); }
-    // A screen point inside the item's label, just right of its left edge.
+    // A screen point inside the item's label, just right of its left edge and of the tree's
+    // two-pixel border.
     POINT labelEdge(HTREEITEM item) const
     {
         RECT label {};
         tree.GetItemRect(item, &label, TRUE);
-        POINT p {label.left + 1, (label.top + label.bottom) / 2};
+        POINT p {std::max<LONG>(label.left + 1, 2), (label.top + label.bottom) / 2};
         ClientToScreen(tree, &p);
         return p;
     }
     // Whether any pixel of the item's label has the colour.
+    // The colour of a pixel of the tree's window, from its top-left corner.
+    COLORREF at(int x, int y) const
+    {
+        RECT r {};
+        tree.GetWindowRect(&r);
+        return platform::ui::screenPixel(r.left + x, r.top + y);
+    }
     bool labelHas(HTREEITEM item, COLORREF color) const
     {
         RECT label {};
@@ -228,6 +237,14 @@ TEST(ZelTreeCtrl, ItemsInTheThemeColours)
         EXPECT_EQ(platform::ui::screenPixel(other.x, other.y), c.otherBack);
         EXPECT_TRUE(t.labelHas(t.top, c.selectedText));
         EXPECT_TRUE(t.labelHas(t.other, c.otherText));
+        // The platform paints the items, then the sunken border goes round the window's edge
+        // (200 x 200): outer left and top 29, right and bottom 27; inner 28 and 26.
+        const struct {
+            int x, y, color;
+        } border[] = {{0, 100, 29},  {100, 0, 29},  {198, 0, 29},   {199, 0, 27},   {199, 100, 27}, {100, 199, 27},
+                      {0, 199, 29},  {1, 100, 28},  {100, 1, 28},   {198, 100, 26}, {100, 198, 26}, {1, 198, 28}};
+        for (const auto& b : border)
+            EXPECT_EQ(t.at(b.x, b.y), getThemeColor(b.color)) << b.x << "," << b.y;
         // A disabled tree erases itself in the background colour; an enabled one leaves it to the
         // platform.
         Canvas erased(200, 200, kPaper);

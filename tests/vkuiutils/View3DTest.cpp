@@ -142,17 +142,25 @@ TEST_F(View3DTest, MenuTrackedWithTheViewPaused)
     ASSERT_TRUE(menu.CreatePopupMenu());
     menu.AppendMenu(MF_STRING, 31, u"First");
     menu.AppendMenu(MF_STRING, 32, u"Second");
+    const auto commandPosted = [&owner] {
+        MSG msg {};
+        return PeekMessageW(&msg, owner.m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE) ? static_cast<int>(msg.wParam) : 0;
+    };
     const struct {
         const char* what;
+        UINT flags;
         std::vector<int> keys;
         bool counted;  // a counted pause is outstanding
         int result;
+        int posted;  // the command the owner is posted
         std::vector<std::string> heard;
         int clicks;
     } cases[] = {
-            {"chosen", {VK_DOWN, VK_DOWN, VK_RETURN}, false, 32, {"titled pause 0", "titled resume 0"}, 1},
-            {"dismissed", {VK_ESCAPE}, false, 0, {"titled pause 0", "titled resume 0"}, 0},
-            {"chosen under a counted pause", {VK_DOWN, VK_RETURN}, true, 31, {"titled pause 0"}, 1},
+            {"chosen", TPM_RETURNCMD, {VK_DOWN, VK_DOWN, VK_RETURN}, false, 32, 0, {"titled pause 0", "titled resume 0"}, 1},
+            {"dismissed", TPM_RETURNCMD, {VK_ESCAPE}, false, 0, 0, {"titled pause 0", "titled resume 0"}, 0},
+            {"chosen, posted", 0, {VK_DOWN, VK_RETURN}, false, TRUE, 31, {"titled pause 0", "titled resume 0"}, 1},
+            {"dismissed, nothing posted", 0, {VK_ESCAPE}, false, FALSE, 0, {"titled pause 0", "titled resume 0"}, 0},
+            {"chosen under a counted pause", TPM_RETURNCMD, {VK_DOWN, VK_RETURN}, true, 31, 0, {"titled pause 0"}, 1},
     };
     static std::vector<int> keys;
     for (const auto& c : cases) {
@@ -170,8 +178,9 @@ TEST_F(View3DTest, MenuTrackedWithTheViewPaused)
             for (int key : keys)
                 PostMessageW(window, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
         });
-        EXPECT_EQ(trackMenuWith3DPause(&menu, TPM_RETURNCMD, 10, 10, &owner, nullptr), c.result);
+        EXPECT_EQ(trackMenuWith3DPause(&menu, c.flags, 10, 10, &owner, nullptr), c.result);
         EXPECT_TRUE(ownerWasTold());
+        EXPECT_EQ(commandPosted(), c.posted);
         EXPECT_EQ(takeHeard(), c.heard);
         EXPECT_EQ(clicks, c.clicks);
     }

@@ -9,6 +9,12 @@
 
 namespace platform::ui {
 
+namespace {
+
+constexpr int kSmallFill = 256;  // pixels
+
+}  // namespace
+
 Canvas::Canvas(HDC dc) : lock_(gdi().mutex), dc_(deviceContext(dc))
 {
     if (!dc_)
@@ -114,14 +120,63 @@ bool Canvas::cairoClip(Region& clip) const
     return whole;
 }
 
+pixman_image_t* Canvas::pixmanTarget() const
+{
+    if (!surface_)
+        return nullptr;
+    const cairo_format_t format = cairo_image_surface_get_format(surface_);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+        return nullptr;
+    std::vector<RECT> clipped = clipRects_;
+    if (cr_) {
+        Region area;
+        if (!cairoClip(area))
+            return nullptr;
+        clipped = area.rects();
+    }
+    cairo_surface_flush(surface_);
+    pixman_image_t* image = pixman_image_create_bits(
+            format == CAIRO_FORMAT_RGB24 ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface_),
+            cairo_image_surface_get_height(surface_), reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
+            cairo_image_surface_get_stride(surface_));
+    if (!image)
+        return nullptr;
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(clipped.size());
+    for (const RECT& r : clipped)
+        boxes.push_back(pixman_box32_t {r.left, r.top, r.right, r.bottom});
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
+    pixman_image_set_clip_region32(image, &region);
+    pixman_region32_fini(&region);
+    return image;
+}
+
+void Canvas::markDirty(const RECT& r) const
+{
+    if (!isEmptyRect(r))
+        cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 void Canvas::fillPixels(const RECT& r, uint32_t pixel) const
 {
     if (isEmptyRect(r))
         return;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (width * height <= kSmallFill) {
+        // Edges, frames and rows of shapes: a few pixels written in place cost less than pixman's
+        // dispatch of a fill.
+        auto* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride) + r.left, width, pixel);
+        cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, width, height);
+        return;
+    }
     pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
-                cairo_image_surface_get_stride(surface_) / 4, 32, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                pixel);
-    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+                cairo_image_surface_get_stride(surface_) / 4, 32, r.left, r.top, width, height, pixel);
+    cairo_surface_mark_dirty_rectangle(surface_, r.left, r.top, width, height);
 }
 
 void Canvas::fillRect(const RECT& rect, COLORREF color) const

@@ -76,7 +76,12 @@ public:
         m_.aveCharWidth = advance(u'x');
         m_.maxCharWidth = static_cast<int>(std::ceil(e.max_x_advance));
     }
-    ~CairoFace() override { cairo_scaled_font_destroy(font_); }
+    ~CairoFace() override
+    {
+        if (glyphCache_)
+            pixman_glyph_cache_destroy(glyphCache_);
+        cairo_scaled_font_destroy(font_);
+    }
     const FontMetrics& metrics() const override { return m_; }
     int advance(char16_t ch) const override
     {
@@ -126,9 +131,97 @@ public:
             start = end;
         }
     }
+    bool composite(pixman_image_t* target, COLORREF color, int x, int baseline, std::u16string_view text,
+                   RECT& drawn) const override
+    {
+        // Each glyph's coverage, as Cairo renders it, is kept in a pixman glyph cache and
+        // composited over the target as Cairo composites glyphs whose ink does not overlap.
+        std::lock_guard lock(mutex_);
+        if (!glyphCache_ && !(glyphCache_ = pixman_glyph_cache_create()))
+            return false;
+        const pixman_color_t solid {static_cast<uint16_t>(GetRValue(color) * 257),
+                                    static_cast<uint16_t>(GetGValue(color) * 257),
+                                    static_cast<uint16_t>(GetBValue(color) * 257), 0xFFFF};
+        pixman_image_t* source = pixman_image_create_solid_fill(&solid);
+        if (!source)
+            return false;
+        pixman_glyph_cache_freeze(glyphCache_);
+        std::vector<pixman_glyph_t> placed;
+        placed.reserve(text.size());
+        bool complete = true;
+        drawn = RECT {};
+        int pen = x;
+        for (char16_t ch : text) {
+            const Glyph& g = glyphOf(ch);
+            for (const cairo_glyph_t& part : g.parts) {
+                const void* mask = coverageOf(part.index);
+                if (!mask) {
+                    complete = false;
+                    break;
+                }
+                const int gx = static_cast<int>(std::floor(part.x + pen + 0.5));
+                const int gy = static_cast<int>(std::floor(part.y + baseline + 0.5));
+                placed.push_back(pixman_glyph_t {gx, gy, mask});
+            }
+            pen += g.advance;
+        }
+        if (complete && !placed.empty()) {
+            pixman_box32_t box;
+            pixman_glyph_get_extents(glyphCache_, static_cast<int>(placed.size()), placed.data(), &box);
+            drawn = RECT {box.x1, box.y1, box.x2, box.y2};
+            pixman_composite_glyphs_no_mask(PIXMAN_OP_OVER, source, target, 0, 0, 0, 0, glyphCache_,
+                                            static_cast<int>(placed.size()), placed.data());
+        }
+        pixman_glyph_cache_thaw(glyphCache_);
+        pixman_image_unref(source);
+        return complete;
+    }
     std::u16string family() const override { return family_; }
 
 private:
+    // The glyph's coverage in the glyph cache, rendered by Cairo into an alpha image on first use
+    // (frozen cache and `mutex_` held); null when it cannot be made.
+    const void* coverageOf(unsigned long index) const
+    {
+        void* key = reinterpret_cast<void*>(index + 1);
+        if (const void* known = pixman_glyph_cache_lookup(glyphCache_, font_, key))
+            return known;
+        cairo_glyph_t glyph {index, 0, 0};
+        cairo_text_extents_t ink;
+        cairo_scaled_font_glyph_extents(font_, &glyph, 1, &ink);
+        // A margin around Cairo's ink box, which is not exact to the pixel.
+        int left = 0, top = 0, width = 1, height = 1;
+        if (ink.width > 0 && ink.height > 0) {
+            left = static_cast<int>(std::floor(ink.x_bearing)) - 2;
+            top = static_cast<int>(std::floor(ink.y_bearing)) - 2;
+            width = static_cast<int>(std::ceil(ink.x_bearing + ink.width)) + 2 - left;
+            height = static_cast<int>(std::ceil(ink.y_bearing + ink.height)) + 2 - top;
+        }
+        cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        if (cairo_surface_status(coverage) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(coverage);
+            return nullptr;
+        }
+        if (width > 1 || height > 1) {
+            cairo_t* cr = cairo_create(coverage);
+            cairo_set_scaled_font(cr, font_);
+            glyph.x = -left;
+            glyph.y = -top;
+            cairo_show_glyphs(cr, &glyph, 1);
+            cairo_destroy(cr);
+        }
+        cairo_surface_flush(coverage);
+        const void* kept = nullptr;
+        if (pixman_image_t* image = pixman_image_create_bits(
+                    PIXMAN_a8, width, height, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(coverage)),
+                    cairo_image_surface_get_stride(coverage))) {
+            kept = pixman_glyph_cache_insert(glyphCache_, font_, key, -left, -top, image);
+            pixman_image_unref(image);
+        }
+        cairo_surface_destroy(coverage);
+        return kept;
+    }
+
     // What a character draws as: the glyphs of its text (one, or none for a character the face
     // cannot show) relative to its origin, and its advance rounded to whole pixels.
     struct Glyph {
@@ -176,6 +269,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::unordered_map<char16_t, Glyph> glyphs_;
     mutable std::array<const Glyph*, 256> latin1_ {};  // the common characters, found without hashing
+    mutable pixman_glyph_cache_t* glyphCache_ = nullptr;
 };
 
 constexpr const char* kDefaultDeviceFace = "Tahoma";

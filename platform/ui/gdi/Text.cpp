@@ -79,6 +79,18 @@ void drawRun(const Canvas& canvas, const FontFace& face, int x, int top, std::u1
     const DcState& s = canvas.dc().state;
     if (s.bkMode == OPAQUE)
         canvas.fillRect(RECT {x, top, x + face.width(text), top + face.metrics().height}, s.bkColor);
+    // Glyphs composited straight onto the pixels where the face and the clip allow: the same
+    // pixels as through Cairo, without its per-call set-up.
+    if (pixman_image_t* target = canvas.pixmanTarget()) {
+        const POINT at = canvas.toSurface(x, top + face.metrics().ascent);
+        RECT drawn {};
+        const bool composited = face.composite(target, s.textColor & 0xFFFFFF, at.x, at.y, text, drawn);
+        pixman_image_unref(target);
+        if (composited) {
+            canvas.markDirty(drawn);
+            return;
+        }
+    }
     cairo_t* cr = canvas.cr();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <cstdint>
 
@@ -34,6 +35,11 @@ public:
     const Region& clip() const { return clip_; }
     // Keeps the rest of the canvas's drawing inside the logical rectangle.
     void narrowClip(const RECT& rect);
+    // The surface as a pixman image clipped to where drawing may land, for calls that composite
+    // pixels themselves (and mark what they change with markDirty); null when the surface's format
+    // or a clip only Cairo can apply stands in the way. The caller unreferences it.
+    pixman_image_t* pixmanTarget() const;
+    void markDirty(const RECT& surfaceRect) const;
 
     void setColor(COLORREF color) const;
     // Fills the logical rectangle [left, right) x [top, bottom) with a brush (null brush: nothing).

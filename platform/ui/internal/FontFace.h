@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <memory>
 #include <string>
@@ -29,6 +30,13 @@ public:
     virtual int advance(char16_t ch) const = 0;
     // Draws the text with its baseline at `baseline`, starting at `x`, in the current source.
     virtual void draw(cairo_t* cr, int x, int baseline, std::u16string_view text) const = 0;
+    // The same pixels composited straight onto `target` (surface coordinates) in the opaque solid
+    // `color`; false when the face draws only through Cairo. `drawn` receives the area touched.
+    virtual bool composite(pixman_image_t*, COLORREF, int /*x*/, int /*baseline*/, std::u16string_view,
+                           RECT& /*drawn*/) const
+    {
+        return false;
+    }
     virtual std::u16string family() const = 0;
 
     virtual int width(std::u16string_view text) const;

@@ -68,6 +68,9 @@ constexpr UINT TPM_VCENTERALIGN = 0x0010;
 constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
+// Runs the popup menu until an item is chosen or it is dismissed. With TPM_RETURNCMD the answer is
+// the chosen command, 0 when none; without it the command is posted to the owner as WM_COMMAND
+// (unless TPM_NONOTIFY) and the answer is non-zero only when an item was chosen.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT ignored);
 
 // The menu bar of a top-level window: drawn under the caption (the client area shrinks by

@@ -419,7 +419,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRE
         platform::ui::sendMenuClosed(owner);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(chosen);
+    // Without the command asked back, the answer still says whether one was chosen: a dismissed
+    // menu answers FALSE.
     if (chosen && owner && !(flags & TPM_NONOTIFY))
         PostMessageW(owner, WM_COMMAND, chosen, 0);
-    return TRUE;
+    return chosen != 0 ? TRUE : FALSE;
 }

@@ -178,11 +178,12 @@ TEST(PopupMenus, ChosenByKeysOrTapsAndDismissed)
 
     ownerSaw.clear();
     tapBeside = false;
+    // Without TPM_RETURNCMD the answer says whether an item was chosen; the command is posted.
     SetTimer(owner, 5, 1, tapFirstItem);
-    EXPECT_TRUE(TrackPopupMenu(menu, 0, 20, 20, 0, owner, nullptr));
+    EXPECT_EQ(TrackPopupMenu(menu, 0, 20, 20, 0, owner, nullptr), TRUE);
     tapBeside = true;
     SetTimer(owner, 5, 1, tapFirstItem);
-    EXPECT_TRUE(TrackPopupMenu(menu, 0, 20, 20, 0, owner, nullptr));
+    EXPECT_EQ(TrackPopupMenu(menu, 0, 20, 20, 0, owner, nullptr), FALSE);
     pump();
     EXPECT_EQ(ownerSaw, (std::vector<std::string> {"command 1"}));  // only the tap on the item chose
     EXPECT_EQ(FindWindowW(u"KxPopupMenu", nullptr), nullptr);
