@@ -1,0 +1,50 @@
+#include "source_vk/vkUiUtils/layout/ChildSubclassing.h"
+
+#include <memory>
+
+#include "platform/ui/mfc/CWnd.h"
+#include "platform/ui/window/WindowApi.h"
+#include "platform/ui/window/WindowStyles.h"
+#include "source_vk/vkUiUtils/WindowKind.h"
+#include "source_vk/vkUiUtils/controls/ZelTextStatic.h"
+#include "source_vk/vkUiUtils/layout/DeletedWithWindow.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+// Hands `control` to `child`'s window, which then owns it; none when the window will not take it.
+template <class Control>
+CWnd* bindToWindow(std::unique_ptr<Control> control, HWND child)
+{
+    if (!control->SubclassWindow(child)) {
+        DBGCHK("");
+        return nullptr;
+    }
+    return control.release();  // deleted with its window
+}
+
+template <class Control, class... Arguments>
+CWnd* subclassWith(HWND child, Arguments... arguments)
+{
+    return bindToWindow(std::make_unique<DeletedWithWindow<Control>>(arguments...), child);
+}
+
+}  // namespace
+
+CWnd* subclassChildControl(HWND, HWND child)
+{
+    if (CWnd* bound = CWnd::FromHandlePermanent(child))
+        return bound;
+    switch (getWindowKind(child)) {
+    case WK_STATIC:
+        return subclassWith<CZelTextStatic>(child);
+    default:
+        return nullptr;
+    }
+}
+
+void subclassChildControls(HWND dialog)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        subclassChildControl(dialog, child);
+}
