@@ -1,0 +1,13 @@
+// The variant of a toolkit control that the dialog base makes for a template's child: the object
+// deletes itself once its window is gone, so nobody else owns it.
+#pragma once
+
+template <class Control>
+class AutoDeleting final : public Control {
+protected:
+    void PostNcDestroy() override
+    {
+        Control::PostNcDestroy();
+        delete this;
+    }
+};
