@@ -4,6 +4,9 @@
 
 template <class Control>
 class AutoDeleting final : public Control {
+public:
+    using Control::Control;
+
 protected:
     void PostNcDestroy() override
     {

@@ -13,7 +13,7 @@ class CZelTextStatic : public CStatic {
     DECLARE_DYNAMIC(CZelTextStatic)
 public:
     // An object made by the program belongs to it; the automatic theming of a dialog's children
-    // makes ones that delete themselves with their windows (DeletedWithWindow).
+    // makes ones that delete themselves with their windows (AutoDeleting).
     CZelTextStatic() = default;
 
     bool isTextSetByProgram() const { return textSetByProgram_; }

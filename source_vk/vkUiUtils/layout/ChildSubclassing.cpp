@@ -6,8 +6,11 @@
 #include "platform/ui/window/WindowApi.h"
 #include "platform/ui/window/WindowStyles.h"
 #include "source_vk/vkUiUtils/WindowKind.h"
+#include "source_vk/vkUiUtils/controls/AutoDeleting.h"
+#include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
+#include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
+#include "source_vk/vkUiUtils/controls/CZelGroupBox.h"
 #include "source_vk/vkUiUtils/controls/ZelTextStatic.h"
-#include "source_vk/vkUiUtils/layout/DeletedWithWindow.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -26,7 +29,7 @@ CWnd* bindToWindow(std::unique_ptr<Control> control, HWND child)
 template <class Control, class... Arguments>
 CWnd* subclassWith(HWND child, Arguments... arguments)
 {
-    return bindToWindow(std::make_unique<DeletedWithWindow<Control>>(arguments...), child);
+    return bindToWindow(std::make_unique<AutoDeleting<Control>>(arguments...), child);
 }
 
 }  // namespace
@@ -38,6 +41,14 @@ CWnd* subclassChildControl(HWND, HWND child)
     switch (getWindowKind(child)) {
     case WK_STATIC:
         return subclassWith<CZelTextStatic>(child);
+    case WK_PICTURE:
+    case WK_REAL_SIZE_PICTURE:
+        return subclassWith<CZelBitmapStatic>(child, true);  // deletes the images it replaces
+    case WK_RADIO_BUTTON:
+    case WK_CHECK_BOX:
+        return subclassWith<CZelCheckRadioButton>(child);
+    case WK_GROUP_BOX:
+        return subclassWith<CZelGroupBox>(child);
     default:
         return nullptr;
     }
