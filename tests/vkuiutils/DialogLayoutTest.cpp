@@ -18,6 +18,7 @@
 #include "source_vk/vkUiUtils/controls/AutoDeleting.h"
 #include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
 #include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
+#include "source_vk/vkUiUtils/controls/CZelEdit.h"
 #include "source_vk/vkUiUtils/controls/CZelGroupBox.h"
 #include "source_vk/vkUiUtils/controls/ZelTextStatic.h"
 #include "source_vk/vkUiUtils/layout/ChildSubclassing.h"
@@ -149,7 +150,7 @@ TEST(ZelTextStatic, AutomaticOneGoesWithItsWindow)
 
 namespace {
 
-enum class Themed { None, Text, Picture, CheckRadio, GroupBox };
+enum class Themed { None, Text, Picture, CheckRadio, GroupBox, Edit };
 
 Themed themeOf(CWnd* object)
 {
@@ -163,6 +164,8 @@ Themed themeOf(CWnd* object)
         return Themed::CheckRadio;
     if (dynamic_cast<CZelGroupBox*>(object))
         return Themed::GroupBox;
+    if (dynamic_cast<CZelEdit*>(object))
+        return Themed::Edit;
     return Themed::None;
 }
 
@@ -182,7 +185,8 @@ TEST(ChildSubclassing, ThemesEachChildByItsKind)
             {101, Themed::Text},       {102, Themed::Picture},    {103, Themed::Picture},
             {104, Themed::GroupBox},   {105, Themed::CheckRadio}, {106, Themed::CheckRadio},
             {107, Themed::CheckRadio}, {108, Themed::None},  // push buttons are themed on their own
-            {110, Themed::None},       {111, Themed::None},       {0xFFFF, Themed::Text},
+            {109, Themed::Edit},       {110, Themed::None},       {111, Themed::None},
+            {0xFFFF, Themed::Text},
     };
     subclassChildControls(dialog.get());
     for (const Case& c : cases) {

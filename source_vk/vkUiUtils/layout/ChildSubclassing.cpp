@@ -9,17 +9,28 @@
 #include "source_vk/vkUiUtils/controls/AutoDeleting.h"
 #include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
 #include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
+#include "source_vk/vkUiUtils/controls/CZelEdit.h"
 #include "source_vk/vkUiUtils/controls/CZelGroupBox.h"
 #include "source_vk/vkUiUtils/controls/ZelTextStatic.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
 
+bool attachTo(CWnd& control, HWND child)
+{
+    return control.SubclassWindow(child) != FALSE;
+}
+
+bool attachTo(CZelEdit& edit, HWND child)
+{
+    return edit.subclassEdit(child);  // also takes the field's blank state and password button
+}
+
 // Hands `control` to `child`'s window, which then owns it; none when the window will not take it.
 template <class Control>
 CWnd* bindToWindow(std::unique_ptr<Control> control, HWND child)
 {
-    if (!control->SubclassWindow(child)) {
+    if (!attachTo(*control, child)) {
         DBGCHK("");
         return nullptr;
     }
@@ -49,6 +60,8 @@ CWnd* subclassChildControl(HWND, HWND child)
         return subclassWith<CZelCheckRadioButton>(child);
     case WK_GROUP_BOX:
         return subclassWith<CZelGroupBox>(child);
+    case WK_EDIT:
+        return subclassWith<CZelEdit>(child);
     default:
         return nullptr;
     }
