@@ -15,6 +15,7 @@
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/WindowKind.h"
 #include "source_vk/vkUiUtils/controls/AutoDeleting.h"
 #include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
 #include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
@@ -22,7 +23,6 @@
 #include "source_vk/vkUiUtils/controls/CZelGroupBox.h"
 #include "source_vk/vkUiUtils/controls/ZelTextStatic.h"
 #include "source_vk/vkUiUtils/layout/ChildSubclassing.h"
-#include "source_vk/vkUiUtils/controls/AutoDeleting.h"
 #include "source_vk/vkUiUtils/layout/DialogScaling.h"
 #include "source_vk/vkUiUtils/layout/ListColumnKeeper.h"
 #include "source_vk/vkUiUtils/layout/TemplateLayout.h"
@@ -43,13 +43,15 @@ INT_PTR layoutDialogProc(HWND, UINT message, WPARAM, LPARAM)
     return FALSE;
 }
 
-// A hidden dialog of the layout tests, its first combo box given three items.
+// A hidden dialog of the layout tests; the combo box 104, where there is one, gets three items.
 class LayoutDialog {
 public:
     explicit LayoutDialog(UINT id)
     {
         uitest::registerTestClass(u"WCE_CZelToolbar");
         dialog_ = CreateDialogParamW(kxToolkitTestResources(), MAKEINTRESOURCE(id), nullptr, layoutDialogProc, 0);
+        if (getWindowKind(GetDlgItem(dialog_, 104)) != WK_COMBO_BOX)
+            return;
         for (const WCHAR* item : {u"One", u"Two", u"Three"})
             SendDlgItemMessageW(dialog_, 104, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     }
@@ -89,7 +91,6 @@ std::string childRects(HWND dialog)
 struct LayoutScreen {
     int width, height;
 };
-const LayoutScreen kLayoutScreens[] = {{320, 240}, {480, 640}, {640, 480}, {800, 480}};
 
 }  // namespace
 
