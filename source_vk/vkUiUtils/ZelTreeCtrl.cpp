@@ -4,12 +4,14 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/mfc/CDC.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
+#include "source_vk/vkUiUtils/WindowFrames.h"
 
 IMPLEMENT_DYNAMIC(CZelTreeCtrl, CTreeCtrl)
 
 BEGIN_MESSAGE_MAP(CZelTreeCtrl, CTreeCtrl)
     ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
     ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CZelTreeCtrl::OnCustomDraw(NMHDR* header, LRESULT* result)
@@ -46,4 +48,10 @@ BOOL CZelTreeCtrl::OnEraseBkgnd(CDC* dc)
     FillRect(dc->GetSafeHdc(), &client, brush);
     DeleteObject(brush);
     return TRUE;
+}
+
+void CZelTreeCtrl::OnPaint()
+{
+    Default();
+    draw3DBorder(m_hWnd, false, false);
 }

@@ -1,5 +1,5 @@
-// The first level of the toolkit's tree views: items in the theme's colours, and a disabled tree
-// filled with the background colour.
+// The first level of the toolkit's tree views: items in the theme's colours, a disabled tree
+// filled with the background colour, and the sunken themed border.
 #pragma once
 
 #include "platform/ui/mfc/CTreeCtrl.h"
@@ -17,6 +17,7 @@ protected:
     // disabled.
     void OnCustomDraw(NMHDR* header, LRESULT* result);
     BOOL OnEraseBkgnd(CDC* dc);
+    void OnPaint();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -54,7 +54,7 @@ void CZelCheckTriStateTreeCtrl::buildStateImages()
     CBitmap unchecked;
     CBitmap partly;
     CBitmap empty;
-    const bool loaded = loadCheckMarkBitmap(checked, kCheckMarkChecked) & loadCheckMarkBitmap(unchecked, 0) &
+    const bool loaded = loadCheckMarkBitmap(checked, kCheckMarkChecked) && loadCheckMarkBitmap(unchecked, 0) &&
                         loadResourceBitmap(partly, pickForScreenType(kPartlyCheckedBitmap));
     BITMAP size {};
     if (!loaded || checked.GetBitmap(&size) == 0 || size.bmWidth <= 0 || size.bmHeight <= 0) {
