@@ -20,11 +20,11 @@ struct CheckMarkRow {
 
 // The combinations come before the single bits: a state is the first row all of whose bits it has.
 constexpr CheckMarkRow kCheckMarks[] = {
-        {kCheckMarkChecked | kCheckMarkDisabled, {15700, 15701, 15724}, {15712, 15713, 15730}},
-        {kCheckMarkThirdState | kCheckMarkDisabled, {15702, 15703, 15725}, {15714, 15715, 15731}},
-        {kCheckMarkDisabled, {15704, 15705, 15726}, {15716, 15717, 15732}},
-        {kCheckMarkChecked, {15706, 15707, 15727}, {15718, 15719, 15733}},
-        {kCheckMarkThirdState, {15708, 15709, 15728}, {15720, 15721, 15734}},
+        {kCheckMarkInactive | kCheckMarkChecked, {15700, 15701, 15724}, {15712, 15713, 15730}},
+        {kCheckMarkPushed | kCheckMarkChecked, {15702, 15703, 15725}, {15714, 15715, 15731}},
+        {kCheckMarkChecked, {15704, 15705, 15726}, {15716, 15717, 15732}},
+        {kCheckMarkInactive, {15706, 15707, 15727}, {15718, 15719, 15733}},
+        {kCheckMarkPushed, {15708, 15709, 15728}, {15720, 15721, 15734}},
         {0, {15710, 15711, 15729}, {15722, 15723, 15735}},
 };
 

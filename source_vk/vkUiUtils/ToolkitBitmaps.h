@@ -7,11 +7,12 @@
 class CBitmap;
 class CImageList;
 
-// State bits of a check mark, as the check box, radio button, tree and list pass them.
+// State bits of a check mark, as the check box, radio button, tree and list pass them, named by
+// what the pictures show: checked, inactive (greyed), pushed (the focus ring).
 constexpr UINT kCheckMarkRadio = 0x004;
-constexpr UINT kCheckMarkChecked = 0x100;
-constexpr UINT kCheckMarkThirdState = 0x200;
-constexpr UINT kCheckMarkDisabled = 0x400;
+constexpr UINT kCheckMarkInactive = 0x100;
+constexpr UINT kCheckMarkPushed = 0x200;
+constexpr UINT kCheckMarkChecked = 0x400;
 
 // The background that addBitmapToImageList takes when none is given: theme colour 2.
 constexpr COLORREF kThemeImageBackground = 0xFFFFFFFFu;

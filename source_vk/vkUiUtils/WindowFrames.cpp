@@ -116,6 +116,17 @@ void draw3DBorder(HWND control, bool invalid, bool required)
     drawLines(dc.get(), innerBottomRight, innerRightBottom, 3);
 }
 
+bool makeThemedBitmap(int width, int height, HDC dc, CBitmap& bitmap)
+{
+    bitmap.DeleteObject();
+    bool drawn = false;
+    HBITMAP image = makeThemedImage(dc, width, height, &drawn, [](HDC) { return true; });
+    if (!image)
+        return false;
+    bitmap.Attach(image);
+    return true;
+}
+
 bool drawIconToBitmap(HICON icon, int iconWidth, int iconHeight, int width, int height, HDC dc, CBitmap& bitmap)
 {
     bitmap.DeleteObject();

@@ -23,6 +23,10 @@ void draw3DBorder(HWND control, bool invalid, bool required);
 // made (the object is then empty) or the icon is not drawn.
 bool drawIconToBitmap(HICON icon, int iconWidth, int iconHeight, int width, int height, HDC dc, CBitmap& bitmap);
 
+// Replaces the bitmap the object holds by a new width x height image compatible with the context,
+// all theme colour 2. False, the object empty, when the image cannot be made.
+bool makeThemedBitmap(int width, int height, HDC dc, CBitmap& bitmap);
+
 // Replaces the object's bitmap by a width x height image on theme colour 2 with the picture scaled
 // to the full width, keeping its aspect, and centred in height (its key colour left out). When the
 // new image cannot be made or drawn, or the object holds no bitmap, the object keeps what it had.

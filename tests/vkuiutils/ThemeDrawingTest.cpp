@@ -166,7 +166,8 @@ struct ThemedTree {
     ThemedTree()
     {
         parent.CreateEx(0, u"Static", u"parent", WS_POPUP | WS_VISIBLE, RECT {0, 0, 300, 300}, nullptr, 0);
-        tree.Create(WS_CHILD | WS_VISIBLE, RECT {10, 10, 210, 210}, &parent, 11);
+        // Lines at the root keep the labels clear of the border.
+        tree.Create(WS_CHILD | WS_VISIBLE | TVS_LINESATROOT, RECT {10, 10, 210, 210}, &parent, 11);
         top = tree.InsertItem(u"Top");
         other = tree.InsertItem(u"Other");
         tree.SetFocus();
@@ -250,5 +251,10 @@ TEST(ZelTreeCtrl, ItemsInTheThemeColours)
         Canvas erased(200, 200, kPaper);
         EXPECT_EQ(t.tree.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.dc())), 1);
         EXPECT_EQ(erased.at(100, 180), c.enabled ? kPaper : getThemeColor(0));
+        // The sunken border over what the platform painted.
+        POINT corner {0, 0};
+        ClientToScreen(t.tree, &corner);
+        EXPECT_EQ(platform::ui::screenPixel(corner.x, corner.y), getThemeColor(29));
+        EXPECT_EQ(platform::ui::screenPixel(corner.x + 1, corner.y + 1), getThemeColor(28));
     }
 }
