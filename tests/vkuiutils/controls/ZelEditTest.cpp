@@ -3,7 +3,9 @@
 // the input kind the soft keyboards ask for.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/ui/controls/EditApi.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/shell/ShellUiApi.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowStyles.h"
@@ -233,4 +236,227 @@ TEST(ZelEdit, TypingShowsTheTextAsFarLeftAsItCan)
     uitest::pump();
     EXPECT_GE(firstX(), 0);
     EXPECT_NE(fieldText(window).find(u'-'), std::u16string::npos);
+}
+
+namespace zeledit {
+
+// A clipboard block of the units given, as they are (no terminating zero added).
+template <typename Unit>
+HANDLE clipboardBlock(const std::basic_string<Unit>& units)
+{
+    HGLOBAL block = GlobalAlloc(GHND, (units.size() + 1) * sizeof(Unit));
+    std::memcpy(GlobalLock(block), units.data(), units.size() * sizeof(Unit));
+    GlobalUnlock(block);
+    return block;
+}
+
+constexpr UINT kPrivateFormat = 0xC123;
+
+void fillClipboard(HWND owner, const std::u16string* unicode, const std::string* narrow, bool privateData)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    if (unicode)
+        SetClipboardData(CF_UNICODETEXT, clipboardBlock(*unicode));
+    if (narrow)
+        SetClipboardData(CF_TEXT, clipboardBlock(*narrow));
+    if (privateData)
+        SetClipboardData(kPrivateFormat, clipboardBlock(std::string("data")));
+    CloseClipboard();
+}
+
+std::u16string longTextWithBreaks(size_t units)
+{
+    std::u16string text;
+    text.reserve(units);
+    while (text.size() < units)
+        text += (text.size() / 2) % 64 == 0 ? u"\r\n" : u"xy";
+    return text;
+}
+
+}  // namespace zeledit
+
+// The clipboard keeps what was pasted without its line breaks; a clipboard without text is left
+// alone. The field takes what fits.
+TEST(ZelEdit, PasteLeavesLineBreaksOut)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    EditDialog dialog;
+    const std::u16string huge = longTextWithBreaks(1u << 20);
+    std::u16string hugeFiltered = huge;
+    std::erase(hugeFiltered, u'\r');
+    std::erase(hugeFiltered, u'\n');
+    const std::u16string surrogates {u'\xD800', u'a', u'\r', u'\n', u'\xDC00'};
+    const std::u16string withNul {u'a', u'b', u'\0', u'c', u'\r', u'\n', u'd'};
+    struct Case {
+        const char* name;
+        std::optional<std::u16string> unicode;
+        std::optional<std::string> narrow;
+        bool privateData;
+        std::u16string field;
+        std::optional<std::u16string> clipboard;  // none: the clipboard holds no text
+        bool privateKept;
+    } cases[] = {
+            {"every kind of line break", u"a\r\nb\rc\nd", std::nullopt, false, u"<abcd>", u"abcd", false},
+            {"only line breaks", u"\r\n\n\r", std::nullopt, false, u"<>", u"", false},
+            {"narrow text", std::nullopt, "p\r\nq", false, u"<pq>", u"pq", false},
+            {"lone surrogates", surrogates, std::nullopt, false, u"<\xD800" u"a\xDC00>", u"\xD800" u"a\xDC00", false},
+            {"embedded zero", withNul, std::nullopt, false, u"<ab>", u"ab", false},
+            {"1 MiB with breaks", huge, std::nullopt, false, u"<" + hugeFiltered.substr(0, 29998) + u">", hugeFiltered,
+             false},
+            {"text beside other data", u"k\nl", std::nullopt, true, u"<kl>", u"kl", false},
+            {"no text, other data", std::nullopt, std::nullopt, true, u"<>", std::nullopt, true},
+            {"empty clipboard", std::nullopt, std::nullopt, false, u"<>", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = dialog.addField(0, u"<>");
+        CZelEdit edit;
+        ASSERT_TRUE(edit.subclassEdit(window));
+        fillClipboard(dialog.window, c.unicode ? &*c.unicode : nullptr, c.narrow ? &*c.narrow : nullptr,
+                      c.privateData);
+        edit.SetSel(1, 1);
+        edit.Paste();
+        EXPECT_TRUE(fieldText(window) == c.field) << "field of " << fieldText(window).size() << " units";
+        EXPECT_EQ(IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE, c.clipboard.has_value());
+        if (c.clipboard) {
+            EXPECT_TRUE(clipboardText() == *c.clipboard) << "clipboard of " << clipboardText().size() << " units";
+        }
+        EXPECT_EQ(IsClipboardFormatAvailable(kPrivateFormat) != FALSE, c.privateKept);
+        DestroyWindow(window);
+    }
+}
+
+namespace zeledit {
+
+std::string rectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// Where the child lies in its parent's client area.
+std::string childRect(HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return rectText(r);
+}
+
+void tapCentre(HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    platform::ui::tap(POINT {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    uitest::pump();
+}
+
+}  // namespace zeledit
+
+// The button sits at the right edge over the full height, the text stops short of it, and a tap
+// shows or hides the text.
+TEST(ZelEdit, PasswordButtonShowsAndHidesTheText)
+{
+    const struct {
+        int width, height;
+        int pictureWidth;
+    } screens[] = {{320, 240, 16}, {480, 640, 32}, {640, 480, 32}};
+    for (const auto& s : screens) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        uitest::UiDevice device(s.width, s.height);
+        uitest::SavedTheme theme;
+        EditDialog dialog;
+        HWND window = dialog.addField(ES_PASSWORD, u"secret");
+        CZelEdit edit;
+        ASSERT_TRUE(edit.subclassEdit(window));
+        ASSERT_NE(edit.passwordButton(), nullptr);
+        HWND button = edit.passwordButton()->GetSafeHwnd();
+        EXPECT_EQ(GetParent(button), window);
+        EXPECT_EQ(GetDlgCtrlID(button), static_cast<int>(kPasswordButtonId));
+        EXPECT_TRUE(IsWindowVisible(button));
+        EXPECT_TRUE(edit.GetStyle() & WS_CLIPCHILDREN);
+        RECT client {};
+        GetClientRect(window, &client);
+        const RECT expected {client.right - s.pictureWidth - 8, 0, client.right, client.bottom};
+        EXPECT_EQ(childRect(button), rectText(expected));
+        EXPECT_EQ(HIWORD(edit.GetMargins()), s.pictureWidth + 12);
+        // It follows the field's size.
+        SetWindowPos(window, nullptr, 0, 0, 200, 40, SWP_NOMOVE | SWP_NOZORDER);
+        GetClientRect(window, &client);
+        const RECT resized {client.right - s.pictureWidth - 8, 0, client.right, client.bottom};
+        EXPECT_EQ(childRect(button), rectText(resized));
+
+        tapCentre(button);
+        EXPECT_EQ(edit.GetPasswordChar(), 0);
+        EXPECT_FALSE(edit.GetStyle() & ES_PASSWORD);
+        tapCentre(button);
+        EXPECT_EQ(edit.GetPasswordChar(), u'*');
+        EXPECT_EQ(fieldText(window), u"secret");
+    }
+}
+
+TEST(ZelEdit, PasswordButtonOnlyWhereItsPictureLoads)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    EditDialog dialog;
+    HWND plain = dialog.addField(0, u"");
+    HWND disabled = dialog.addField(ES_PASSWORD | WS_DISABLED, u"");
+    HWND unpictured = dialog.addField(ES_PASSWORD, u"");
+    CZelEdit plainEdit;
+    ASSERT_TRUE(plainEdit.subclassEdit(plain));
+    plainEdit.ensurePasswordButton();
+    EXPECT_EQ(plainEdit.passwordButton(), nullptr);
+
+    CZelEdit disabledEdit;
+    ASSERT_TRUE(disabledEdit.subclassEdit(disabled));
+    ASSERT_NE(disabledEdit.passwordButton(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(disabledEdit.passwordButton()->GetSafeHwnd()));
+    EnableWindow(disabled, TRUE);
+    EXPECT_TRUE(IsWindowVisible(disabledEdit.passwordButton()->GetSafeHwnd()));
+    EnableWindow(disabled, FALSE);
+    EXPECT_FALSE(IsWindowVisible(disabledEdit.passwordButton()->GetSafeHwnd()));
+
+    // A module without the pictures: no button, however the field is moved, until the keyboard
+    // asks again with the pictures there.
+    HINSTANCE empty = platform::ui::registerResourceModule(std::make_shared<platform::ui::ResourceModule>());
+    HINSTANCE toolkit = platform::ui::setCurrentResourceModule(empty);
+    const LRESULT margins = SendMessageW(unpictured, EM_GETMARGINS, 0, 0);
+    CZelEdit edit;
+    ASSERT_TRUE(edit.subclassEdit(unpictured));
+    SetWindowPos(unpictured, nullptr, 5, 5, 150, 30, SWP_NOZORDER);
+    EXPECT_EQ(edit.passwordButton(), nullptr);
+    EXPECT_EQ(SendMessageW(unpictured, EM_GETMARGINS, 0, 0), margins);
+    platform::ui::setCurrentResourceModule(toolkit);
+    platform::ui::unregisterResourceModule(empty);
+    edit.ensurePasswordButton();
+    EXPECT_NE(edit.passwordButton(), nullptr);
+}
+
+// Showing a field's text keeps its password character for all fields at once: the field hidden
+// again takes the character that the last field shown had.
+TEST(ZelEdit, OnePasswordCharacterKeptForAllFields)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    EditDialog dialog;
+    CZelEdit first;
+    CZelEdit second;
+    ASSERT_TRUE(first.subclassEdit(dialog.addField(ES_PASSWORD, u"one")));
+    ASSERT_TRUE(second.subclassEdit(dialog.addField(ES_PASSWORD, u"two")));
+    first.SetPasswordChar(u'#');
+    const auto toggle = [](CZelEdit& edit) {
+        edit.SendMessage(WM_COMMAND, MAKEWPARAM(kPasswordButtonId, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(edit.passwordButton()->GetSafeHwnd()));
+    };
+    toggle(first);
+    EXPECT_EQ(CZelEdit::savedPasswordChar(), u'#');
+    toggle(second);
+    EXPECT_EQ(CZelEdit::savedPasswordChar(), u'*');
+    toggle(first);
+    EXPECT_EQ(first.GetPasswordChar(), u'*');
+    toggle(second);
+    EXPECT_EQ(second.GetPasswordChar(), u'*');
 }
