@@ -40,7 +40,8 @@ bool isRadio(DWORD type)
     return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
-// An owner-drawn button leaves all its drawing to its parent.
+// An owner-drawn button leaves all its drawing to its parent, on the device context the parent
+// has just been asked to colour as a button's (its text colour is the caption's).
 void askParentToDraw(HWND window, HDC dc, const ButtonState& state, const RECT& client)
 {
     HWND parent = GetParent(window);
@@ -69,6 +70,7 @@ void paintButton(HWND window, HDC dc)
     RECT client {};
     GetClientRect(window, &client);
     if (type == BS_OWNERDRAW) {
+        controlColors(window, dc, WM_CTLCOLORBTN);
         askParentToDraw(window, dc, *state, client);
         return;
     }

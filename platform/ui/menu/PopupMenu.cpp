@@ -27,6 +27,7 @@ struct Entry {
     std::u16string text;
     ULONG_PTR data = 0;
     RECT rect {};
+    bool unseen = false;  // owner-drawn and measured 0 x 0: neither taps nor keys reach it
 };
 
 struct Popup {
@@ -137,6 +138,7 @@ SIZE layOut(Popup& popup)
             SendMessageW(popup.owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
             w = static_cast<int>(measure.itemWidth);
             h = static_cast<int>(measure.itemHeight);
+            e.unseen = w == 0 && h == 0;
         } else if (e.flags & MF_SEPARATOR) {
             h = rowHeight / 2;
         } else {
@@ -246,7 +248,8 @@ void step(Popup& popup, HWND window, int direction)
     int index = popup.selected;
     for (int tried = 0; tried < count; ++tried) {
         index = index < 0 ? (direction > 0 ? 0 : count - 1) : (index + direction + count) % count;
-        if (selectable(popup.entries[static_cast<size_t>(index)])) {
+        const Entry& e = popup.entries[static_cast<size_t>(index)];
+        if (selectable(e) && !e.unseen) {
             select(popup, window, index);
             return;
         }

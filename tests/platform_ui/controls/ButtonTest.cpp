@@ -148,11 +148,20 @@ TEST(Buttons, AskTheParentForColoursBeforePainting)
     makeControl(host, u"Button", BS_GROUPBOX, 12, u"Group", RECT {10, 90, 150, 200});
     pump();
     EXPECT_EQ(log.take(), (std::vector<std::string> {"color btn 10", "color static 11", "color static 12"}));
+    // An owner-drawn button is coloured as a button too, on the context its parent then draws on.
+    log.recordDraws = true;
+    log.buttonBrush = CreateSolidBrush(RGB(0, 0, 200));
+    makeControl(host, u"Button", BS_OWNERDRAW, 13, u"Drawn", RECT {160, 10, 300, 40});
+    pump();
+    EXPECT_EQ(log.take(), (std::vector<std::string> {"color btn 13", "draw 13 0"}));
+    ASSERT_FALSE(log.drawTextColors.empty());
+    EXPECT_EQ(log.drawTextColors.back(), RGB(255, 255, 0));
     // The check box's background is the parent's brush.
     const POINT corner = at(check, 148 - 10 - 2, 2);
     EXPECT_EQ(platform::ui::screenPixel(corner.x, corner.y), RGB(200, 0, 0));
     DestroyWindow(host);
     DeleteObject(log.staticBrush);
+    DeleteObject(log.buttonBrush);
 }
 
 namespace {

@@ -20,7 +20,9 @@ struct HostLog {
     bool recordDraws = false;
     HBRUSH staticBrush = nullptr;  // answered to WM_CTLCOLORSTATIC when set
     HBRUSH editBrush = nullptr;    // answered to WM_CTLCOLOREDIT when set
+    HBRUSH buttonBrush = nullptr;  // answered to WM_CTLCOLORBTN when set
     std::vector<UINT> drawStates;
+    std::vector<COLORREF> drawTextColors;  // the text colour of each WM_DRAWITEM's device context
     UINT itemHeight = 0;  // answered to WM_MEASUREITEM when set
 
     static HostLog& instance()
@@ -63,6 +65,7 @@ inline LRESULT hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         log.drawStates.push_back(item->itemState);
+        log.drawTextColors.push_back(GetTextColor(item->hDC));
         if (log.recordDraws)
             log.events.push_back("draw " + std::to_string(item->CtlID) + " " + std::to_string(item->itemID));
         return TRUE;
@@ -80,6 +83,7 @@ inline LRESULT hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                                  std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
         HBRUSH answer = message == WM_CTLCOLORSTATIC ? log.staticBrush
                         : message == WM_CTLCOLOREDIT ? log.editBrush
+                        : message == WM_CTLCOLORBTN  ? log.buttonBrush
                                                      : nullptr;
         if (answer) {
             HDC dc = reinterpret_cast<HDC>(wParam);

@@ -115,8 +115,9 @@ LRESULT ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_MEASUREITEM) {
         auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         ownerSaw.push_back("measure " + std::to_string(m->itemData));
-        m->itemWidth = 60;
-        m->itemHeight = 20;
+        // Item data 0 is an item the owner keeps out of sight.
+        m->itemWidth = m->itemData ? 60 : 0;
+        m->itemHeight = m->itemData ? 20 : 0;
         return TRUE;
     }
     if (message == WM_DRAWITEM) {
@@ -207,6 +208,16 @@ TEST(PopupMenus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
     ASSERT_GE(ownerSaw.size(), 2u);
     EXPECT_EQ(ownerSaw[0], "measure 77");
     EXPECT_EQ(ownerSaw[1], "draw " + std::to_string(ODT_MENU) + " 77");
+
+    // An item measured 0 x 0 is passed over by the arrow keys, either way round.
+    InsertMenuW(menu, 0, MF_BYPOSITION | MF_OWNERDRAW, 8, nullptr);
+    AppendMenuW(menu, MF_OWNERDRAW, 10, reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(78)));
+    for (int vk : {VK_DOWN, VK_RETURN})
+        PostMessageW(owner, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 9);
+    for (int vk : {VK_UP, VK_UP, VK_UP, VK_RETURN})
+        PostMessageW(owner, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 10);
     DestroyMenu(menu);
     DestroyWindow(owner);
 }
