@@ -3,8 +3,10 @@
 // the input kind the soft keyboards ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -459,4 +461,253 @@ TEST(ZelEdit, OnePasswordCharacterKeptForAllFields)
     EXPECT_EQ(first.GetPasswordChar(), u'*');
     toggle(second);
     EXPECT_EQ(second.GetPasswordChar(), u'*');
+}
+
+namespace zeledit {
+
+// Where the picture `id` of the toolkit differs from what the button shows centred in it, over
+// `background` where the picture is transparent; empty when it shows the picture exactly.
+std::string pictureDifference(HWND button, UINT id, COLORREF background)
+{
+    HBITMAP picture = LoadBitmapW(kxToolkitTestResources(), MAKEINTRESOURCE(id));
+    if (!picture)
+        return "picture " + std::to_string(id) + " does not load";
+    BITMAP info {};
+    GetObjectW(picture, sizeof(info), &info);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    const COLORREF key = GetPixel(memory, 0, 0);
+    RECT client {};
+    GetClientRect(button, &client);
+    const int left = (client.right - info.bmWidth) / 2;
+    const int top = (client.bottom - info.bmHeight) / 2;
+    HDC dc = GetWindowDC(button);
+    std::string difference;
+    for (int y = 0; y < info.bmHeight && difference.empty(); ++y) {
+        for (int x = 0; x < info.bmWidth && difference.empty(); ++x) {
+            const COLORREF drawn = GetPixel(memory, x, y);
+            const COLORREF expected = drawn == key ? background : drawn;
+            if (GetPixel(dc, left + x, top + y) != expected)
+                difference = "picture " + std::to_string(id) + " differs at " + std::to_string(x) + "," +
+                             std::to_string(y);
+        }
+    }
+    ReleaseDC(button, dc);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(picture);
+    return difference;
+}
+
+}  // namespace zeledit
+
+// Scheme 0 shows the open eye while the text is hidden, every other scheme the struck-out eye,
+// and a tap shows the other one, on the button's solid fill.
+TEST(ZelEdit, PasswordButtonPictureByStateAndScheme)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    const struct {
+        int scheme;
+        UINT hidden, shown;
+    } cases[] = {{0, 15757, 15760}, {3, 15760, 15757}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        switchColorScheme(c.scheme);
+        EditDialog dialog;
+        CZelEdit edit;
+        ASSERT_TRUE(edit.subclassEdit(dialog.addField(ES_PASSWORD, u"secret")));
+        ASSERT_NE(edit.passwordButton(), nullptr);
+        HWND button = edit.passwordButton()->GetSafeHwnd();
+        uitest::pump();
+        EXPECT_EQ(pictureDifference(button, c.hidden, getThemeColor(2)), "");
+        tapCentre(button);
+        EXPECT_EQ(pictureDifference(button, c.shown, getThemeColor(2)), "");
+        tapCentre(button);
+        EXPECT_EQ(pictureDifference(button, c.hidden, getThemeColor(2)), "");
+    }
+}
+
+namespace zeledit {
+
+// The context menu as the field's window saw it: whether it was measured (opened), and its
+// items as drawn.
+bool menuOpened = false;
+std::map<UINT, bool> menuItemsGrayed;
+WNDPROC fieldProcedure = nullptr;
+
+LRESULT watchMenus(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MEASUREITEM && reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlType == ODT_MENU)
+        menuOpened = true;
+    if (message == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->CtlType == ODT_MENU) {
+        const auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        menuItemsGrayed[item->itemID] = (item->itemState & ODS_GRAYED) != 0;
+    }
+    return CallWindowProcW(fieldProcedure, window, message, wParam, lParam);
+}
+
+void watchMenusOf(HWND field)
+{
+    fieldProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watchMenus)));
+}
+
+// "cut copy paste delete all", a dash for each item drawn grayed, "?" for one not drawn.
+std::string menuItemsSeen()
+{
+    const std::pair<UINT, const char*> items[] = {{kEditMenuCut, "cut"},
+                                                  {kEditMenuCopy, "copy"},
+                                                  {kEditMenuPaste, "paste"},
+                                                  {kEditMenuDelete, "delete"},
+                                                  {kEditMenuSelectAll, "all"}};
+    std::string seen;
+    for (const auto& [id, name] : items) {
+        auto it = menuItemsGrayed.find(id);
+        seen += (seen.empty() ? "" : " ") + std::string(it == menuItemsGrayed.end() ? "?" : it->second ? "-" : name);
+    }
+    return seen;
+}
+
+void openMenu(HWND field)
+{
+    menuOpened = false;
+    menuItemsGrayed.clear();
+    RECT r {};
+    GetWindowRect(field, &r);
+    SendMessageW(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field), MAKELPARAM(r.left + 5, r.bottom));
+    uitest::pump();
+}
+
+// Keys posted before the menu opens reach it before it is drawn.
+void openMenuWithKeys(HWND field, int downs, int lastKey)
+{
+    for (int i = 0; i < downs; ++i)
+        PostMessageW(field, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(field, WM_KEYDOWN, static_cast<WPARAM>(lastKey), 0);
+    openMenu(field);
+}
+
+// The escape key comes from a timer, after the menu is drawn.
+void openMenuAndLookAtIt(HWND field)
+{
+    SetTimer(field, 77, 1, [](HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    openMenu(field);
+}
+
+}  // namespace zeledit
+
+TEST(ZelEdit, ContextMenuItemsFollowTheFieldAndTheClipboard)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    EditDialog dialog;
+    const std::u16string text = u"text";
+    struct Case {
+        const char* name;
+        const WCHAR* text;
+        DWORD style;
+        std::pair<int, int> selection;
+        bool clipboardText;
+        const char* items;
+    } cases[] = {
+            {"selection, text to paste", u"hello", 0, {1, 3}, true, "cut copy paste delete all"},
+            {"no selection", u"hello", 0, {2, 2}, true, "- - paste - all"},
+            {"selection dropped", u"hello", 0, {-1, 0}, false, "- - - - all"},
+            {"read-only", u"hello", ES_READONLY, {0, 5}, true, "- copy - - all"},
+            {"empty", u"", 0, {0, 0}, false, "- - - - -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = dialog.addField(c.style, c.text);
+        CZelEdit edit;
+        ASSERT_TRUE(edit.subclassEdit(window));
+        fillClipboard(dialog.window, c.clipboardText ? &text : nullptr, nullptr, !c.clipboardText);
+        SendMessageW(window, EM_SETSEL, static_cast<WPARAM>(c.selection.first), c.selection.second);
+        watchMenusOf(window);
+        parentSaw.clear();
+        openMenuAndLookAtIt(window);
+        EXPECT_EQ(menuItemsSeen(), c.items);
+        // The dialog is asked to move the focus to the field.
+        EXPECT_NE(std::find(parentSaw.begin(), parentSaw.end(), "next control"), parentSaw.end());
+        EXPECT_EQ(GetFocus(), window);
+        DestroyWindow(window);
+    }
+}
+
+// Each command chosen from the menu, in a field with a selection and text on the clipboard.
+TEST(ZelEdit, ContextMenuCommands)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    EditDialog dialog;
+    const std::u16string lines = u"A\r\nB";
+    struct Case {
+        const char* name;
+        int downs;
+        int key;
+        std::u16string field;
+        std::u16string clipboard;
+        std::pair<int, int> selection;
+    } cases[] = {
+            {"cut", 1, VK_RETURN, u" world", u"hello", {0, 0}},
+            {"copy", 2, VK_RETURN, u"hello world", u"hello", {0, 5}},
+            {"paste", 3, VK_RETURN, u"AB world", u"AB", {2, 2}},
+            {"delete", 4, VK_RETURN, u" world", lines, {0, 0}},
+            {"select all", 5, VK_RETURN, u"hello world", lines, {0, 11}},
+            {"nothing chosen", 2, VK_ESCAPE, u"hello world", lines, {0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = dialog.addField(0, u"hello world");
+        CZelEdit edit;
+        ASSERT_TRUE(edit.subclassEdit(window));
+        fillClipboard(dialog.window, &lines, nullptr, false);
+        edit.SetSel(0, 5);
+        openMenuWithKeys(window, c.downs, c.key);
+        EXPECT_EQ(fieldText(window), c.field);
+        EXPECT_EQ(clipboardText(), c.clipboard);
+        EXPECT_EQ(selection(window), c.selection);
+        DestroyWindow(window);
+    }
+}
+
+// Holding the pen on the field opens the menu there and the press does not move the caret; a tap
+// does.
+TEST(ZelEdit, TapAndHoldOpensTheContextMenu)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    platform::ui::resetShellForTests();
+    platform::VirtualClock::enable(1000);
+    EditDialog dialog;
+    HWND window = dialog.addField(0, u"hello world");
+    CZelEdit edit;
+    ASSERT_TRUE(edit.subclassEdit(window));
+    SetFocus(window);
+    uitest::pump();
+    watchMenusOf(window);
+    const struct {
+        const char* name;
+        DWORD heldMs;
+        bool menu;
+        std::pair<int, int> selection;
+    } cases[] = {{"held", 800, true, {0, 0}}, {"tapped", 0, false, {11, 11}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        menuOpened = false;
+        edit.SetSel(0, 0);
+        RECT r {};
+        GetWindowRect(window, &r);
+        const POINT nearEnd {r.right - 6, (r.top + r.bottom) / 2};
+        platform::ui::pressAndHold(nearEnd, c.heldMs);
+        platform::ui::pressKey(VK_ESCAPE);  // after the pen: closes the menu; the field ignores it
+        uitest::pump();
+        EXPECT_EQ(menuOpened, c.menu);
+        EXPECT_EQ(selection(window), c.selection);
+    }
+    platform::VirtualClock::disable();
 }
