@@ -80,6 +80,8 @@ public:
                                window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     }
 
+    CWnd* object() { return &object_; }
+
     HWND window;
 
 private:
@@ -435,6 +437,12 @@ TEST(ZelEdit, PasswordButtonOnlyWhereItsPictureLoads)
     platform::ui::unregisterResourceModule(empty);
     edit.ensurePasswordButton();
     EXPECT_NE(edit.passwordButton(), nullptr);
+
+    // A field the dialog makes itself.
+    CZelEdit made;
+    ASSERT_TRUE(made.Create(kFieldStyle | ES_PASSWORD, CRect(10, 150, 170, 176), dialog.object(), 120));
+    EXPECT_NE(made.passwordButton(), nullptr);
+    EXPECT_TRUE(made.isBlank());
 }
 
 // Showing a field's text keeps its password character for all fields at once: the field hidden
