@@ -13,6 +13,7 @@
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/Sounds.h"
 #include "source_vk/vkUiUtils/WindowKind.h"
+#include "source_vk/vkUiUtils/controls/SolidFill.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -31,22 +32,13 @@ bool isButtonKindIn(int kind, std::initializer_list<int> kinds)
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-void fillButtonRect(HDC dc, const RECT& rect, COLORREF color)
-{
-    if (rect.right <= rect.left || rect.bottom <= rect.top)
-        return;
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
 // A one-pixel ring: top and left in one colour, bottom and right in the other.
 void drawButtonRing(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
 {
-    fillButtonRect(dc, RECT {r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-    fillButtonRect(dc, RECT {r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-    fillButtonRect(dc, RECT {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-    fillButtonRect(dc, RECT {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    fillSolidRect(dc, RECT {r.left, r.top, r.right - 1, r.top + 1}, topLeft);
+    fillSolidRect(dc, RECT {r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
+    fillSolidRect(dc, RECT {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+    fillSolidRect(dc, RECT {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
 }
 
 // The themed 3D edge; with the highlight, three rings of the focus colour instead.
@@ -82,16 +74,16 @@ COLORREF bandMeanColor(COLORREF a, COLORREF b)
 void drawButtonBands(HDC dc, const RECT& r, bool pressed, bool disabled)
 {
     if (disabled) {
-        fillButtonRect(dc, r, getThemeColor(31));
+        fillSolidRect(dc, r, getThemeColor(31));
         return;
     }
     if (pressed) {
-        fillButtonRect(dc, r, getThemeColor(23));
+        fillSolidRect(dc, r, getThemeColor(23));
         return;
     }
     const int middle = r.top + (r.bottom - r.top) / 2;
-    fillButtonRect(dc, RECT {r.left, r.top, r.right, middle}, bandMeanColor(getThemeColor(15), getThemeColor(16)));
-    fillButtonRect(dc, RECT {r.left, middle, r.right, r.bottom}, bandMeanColor(getThemeColor(17), getThemeColor(18)));
+    fillSolidRect(dc, RECT {r.left, r.top, r.right, middle}, bandMeanColor(getThemeColor(15), getThemeColor(16)));
+    fillSolidRect(dc, RECT {r.left, middle, r.right, r.bottom}, bandMeanColor(getThemeColor(17), getThemeColor(18)));
 }
 
 void drawButtonLine(HDC dc, std::initializer_list<POINT> points, COLORREF color)
@@ -412,7 +404,7 @@ void CZelButton::drawFace(DrawState& state)
 {
     if (noFace_) {
         if (solidFill_)
-            fillButtonRect(state.dc, state.item, solidColor_);
+            fillSolidRect(state.dc, state.item, solidColor_);
         return;
     }
     const UINT flags = state.disabled ? kButtonEdgeDisabled : state.pressedLook ? kButtonEdgeSunken : kButtonEdgeRaised;
@@ -420,7 +412,7 @@ void CZelButton::drawFace(DrawState& state)
     RECT inner = state.item;
     InflateRect(&inner, -2, -2);
     if (solidFill_)
-        fillButtonRect(state.dc, inner, solidColor_);
+        fillSolidRect(state.dc, inner, solidColor_);
     else
         drawButtonBands(state.dc, inner, state.pressedLook, state.disabled);
     if (split_ && menuPartPressed_) {

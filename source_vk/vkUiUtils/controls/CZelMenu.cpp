@@ -11,6 +11,7 @@
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/ToolkitBitmaps.h"
 #include "source_vk/vkUiUtils/View3D.h"
+#include "source_vk/vkUiUtils/controls/SolidFill.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/ui/MenuFunctions.h"
 
@@ -18,21 +19,6 @@ namespace {
 
 constexpr UINT kMenuSeparatorFlags = MF_SEPARATOR | MF_OWNERDRAW;
 constexpr int kMenuTextLimit = 255;
-
-void fillMenuRect(HDC dc, const RECT& rect, COLORREF color)
-{
-    if (rect.right <= rect.left || rect.bottom <= rect.top)
-        return;
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
-// The record index an item carries as its data; negative for the leading zero-size item.
-std::intptr_t recordIndex(ULONG_PTR data)
-{
-    return static_cast<std::intptr_t>(data);
-}
 
 }  // namespace
 
@@ -113,6 +99,19 @@ bool CZelMenu::loadFrom(CMenu* source)
     return ok;
 }
 
+const CZelMenu::Item* CZelMenu::recordOf(ULONG_PTR data) const
+{
+    // The leading zero-size item of a loaded menu carries -1.
+    const auto index = static_cast<std::intptr_t>(data);
+    if (index < 0)
+        return nullptr;
+    if (static_cast<size_t>(index) >= items_.size()) {
+        DBGCHK("");
+        return nullptr;
+    }
+    return &items_[static_cast<size_t>(index)];
+}
+
 bool CZelMenu::isLast(size_t index) const
 {
     const int count = m_hMenu ? getMenuItemCount(m_hMenu) : 0;
@@ -125,14 +124,11 @@ void CZelMenu::MeasureItem(LPMEASUREITEMSTRUCT item)
         return;
     item->itemWidth = 0;
     item->itemHeight = 0;
-    const std::intptr_t index = recordIndex(item->itemData);
-    if (index < 0)
+    const Item* found = recordOf(item->itemData);
+    if (!found)
         return;
-    if (static_cast<size_t>(index) >= items_.size()) {
-        DBGCHK("");
-        return;
-    }
-    const Item& record = items_[static_cast<size_t>(index)];
+    const Item& record = *found;
+    const auto index = static_cast<size_t>(found - items_.data());
     int width = 0;
     int height = 0;
     if (record.flags & MF_SEPARATOR) {
@@ -152,7 +148,7 @@ void CZelMenu::MeasureItem(LPMEASUREITEMSTRUCT item)
             width += 12;
     }
     width += checkWidth_ + 4;
-    if (isFirst(static_cast<size_t>(index)) || isLast(static_cast<size_t>(index)))
+    if (isFirst(index) || isLast(index))
         height += 2;
     if (minimumWidth_ > 0)
         width = std::max(width, minimumWidth_ - 28);
@@ -164,26 +160,23 @@ void CZelMenu::DrawItem(LPDRAWITEMSTRUCT item)
 {
     if (!item || !item->hDC)
         return;
-    const std::intptr_t index = recordIndex(item->itemData);
-    if (index < 0)
+    const Item* found = recordOf(item->itemData);
+    if (!found)
         return;
-    if (static_cast<size_t>(index) >= items_.size()) {
-        DBGCHK("");
-        return;
-    }
-    const Item& record = items_[static_cast<size_t>(index)];
-    const bool first = isFirst(static_cast<size_t>(index));
-    const bool last = isLast(static_cast<size_t>(index));
+    const Item& record = *found;
+    const auto index = static_cast<size_t>(found - items_.data());
+    const bool first = isFirst(index);
+    const bool last = isLast(index);
     HDC dc = item->hDC;
     const RECT r = item->rcItem;
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
-    fillMenuRect(dc, r, getThemeColor(selected ? 11 : (item->itemState & ODS_FOCUS) ? 22 : 0));
+    fillSolidRect(dc, r, getThemeColor(selected ? 11 : (item->itemState & ODS_FOCUS) ? 22 : 0));
     RECT content {r.left + 2, r.top + (first ? 2 : 0), r.right - 2, r.bottom - (last ? 2 : 0)};
     if (record.flags & MF_SEPARATOR) {
         const int middle = content.top + (content.bottom - content.top) / 2;
-        fillMenuRect(dc, RECT {content.left + checkWidth_, content.top, content.right - checkWidth_, middle},
+        fillSolidRect(dc, RECT {content.left + checkWidth_, content.top, content.right - checkWidth_, middle},
                      getThemeColor(29));
-        fillMenuRect(dc, RECT {content.left + checkWidth_, middle, content.right - checkWidth_, content.bottom},
+        fillSolidRect(dc, RECT {content.left + checkWidth_, middle, content.right - checkWidth_, content.bottom},
                      getThemeColor(27));
     } else {
         const int saved = SaveDC(dc);
@@ -201,17 +194,17 @@ void CZelMenu::DrawItem(LPDRAWITEMSTRUCT item)
         }
     }
     // The raised border, a slice of it on every row.
-    fillMenuRect(dc, RECT {r.left, r.top, r.left + 1, r.bottom}, getThemeColor(26));
-    fillMenuRect(dc, RECT {r.left + 1, r.top, r.left + 2, r.bottom}, getThemeColor(27));
-    fillMenuRect(dc, RECT {r.right - 1, r.top, r.right, r.bottom}, getThemeColor(28));
-    fillMenuRect(dc, RECT {r.right - 2, r.top, r.right - 1, r.bottom}, getThemeColor(29));
+    fillSolidRect(dc, RECT {r.left, r.top, r.left + 1, r.bottom}, getThemeColor(26));
+    fillSolidRect(dc, RECT {r.left + 1, r.top, r.left + 2, r.bottom}, getThemeColor(27));
+    fillSolidRect(dc, RECT {r.right - 1, r.top, r.right, r.bottom}, getThemeColor(28));
+    fillSolidRect(dc, RECT {r.right - 2, r.top, r.right - 1, r.bottom}, getThemeColor(29));
     if (first) {
-        fillMenuRect(dc, RECT {r.left, r.top, r.right - 1, r.top + 1}, getThemeColor(26));
-        fillMenuRect(dc, RECT {r.left + 1, r.top + 1, r.right - 2, r.top + 2}, getThemeColor(27));
+        fillSolidRect(dc, RECT {r.left, r.top, r.right - 1, r.top + 1}, getThemeColor(26));
+        fillSolidRect(dc, RECT {r.left + 1, r.top + 1, r.right - 2, r.top + 2}, getThemeColor(27));
     }
     if (last) {
-        fillMenuRect(dc, RECT {r.left, r.bottom - 1, r.right, r.bottom}, getThemeColor(28));
-        fillMenuRect(dc, RECT {r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, getThemeColor(29));
+        fillSolidRect(dc, RECT {r.left, r.bottom - 1, r.right, r.bottom}, getThemeColor(28));
+        fillSolidRect(dc, RECT {r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, getThemeColor(29));
     }
 }
 

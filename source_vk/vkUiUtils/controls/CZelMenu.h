@@ -38,6 +38,9 @@ private:
         UINT flags = 0;
         CString text;
     };
+    // The record an item's data names; none for the hidden first item of a loaded menu, and
+    // (reported) for an index past the records.
+    const Item* recordOf(ULONG_PTR data) const;
     bool isFirst(size_t index) const { return index == 0; }
     bool isLast(size_t index) const;
 
