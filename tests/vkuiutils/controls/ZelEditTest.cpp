@@ -28,7 +28,7 @@
 #include "source_vk/vkUiUtils/controls/WindowText.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
-// A named namespace: the test programs are built in batches of files.
+// A namespace of its own, tests included: the test programs are built in batches of files.
 namespace zeledit {
 
 constexpr COLORREF kRequiredBorder = 0x0A92DF;
@@ -128,10 +128,6 @@ std::u16string fieldText(HWND edit)
 {
     return std::u16string(getWindowTextCopy(edit).GetString());
 }
-
-}  // namespace zeledit
-
-using namespace zeledit;
 
 TEST(ZelEdit, BlankAndRequiredStateWithItsBorder)
 {
@@ -242,8 +238,6 @@ TEST(ZelEdit, TypingShowsTheTextAsFarLeftAsItCan)
     EXPECT_NE(fieldText(window).find(u'-'), std::u16string::npos);
 }
 
-namespace zeledit {
-
 // A clipboard block of the units given, as they are (no terminating zero added).
 template <typename Unit>
 HANDLE clipboardBlock(const std::basic_string<Unit>& units)
@@ -277,8 +271,6 @@ std::u16string longTextWithBreaks(size_t units)
         text += (text.size() / 2) % 64 == 0 ? u"\r\n" : u"xy";
     return text;
 }
-
-}  // namespace zeledit
 
 // The clipboard keeps what was pasted without its line breaks; a clipboard without text is left
 // alone. The field takes what fits.
@@ -332,8 +324,6 @@ TEST(ZelEdit, PasteLeavesLineBreaksOut)
     }
 }
 
-namespace zeledit {
-
 std::string rectText(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
@@ -356,8 +346,6 @@ void tapCentre(HWND window)
     platform::ui::tap(POINT {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     uitest::pump();
 }
-
-}  // namespace zeledit
 
 // The button sits at the right edge over the full height, the text stops short of it, and a tap
 // shows or hides the text.
@@ -471,8 +459,6 @@ TEST(ZelEdit, OnePasswordCharacterKeptForAllFields)
     EXPECT_EQ(second.GetPasswordChar(), u'*');
 }
 
-namespace zeledit {
-
 // Where the picture `id` of the toolkit differs from what the button shows centred in it, over
 // `background` where the picture is transparent; empty when it shows the picture exactly.
 std::string pictureDifference(HWND button, UINT id, COLORREF background)
@@ -507,8 +493,6 @@ std::string pictureDifference(HWND button, UINT id, COLORREF background)
     return difference;
 }
 
-}  // namespace zeledit
-
 // Scheme 0 shows the open eye while the text is hidden, every other scheme the struck-out eye,
 // and a tap shows the other one, on the button's solid fill.
 TEST(ZelEdit, PasswordButtonPictureByStateAndScheme)
@@ -535,8 +519,6 @@ TEST(ZelEdit, PasswordButtonPictureByStateAndScheme)
         EXPECT_EQ(pictureDifference(button, c.hidden, getThemeColor(2)), "");
     }
 }
-
-namespace zeledit {
 
 // The context menu as the field's window saw it: whether it was measured (opened), and its
 // items as drawn.
@@ -605,8 +587,6 @@ void openMenuAndLookAtIt(HWND field)
     });
     openMenu(field);
 }
-
-}  // namespace zeledit
 
 TEST(ZelEdit, ContextMenuItemsFollowTheFieldAndTheClipboard)
 {
@@ -719,3 +699,5 @@ TEST(ZelEdit, TapAndHoldOpensTheContextMenu)
     }
     platform::VirtualClock::disable();
 }
+
+}  // namespace zeledit
