@@ -40,7 +40,8 @@ LRESULT CZelEdit::OnPaste(WPARAM, LPARAM)
 
 LRESULT CZelEdit::OnContextMenu(WPARAM, LPARAM lParam)
 {
-    ::PostMessageW(::GetParent(m_hWnd), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hWnd), TRUE);
+    if (HWND parent = ::GetParent(m_hWnd))
+        ::PostMessageW(parent, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hWnd), TRUE);
     switch (chooseFromContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
     case kEditMenuCopy:
         SendMessage(WM_COPY);
