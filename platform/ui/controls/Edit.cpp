@@ -199,8 +199,7 @@ void editKeyDown(HWND edit, EditState& state, WPARAM key)
         break;
     case VK_DELETE:
         if (shift) {
-            copySelection(edit, state);
-            clearSelection(edit, state);
+            SendMessageW(edit, WM_CUT, 0, 0);
         } else if (!editReadOnly(edit)) {
             if (!selection && state.caret < length) {
                 const bool pair =
@@ -212,9 +211,9 @@ void editKeyDown(HWND edit, EditState& state, WPARAM key)
         break;
     case VK_INSERT:
         if (control)
-            copySelection(edit, state);
+            SendMessageW(edit, WM_COPY, 0, 0);
         else if (shift)
-            editPaste(edit, state);
+            SendMessageW(edit, WM_PASTE, 0, 0);
         break;
     default:
         break;
@@ -225,15 +224,16 @@ void editTyped(HWND edit, EditState& state, WPARAM unit)
 {
     const auto c = static_cast<char16_t>(unit);
     switch (c) {
+    // The clipboard keys go through the edit's own messages, as on the device, so that a
+    // subclass sees (and may filter) what is copied and pasted.
     case 0x03:  // Ctrl+C
-        copySelection(edit, state);
+        SendMessageW(edit, WM_COPY, 0, 0);
         return;
     case 0x16:  // Ctrl+V
-        editPaste(edit, state);
+        SendMessageW(edit, WM_PASTE, 0, 0);
         return;
     case 0x18:  // Ctrl+X
-        copySelection(edit, state);
-        clearSelection(edit, state);
+        SendMessageW(edit, WM_CUT, 0, 0);
         return;
     default:
         break;

@@ -324,6 +324,29 @@ TEST(ZelEdit, PasteLeavesLineBreaksOut)
     }
 }
 
+// A typed Ctrl+V pastes through the field's own paste, so the filter applies to it too; Ctrl+X
+// cuts through the field's own cut.
+TEST(ZelEdit, TypedClipboardKeysGoThroughTheFieldsOwnMessages)
+{
+    uitest::UiDevice device(480, 640);
+    uitest::SavedTheme theme;
+    EditDialog dialog;
+    HWND window = dialog.addField(0, u"<>");
+    CZelEdit edit;
+    ASSERT_TRUE(edit.subclassEdit(window));
+    const std::u16string text = u"x\r\ny";
+    fillClipboard(dialog.window, &text, nullptr, false);
+    edit.SetSel(1, 1);
+    SendMessageW(window, WM_CHAR, 0x16, 0);
+    EXPECT_TRUE(fieldText(window) == u"<xy>");
+    EXPECT_TRUE(clipboardText() == u"xy");
+    edit.SetSel(0, 2);
+    SendMessageW(window, WM_CHAR, 0x18, 0);
+    EXPECT_TRUE(fieldText(window) == u"y>");
+    EXPECT_TRUE(clipboardText() == u"<x");
+    DestroyWindow(window);
+}
+
 std::string rectText(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
