@@ -24,6 +24,14 @@ CZelHeaderCtrl::CZelHeaderCtrl(CZelListCtrl* list) : list_(list), imageGap_(3 * 
 {
 }
 
+int CZelHeaderCtrl::imageGap() const
+{
+    // A list made before the first window of the program knows no screen metrics yet.
+    if (imageGap_ == 0)
+        imageGap_ = 3 * GetSystemMetrics(kMetricEdgeWidth);
+    return imageGap_;
+}
+
 void CZelHeaderCtrl::setButtonStyle(bool on)
 {
     if (on)
@@ -68,9 +76,9 @@ int CZelHeaderCtrl::getRequiredWidth(int column) const
         int imageWidth = 0;
         int imageHeight = 0;
         ImageList_GetIconSize(images, &imageWidth, &imageHeight);
-        width = (width > 0 ? width + imageGap_ : 0) + imageWidth;
+        width = (width > 0 ? width + imageGap() : 0) + imageWidth;
     }
-    return width + 2 * (2 * imageGap_);
+    return width + 2 * (2 * imageGap());
 }
 
 BOOL CZelHeaderCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)

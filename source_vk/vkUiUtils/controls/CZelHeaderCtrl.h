@@ -28,7 +28,7 @@ public:
     // The user began resizing a column through the header.
     bool isUserResized() const { return userResized_; }
     // Room between an image and its text; also the cell margin of the list's fitting.
-    int imageGap() const { return imageGap_; }
+    int imageGap() const;
 
 protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -40,5 +40,5 @@ protected:
 private:
     CZelListCtrl* list_;
     bool userResized_ = false;
-    int imageGap_;
+    mutable int imageGap_;  // 0 until the screen could tell
 };

@@ -48,6 +48,7 @@ public:
     bool isFitActive() const;
     const ColumnFitOptions& fitOptions() const { return fit_; }
     CZelHeaderCtrl& header() { return header_; }
+    const CZelHeaderCtrl& header() const { return header_; }
 
     // Builds the check-box images (nothing when they exist). Without blank they become the state
     // images (1 unchecked, 2 checked); with blank a blank image, then checked, then unchecked
