@@ -33,7 +33,7 @@ protected:
 
 class ListHost {
 public:
-    explicit ListHost(DWORD listStyle, bool checkBoxes = false, RECT place = {10, 10, 310, 210}) : list(checkBoxes)
+    explicit ListHost(DWORD listStyle, bool checkBoxes = false, RECT place = {10, 10, 310, 390}) : list(checkBoxes)
     {
         registerTestClass(u"KxZelListHost");
         host.SubclassWindow(CreateWindowExW(0, u"KxZelListHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400,
