@@ -85,4 +85,19 @@ public:
     RecordingList list;
 };
 
+// A shown list with the columns and, in every column, `rows` rows of short texts (prefix and a
+// letter), on a fresh device with the toolkit's theme.
+struct ListSetup {
+    ListSetup(DWORD style, std::initializer_list<const WCHAR*> columns, int rows, const std::u16string& prefix = u"row ",
+              bool checkBoxes = false)
+        : host(style, checkBoxes)
+    {
+        host.addColumns(columns);
+        host.addRows(rows, static_cast<int>(columns.size()), prefix);
+    }
+    UiDevice device;
+    SavedTheme theme;
+    ListHost host;
+};
+
 }  // namespace uitest

@@ -177,11 +177,8 @@ TEST(ZelListCtrl, MenuCommandsAndTapsInMultiSelectMode)
 
 TEST(ZelListCtrl, SingleChoiceCheckBoxes)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT, true);
-    host.addColumns({u"Name"});
-    host.addRows(3, 1);
+    uitest::ListSetup setup(LVS_REPORT, {u"Name"}, 3, u"row ", true);
+    uitest::ListHost& host = setup.host;
     EXPECT_TRUE(host.list.GetExtendedStyle() & LVS_EX_CHECKBOXES);
     HIMAGELIST boxes = host.list.GetImageList(LVSIL_STATE);
     ASSERT_NE(boxes, nullptr);
@@ -213,11 +210,8 @@ TEST(ZelListCtrl, SingleChoiceCheckBoxes)
 
 TEST(ZelListCtrl, RefitRequestsAfterScrollingResizingAndKeys)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT);
-    host.addColumns({u"Name", u"Kind"});
-    host.addRows(200, 2);
+    uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind"}, 200);
+    uitest::ListHost& host = setup.host;
     uitest::pump();
     host.list.SetFocus();
     uitest::pump();
@@ -265,11 +259,8 @@ TEST(ZelListCtrl, RefitRequestsAfterScrollingResizingAndKeys)
 
 TEST(ZelListCtrl, NothingIsDrawnWhileDrawingIsOff)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT);
-    host.addColumns({u"Name"});
-    host.addRows(3, 1);
+    uitest::ListSetup setup(LVS_REPORT, {u"Name"}, 3);
+    uitest::ListHost& host = setup.host;
     uitest::pump();
     const COLORREF sentinel = RGB(1, 2, 3);
     auto erased = [&] {
@@ -298,11 +289,8 @@ TEST(ZelListCtrl, NothingIsDrawnWhileDrawingIsOff)
 
 TEST(ZelListCtrl, RowsInThemeColoursAtSampledPixels)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT | LVS_SHOWSELALWAYS);
-    host.addColumns({u"Name", u"Kind"});
-    host.addRows(4, 2);
+    uitest::ListSetup setup(LVS_REPORT | LVS_SHOWSELALWAYS, {u"Name", u"Kind"}, 4);
+    uitest::ListHost& host = setup.host;
     host.list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     host.list.SetItemState(2, LVIS_CUT, LVIS_CUT);
     host.list.RedrawWindow();

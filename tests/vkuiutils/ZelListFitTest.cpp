@@ -59,11 +59,8 @@ TEST(ZelHeaderCtrl, RequiredWidthsCountTextImageAndGaps)
 
 TEST(ZelListFit, RowsAreMeasuredAroundTheVisiblePageAndNeverTwice)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT);
-    host.addColumns({u"Name", u"Kind"});
-    host.addRows(1000, 2);
+    uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind"}, 1000);
+    uitest::ListHost& host = setup.host;
     // Ten rows to a page.
     for (int height = 40; height < 400 && host.list.GetCountPerPage() != 10; ++height)
         host.list.MoveWindow(10, 10, 300, height);
@@ -135,11 +132,8 @@ TEST(ZelListFit, RowRangesToMeasure)
 
 TEST(ZelListFit, ColumnsGrowOrSpreadToTheClientWidth)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT);
-    host.addColumns({u"N", u"K", u"S"});
-    host.addRows(5, 3, u"c");
+    uitest::ListSetup setup(LVS_REPORT, {u"N", u"K", u"S"}, 5, u"c");
+    uitest::ListHost& host = setup.host;
     const int client = host.clientWidth();
     // Fitted to header and contents only: the widths the stretching starts from.
     const int natural = host.list.fitColumns(0x3, -1, -1);
@@ -170,11 +164,8 @@ TEST(ZelListFit, ColumnsGrowOrSpreadToTheClientWidth)
 
 TEST(ZelListFit, AShrunkColumnStopsAtZero)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT);
-    host.addColumns({u"Name", u"Kind", u"Size"});
-    host.addRows(5, 3, u"cell ");
+    uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind", u"Size"}, 5, u"cell ");
+    uitest::ListHost& host = setup.host;
     const int natural = host.list.fitColumns(0x3, -1, -1);
     const std::vector<int> before = host.widths();
     // A client narrower than the columns by the first column's width and 2 more: the first
@@ -201,11 +192,8 @@ TEST(ZelListFit, AListWithoutColumnsHasNothingToFit)
 
 TEST(ZelListFit, AfterTheUserDragsADividerNoColumnIsRefitted)
 {
-    uitest::UiDevice device;
-    uitest::SavedTheme theme;
-    uitest::ListHost host(LVS_REPORT);
-    host.addColumns({u"Name", u"Kind"});
-    host.addRows(400, 2);
+    uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind"}, 400);
+    uitest::ListHost& host = setup.host;
     uitest::pump();  // the fit after subclassing
     ASSERT_TRUE(host.list.isFitActive());
     // A wider list refits: the last column follows the client width.
