@@ -284,7 +284,7 @@ LRESULT CZelListCtrl::insertColumn(WPARAM wParam, LPARAM lParam)
     // One minimum width per column: the entry goes where the platform put the column.
     const size_t index = std::min(static_cast<size_t>(at), minimumWidths_.size());
     minimumWidths_.insert(minimumWidths_.begin() + static_cast<std::ptrdiff_t>(index), -1);
-    if (at != static_cast<int>(wParam) && static_cast<int>(wParam) < headerColumnCount())
+    if (at != static_cast<int>(wParam))
         DBGCHK("list column: inserted elsewhere than asked");
     const int columns = headerColumnCount();
     if (at == columns - 1) {
