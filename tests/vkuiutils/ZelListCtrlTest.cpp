@@ -308,6 +308,12 @@ TEST(ZelListCtrl, RowsInThemeColoursAtSampledPixels)
     // Below the rows the background, along the edge the border.
     const POINT below = host.screenPoint(client.right / 2, client.bottom - 4);
     EXPECT_EQ(platform::ui::screenPixel(below.x, below.y), getThemeColor(2));
+    // The header's items on theme colour 6.
+    RECT column {};
+    host.list.header().GetItemRect(1, &column);
+    POINT face {column.right - 8, column.top + 4};
+    ::ClientToScreen(host.list.header().m_hWnd, &face);
+    EXPECT_EQ(platform::ui::screenPixel(face.x, face.y), getThemeColor(6));
 
     host.list.EnableWindow(FALSE);
     host.list.RedrawWindow();
