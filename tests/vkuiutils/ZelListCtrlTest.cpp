@@ -12,6 +12,7 @@
 #include "platform/ui/shell/ShellUiApi.h"
 #include "platform/ui/window/InputApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
+#include "source_vk/vkUiUtils/ToolkitBitmaps.h"
 #include "vkuiutils/ListTestSupport.h"
 #include "vkuiutils/TestCanvas.h"
 
@@ -343,4 +344,37 @@ TEST(ZelListCtrl, ColumnsKeepOneMinimumWidthEach)
     EXPECT_TRUE(host.list.DeleteColumn(0));
     EXPECT_FALSE(host.list.DeleteColumn(0));
     EXPECT_EQ(uitest::loggedFaultReports(), before + 1);
+}
+
+TEST(ZelListCtrl, CheckBoxImagesAreFittedToTheRows)
+{
+    uitest::ListSetup setup(LVS_REPORT, {u"Name"}, 2);
+    uitest::ListHost& host = setup.host;
+    RECT row {};
+    ASSERT_TRUE(host.list.GetItemRect(0, &row, LVIR_BOUNDS));
+    CBitmap mark;
+    ASSERT_TRUE(loadCheckMarkBitmap(mark, 0x400));
+    BITMAP info {};
+    mark.GetBitmap(&info);
+    // Called directly: the check marks, with a blank image first, as the small images.
+    host.list.buildStateImages(true);
+    HIMAGELIST images = host.list.GetImageList(LVSIL_SMALL);
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(images), 3);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(images, &width, &height));
+    EXPECT_EQ(width, info.bmWidth);
+    EXPECT_EQ(height, std::max<int>(row.bottom - row.top, info.bmHeight + 4));
+    // Built once.
+    host.list.buildStateImages(false);
+    EXPECT_EQ(host.list.GetImageList(LVSIL_STATE), nullptr);
+
+    // A list with check boxes takes its own pictures for the screen's size class (VGA: 26 pixels).
+    uitest::ListHost boxes(LVS_REPORT, true);
+    HIMAGELIST state = boxes.list.GetImageList(LVSIL_STATE);
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(ImageList_GetIconSize(state, &width, &height));
+    EXPECT_EQ(width, 26);
+    EXPECT_GE(height, 30);
 }
