@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/ui/mfc/CWnd.h"
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/controls/CZelListCtrl.h"
@@ -39,8 +40,9 @@ public:
         host.SubclassWindow(CreateWindowExW(0, u"KxZelListHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400,
                                             nullptr, nullptr, nullptr, nullptr));
         SetForegroundWindow(host.m_hWnd);
-        list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | listStyle, place, &host, kTestListId);
         pump();
+        // Not pumped: the list's first fit (10 ms on) comes after the caller added columns.
+        list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | listStyle, place, &host, kTestListId);
     }
     ~ListHost() { host.DestroyWindow(); }
     ListHost(const ListHost&) = delete;
@@ -94,6 +96,12 @@ struct ListSetup {
     {
         host.addColumns(columns);
         host.addRows(rows, static_cast<int>(columns.size()), prefix);
+        // The list fits its columns once, 10 ms after it was made: let that pass first (that fit
+        // leaves the last-column mode).
+        for (int wait = 0; wait < 300 && host.list.fitOptions().lastColumnMode == 1; ++wait) {
+            Sleep(10);
+            pump();
+        }
     }
     UiDevice device;
     SavedTheme theme;

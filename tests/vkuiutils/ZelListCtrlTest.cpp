@@ -328,6 +328,7 @@ TEST(ZelListCtrl, ColumnsKeepOneMinimumWidthEach)
     uitest::ListSetup setup(LVS_REPORT, {u"Name"}, 2);
     uitest::ListHost& host = setup.host;
     CZelHeaderCtrl& header = host.list.header();
+    host.list.SetColumnWidth(0, 1);
     const size_t before = uitest::loggedFaultReports();
     // Asked for a place past the end, the platform appends: the column's entry goes where the
     // column went, and only the other place is reported.
@@ -335,7 +336,7 @@ TEST(ZelListCtrl, ColumnsKeepOneMinimumWidthEach)
     EXPECT_EQ(uitest::loggedFaultReports(), before + 1);
     // An appended column is raised to its header, the one before it to its header and spacing.
     EXPECT_EQ(host.list.GetColumnWidth(1), header.getRequiredWidth(1));
-    EXPECT_EQ(host.list.GetColumnWidth(0), std::max(20, header.getRequiredWidth(0) + 30));
+    EXPECT_EQ(host.list.GetColumnWidth(0), header.getRequiredWidth(0) + 30);
     // A column put between others gets the spacing too.
     EXPECT_EQ(host.list.InsertColumn(1, u"Middle", LVCFMT_LEFT, 1), 1);
     EXPECT_EQ(host.list.GetColumnWidth(1), header.getRequiredWidth(1) + 30);

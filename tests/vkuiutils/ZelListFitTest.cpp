@@ -194,8 +194,8 @@ TEST(ZelListFit, AfterTheUserDragsADividerNoColumnIsRefitted)
 {
     uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind"}, 400);
     uitest::ListHost& host = setup.host;
-    uitest::pump();  // the fit after subclassing
     ASSERT_TRUE(host.list.isFitActive());
+    ASSERT_EQ(host.list.fitOptions().flags, 0x103u);  // the fit after subclassing
     // A wider list refits: the last column follows the client width.
     host.list.MoveWindow(10, 10, 360, 200);
     uitest::pump();
