@@ -108,7 +108,7 @@ bool CZelListCtrl::buildStateImages(bool blank, bool fromResources)
         empty.CreateCompatibleBitmap(&dc, width, height);
         CDC memory;
         memory.CreateCompatibleDC(&dc);
-        CGdiObject* old = memory.SelectObject(&empty);
+        HGDIOBJ old = memory.SelectObject(static_cast<HGDIOBJ>(static_cast<HBITMAP>(empty)));
         memory.FillSolidRect(0, 0, width, height, getThemeColor(2));
         memory.SelectObject(old);
         stateImages_.Add(&empty, static_cast<CBitmap*>(nullptr));
