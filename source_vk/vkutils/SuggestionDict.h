@@ -31,9 +31,10 @@ constexpr unsigned SUGGESTION_MAX_TOKEN_START = 15;
 // The most words a dictionary holds; addWord answers SUGGESTION_NO_WORD past it.
 constexpr std::size_t SUGGESTION_MAX_WORDS = 65535;
 constexpr std::uint16_t SUGGESTION_NO_WORD = 0xFFFF;
-// Saved user text that load reads: at most this many units, lines of at most this many units.
-constexpr std::size_t SUGGESTION_MAX_LOAD_UNITS = 256 * 1024;
-constexpr std::size_t SUGGESTION_MAX_LOAD_LINE = 1024;
+// Saved user text that load reads: at most this many units, lines no longer than a device path.
+// Sorting compares whole texts, so these also bound the work that compact does on what was loaded.
+constexpr std::size_t SUGGESTION_MAX_LOAD_UNITS = 64 * 1024;
+constexpr std::size_t SUGGESTION_MAX_LOAD_LINE = 260;
 
 class SuggestionDict : public SuggestionSource {
 public:

@@ -306,13 +306,15 @@ TEST(SuggestionDict, AWordPastTheLastNumberIsRefused)
 
 TEST(SuggestionDict, HostileSavedWordsAreBounded)
 {
-    std::u16string manyLines;
-    for (unsigned i = 0; i < 70000; ++i)
-        manyLines += u"w\n";
-    std::u16string pastTheLimit;
-    while (pastTheLimit.size() < SUGGESTION_MAX_LOAD_UNITS)
-        pastTheLimit += std::u16string(999, u'x') + u'\n';
-    pastTheLimit += u"beyond\n";
+    // Lines of 2 and of 200 units past the text limit: only the lines wholly within it are read.
+    std::u16string shortLines;
+    while (shortLines.size() < SUGGESTION_MAX_LOAD_UNITS + 10)
+        shortLines += u"w\n";
+    shortLines += u"beyond\n";
+    std::u16string longLines;
+    while (longLines.size() < SUGGESTION_MAX_LOAD_UNITS)
+        longLines += std::u16string(199, u'x') + u'\n';
+    longLines += u"beyond\n";
     struct Case {
         const char* name;
         std::u16string text;
@@ -322,8 +324,8 @@ TEST(SuggestionDict, HostileSavedWordsAreBounded)
     } cases[] = {
             {"one huge line", std::u16string(300000, u'a'), {}, 0, u""},
             {"a line over the line limit", std::u16string(SUGGESTION_MAX_LOAD_LINE + 1, u'b') + u"\nok", {}, 1, u"ok"},
-            {"more lines than words", manyLines, {}, SUGGESTION_MAX_WORDS, u"w"},
-            {"lines past the text limit", pastTheLimit, {}, SUGGESTION_MAX_LOAD_UNITS / 1000, u"xxx"},
+            {"short lines past the text limit", shortLines, {}, SUGGESTION_MAX_LOAD_UNITS / 2, u"w"},
+            {"long lines past the text limit", longLines, {}, SUGGESTION_MAX_LOAD_UNITS / 200, u"xxx"},
             {"empty lines only", u"\n\n\n", {}, 0, u""},
             {"NUL inside and alone", std::u16string(u"a\0b\n\0\nc", 7), {}, 3, u"b"},
             {"lone surrogates", std::u16string(u"\xD800\n\xDC00x\n\xDBFF", 6), {}, 3, u"\xDC00"},
@@ -350,7 +352,12 @@ TEST(SuggestionDict, HostileSavedWordsAreBounded)
         const CString saved = dict.save(ranks);
         SuggestionDict again;
         again.load(ranks, saved);
-        EXPECT_EQ(again.words().size(), dict.words().size());
+        // What was saved loads back whole unless it is itself past the text limit.
+        if (saved.str().size() <= SUGGESTION_MAX_LOAD_UNITS) {
+            EXPECT_EQ(again.words().size(), dict.words().size());
+        } else {
+            EXPECT_LT(again.words().size(), dict.words().size());
+        }
     }
     SuggestionDict dict;
     dict.load({{suggestionTextHash(u"same"), 9}, {suggestionTextHash(u"same"), 2}}, CString(u"same\nsame"));
