@@ -33,15 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (dict.words().size() > SUGGESTION_MAX_WORDS)
         std::abort();
 
-    // Every prefix of the text's first units, each typed text used, as the soft keyboard does.
+    // Every prefix of the text's first units queried as it is typed; some of them confirmed, as the
+    // soft keyboard confirms a text (each confirmation re-sorts, so not all: that is quadratic).
     std::vector<CString> results;
     for (size_t length = 0; length <= text.size() && length <= 40; ++length) {
         const CString prefix(std::u16string_view(text).substr(0, length));
         const unsigned n = static_cast<unsigned>(length % 6);
         if (dict.query(prefix, results, n) != results.size() || results.size() > n)
             std::abort();
-        dict.useWord(prefix);
-        dict.resortWord(prefix);
+        if (length % 8 == 3) {
+            dict.useWord(prefix);
+            dict.resortWord(prefix);
+        }
     }
     dict.applyRanks(ranks, true);
 
