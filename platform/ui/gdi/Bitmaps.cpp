@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/GdiState.h"
 
 namespace platform::ui {
@@ -155,13 +156,23 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // The device's memory is the profile's: a section larger than what it has available is
+    // refused, as the device would refuse it, before the host is asked for it.
+    const long long stride = (width * h.biBitCount + 31) / 32 * 4;
+    MEMORYSTATUS memory {};
+    memory.dwLength = sizeof memory;
+    GlobalMemoryStatus(&memory);
+    if (stride * height > static_cast<long long>(memory.dwAvailPhys)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto bitmap = std::make_shared<BitmapObject>();
     bitmap->width = static_cast<int>(width);
     bitmap->height = static_cast<int>(height);
     bitmap->bitsPerPixel = h.biBitCount;
     bitmap->dibSection = true;
     bitmap->topDown = h.biHeight < 0;
-    bitmap->dibStride = static_cast<int>((width * h.biBitCount + 31) / 32 * 4);
+    bitmap->dibStride = static_cast<int>(stride);
     try {
         bitmap->dib.assign(static_cast<size_t>(bitmap->dibStride) * static_cast<size_t>(height), 0);
     } catch (const std::bad_alloc&) {
