@@ -2,7 +2,7 @@
 // section at full and quarter size, against libjpeg with the same settings (fast integer
 // transform, blue-green-red output) decoding straight into a whole-picture buffer. Ours and the
 // peer's loads run interleaved, one of each a round, so that a busy machine slows both alike;
-// each benchmark reports the rounds' times.
+// each benchmark reports the median of its rounds.
 //   ratio JpegOurs/<scale> / JpegLibjpeg/<scale>   in time: above 1, ours is slower
 #include <cstddef>
 #include <cstdio>
@@ -127,7 +127,7 @@ bool loadPeer(int scale)
 
 int roundCount()
 {
-    return quickRun() ? 3 : 9;
+    return quickRun() ? 3 : 15;
 }
 
 struct Rounds {
@@ -160,11 +160,14 @@ const Rounds& rounds(int scale)
     return measured.emplace(scale, std::move(r)).first->second;
 }
 
-void report(benchmark::State& state, const std::vector<double>& times, int scale)
+// Every iteration reports the median round, so that one round slowed by another program on the
+// machine does not move the ratio.
+void report(benchmark::State& state, std::vector<double> times, int scale)
 {
-    size_t i = 0;
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    const double median = times[times.size() / 2];
     for (auto _ : state)
-        state.SetIterationTime(times[i++ % times.size()]);
+        state.SetIterationTime(median);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(outputBytes(scale)));
 }
 

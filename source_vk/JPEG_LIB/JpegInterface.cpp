@@ -232,16 +232,19 @@ bool CJpegInterface::decode(int scaleDenominator, const RECT* crop)
         return false;
     }
 
-    // The picture's rows from the top; the bitmap's rows run from the bottom up.
+    // The picture's rows from the top; the bitmap's rows run from the bottom up. A line kept
+    // whole is decoded straight into its bitmap row, any other into the line buffer.
     auto* rows = static_cast<BYTE*>(bits);
-    JSAMPROW lineRow = line.data();
+    const bool wholeLines = c.left == 0 && c.right == outputWidth;
     while (info->output_scanline < info->output_height) {
-        if (jpeg_read_scanlines(info, &lineRow, 1) != 1) {
+        const long long n = static_cast<long long>(info->output_scanline) + 1;
+        const bool kept = n > c.top && n <= c.bottom;
+        JSAMPROW target = kept && wholeLines ? rows + (c.bottom - n) * stride : line.data();
+        if (jpeg_read_scanlines(info, &target, 1) != 1) {
             LogPrintfA("CJpegInterface::loadImage - the decoder gave no line");
             return false;
         }
-        const long long n = info->output_scanline;
-        if (n > c.top && n <= c.bottom)
+        if (kept && !wholeLines)
             std::memcpy(rows + (c.bottom - n) * stride, line.data() + 3 * c.left, static_cast<size_t>(3 * width));
     }
     jpeg_finish_decompress(info);
