@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libx11-dev xvfb xdotool imagemagick
   python3-fonttools
   libcurl4-openssl-dev curl 7zip libmspack-dev gcab liblua5.3-dev lua5.3
+  libjpeg-dev libjpeg-turbo-progs
 )
 
 missing=()

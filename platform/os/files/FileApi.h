@@ -3,6 +3,8 @@
 // Paths are device paths (see platform::mapDevicePath); errors go to SetLastError.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 #include "platform/os/process/HandleApi.h"
@@ -111,6 +113,11 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 // (the flag is accepted and ignored, a non-null OVERLAPPED fails with ERROR_INVALID_PARAMETER).
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+
+// A C stream on a device file, read only (mode "r" or "rb"; any other mode fails with
+// ERROR_INVALID_PARAMETER). The path is walked as CreateFileW walks it: a path or link leaving the
+// root gives ERROR_ACCESS_DENIED, a folder too. Null on failure, with the error set and errno.
+FILE* _wfopen(LPCWSTR path, LPCWSTR mode);
 
 // Reading at the end of the file succeeds with 0 bytes read.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);

@@ -1,9 +1,11 @@
 // Bitmaps: compatible (32-bit) bitmaps, bitmaps from bits, and DIB sections whose pixels the
 // caller writes directly.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/GdiState.h"
 
 namespace platform::ui {
@@ -15,6 +17,27 @@ cairo_surface_t* newSurface(cairo_format_t format, int width, int height)
     cairo_surface_t* s = cairo_image_surface_create(format, std::max(1, width), std::max(1, height));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// A surface whose pixels start undefined: for a DIB section, whose rows are copied into its
+// surface before the surface is ever read, so that making a large section writes no pixels twice.
+cairo_surface_t* newSurfaceForDib(cairo_format_t format, int width, int height)
+{
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (stride <= 0)
+        return nullptr;
+    void* pixels = std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height));
+    if (!pixels)
+        return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), format, width, height, stride);
+    static const cairo_user_data_key_t kPixelsKey {};
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kPixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        std::free(pixels);
         return nullptr;
     }
     return s;
@@ -155,21 +178,31 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // The device's memory is the profile's: a section larger than what it has available is
+    // refused, as the device would refuse it, before the host is asked for it.
+    const long long stride = (width * h.biBitCount + 31) / 32 * 4;
+    MEMORYSTATUS memory {};
+    memory.dwLength = sizeof memory;
+    GlobalMemoryStatus(&memory);
+    if (stride * height > static_cast<long long>(memory.dwAvailPhys)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto bitmap = std::make_shared<BitmapObject>();
     bitmap->width = static_cast<int>(width);
     bitmap->height = static_cast<int>(height);
     bitmap->bitsPerPixel = h.biBitCount;
     bitmap->dibSection = true;
     bitmap->topDown = h.biHeight < 0;
-    bitmap->dibStride = static_cast<int>((width * h.biBitCount + 31) / 32 * 4);
+    bitmap->dibStride = static_cast<int>(stride);
     try {
         bitmap->dib.assign(static_cast<size_t>(bitmap->dibStride) * static_cast<size_t>(height), 0);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    bitmap->surface =
-            newSurface(h.biBitCount == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height);
+    bitmap->surface = newSurfaceForDib(h.biBitCount == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, bitmap->width,
+                                       bitmap->height);
     if (!bitmap->surface) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

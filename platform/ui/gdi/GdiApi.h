@@ -314,7 +314,8 @@ HFONT CreateFontIndirectW(const LOGFONTW* font);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 // 24 and 32 bits per pixel; `bits` receives the pixels the caller may write, in the DIB's row
-// order (bottom-up for a positive height), each row padded to 4 bytes.
+// order (bottom-up for a positive height), each row padded to 4 bytes. Null with
+// ERROR_NOT_ENOUGH_MEMORY for pixels larger than the device's available memory (GlobalMemoryStatus).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 
 COLORREF SetTextColor(HDC dc, COLORREF color);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ui/internal/Canvas.h"
@@ -206,6 +207,43 @@ TEST(Bitmaps, DibSectionKeepsBottomUpPaddedRows)
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(dib);
+}
+
+// A section is refused when its pixels need more than the device has available, by the same
+// rows the caller would fill: the limit is the device's memory, not the host's.
+TEST(Bitmaps, DibSectionsLargerThanTheDevicesMemoryAreRefused)
+{
+    UiDevice device;
+    device.profile("[Screen]\nWidth=480\nHeight=640\n[Memory]\nAvailPhys=1200000\n");
+    struct Case {
+        LONG width;
+        LONG height;
+        WORD bits;
+        bool made;
+    } cases[] = {
+            {400, 1000, 24, true},    // 1 200 000 bytes: all there is
+            {401, 1000, 24, false},   // 1 204 000 bytes
+            {300, -1000, 32, true},   // top-down, 1 200 000 bytes
+            {300, -1001, 32, false},
+            {1, 1000, 24, true},      // 3 bytes padded to 4 a row
+            {99, 4001, 24, false},    // 297 bytes padded to 300 a row: 1 200 300 bytes
+            {99, 4000, 24, true},     // 1 200 000 bytes with the padding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.bits));
+        BITMAPINFO info {};
+        info.bmiHeader = BITMAPINFOHEADER {sizeof(BITMAPINFOHEADER), c.width, c.height, 1, c.bits, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = reinterpret_cast<void*>(1);
+        SetLastError(0);
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_EQ(dib != nullptr, c.made);
+        EXPECT_EQ(bits != nullptr, c.made);
+        if (!c.made) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        }
+        if (dib)
+            DeleteObject(dib);
+    }
 }
 
 TEST(Text, TheFixedTestFontMeasuresExactly)
