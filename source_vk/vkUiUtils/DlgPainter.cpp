@@ -92,18 +92,21 @@ CDlgMemDC::~CDlgMemDC()
     DeleteDC(dc_);
 }
 
-CString getBackgroundFileName()
+CString getBackgroundPictureName(int screenType)
 {
-    static const char16_t* const kTypeNames[] = {u"/bkgnd_TarVen_ppc", u"/bkgnd_TarVen", u"/bkgnd_TarVen_IC",
-                                                 u"/bkgnd_TarVen_ppc_wide"};
-    const int type = getScreenType();
-    CString name = getImagesFolder();
-    name += kTypeNames[type >= 0 && type < 4 ? type : SCREEN_PPC];
+    static const char16_t* const kTypeNames[] = {u"bkgnd_TarVen_ppc", u"bkgnd_TarVen", u"bkgnd_TarVen_IC",
+                                                 u"bkgnd_TarVen_ppc_wide"};
+    CString name = kTypeNames[screenType >= 0 && screenType < 4 ? screenType : SCREEN_PPC];
     name += getColorSchemeSuffix();
     if (GetDebugModeSettings().noltDemo)
         name += u"_nolt";
     name += u".bmp";
     return name;
+}
+
+CString getBackgroundFileName()
+{
+    return getImagesFolder() + u"/" + getBackgroundPictureName(getScreenType());
 }
 
 void loadBackgroundBitmap()

@@ -27,8 +27,11 @@ private:
     HGDIOBJ previous_ = nullptr;
 };
 
-// The background picture's file: images folder + "/bkgnd_TarVen" + the screen type's part
-// ("_ppc", "", "_ppc_wide", "_IC") + the scheme's suffix + "_nolt" with the partner skin + ".bmp".
+// The background picture's name for the screen type: "bkgnd_TarVen" + the type's part ("_ppc",
+// "", "_IC", "_ppc_wide"; an unknown type takes PPC's) + the current scheme's suffix + "_nolt"
+// with the partner skin + ".bmp".
+CString getBackgroundPictureName(int screenType);
+// The background picture's file: images folder + "/" + the picture's name for the screen type.
 CString getBackgroundFileName();
 // Loads the background when none is loaded. Without the own-brand skin it is a plain picture of
 // theme colour 0 at the screen size; otherwise the file (stretched to the screen size when it is

@@ -35,12 +35,17 @@ void expectLikeGolden(HWND window, const TempDeviceRoot& device, const std::stri
 {
     const std::string actual = device.host(name).string();
     ASSERT_TRUE(platform::ui::saveWindowPng(window, actual));
+    RECT r {};
+    GetWindowRect(window, &r);
+    expectPictureLikeGolden(actual, (r.right - r.left) * (r.bottom - r.top), goldenFolder, name);
+}
+
+void expectPictureLikeGolden(const std::string& actual, long area, const std::string& goldenFolder,
+                             const std::string& name)
+{
     const std::string golden = goldenFolder + "/" + name;
     if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1")
         std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-    RECT r {};
-    GetWindowRect(window, &r);
-    const long area = (r.right - r.left) * (r.bottom - r.top);
     const long differing = differingPixels(golden, actual);
     EXPECT_GE(differing, 0) << "no comparison of " << golden;
     EXPECT_LE(differing, area / 200) << "see " << actual;

@@ -13,3 +13,6 @@
 // comparison leaves the picture as "kx-failed-<name>" in the temporary folder.
 void expectLikeGolden(HWND window, const TempDeviceRoot& device, const std::string& goldenFolder,
                       const std::string& name);
+// The same for a picture saved before (host path `actual`) of `area` pixels.
+void expectPictureLikeGolden(const std::string& actual, long area, const std::string& goldenFolder,
+                             const std::string& name);

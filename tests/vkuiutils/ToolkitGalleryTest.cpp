@@ -1,0 +1,32 @@
+// The toolkit's gallery on the four screen sizes, one run of the program each (a process decides
+// its screen once): it saves the themed dialog in every scheme and without the own-brand skin, and
+// three of the pictures of each screen are compared with the golden ones. KX_UPDATE_GOLDEN=1
+// writes the golden pictures anew (look at them before committing).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/GoldenPicture.h"
+#include "common/PeerProgram.h"
+#include "common/TempDeviceRoot.h"
+
+TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
+{
+    struct Screen {
+        int width, height;
+    } const screens[] = {{320, 240}, {480, 640}, {640, 480}, {800, 480}};
+    const TempDeviceRoot output("kxgallery-out");
+    for (const Screen& s : screens) {
+        const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+        SCOPED_TRACE(size);
+        const PeerResult run = runPeer({KX_TOOLKIT_GALLERY, size, output.root().string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* picture : {"cs0", "cs1", "cs2", "cs3", "cs4", "cs5", "plain"})
+            EXPECT_TRUE(output.exists("gallery_" + size + "_" + picture + ".png")) << picture;
+        for (const char* compared : {"cs3", "cs1", "plain"}) {
+            const std::string name = "gallery_" + size + "_" + compared + ".png";
+            expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                    KX_GALLERY_GOLDEN, name);
+        }
+    }
+}

@@ -1,0 +1,6 @@
+# The toolkit's test program runs the toolkit's gallery and compares its pictures with the golden
+# ones kept in golden/.
+target_link_libraries(vkuiutils_tests PRIVATE kx_golden_picture)
+add_dependencies(vkuiutils_tests toolkit_gallery)
+target_compile_definitions(vkuiutils_tests PRIVATE KX_TOOLKIT_GALLERY="$<TARGET_FILE:toolkit_gallery>"
+  KX_GALLERY_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/golden")

@@ -1,0 +1,149 @@
+// The toolkit's gallery. "toolkit_gallery WIDTHxHEIGHT FOLDER" saves the themed dialog on a screen
+// of that size once in every colour scheme ("gallery_WIDTHxHEIGHT_cs0.png" to "_cs5.png") and once
+// without the own-brand skin ("_plain.png") into the host folder. A process sees one screen (its
+// standardness is decided once), so each screen size takes a run of its own.
+// "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every screen type and
+// scheme into the host folder. The run works on a device of its own in a temporary folder, with
+// the fonts the device profile maps and no clock in what it draws.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/screen/ScreenCapture.h"
+#include "platform/ui/window/MessageApi.h"
+#include "source_vk/vkUiUtils/ColorSchemes.h"
+#include "source_vk/vkUiUtils/DlgPainter.h"
+#include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkutils/ProductInfo.h"
+#include "tools/gallery/BackgroundPictures.h"
+#include "tools/gallery/GalleryDialog.h"
+#include "zellibs/zelutils/fs/AppFolders.h"
+
+HINSTANCE kxGalleryResources();
+
+namespace {
+
+constexpr int kMaxScreenSide = 4096;
+
+// A device in a temporary folder with the screen of the size, removed with the object.
+class TemporaryDevice {
+public:
+    TemporaryDevice(int width, int height)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kxgallery-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("toolkit_gallery: no temporary device");
+            return;
+        }
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / ".device");
+        std::ofstream(root_ / ".device" / "profile.ini")
+                << "[Screen]\nWidth=" << width << "\nHeight=" << height << "\n";
+        ::setenv("KX_DEVICE_ROOT", root_.c_str(), 1);
+        platform::resetDeviceRootForTests();
+        AppFolders::instance().setLogFolder(u"\\logs", 0);
+    }
+    ~TemporaryDevice()
+    {
+        std::error_code ec;
+        if (!root_.empty())
+            std::filesystem::remove_all(root_, ec);
+    }
+    TemporaryDevice(const TemporaryDevice&) = delete;
+    TemporaryDevice& operator=(const TemporaryDevice&) = delete;
+
+    bool isReady() const { return !root_.empty(); }
+    std::filesystem::path host(const char* relative) const { return root_ / relative; }
+
+private:
+    std::filesystem::path root_;
+};
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// One picture of the dialog in the current scheme and skin.
+bool savePicture(const std::filesystem::path& file, const CString& subtitle)
+{
+    reloadBackgroundBitmap(true);
+    gallery::GalleryDialog dialog;
+    if (!dialog.create(subtitle)) {
+        std::fprintf(stderr, "toolkit_gallery: the dialog cannot be made\n");
+        return false;
+    }
+    pump();
+    dialog.drawOverlays();
+    return platform::ui::saveWindowPng(dialog.m_hWnd, file.string());
+}
+
+bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
+{
+    setOwnBrandSkin(true);
+    for (int scheme = 0; scheme < kColorSchemeCount; ++scheme) {
+        switchColorScheme(scheme);
+        const std::string number = std::to_string(scheme);
+        if (!savePicture(folder / ("gallery_" + screen + "_cs" + number + ".png"),
+                         u"Colour scheme " + CString(std::u16string(number.begin(), number.end()))))
+            return false;
+    }
+    setOwnBrandSkin(false);
+    return savePicture(folder / ("gallery_" + screen + "_plain.png"), u"No own-brand skin");
+}
+
+bool writeBackgrounds(const std::filesystem::path& folder)
+{
+    for (int type : {SCREEN_QVGA, SCREEN_PPC, SCREEN_PPC_WIDE})
+        if (!gallery::writeBackgroundPictures(folder, type))
+            return false;
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: toolkit_gallery WIDTHxHEIGHT FOLDER | toolkit_gallery --backgrounds FOLDER\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return usage();
+    const bool backgrounds = std::strcmp(argv[1], "--backgrounds") == 0;
+    int width = 480, height = 640;
+    char rest = 0;
+    if (!backgrounds && (std::sscanf(argv[1], "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 || height <= 0 ||
+                         width > kMaxScreenSide || height > kMaxScreenSide))
+        return usage();
+    const std::filesystem::path folder = argv[2];
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::fprintf(stderr, "toolkit_gallery: %s is not a folder\n", argv[2]);
+        return 1;
+    }
+    TemporaryDevice device(width, height);
+    if (!device.isReady())
+        return 1;
+    if (backgrounds)
+        return writeBackgrounds(folder) ? 0 : 1;
+    platform::ui::setCurrentResourceModule(kxGalleryResources());
+    if (!gallery::writeBackgroundPictures(device.host("images"), getScreenType()))
+        return 1;
+    setImagesFolder(u"\\images");
+    return saveGallery(folder, std::string(argv[1])) ? 0 : 1;
+}

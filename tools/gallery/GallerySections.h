@@ -1,0 +1,22 @@
+// The gallery's sections: each one fills its cell of the dialog with one part of the toolkit.
+// A new part of the toolkit gets a function here and a row in the list.
+#pragma once
+
+#include <span>
+
+#include "platform/ui/UiTypes.h"
+
+namespace gallery {
+
+class GalleryDialog;
+
+struct Section {
+    const char16_t* heading;
+    // Fills the cell (below the heading) of the dialog.
+    void (*fill)(GalleryDialog& dialog, const RECT& cell);
+};
+
+// The sections in the order the grid shows them.
+std::span<const Section> gallerySections();
+
+}  // namespace gallery
