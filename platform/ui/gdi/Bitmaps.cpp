@@ -1,6 +1,7 @@
 // Bitmaps: compatible (32-bit) bitmaps, bitmaps from bits, and DIB sections whose pixels the
 // caller writes directly.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,16 @@ cairo_surface_t* newSurface(cairo_format_t format, int width, int height)
     return s;
 }
 
+void fillOpaqueBlack(cairo_surface_t* surface)
+{
+    BYTE* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride), width, 0xFF000000u);
+    cairo_surface_mark_dirty(surface);
+}
+
 HBITMAP addBitmap(std::shared_ptr<BitmapObject> bitmap)
 {
     return reinterpret_cast<HBITMAP>(addGdiObject(std::move(bitmap)));
@@ -33,28 +44,39 @@ BitmapObject::~BitmapObject()
         cairo_surface_destroy(surface);
 }
 
-void BitmapObject::syncFromDib()
+void BitmapObject::syncFromDib(int top, int bottom)
 {
     if (!dibSection || !surface)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    if (top >= bottom)
         return;
     cairo_surface_flush(surface);
     BYTE* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = dib.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
+    const size_t rowBytes = static_cast<size_t>(width) * (bitsPerPixel / 8);
+    for (int y = top; y < bottom; ++y) {
+        const size_t at = static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
+        const BYTE* row = dib.data() + at;
         BYTE* out = pixels + static_cast<size_t>(y) * stride;
         if (bitsPerPixel == 32) {
-            std::memcpy(out, row, static_cast<size_t>(width) * 4);
-        } else {
-            for (int x = 0; x < width; ++x) {
-                out[x * 4 + 0] = row[x * 3 + 0];
-                out[x * 4 + 1] = row[x * 3 + 1];
-                out[x * 4 + 2] = row[x * 3 + 2];
-                out[x * 4 + 3] = 0xFF;
-            }
+            std::memcpy(out, row, rowBytes);
+            continue;
         }
+        // The conversion is what costs: skip the rows nobody wrote since the last one.
+        BYTE* seen = synced.data() + at;
+        if (std::memcmp(row, seen, rowBytes) == 0)
+            continue;
+        for (int x = 0; x < width; ++x) {
+            out[x * 4 + 0] = row[x * 3 + 0];
+            out[x * 4 + 1] = row[x * 3 + 1];
+            out[x * 4 + 2] = row[x * 3 + 2];
+            out[x * 4 + 3] = 0xFF;
+        }
+        std::memcpy(seen, row, rowBytes);
     }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_mark_dirty_rectangle(surface, 0, top, width, bottom - top);
 }
 
 void BitmapObject::syncToDib()
@@ -62,21 +84,26 @@ void BitmapObject::syncToDib()
     if (!dibSection || !surface)
         return;
     cairo_surface_flush(surface);
-    const BYTE* pixels = cairo_image_surface_get_data(surface);
+    BYTE* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y) {
-        BYTE* row = dib.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
-        const BYTE* in = pixels + static_cast<size_t>(y) * stride;
+        const size_t at = static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
+        BYTE* row = dib.data() + at;
+        BYTE* in = pixels + static_cast<size_t>(y) * stride;
         if (bitsPerPixel == 32) {
             std::memcpy(row, in, static_cast<size_t>(width) * 4);
-        } else {
-            for (int x = 0; x < width; ++x) {
-                row[x * 3 + 0] = in[x * 4 + 0];
-                row[x * 3 + 1] = in[x * 4 + 1];
-                row[x * 3 + 2] = in[x * 4 + 2];
-            }
+            continue;
         }
+        // The surface is left exactly as converting the rows back would make it.
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = in[x * 4 + 0];
+            row[x * 3 + 1] = in[x * 4 + 1];
+            row[x * 3 + 2] = in[x * 4 + 2];
+            in[x * 4 + 3] = 0xFF;
+        }
+        std::memcpy(synced.data() + at, row, static_cast<size_t>(width) * 3);
     }
+    cairo_surface_mark_dirty(surface);
 }
 
 }  // namespace platform::ui
@@ -164,6 +191,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     bitmap->dibStride = static_cast<int>((width * h.biBitCount + 31) / 32 * 4);
     try {
         bitmap->dib.assign(static_cast<size_t>(bitmap->dibStride) * static_cast<size_t>(height), 0);
+        if (h.biBitCount == 24)
+            bitmap->synced = bitmap->dib;
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -174,6 +203,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    if (h.biBitCount == 24)
+        fillOpaqueBlack(bitmap->surface);  // the zeroed rows, converted
     if (bits)
         *bits = bitmap->dib.data();
     return addBitmap(bitmap);
