@@ -226,4 +226,16 @@ TEST(DibBlits, CopiesOntoThemselvesAndKeepAlpha)
         EXPECT_EQ(p[2], 1);
         EXPECT_EQ(p[3], c.expected);
     }
+    // A compatible bitmap nothing has drawn on yet is opaque black too.
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP blank = CreateCompatibleBitmap(memory, 2, 2);
+    HGDIOBJ old = SelectObject(memory, blank);
+    DibCanvas dest(2, 2, 32);
+    dest.write(0, 1, kWhite, 0x00);
+    ASSERT_TRUE(BitBlt(dest.dc(), 0, 0, 2, 2, memory, 0, 0, SRCCOPY));
+    EXPECT_EQ(dest.pixel(0, 1)[3], 0xFF);
+    EXPECT_EQ(dest.pixel(0, 1)[0], 0);
+    SelectObject(memory, old);
+    DeleteObject(blank);
+    DeleteDC(memory);
 }
