@@ -2,6 +2,7 @@
 // caller writes directly.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -56,28 +57,60 @@ BitmapObject::~BitmapObject()
         cairo_surface_destroy(surface);
 }
 
-void BitmapObject::syncFromDib()
+// The record of what the surface holds is made on the first conversion, so that a section only
+// written (a decoded picture) never pays for it. False when there is no memory for it: then every
+// row is converted each time.
+bool BitmapObject::keepConvertedRows()
+{
+    if (!synced.empty())
+        return true;
+    try {
+        synced.resize(dib.size());
+        rowConverted.assign(static_cast<size_t>(height), false);
+        return true;
+    } catch (const std::bad_alloc&) {
+        synced.clear();
+        rowConverted.clear();
+        return false;
+    }
+}
+
+void BitmapObject::syncFromDib(int top, int bottom)
 {
     if (!dibSection || !surface)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    if (top >= bottom)
         return;
     cairo_surface_flush(surface);
     BYTE* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = dib.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
+    const size_t rowBytes = static_cast<size_t>(width) * (bitsPerPixel / 8);
+    // The conversion of a 24-bit row is what costs: skip the rows nobody wrote since the last one.
+    const bool keep = bitsPerPixel != 32 && keepConvertedRows();
+    for (int y = top; y < bottom; ++y) {
+        const size_t at = static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
+        const BYTE* row = dib.data() + at;
         BYTE* out = pixels + static_cast<size_t>(y) * stride;
         if (bitsPerPixel == 32) {
-            std::memcpy(out, row, static_cast<size_t>(width) * 4);
-        } else {
-            for (int x = 0; x < width; ++x) {
-                out[x * 4 + 0] = row[x * 3 + 0];
-                out[x * 4 + 1] = row[x * 3 + 1];
-                out[x * 4 + 2] = row[x * 3 + 2];
-                out[x * 4 + 3] = 0xFF;
-            }
+            std::memcpy(out, row, rowBytes);
+            continue;
+        }
+        if (keep && rowConverted[static_cast<size_t>(y)] && std::memcmp(row, synced.data() + at, rowBytes) == 0)
+            continue;
+        for (int x = 0; x < width; ++x) {
+            out[x * 4 + 0] = row[x * 3 + 0];
+            out[x * 4 + 1] = row[x * 3 + 1];
+            out[x * 4 + 2] = row[x * 3 + 2];
+            out[x * 4 + 3] = 0xFF;
+        }
+        if (keep) {
+            std::memcpy(synced.data() + at, row, rowBytes);
+            rowConverted[static_cast<size_t>(y)] = true;
         }
     }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_mark_dirty_rectangle(surface, 0, top, width, bottom - top);
 }
 
 void BitmapObject::syncToDib()
@@ -85,21 +118,29 @@ void BitmapObject::syncToDib()
     if (!dibSection || !surface)
         return;
     cairo_surface_flush(surface);
-    const BYTE* pixels = cairo_image_surface_get_data(surface);
+    BYTE* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y) {
-        BYTE* row = dib.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
-        const BYTE* in = pixels + static_cast<size_t>(y) * stride;
+        const size_t at = static_cast<size_t>(topDown ? y : height - 1 - y) * dibStride;
+        BYTE* row = dib.data() + at;
+        BYTE* in = pixels + static_cast<size_t>(y) * stride;
         if (bitsPerPixel == 32) {
             std::memcpy(row, in, static_cast<size_t>(width) * 4);
-        } else {
-            for (int x = 0; x < width; ++x) {
-                row[x * 3 + 0] = in[x * 4 + 0];
-                row[x * 3 + 1] = in[x * 4 + 1];
-                row[x * 3 + 2] = in[x * 4 + 2];
-            }
+            continue;
+        }
+        // The surface is left exactly as converting the rows back would make it.
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = in[x * 4 + 0];
+            row[x * 3 + 1] = in[x * 4 + 1];
+            row[x * 3 + 2] = in[x * 4 + 2];
+            in[x * 4 + 3] = 0xFF;
+        }
+        if (keepConvertedRows()) {
+            std::memcpy(synced.data() + at, row, static_cast<size_t>(width) * 3);
+            rowConverted[static_cast<size_t>(y)] = true;
         }
     }
+    cairo_surface_mark_dirty(surface);
 }
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/internal/Canvas.h"
@@ -46,27 +47,44 @@ Span normalize(int x, int y, int width, int height)
     return s;
 }
 
-bool readSource(HDC source, const Span& area, SourcePixels& out)
+// A source device context's surface, its DIB's rows under `area` brought in; the caller holds the
+// GDI lock while it reads.
+struct SourceSurface {
+    cairo_surface_t* surface = nullptr;
+    POINT corner {};  // the area's top-left on the surface
+};
+
+bool lockSource(HDC source, const Span& area, SourceSurface& out)
 {
-    std::lock_guard lock(gdi().mutex);
     auto dc = deviceContext(source);
     if (!dc)
         return false;
-    cairo_surface_t* surface = targetSurface(*dc);
-    if (!surface)
+    out.surface = targetSurface(*dc);
+    if (!out.surface)
         return false;
+    out.corner = POINT {dc->origin.x + dc->state.viewportOrg.x + area.x, dc->origin.y + dc->state.viewportOrg.y + area.y};
     if (dc->kind == DeviceContext::Kind::Memory) {
         if (auto bitmap = gdiObjectAs<BitmapObject>(dc->bitmap, GdiObject::Kind::Bitmap); bitmap && bitmap->dibSection)
-            bitmap->syncFromDib();
+            bitmap->syncFromDib(out.corner.y, out.corner.y + area.height);
     }
-    cairo_surface_flush(surface);
+    cairo_surface_flush(out.surface);
+    return true;
+}
+
+bool readSource(HDC source, const Span& area, SourcePixels& out)
+{
+    std::lock_guard lock(gdi().mutex);
+    SourceSurface from;
+    if (!lockSource(source, area, from))
+        return false;
+    cairo_surface_t* surface = from.surface;
     const BYTE* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const int sw = cairo_image_surface_get_width(surface);
     const int sh = cairo_image_surface_get_height(surface);
     const bool opaque = cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32;
-    const int ox = dc->origin.x + dc->state.viewportOrg.x + area.x;
-    const int oy = dc->origin.y + dc->state.viewportOrg.y + area.y;
+    const int ox = from.corner.x;
+    const int oy = from.corner.y;
     out.width = area.width;
     out.height = area.height;
     const size_t count = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
@@ -133,6 +151,56 @@ template <class Op> BOOL blitPixels(HDC dest, const Span& to, const SourcePixels
     return TRUE;
 }
 
+// A copy without stretch or mirror: each clipped row of the destination is one straight run of
+// source pixels, copied as the general path would copy them pixel by pixel. Answers nothing when
+// the source and destination share a surface (the general path reads the source out first).
+std::optional<BOOL> copyStraight(HDC dest, const Span& to, HDC source, const Span& from)
+{
+    std::lock_guard lock(gdi().mutex);
+    SourceSurface in;
+    if (!lockSource(source, from, in)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    Canvas canvas(dest);
+    if (!canvas.ok())
+        return FALSE;
+    if (canvas.surface() == in.surface)
+        return std::nullopt;
+    if (to.width == 0 || to.height == 0)
+        return TRUE;
+    const BYTE* sourceData = cairo_image_surface_get_data(in.surface);
+    const int sourceStride = cairo_image_surface_get_stride(in.surface);
+    const int sw = cairo_image_surface_get_width(in.surface);
+    const int sh = cairo_image_surface_get_height(in.surface);
+    cairo_surface_t* surface = canvas.surface();
+    cairo_surface_flush(surface);
+    BYTE* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const bool opaque = cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+                        cairo_image_surface_get_format(in.surface) != CAIRO_FORMAT_ARGB32;
+    const uint32_t alpha = opaque ? 0xFF000000u : 0;
+    const POINT corner = canvas.toSurface(to.x, to.y);
+    // Destination columns and rows whose source pixel lies on the source surface.
+    const RECT onSource {corner.x - in.corner.x, corner.y - in.corner.y, corner.x - in.corner.x + sw,
+                         corner.y - in.corner.y + sh};
+    Region area(RECT {corner.x, corner.y, corner.x + to.width, corner.y + to.height});
+    area.intersect(canvas.clip());
+    area.intersect(Region(onSource));
+    for (const RECT& r : area.rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const auto* run = reinterpret_cast<const uint32_t*>(
+                                      sourceData + static_cast<size_t>(y - onSource.top) * sourceStride) +
+                              (r.left - onSource.left);
+            auto* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + r.left;
+            for (int x = 0; x < r.right - r.left; ++x)
+                line[x] = run[x] | alpha;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return TRUE;
+}
+
 bool isPatternOnly(DWORD rop)
 {
     return rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
@@ -142,6 +210,11 @@ BOOL stretch(HDC dest, const Span& to, HDC source, const Span& from, DWORD rop)
 {
     if (isPatternOnly(rop))
         return PatBlt(dest, to.x, to.y, to.width, to.height, rop);
+    if (rop == SRCCOPY && to.width == from.width && to.height == from.height && to.flipX == from.flipX &&
+        to.flipY == from.flipY) {
+        if (const std::optional<BOOL> done = copyStraight(dest, to, source, from))
+            return *done;
+    }
     SourcePixels pixels;
     if (!readSource(source, from, pixels)) {
         SetLastError(ERROR_INVALID_HANDLE);

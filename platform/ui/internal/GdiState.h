@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -49,8 +50,10 @@ struct FontObject : GdiObject {
     int faceDpi = 0;  // the screen's pixel density when `face` was made
 };
 
-// A bitmap: a Cairo surface of 32-bit pixels; a 24-bit DIB section keeps its own bottom-up rows
-// and is converted into the surface whenever it is drawn from or onto.
+// A bitmap: a Cairo surface of 32-bit pixels; a DIB section keeps its own rows, which the caller
+// may write at any time, and they are brought into the surface whenever it is drawn from or onto.
+// A 24-bit DIB also keeps the rows as last converted, so only the rows written since are converted
+// again.
 struct BitmapObject : GdiObject {
     BitmapObject() : GdiObject(Kind::Bitmap) { }
     ~BitmapObject() override;
@@ -58,14 +61,20 @@ struct BitmapObject : GdiObject {
     int height = 0;
     int bitsPerPixel = 32;
     cairo_surface_t* surface = nullptr;
-    std::vector<BYTE> dib;  // the DIB section's own pixels, in its row order
+    std::vector<BYTE> dib;     // the DIB section's own pixels, in its row order
+    // A 24-bit DIB's rows as the surface last took them, in the DIB's row order, and which rows the
+    // surface holds at all (its pixels start undefined); both made on the first conversion.
+    std::vector<BYTE> synced;
+    std::vector<bool> rowConverted;
     bool dibSection = false;
     bool icon = false;  // an icon: premultiplied alpha, drawn over what lies beneath
     bool topDown = false;
     int dibStride = 0;
     HDC selectedInto = nullptr;
-    void syncFromDib();  // DIB rows into the surface
+    // The DIB's rows into the surface's rows `top` to `bottom` (exclusive; clamped to the bitmap).
+    void syncFromDib(int top = 0, int bottom = std::numeric_limits<int>::max());
     void syncToDib();    // the surface back into the DIB rows
+    bool keepConvertedRows();
 };
 
 struct RegionObject : GdiObject {
