@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench/ChildrenDialog.h"
 #include "bench/PeerRatio.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/ui/controls/ControlsApi.h"
@@ -100,35 +101,14 @@ INT_PTR themedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-INT_PTR plainProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    return message == WM_INITDIALOG;
-}
-
 // The full-screen dialog with 30 texts in three columns of ten, placed in pixels.
 HWND makeDialog(DLGPROC proc)
 {
-    platform::ui::DialogDescription d;
-    d.style = WS_POPUP | WS_VISIBLE | DS_SETFONT;
-    d.cx = 100;
-    d.cy = 100;
-    d.pointSize = 8;
-    d.typeface = u"Tahoma";
-    for (int i = 0; i < kTexts; ++i) {
-        platform::ui::DialogItemDescription control;
-        control.style = WS_VISIBLE | WS_CHILD | SS_LEFT;
-        control.id = static_cast<DWORD>(100 + i);
-        control.windowClass.ordinal = 0x82;
-        control.title.name = u"Transparent text " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-        control.cx = 10;
-        control.cy = 10;
-        d.items.push_back(control);
-    }
-    const std::vector<BYTE> bytes = platform::ui::writeDialogTemplate(d);
-    HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr, proc, 0);
+    HWND dialog = makeChildrenDialog(proc, kWidth, kHeight, kTexts, 0x82, SS_LEFT, 100, [](int i) {
+        return u"Transparent text " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    });
     if (!dialog)
         return nullptr;
-    MoveWindow(dialog, 0, 0, kWidth, kHeight, FALSE);
     for (int i = 0; i < kTexts; ++i)
         MoveWindow(GetDlgItem(dialog, 100 + i), 20 + (i / 10) * 260, 10 + (i % 10) * 46, 240, 36, FALSE);
     MSG msg;
@@ -191,7 +171,7 @@ void ThemedRepaint(benchmark::State& state)
 
 void PlainPaint(benchmark::State& state)
 {
-    HWND dialog = makeDialog(plainProc);
+    HWND dialog = makeDialog(plainDialogProc);
     if (!dialog) {
         state.SkipWithError("the dialog could not be made");
         return;

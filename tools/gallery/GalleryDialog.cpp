@@ -61,7 +61,7 @@ GalleryDialog::~GalleryDialog()
         DestroyWindow();
 }
 
-bool GalleryDialog::create(const CString& subtitle)
+bool GalleryDialog::create(const CString& subtitle, std::span<const Section> sections)
 {
     const RECT screen = getFullScreenRect();
     if (!registerDialogClass() || !CreateEx(0, kClassName, u"Gallery", WS_POPUP | WS_VISIBLE, screen, nullptr, 0))
@@ -74,7 +74,7 @@ bool GalleryDialog::create(const CString& subtitle)
     const int headingTop = (band - lineHeight_) / 2;
     addStatic(u"Toolkit gallery", RECT {margin, headingTop, width / 2, headingTop + lineHeight_}, 0, true);
     addStatic(subtitle.GetString(), RECT {width / 2, headingTop, width - margin, headingTop + lineHeight_}, SS_RIGHT);
-    addSections(RECT {margin, band + margin, width - margin, height - margin});
+    addSections(RECT {margin, band + margin, width - margin, height - margin}, sections);
     applyDialogFonts(m_hWnd, false);
     for (HWND bold : boldStatics_)
         SendMessageW(bold, WM_SETFONT, reinterpret_cast<WPARAM>(getBoldDialogFont()), FALSE);
@@ -84,9 +84,8 @@ bool GalleryDialog::create(const CString& subtitle)
 
 // A grid of cells, three columns on a landscape screen and two on a portrait one, each with its
 // section's heading over the section.
-void GalleryDialog::addSections(const RECT& area)
+void GalleryDialog::addSections(const RECT& area, std::span<const Section> sections)
 {
-    const auto sections = gallerySections();
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     const int columns = width > height ? 3 : 2;
@@ -109,11 +108,16 @@ void GalleryDialog::drawOverlays()
         step();
 }
 
+HWND GalleryDialog::addChild(LPCWSTR windowClass, LPCWSTR text, const RECT& rect, DWORD style)
+{
+    return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                           rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId_++)), nullptr, nullptr);
+}
+
 HWND GalleryDialog::addStatic(LPCWSTR text, const RECT& rect, DWORD style, bool bold)
 {
-    HWND control = CreateWindowExW(0, u"Static", text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                                   rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
-                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId_++)), nullptr, nullptr);
+    HWND control = addChild(u"Static", text, rect, style);
     if (bold)
         boldStatics_.push_back(control);
     return control;
@@ -121,9 +125,7 @@ HWND GalleryDialog::addStatic(LPCWSTR text, const RECT& rect, DWORD style, bool 
 
 HWND GalleryDialog::addEdit(LPCWSTR text, const RECT& rect, DWORD style)
 {
-    return CreateWindowExW(0, u"Edit", text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | style, rect.left,
-                           rect.top, rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
-                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId_++)), nullptr, nullptr);
+    return addChild(u"Edit", text, rect, WS_BORDER | ES_AUTOHSCROLL | style);
 }
 
 CZelTreeCtrl& GalleryDialog::addTree(const RECT& rect)

@@ -1,7 +1,8 @@
 // The toolkit's gallery. "toolkit_gallery WIDTHxHEIGHT FOLDER" saves the themed dialog on a screen
 // of that size once in every colour scheme ("gallery_WIDTHxHEIGHT_cs0.png" to "_cs5.png") and once
-// without the own-brand skin ("_plain.png") into the host folder. A process sees one screen (its
-// standardness is decided once), so each screen size takes a run of its own.
+// without the own-brand skin ("_plain.png"), then the page of themed controls in their states
+// ("_controls.png") and again with a menu open ("_menu.png"), into the host folder. A process sees
+// one screen (its standardness is decided once), so each screen size takes a run of its own.
 // "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every screen type and
 // scheme into the host folder. The run works on a device of its own in a temporary folder, with
 // the fonts the device profile maps and no clock in what it draws.
@@ -11,19 +12,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/screen/ScreenCapture.h"
+#include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/controls/CZelMenuButton.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "tools/gallery/BackgroundPictures.h"
 #include "tools/gallery/GalleryDialog.h"
+#include "tools/gallery/GallerySections.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
 HINSTANCE kxGalleryResources();
@@ -31,6 +37,8 @@ HINSTANCE kxGalleryResources();
 namespace {
 
 constexpr int kMaxScreenSide = 4096;
+// The colour scheme of the controls pictures.
+constexpr int kControlsScheme = 3;
 
 // A device in a temporary folder with the screen of the size, removed with the object.
 class TemporaryDevice {
@@ -75,18 +83,56 @@ void pump()
     }
 }
 
-// One picture of the dialog in the current scheme and skin.
-bool savePicture(const std::filesystem::path& file, const CString& subtitle)
+// The dialog with the sections in the current scheme and skin, painted.
+bool showDialog(gallery::GalleryDialog& dialog, const CString& subtitle, std::span<const gallery::Section> sections)
 {
     reloadBackgroundBitmap(true);
-    gallery::GalleryDialog dialog;
-    if (!dialog.create(subtitle)) {
+    if (!dialog.create(subtitle, sections)) {
         std::fprintf(stderr, "toolkit_gallery: the dialog cannot be made\n");
         return false;
     }
     pump();
     dialog.drawOverlays();
-    return platform::ui::saveWindowPng(dialog.m_hWnd, file.string());
+    return true;
+}
+
+// One picture of the dialog in the current scheme and skin.
+bool savePicture(const std::filesystem::path& file, const CString& subtitle,
+                 std::span<const gallery::Section> sections = gallery::gallerySections())
+{
+    gallery::GalleryDialog dialog;
+    return showDialog(dialog, subtitle, sections) && platform::ui::saveWindowPng(dialog.m_hWnd, file.string());
+}
+
+// While the menu is tracked: the screen is saved into menuPictureFile once the menu has painted,
+// then the menu is closed by escape.
+std::string menuPictureFile;
+bool menuPictureSaved = false;
+
+void saveOpenMenu(HWND owner, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(owner, id);
+    menuPictureSaved = platform::ui::saveScreenPng(menuPictureFile);
+    PostMessageW(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The controls page with its menu button's menu open: the button is tapped, and the screen is
+// saved from a timer that runs in the menu's loop.
+bool saveMenuPicture(const std::filesystem::path& file)
+{
+    gallery::GalleryDialog dialog;
+    if (!showDialog(dialog, u"Menu open", gallery::controlSections()) || !dialog.menuButton())
+        return false;
+    menuPictureFile = file.string();
+    menuPictureSaved = false;
+    SetTimer(dialog.m_hWnd, 1, 1, saveOpenMenu);
+    RECT button {};
+    GetWindowRect(dialog.menuButton()->m_hWnd, &button);
+    platform::ui::tap(POINT {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    pump();
+    if (!menuPictureSaved)
+        std::fprintf(stderr, "toolkit_gallery: the menu did not open\n");
+    return menuPictureSaved;
 }
 
 bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
@@ -100,7 +146,12 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
             return false;
     }
     setOwnBrandSkin(false);
-    return savePicture(folder / ("gallery_" + screen + "_plain.png"), u"No own-brand skin");
+    if (!savePicture(folder / ("gallery_" + screen + "_plain.png"), u"No own-brand skin"))
+        return false;
+    setOwnBrandSkin(true);
+    switchColorScheme(kControlsScheme);
+    return savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
+           saveMenuPicture(folder / ("gallery_" + screen + "_menu.png"));
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)

@@ -13,29 +13,11 @@
 #include "source_vk/vkUiUtils/WindowFrames.h"
 #include "source_vk/vkUiUtils/ZelTreeCtrl.h"
 #include "tools/gallery/GalleryDialog.h"
+#include "tools/gallery/SectionRows.h"
 
 namespace gallery {
 
 namespace {
-
-// Rows of controls down a cell: each row a line of the font high (plus `extra`), a small gap
-// between rows.
-class Rows {
-public:
-    Rows(const GalleryDialog& dialog, const RECT& cell) : cell_(cell), height_(dialog.lineHeight()) { }
-    RECT next(int extra = 0)
-    {
-        const RECT row {cell_.left, top_ + cell_.top, cell_.right,
-                        std::min(cell_.bottom, top_ + cell_.top + height_ + extra)};
-        top_ += height_ + extra + 3;
-        return row;
-    }
-
-private:
-    RECT cell_;
-    int height_;
-    int top_ = 0;
-};
 
 // Statics over the picture: their brushes are the picture under them.
 void addTexts(GalleryDialog& dialog, const RECT& cell)

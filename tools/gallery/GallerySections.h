@@ -16,7 +16,9 @@ struct Section {
     void (*fill)(GalleryDialog& dialog, const RECT& cell);
 };
 
-// The sections in the order the grid shows them.
+// The sections of the drawing page in the order the grid shows them.
 std::span<const Section> gallerySections();
+// The sections of the controls page: each themed control in its states.
+std::span<const Section> controlSections();
 
 }  // namespace gallery
