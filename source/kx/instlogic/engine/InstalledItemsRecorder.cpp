@@ -114,9 +114,10 @@ void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attrib
     addNode(path, attributes, false);
 }
 
-void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes)
+void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes,
+                                     const std::shared_ptr<FileEntryBase>& node)
 {
-    addNode(path, attributes, true);
+    addNode(path, attributes, true, node);
 }
 
 std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vector<CString>& path,
@@ -146,7 +147,8 @@ std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vec
     return node;
 }
 
-void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file)
+void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file,
+                                     const std::shared_ptr<FileEntryBase>& given)
 {
     if (current_ == nullptr) {
         LogPrintf(u"Installed items: no feature for %s", path.GetString());
@@ -161,7 +163,9 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
     if (!folder || last_.children.count(name.GetString()))
         return;  // a file on the way, or the node is there (of either kind)
     std::shared_ptr<FileEntryBase> child;
-    if (file)
+    if (file && given && given->isFile() && !given->getParent() && given->getName() == name)
+        child = given;
+    else if (file)
         child = FileComponent::create(name);
     else
         child = FileList::create(name);

@@ -41,7 +41,9 @@ public:
     // Finds or makes the node of a device path ("\" or "/" separated) in the current record's
     // tree; an existing node of the other kind is left alone.
     void addFolder(const CString& path, std::uint32_t attributes);
-    void addFile(const CString& path, std::uint32_t attributes);
+    // A file's `node` that lies in no folder and has the path's file name becomes the record's
+    // node itself, shared with the copy rather than made a second time.
+    void addFile(const CString& path, std::uint32_t attributes, const std::shared_ptr<FileEntryBase>& node = nullptr);
     // Every record, with its byte total as required space, goes into the installed log.
     void commit();
     void collectFeatures(std::set<std::shared_ptr<Feature>>& features) const;
@@ -67,7 +69,8 @@ private:
         std::unordered_map<std::u16string_view, const FileEntryBase*> children;
     };
 
-    void addNode(const CString& path, std::uint32_t attributes, bool file);
+    void addNode(const CString& path, std::uint32_t attributes, bool file,
+                 const std::shared_ptr<FileEntryBase>& given = nullptr);
     // The folder node of `path` in the current record, made with `attributes` where missing; null
     // when a file stands where a folder is wanted.
     std::shared_ptr<FileEntryBase> folderNode(const std::vector<CString>& path, std::uint32_t attributes);
