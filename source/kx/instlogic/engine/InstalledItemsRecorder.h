@@ -8,7 +8,6 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -59,14 +58,29 @@ private:
         std::uint32_t bytes = 0;
     };
 
+    // A folder's children by their own names (which no one changes while the run records), in an
+    // open-addressed table of the children themselves: a folder may hold many thousands of files,
+    // and a map node for each would cost about as much as the file's own entry.
+    class ChildNames {
+    public:
+        // The first child of a name counts.
+        void add(const FileEntryBase* child);
+        bool holds(std::u16string_view name) const;
+
+    private:
+        size_t slotOf(std::u16string_view name) const;
+
+        std::vector<const FileEntryBase*> slots_;
+        size_t count_ = 0;
+    };
+
     // The folder the last node went into, with its children by name: files arrive folder by
     // folder, so a folder's next child is found without a look at the others.
     struct LastFolder {
         const Record* record = nullptr;
         std::vector<CString> path;
         std::shared_ptr<FileEntryBase> node;
-        // Keyed by the child's own name, which no one changes while the run records.
-        std::unordered_map<std::u16string_view, const FileEntryBase*> children;
+        ChildNames children;
     };
 
     void addNode(const CString& path, std::uint32_t attributes, bool file,
