@@ -68,10 +68,15 @@ bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
     headerBuffer_.clear();
     headerBuffer_.shrink_to_fit();
     records_.shrink_to_fit();
-    written_.reserve(
-            static_cast<size_t>(std::count_if(records_.begin(), records_.end(), [](const PackageRecord& record) {
-                return record.type == PACKAGE_ITEM_FILE;
-            })));
+    // The written files' list takes its room once: it may hold many thousands of names.
+    size_t files = 0, names = 0;
+    for (const PackageRecord& record : records_) {
+        if (record.type == PACKAGE_ITEM_FILE) {
+            ++files;
+            names += static_cast<size_t>(record.node->getName().GetLength());
+        }
+    }
+    written_.reserve(files, names);
     return true;
 }
 

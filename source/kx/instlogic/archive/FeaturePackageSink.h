@@ -35,7 +35,8 @@ public:
     void disablePathExpansion() { expandPaths_ = false; }
     // For packages of many files: a file's node leaves the feature's tree before the target gets
     // it (and when a resume passes over it), so that the tree keeps its folders, and the files to
-    // be registered, rather than every file until the sink goes. The target may keep the node.
+    // be registered, rather than every file until the sink goes. The target gets such a node
+    // outside any folder (its path comes with it) and may keep it.
     void releaseFileNodes() { releaseNodes_ = true; }
 
     // A second stream into the same sink without a reset starts from a new feature.

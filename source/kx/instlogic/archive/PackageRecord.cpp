@@ -44,6 +44,12 @@ void WrittenFiles::resize(size_t count)
     entries_.resize(count);
 }
 
+void WrittenFiles::reserve(size_t count, size_t nameLength)
+{
+    entries_.reserve(count);
+    names_.reserve(nameLength);
+}
+
 void WrittenFiles::clear()
 {
     folders_.clear();

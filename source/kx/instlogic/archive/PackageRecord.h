@@ -49,7 +49,8 @@ public:
     // Keeps the first `count` files.
     void resize(size_t count);
     void clear();
-    void reserve(size_t count) { entries_.reserve(count); }
+    // Room for `count` files whose names have `nameLength` characters in all.
+    void reserve(size_t count, size_t nameLength);
 
 private:
     struct Entry {

@@ -60,6 +60,7 @@ void FileList::dropReleased()
 {
     std::erase_if(children_,
                   [this](const std::shared_ptr<FileEntryBase>& child) { return child->parent_.lock().get() != this; });
+    children_.shrink_to_fit();
 }
 
 std::shared_ptr<FileEntryBase> FileList::getChild(int index) const
