@@ -89,7 +89,7 @@ TEST_F(PackageStream, AnyPiecesGiveTheSameTreeFilesAndItems)
         EXPECT_EQ(pieceTarget.calls,
                   (std::vector<std::string> {"folder <TARGETDIR>", "folder bin", "file a.dll", "file empty.txt"}));
 
-        const std::vector<WrittenFile>& written = pieceSink.getWrittenFiles();
+        const WrittenFiles& written = pieceSink.getWrittenFiles();
         ASSERT_EQ(written.size(), 2u);
         EXPECT_EQ(written[0].size, dll.size());
         EXPECT_EQ(written[0].check, peerChecks[0]);
@@ -376,4 +376,92 @@ TEST_F(PackageStream, AnItemDocumentPastItsBoundFailsThePackage)
     sink.disablePathExpansion();
     EXPECT_FALSE(feed(sink, StreamWriter().record(8, large).finish(), 1 << 20));
     EXPECT_TRUE(log.has("item records of type 8 exceed"));
+}
+
+namespace {
+
+// Notes, as each file begins, whether its node still lies in a folder and how many entries the
+// package's folder "d" lists then against the files of it still to come.
+class ReleaseWatch : public DevicePackageTarget {
+public:
+    using DevicePackageTarget::DevicePackageTarget;
+    bool createFile(const std::shared_ptr<FileComponent>& node, const CString& path) override
+    {
+        const auto folder = sink->getFeature()->getContentTree()->getChild(0);
+        if (node->getParent() && (node->getFlags() & FILE_ENTRY_REGISTER) == 0)
+            ++inFolder;
+        --toCome;
+        widest = std::max(widest, folder->getChildCount() - 2 * toCome);
+        return DevicePackageTarget::createFile(node, path);
+    }
+
+    FeaturePackageSink* sink = nullptr;
+    int inFolder = 0;
+    int toCome = 0;
+    int widest = -1000;
+};
+
+}  // namespace
+
+// A sink that releases its file nodes keeps the folders and the files to register in its tree; a
+// folder's list is pruned as its files go, so that it never lists many more than the files still to
+// come, and a resume lets go of the files it passes over too.
+TEST_F(PackageStream, ReleasedFileNodesLeaveTheTreeAsTheirFilesBegin)
+{
+    constexpr int kFiles = 40;
+    StreamWriter writer;
+    writer.folder(u"d", kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "x" + std::to_string(10 + i);
+        writer.file(std::u16string(name.begin(), name.end()), std::string(100, 'x'), i == 7 ? FILE_ENTRY_REGISTER : 0);
+    }
+    const std::string stream = writer.finish();
+    ReleaseWatch watch(*device.hal, u"", false);
+    FeaturePackageSink released(nullptr, watch, *device.hal);
+    released.disablePathExpansion();
+    released.releaseFileNodes();
+    watch.sink = &released;
+
+    watch.failWriteAfter = 100 * 25 + 50;  // the first pass stops in the 26th file
+    watch.toCome = kFiles;
+    EXPECT_FALSE(feed(released, stream, 64));
+    EXPECT_EQ(watch.inFolder, 0);
+    EXPECT_LE(watch.widest, 1);
+    DWORD bytes = 0;
+    released.prepareResume(bytes);
+    watch.failWriteAfter = -1;
+    watch.toCome = kFiles - 25;
+    ASSERT_TRUE(feed(released, stream, 64));
+    EXPECT_EQ(watch.inFolder, 0);
+    EXPECT_LE(watch.widest, 1);
+
+    const auto folder = released.getFeature()->getContentTree()->getChild(0);
+    ASSERT_EQ(folder->getChildCount(), 1) << "only the file to register stays";
+    EXPECT_EQ(folder->getChild(0)->getName(), CString(u"x17"));
+    EXPECT_TRUE(released.getFeature()->hasFilesToRegister());
+    EXPECT_EQ(device.read(u"\\x49"), std::string(100, 'x'));
+}
+
+// The written files' list keeps each run of one folder's files under one folder path: every path
+// reads back as given, after a cut inside a run or at its border and after files added again.
+TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
+{
+    const std::vector<std::u16string> paths = {u"\\A\\x", u"\\A\\y", u"\\B\\z", u"bare",
+                                               u"\\A\\w", u"/C/d/e", u"\\A\\",  u"\\A\\v"};
+    for (const size_t keep : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(8)}) {
+        SCOPED_TRACE(keep);
+        WrittenFiles written;
+        for (size_t i = 0; i < paths.size(); ++i)
+            written.add({CString(paths[i]), i, static_cast<std::uint32_t>(100 + i)});
+        written.resize(keep);
+        written.add({CString(u"\\B\\again"), 42, 7});
+        ASSERT_EQ(written.size(), keep + 1);
+        for (size_t i = 0; i < keep; ++i) {
+            EXPECT_EQ(written.path(i), CString(paths[i]));
+            EXPECT_EQ(written[i].size, i);
+            EXPECT_EQ(written[i].check, 100 + i);
+        }
+        EXPECT_EQ(written[keep].path, CString(u"\\B\\again"));
+        EXPECT_EQ(written[keep].size, 42u);
+    }
 }

@@ -142,6 +142,68 @@ TEST_F(CopyStageTest, APackageLandsWithItsTimesAndIsRecordedAndCounted)
     EXPECT_TRUE(treeHoldsFileNamed(*recorded->getContentTree(), u"a.dll"));
 }
 
+namespace {
+
+// The file node of that name anywhere below the node; null when there is none.
+std::shared_ptr<FileEntryBase> findFile(const FileEntryBase& node, const CString& name)
+{
+    for (int i = 0; i < node.getChildCount(); ++i) {
+        const auto child = node.getChild(i);
+        if (child->isFile() && child->getName() == name)
+            return child;
+        if (const auto below = findFile(*child, name))
+            return below;
+    }
+    return nullptr;
+}
+
+// Keeps every file node the stage passes on.
+struct FileNodes : CopyRegistrationHook {
+    void onFolder(const std::shared_ptr<FileList>&) override { }
+    void onFile(const std::shared_ptr<FileComponent>& node, const CString&) override { files.push_back(node); }
+    std::vector<std::shared_ptr<FileComponent>> files;
+};
+
+}  // namespace
+
+// A file's node is held once: the installed items record takes over the node that the package lets
+// go of, while a file to be registered stays in the package's tree, and the record gets its own.
+TEST_F(CopyStageTest, TheRecordSharesThePackagesFileNodes)
+{
+    const std::string stream = StreamWriter()
+                                       .folder(u"<TARGETDIR>", 2)
+                                       .folder(u"bin", 2)
+                                       .file(u"a.dll", "dll", FILE_ENTRY_REGISTER)
+                                       .file(u"b.dll", "dll")
+                                       .file(u"readme.txt", "hello")
+                                       .finish();
+    FileNodes nodes;
+    std::shared_ptr<Feature> package;
+    {
+        DeviceFileTarget target(*hal);
+        CopyStage stage(target, run, &recorder, &nodes, feature, true);
+        FeaturePackageSink sink(&controller.getPathContext(), stage, *hal);
+        sink.releaseFileNodes();
+        ASSERT_TRUE(feedAll(sink, stream, 7));
+        package = sink.getFeature();
+    }
+    recorder.commit();
+    const auto recorded = log->findFeature(u"Main");
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(nodes.files.size(), 3u);
+    EXPECT_EQ(findFile(*recorded->getContentTree(), u"b.dll"), nodes.files[1]);
+    EXPECT_EQ(findFile(*recorded->getContentTree(), u"readme.txt"), nodes.files[2]);
+    EXPECT_FALSE(findFile(*package->getContentTree(), u"b.dll"));
+    EXPECT_FALSE(findFile(*package->getContentTree(), u"readme.txt"));
+
+    EXPECT_EQ(findFile(*package->getContentTree(), u"a.dll"), nodes.files[0]);
+    const auto registered = findFile(*recorded->getContentTree(), u"a.dll");
+    ASSERT_TRUE(registered);
+    EXPECT_NE(registered, nodes.files[0]);
+    EXPECT_EQ(registered->getFlags(), FILE_ENTRY_REGISTER);
+    EXPECT_EQ(device.read(u"\\Program Files\\App\\bin\\b.dll"), "dll");
+}
+
 TEST_F(CopyStageTest, ACancelStopsTheCopyAtTheNextCheckAndLeavesNoPartOfTheFile)
 {
     // Checks: the root folder, "bin", the file, then one per write.

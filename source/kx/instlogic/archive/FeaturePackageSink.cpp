@@ -67,6 +67,16 @@ bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
     headerRead_ = true;
     headerBuffer_.clear();
     headerBuffer_.shrink_to_fit();
+    records_.shrink_to_fit();
+    // The written files' list takes its room once: it may hold many thousands of names.
+    size_t files = 0, names = 0;
+    for (const PackageRecord& record : records_) {
+        if (record.type == PACKAGE_ITEM_FILE) {
+            ++files;
+            names += static_cast<size_t>(record.node->getName().GetLength());
+        }
+    }
+    written_.reserve(files, names);
     return true;
 }
 
@@ -112,6 +122,8 @@ bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
         // Item records are collected on a resume too: they write nothing, and the new feature
         // needs them.
         const bool act = current_ >= skipCount_ || isPackageItemXmlType(record.type);
+        if (!act && record.type == PACKAGE_ITEM_FILE)
+            releaseNode(records_[current_]);
         if (act && !processRecord(record, bytes + used, take))
             return false;
         done_ += take;
@@ -123,6 +135,7 @@ bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
     }
     if (!itemsRead_) {
         itemsRead_ = true;
+        dropReleasedNodes();
         if (!readItemDocuments())
             return false;
     }
@@ -160,9 +173,11 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
 {
     if (done_ == 0) {
         CString path;
-        if (!resolvePath(*record.node, path))
+        if (!record.node || !resolvePath(*record.node, path))
             return false;
-        const bool created = target_.createFile(std::static_pointer_cast<FileComponent>(record.node), path);
+        const auto node = std::static_pointer_cast<FileComponent>(record.node);
+        releaseNode(records_[current_]);
+        const bool created = target_.createFile(node, path);
         traceFileCreated(path, created, false);
         if (!created)
             return false;
@@ -178,13 +193,38 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
     }
     if (done_ + count < record.size)
         return true;
-    written_.push_back({filePath_, record.size, check_.final()});
+    written_.add({filePath_, record.size, check_.final()});
     filePath_ = CString();
     if (!target_.endFile()) {
         traceCloseFailed();
         return false;
     }
     return true;
+}
+
+void FeaturePackageSink::releaseNode(PackageRecord& record)
+{
+    if (!releaseNodes_ || !record.node || (record.node->getFlags() & FILE_ENTRY_REGISTER) != 0)
+        return;
+    const std::shared_ptr<FileList> folder = record.node->getParent();
+    if (folder != releasingFrom_) {
+        dropReleasedNodes();
+        releasingFrom_ = folder;
+    }
+    if (folder) {
+        folder->release(*record.node);
+        if (++releasedCount_ * 2 >= static_cast<std::uint32_t>(folder->getChildCount()))
+            dropReleasedNodes();
+    }
+    record.node.reset();
+}
+
+void FeaturePackageSink::dropReleasedNodes()
+{
+    if (releasingFrom_)
+        releasingFrom_->dropReleased();
+    releasingFrom_.reset();
+    releasedCount_ = 0;
 }
 
 bool FeaturePackageSink::resolvePath(const FileEntryBase& node, CString& path)
@@ -231,7 +271,8 @@ void FeaturePackageSink::discardWritten(DWORD& bytes)
 {
     std::uint64_t total = unfinishedBytes();
     // Paths that were not expanded name no device file.
-    for (const WrittenFile& file : written_) {
+    for (size_t i = 0; i < written_.size(); ++i) {
+        const WrittenFile file = written_[i];
         if (expandPaths_)
             hal_.deleteFile(file.path);
         total += file.size;
@@ -247,8 +288,9 @@ void FeaturePackageSink::discardWritten(DWORD& bytes)
 void FeaturePackageSink::prepareResume(DWORD& bytes)
 {
     std::vector<CString> paths;
-    for (const WrittenFile& file : written_)
-        paths.push_back(file.path);
+    paths.reserve(written_.size());
+    for (size_t i = 0; i < written_.size(); ++i)
+        paths.push_back(written_.path(i));
     std::vector<FileChecksumEntry> found;
     const bool checked = !paths.empty() && hal_.getFilesChecksums(paths, found) && found.size() == paths.size();
     size_t trusted = 0;
@@ -257,7 +299,7 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
         if (record.type == PACKAGE_ITEM_FILE) {
             if (!checked || trusted == written_.size())
                 break;
-            const WrittenFile& file = written_[trusted];
+            const WrittenFile file = written_[trusted];
             const bool intact =
                     file.size == 0 || (file.size < (std::uint64_t(1) << 32) && found[trusted].size == file.size &&
                                        found[trusted].checksum == file.check);
@@ -288,5 +330,7 @@ void FeaturePackageSink::reset()
     done_ = 0;
     itemsRead_ = false;
     filePath_ = CString();
+    releasingFrom_.reset();
+    releasedCount_ = 0;
     feature_ = newPackageFeature();
 }

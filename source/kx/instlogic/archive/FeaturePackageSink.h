@@ -33,6 +33,11 @@ public:
     // The target then gets each entry's own name instead of its expanded path: for packages whose
     // target collects the files in memory.
     void disablePathExpansion() { expandPaths_ = false; }
+    // For packages of many files: a file's node leaves the feature's tree before the target gets
+    // it (and when a resume passes over it), so that the tree keeps its folders, and the files to
+    // be registered, rather than every file until the sink goes. The target gets such a node
+    // outside any folder (its path comes with it) and may keep it.
+    void releaseFileNodes() { releaseNodes_ = true; }
 
     // A second stream into the same sink without a reset starts from a new feature.
     void begin(std::uint64_t size) override;
@@ -43,7 +48,7 @@ public:
     bool end() override;
 
     const std::shared_ptr<Feature>& getFeature() const { return feature_; }
-    const std::vector<WrittenFile>& getWrittenFiles() const { return written_; }
+    const WrittenFiles& getWrittenFiles() const { return written_; }
     std::uint32_t getSkipCount() const { return skipCount_; }
 
     // For a restart from scratch: deletes every written file and the unfinished one, forgets them
@@ -64,12 +69,21 @@ private:
     bool resolvePath(const FileEntryBase& node, CString& path);
     bool readItemDocuments();
     std::uint64_t unfinishedBytes() const;
+    // The record's file node leaves the tree (when releasing); the record lets go of it.
+    void releaseNode(PackageRecord& record);
+    // Takes the released nodes out of their folder's list of children.
+    void dropReleasedNodes();
     void reset();
 
     HalPathContext* context_;
     PackageTarget& target_;
     HalInterface& hal_;
     bool expandPaths_ = true;
+    bool releaseNodes_ = false;
+    // The folder whose children were last released, and how many since its list was last pruned:
+    // files come folder by folder, and a list is pruned once half of it is released.
+    std::shared_ptr<FileList> releasingFrom_;
+    std::uint32_t releasedCount_ = 0;
 
     std::shared_ptr<Feature> feature_;
     std::uint64_t announced_ = 0;
@@ -83,7 +97,7 @@ private:
     bool itemsRead_ = false;
     // The XML documents, by record type 3, 4, 5, 6, 8 and 9.
     std::array<std::vector<std::uint8_t>, 6> documents_;
-    std::vector<WrittenFile> written_;
+    WrittenFiles written_;
     Adler32 check_;
     CString filePath_;  // of the file being written; empty when none is open
 };

@@ -147,7 +147,8 @@ bool CopyStage::createFile(const std::shared_ptr<FileComponent>& node, const CSt
         if (!writeLanguageIni(iniPath, &path))
             return false;
     }
-    addFileRecord(path, node ? node->getFlags() : 0);
+    if (recorder_ != nullptr)
+        recorder_->addFile(path, node ? node->getFlags() : 0, node);
     if (registrar_ != nullptr)
         registrar_->onFile(node, path);
     if (!clearExistingFile(path))

@@ -1,5 +1,7 @@
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "source/kx/core/model/components/FeatureScript.h"
@@ -114,9 +116,10 @@ void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attrib
     addNode(path, attributes, false);
 }
 
-void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes)
+void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes,
+                                     const std::shared_ptr<FileEntryBase>& node)
 {
-    addNode(path, attributes, true);
+    addNode(path, attributes, true, node);
 }
 
 std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vector<CString>& path,
@@ -139,14 +142,13 @@ std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vec
         node = child;
     }
     last_ = LastFolder {current_, path, node, {}};
-    for (int i = 0; i < node->getChildCount(); ++i) {
-        const FileEntryBase* child = node->getChild(i).get();
-        last_.children.emplace(child->getName().GetString(), child);  // the first of a name counts
-    }
+    for (int i = 0; i < node->getChildCount(); ++i)
+        last_.children.add(node->getChild(i).get());
     return node;
 }
 
-void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file)
+void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file,
+                                     const std::shared_ptr<FileEntryBase>& given)
 {
     if (current_ == nullptr) {
         LogPrintf(u"Installed items: no feature for %s", path.GetString());
@@ -158,16 +160,48 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
     const CString& name = parts.back();
     const std::shared_ptr<FileEntryBase> folder =
             folderNode(std::vector<CString>(parts.begin(), parts.end() - 1), attributes);
-    if (!folder || last_.children.count(name.GetString()))
+    if (!folder || last_.children.holds(name.str()))
         return;  // a file on the way, or the node is there (of either kind)
     std::shared_ptr<FileEntryBase> child;
-    if (file)
+    if (file && given && given->isFile() && !given->getParent() && given->getName() == name)
+        child = given;
+    else if (file)
         child = FileComponent::create(name);
     else
         child = FileList::create(name);
     child->setFlags(attributes);
     folder->addChild(child);
-    last_.children.emplace(child->getName().GetString(), child.get());
+    last_.children.add(child.get());
+}
+
+size_t InstalledItemsRecorder::ChildNames::slotOf(std::u16string_view name) const
+{
+    const size_t mask = slots_.size() - 1;
+    size_t slot = std::hash<std::u16string_view> {}(name)&mask;
+    while (slots_[slot] != nullptr && std::u16string_view(slots_[slot]->getName().str()) != name)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+bool InstalledItemsRecorder::ChildNames::holds(std::u16string_view name) const
+{
+    return !slots_.empty() && slots_[slotOf(name)] != nullptr;
+}
+
+void InstalledItemsRecorder::ChildNames::add(const FileEntryBase* child)
+{
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<const FileEntryBase*> old(std::max<size_t>(16, slots_.size() * 2), nullptr);
+        old.swap(slots_);
+        for (const FileEntryBase* entry : old)
+            if (entry != nullptr)
+                slots_[slotOf(entry->getName().str())] = entry;
+    }
+    const size_t slot = slotOf(child->getName().str());
+    if (slots_[slot] == nullptr) {
+        slots_[slot] = child;
+        ++count_;
+    }
 }
 
 void InstalledItemsRecorder::commit()

@@ -8,7 +8,6 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -41,7 +40,9 @@ public:
     // Finds or makes the node of a device path ("\" or "/" separated) in the current record's
     // tree; an existing node of the other kind is left alone.
     void addFolder(const CString& path, std::uint32_t attributes);
-    void addFile(const CString& path, std::uint32_t attributes);
+    // A file's `node` that lies in no folder and has the path's file name becomes the record's
+    // node itself, shared with the copy rather than made a second time.
+    void addFile(const CString& path, std::uint32_t attributes, const std::shared_ptr<FileEntryBase>& node = nullptr);
     // Every record, with its byte total as required space, goes into the installed log.
     void commit();
     void collectFeatures(std::set<std::shared_ptr<Feature>>& features) const;
@@ -57,17 +58,33 @@ private:
         std::uint32_t bytes = 0;
     };
 
+    // A folder's children by their own names (which no one changes while the run records), in an
+    // open-addressed table of the children themselves: a folder may hold many thousands of files,
+    // and a map node for each would cost about as much as the file's own entry.
+    class ChildNames {
+    public:
+        // The first child of a name counts.
+        void add(const FileEntryBase* child);
+        bool holds(std::u16string_view name) const;
+
+    private:
+        size_t slotOf(std::u16string_view name) const;
+
+        std::vector<const FileEntryBase*> slots_;
+        size_t count_ = 0;
+    };
+
     // The folder the last node went into, with its children by name: files arrive folder by
     // folder, so a folder's next child is found without a look at the others.
     struct LastFolder {
         const Record* record = nullptr;
         std::vector<CString> path;
         std::shared_ptr<FileEntryBase> node;
-        // Keyed by the child's own name, which no one changes while the run records.
-        std::unordered_map<std::u16string_view, const FileEntryBase*> children;
+        ChildNames children;
     };
 
-    void addNode(const CString& path, std::uint32_t attributes, bool file);
+    void addNode(const CString& path, std::uint32_t attributes, bool file,
+                 const std::shared_ptr<FileEntryBase>& given = nullptr);
     // The folder node of `path` in the current record, made with `attributes` where missing; null
     // when a file stands where a folder is wanted.
     std::shared_ptr<FileEntryBase> folderNode(const std::vector<CString>& path, std::uint32_t attributes);

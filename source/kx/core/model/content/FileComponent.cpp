@@ -4,7 +4,11 @@
 
 std::shared_ptr<FileComponent> FileComponent::create(const CString& name)
 {
-    return std::shared_ptr<FileComponent>(new FileComponent(name));
+    // One allocation for the entry and its count: trees may hold many thousands of files.
+    struct Made final : FileComponent {
+        explicit Made(const CString& made) : FileComponent(made) { }
+    };
+    return std::make_shared<Made>(name);
 }
 
 void FileComponent::accept(FolderVisitor& visitor)

@@ -50,6 +50,19 @@ void FileList::removeChild(const std::shared_ptr<FileEntryBase>& entry)
         children_.erase(found);
 }
 
+void FileList::release(FileEntryBase& entry)
+{
+    if (entry.parent_.lock().get() == this)
+        entry.parent_.reset();
+}
+
+void FileList::dropReleased()
+{
+    std::erase_if(children_,
+                  [this](const std::shared_ptr<FileEntryBase>& child) { return child->parent_.lock().get() != this; });
+    children_.shrink_to_fit();
+}
+
 std::shared_ptr<FileEntryBase> FileList::getChild(int index) const
 {
     if (index < 0 || index >= getChildCount())

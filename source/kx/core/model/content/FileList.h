@@ -19,6 +19,13 @@ public:
     // Null entries are not taken.
     void addChild(const std::shared_ptr<FileEntryBase>& entry) override;
     void removeChild(const std::shared_ptr<FileEntryBase>& entry) override;
+    // For letting go of many children one at a time, where removeChild would pass over the list
+    // for each: a released child names no parent at once and leaves the list at the next
+    // dropReleased, which takes out in one pass every child that names another parent or none,
+    // and gives back the room they took.
+    // Releasing an entry of another folder changes nothing.
+    void release(FileEntryBase& entry);
+    void dropReleased();
     void clear() override { children_.clear(); }
     int getChildCount() const override { return static_cast<int>(children_.size()); }
     std::shared_ptr<FileEntryBase> getChild(int index) const override;
