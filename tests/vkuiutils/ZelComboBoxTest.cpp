@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/DeathTestStyle.h"
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/window/WindowStyles.h"
+#include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DialogFonts.h"
 #include "source_vk/vkUiUtils/View3D.h"
 #include "source_vk/vkUiUtils/controls/CZelComboBox.h"
@@ -43,7 +47,9 @@ void comboDialogPump(HWND dialog)
 }
 
 struct ComboFixture {
-    explicit ComboFixture(DWORD type = CBS_DROPDOWNLIST, int items = 5, RECT place = {10, 60, 150, 84})
+    explicit ComboFixture(DWORD type = CBS_DROPDOWNLIST, int items = 5, RECT place = {10, 60, 150, 84},
+                          SIZE screen = {480, 640})
+        : device(screen.cx, screen.cy)
     {
         HWND window = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, place.left,
                                       place.top, place.right - place.left, place.bottom - place.top, dialog.window(),
@@ -97,6 +103,7 @@ bool comboHeard(const std::vector<std::string>& events, const std::string& event
 TEST(ZelComboBox, KeysOpenAndClosed)
 {
     struct Case {
+        DWORD type;
         bool startOpen;
         int key;
         bool openAfter;
@@ -104,17 +111,24 @@ TEST(ZelComboBox, KeysOpenAndClosed)
         bool dialogCancel;
     };
     const Case cases[] = {
-            {false, VK_RETURN, true, false, false},  // opens instead of pressing the default button
-            {true, VK_RETURN, false, true, false},
-            {false, VK_ESCAPE, false, false, true},  // reaches the dialog
-            {true, VK_ESCAPE, false, false, false},
-            {false, VK_DOWN, true, false, false},
-            {false, VK_UP, true, false, false},
-            {true, VK_DOWN, true, false, false},
+            {CBS_DROPDOWNLIST, false, VK_RETURN, true, false, false},  // not the dialog's default button
+            {CBS_DROPDOWNLIST, true, VK_RETURN, false, true, false},
+            {CBS_DROPDOWNLIST, false, VK_ESCAPE, false, false, true},  // reaches the dialog
+            {CBS_DROPDOWNLIST, true, VK_ESCAPE, false, false, false},
+            {CBS_DROPDOWNLIST, false, VK_DOWN, true, false, false},
+            {CBS_DROPDOWNLIST, false, VK_UP, true, false, false},
+            {CBS_DROPDOWNLIST, true, VK_DOWN, true, false, false},
+            // Keys typed into the edit part reach the combo the same way.
+            {CBS_DROPDOWN, false, VK_RETURN, true, false, false},
+            {CBS_DROPDOWN, true, VK_RETURN, false, true, false},
+            {CBS_DROPDOWN, false, VK_ESCAPE, false, false, true},
+            {CBS_DROPDOWN, false, VK_UP, true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.key << (c.startOpen ? " open" : " closed"));
-        ComboFixture f;
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " key " << c.key << (c.startOpen ? " open" : " closed"));
+        ComboFixture f(c.type);
+        if (f.combo->editPart())
+            f.combo->editPart()->SetFocus();
         if (c.startOpen) {
             f.key(VK_RETURN);
             ASSERT_TRUE(f.open());
@@ -193,39 +207,99 @@ TEST(ZelComboBox, ListWidthFollowsOnlyTheFirstHundredItems)
     EXPECT_EQ(longWidth, size.cx + 3 * GetSystemMetrics(kComboVScrollMetric) / 2);
 }
 
-TEST(ZelComboBox, ListPlacedBelowAboveOrFromTheTop)
+namespace {
+
+// Opens lists where they fit below, only above, neither way, and past the right edge on a screen
+// of the size; what differs from the expected place, one line each.
+std::string comboPlacementFaults(SIZE screen)
 {
     struct Case {
         int comboTop;
+        int comboLeft;
         int items;
         const char* where;
     };
-    const int screenHeight = 640;
+    const int areaHeight = screen.cy - 10 - 16;
     const Case cases[] = {
-            {60, 5, "below"},
-            {screenHeight - 60, 5, "above"},
-            {200, 40, "top"},
+            {30, 10, 3, "below"},
+            {screen.cy - 40, 10, 3, "above"},
+            {screen.cy / 2 - 12, 10, areaHeight / 20 + 2, "top"},
+            {30, static_cast<int>(screen.cx) - 70, 3, "right"},
     };
+    std::string faults;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.where);
-        ComboFixture f(CBS_DROPDOWNLIST, c.items);
-        MoveWindow(f.dialog.window(), 0, 0, 480, screenHeight, TRUE);
-        f.combo->MoveWindow(10, c.comboTop, 140, 24, TRUE);
+        ComboFixture f(CBS_DROPDOWNLIST, c.items, RECT {0, 0, 60, 24}, screen);
+        MoveWindow(f.dialog.window(), 0, 0, screen.cx, screen.cy, TRUE);
+        if (std::string(c.where) == "right") {
+            f.combo->DeleteString(0);
+            f.combo->InsertString(0, u"An item wider than the field by far");
+        }
+        f.combo->MoveWindow(c.comboLeft, c.comboTop, 60, 24, TRUE);
         f.pump();
         f.key(VK_RETURN);
-        ASSERT_TRUE(f.open());
         RECT field {};
         f.combo->GetWindowRect(&field);
         const RECT list = f.listRect();
-        const int needed = std::min(20 * c.items + 2 * GetSystemMetrics(kComboBorderMetric), screenHeight - 10 - 16);
-        EXPECT_EQ(list.bottom - list.top, needed);
-        if (std::string(c.where) == "below")
-            EXPECT_EQ(list.top, field.bottom);
-        else if (std::string(c.where) == "above")
-            EXPECT_EQ(list.bottom, field.top);
-        else
-            EXPECT_EQ(list.top, 16);
+        const int needed = std::min(20 * c.items + 2 * GetSystemMetrics(kComboBorderMetric), areaHeight);
+        const std::string where = c.where;
+        const bool placed = where == "below" || where == "right" ? list.top == field.bottom
+                            : where == "above"                  ? list.bottom == field.top
+                                                                : list.top == 16;
+        // A list wider than the screen starts at its left edge.
+        const bool wider = list.right - list.left > screen.cx;
+        const bool inside = list.left >= 0 && (wider || list.right <= screen.cx);
+        const bool flush = where != "right" || list.right == screen.cx || (wider && list.left == 0);
+        if (!f.open() || !placed || !inside || !flush || list.bottom - list.top != needed) {
+            faults += where + ": list " + std::to_string(list.left) + "," + std::to_string(list.top) + " to " +
+                      std::to_string(list.right) + "," + std::to_string(list.bottom) + ", field " +
+                      std::to_string(field.top) + " to " + std::to_string(field.bottom) + "\n";
+        }
     }
+    return faults;
+}
+
+}  // namespace
+
+TEST(ZelComboBox, ListPlacedBelowAboveOrFromTheTopOnEachScreen)
+{
+    for (const SIZE screen : {SIZE {320, 240}, SIZE {480, 640}, SIZE {640, 480}}) {
+        SCOPED_TRACE(testing::Message() << screen.cx << "x" << screen.cy);
+        EXPECT_EQ(comboPlacementFaults(screen), "");
+    }
+}
+
+// The wide screen's type is decided once per process: it is tried in a fresh one.
+TEST(ZelComboBox, ListPlacedOnTheWideScreen)
+{
+    ScopedDeathTestStyle style("threadsafe");
+    EXPECT_EXIT(
+            {
+                const std::string faults = comboPlacementFaults(SIZE {800, 480});
+                fputs(faults.c_str(), stderr);
+                std::exit(faults.empty() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+}
+
+TEST(ZelComboBoxPixels, FieldAndListFramesAndFieldColours)
+{
+    ComboFixture f(CBS_DROPDOWN);
+    f.combo->RedrawWindow();
+    f.pump();
+    RECT field {};
+    f.combo->GetWindowRect(&field);
+    EXPECT_EQ(platform::ui::screenPixel(field.left, field.top), getThemeColor(5));
+    EXPECT_EQ(platform::ui::screenPixel(field.left, field.bottom - 1), getThemeColor(5)) << "the button hides the right side";
+    RECT edit {};
+    f.combo->editPart()->GetWindowRect(&edit);
+    EXPECT_EQ(platform::ui::screenPixel(edit.right - 3, (edit.top + edit.bottom) / 2), getThemeColor(2))
+            << "the edit part's background";
+    f.combo->SetFocus();
+    f.key(VK_RETURN);
+    ASSERT_TRUE(f.open());
+    const RECT list = f.listRect();
+    EXPECT_EQ(platform::ui::screenPixel(list.left, list.top), getThemeColor(4));
+    EXPECT_EQ(platform::ui::screenPixel(list.right - 1, list.bottom - 1), getThemeColor(4));
 }
 
 TEST(ZelComboBox, EditPartAnswersItsWordSourceAndEndsAtTheDropButton)
@@ -261,7 +335,10 @@ TEST(ZelComboBox, TakenDownWhileItsListIsOpen)
 {
     ComboFixture f;
     register3DViewHandleForTests(f.dialog.window());
-    f.key(VK_RETURN);
+    // Opened by its dialog while another control has the focus, so no focus change closes it.
+    SetFocus(f.dialog.item(1));
+    f.combo->ShowDropDown(TRUE);
+    f.pump();
     ASSERT_TRUE(isComboListOpen());
     EXPECT_EQ(getPauseCount(), 1);
     f.combo->DestroyWindow();
