@@ -315,6 +315,20 @@ TEST(ZelComboBox, EditPartAnswersItsWordSourceAndEndsAtTheDropButton)
     edit->GetWindowRect(&e);
     f.combo->dropButton()->GetWindowRect(&b);
     EXPECT_EQ(e.right, b.left);
+    // Sized and disabled with its combo.
+    f.combo->MoveWindow(10, 60, 220, 30, TRUE);
+    f.pump();
+    edit->GetWindowRect(&e);
+    f.combo->dropButton()->GetWindowRect(&b);
+    EXPECT_EQ(e.right, b.left);
+    EXPECT_EQ(b.bottom - b.top, 30);
+    RECT field {};
+    f.combo->GetWindowRect(&field);
+    EXPECT_EQ(b.right, field.right);
+    f.combo->EnableWindow(FALSE);
+    EXPECT_FALSE(IsWindowEnabled(f.combo->dropButton()->m_hWnd));
+    f.combo->EnableWindow(TRUE);
+    EXPECT_TRUE(IsWindowEnabled(f.combo->dropButton()->m_hWnd));
 
     edit->addWord(u"Main Street");
     edit->SetFocus();
