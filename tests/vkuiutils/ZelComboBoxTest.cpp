@@ -139,7 +139,11 @@ TEST(ZelComboBox, KeysOpenAndClosed)
         EXPECT_EQ(f.open(), c.openAfter);
         EXPECT_EQ(isComboListOpen(), c.openAfter);
         const auto events = f.dialog.take();
-        EXPECT_EQ(comboHeard(events, "command " + std::to_string(kComboTestId) + " 9"), c.selEndOk);
+        const std::string combo = "command " + std::to_string(kComboTestId);
+        EXPECT_EQ(std::count(events.begin(), events.end(), combo + " 9"), c.selEndOk ? 1 : 0);
+        if (c.selEndOk) {
+            EXPECT_FALSE(comboHeard(events, combo + " 10")) << "no cancel before the choice";
+        }
         EXPECT_EQ(comboHeard(events, "command 2 0"), c.dialogCancel);
         EXPECT_FALSE(comboHeard(events, "command 1 0")) << "Enter never reaches the default button";
     }

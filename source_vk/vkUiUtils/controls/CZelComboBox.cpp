@@ -229,15 +229,11 @@ void CZelComboBox::OnKeyDown(UINT key, UINT, UINT)
     const bool open = GetDroppedState();
     switch (key) {
     case VK_RETURN:
-        if (open) {
-            ShowDropDown(FALSE);
-            if (HWND parent = ::GetParent(m_hWnd)) {
-                ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CBN_SELENDOK),
-                               reinterpret_cast<LPARAM>(m_hWnd));
-            }
-        } else {
-            ShowDropDown(TRUE);
-        }
+        // An open list closes through the platform's own Enter, which tells the parent
+        // CBN_SELENDOK (and no cancel first).
+        if (open)
+            break;
+        ShowDropDown(TRUE);
         return;
     case VK_ESCAPE:
         if (open) {
