@@ -1,0 +1,5 @@
+#include "source_vk/vkUiUtils/WaitCursor.h"
+
+void showWaitCursor(bool, bool)
+{
+}

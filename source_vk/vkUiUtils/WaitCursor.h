@@ -1,0 +1,6 @@
+// The wait cursor shown while the program works. Its drawing comes with the message boxes; until
+// then switching it does nothing.
+#pragma once
+
+// Shows (true) or hides the wait cursor; `hideNow` hides it at once instead of after its delay.
+void showWaitCursor(bool show, bool hideNow = false);
