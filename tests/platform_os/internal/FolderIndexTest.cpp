@@ -101,6 +101,13 @@ TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
             {"a delete through the device", {"Readme.TXT"},
              [](const TempDeviceRoot&) { ASSERT_TRUE(DeleteFileW(u"\\dir\\README.TXT")); }, "\\dir\\readme.txt",
              "readme.txt"},
+            {"a variant made after more changes than one read of the notifications holds", {},
+             [](const TempDeviceRoot& d) {
+                 for (int i = 0; i < 1000; ++i)
+                     d.write(numbered("dir/a-file-whose-name-fills-its-notification-%04d", i), "");
+                 d.write("dir/README.TXT", "x");
+             },
+             "\\dir\\readme.txt", "README.TXT"},
             {"a second variant, smaller than the first", {"readme.TXT"},
              [](const TempDeviceRoot& d) { d.write("dir/README.txt", "x"); }, "\\dir\\Readme.txt", "README.txt"},
             {"a second variant, larger than the first", {"README.txt"},
