@@ -207,7 +207,8 @@ struct Folder {
 
     int get() const { return fd->get(); }
     bool valid() const { return fd->valid(); }
-    // The descriptor for a WalkEntry: taken when nothing else holds it, else a second one.
+    // The descriptor of the entry a walk ended on: taken when nothing else holds it, else a
+    // second one.
     UniqueFd take() { return fd.use_count() == 1 ? std::move(*fd) : fd->duplicate(); }
 };
 
@@ -282,7 +283,7 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
 void endMissing(WalkState& s, const Step& step)
 {
     if (s.steps.empty()) {
-        s.target.folder = s.stack.back().take();  // the walk ends here
+        s.target.folder = SharedFd(s.stack.back().fd);  // the walk ends here
         s.target.name = step.name;
     }
     s.ended = true;  // a folder on the way is missing when steps are left
@@ -325,7 +326,7 @@ bool takeStep(WalkState& s)
         s.names[static_cast<size_t>(step.deviceIndex)] = entry.name;
     if (S_ISLNK(entry.status.st_mode)) {
         if (step.deviceIndex == s.lastDevice) {
-            s.link = WalkEntry {s.stack.back().fd->duplicate(), entry.name, entry.fd->duplicate(), entry.status};
+            s.link = WalkEntry {SharedFd(s.stack.back().fd), entry.name, entry.fd->duplicate(), entry.status};
             s.followedLink = true;
         }
         std::string target;
@@ -347,7 +348,7 @@ void finish(WalkState& s)
         return;
     Folder& top = s.stack.back();
     if (s.stack.size() > 1)
-        s.target.folder = s.stack[s.stack.size() - 2].take();
+        s.target.folder = SharedFd(s.stack[s.stack.size() - 2].fd);
     s.target.name = top.name;
     s.target.status = top.status;
     s.target.self = top.take();
