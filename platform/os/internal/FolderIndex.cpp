@@ -90,6 +90,7 @@ struct FolderNames {
     std::uint64_t lastUse = 0;
     std::uint64_t listing = 0;  // which listing of the index this is: a folder listed again is new
     std::uint64_t changes = 0;  // entries made, removed or renamed, and its own attributes set
+    bool listed = false;        // false: only followed for its marks, its names not held
     std::unordered_multimap<std::uint64_t, std::string> names;
 
     // Adding a name held already changes nothing: an event may repeat what a listing saw.
@@ -197,6 +198,8 @@ void apply(Index& x, const inotify_event& event, std::string_view name)
         ((event.mask & IN_ATTRIB) && name.empty()))
         ++folder.changes;
     const size_t before = folder.names.size();
+    if (!folder.listed)
+        return;
     if (event.mask & (IN_CREATE | IN_MOVED_TO))
         folder.add(name);
     else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
@@ -254,7 +257,7 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
     if (watch >= 0)
         catchUp(x);  // changes from now on are applied after the listing, which may hold them already
-    FolderNames names {status.st_dev, status.st_ino, 0, ++x.listings, 0, {}};
+    FolderNames names {status.st_dev, status.st_ino, 0, ++x.listings, 0, true, {}};
     const bool listed = listFolder(folder, [&](std::string_view name) {
         keepSmallest(name, wanted, answer);
         if (watch >= 0)
@@ -272,6 +275,20 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     return &(x.byWatch[watch] = std::move(names));
 }
 
+// Follows a folder not indexed yet without listing it, for its marks alone; nothing when it cannot
+// be watched.
+FolderNames* watchFolder(Index& x, int folder, const struct stat& status)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
+    if (watch < 0 || x.byWatch.count(watch))
+        return nullptr;
+    catchUp(x);  // what was notified before the watch is not counted against it
+    makeRoom(x, 0);
+    x.watchOf[{status.st_dev, status.st_ino}] = watch;
+    return &(x.byWatch[watch] = FolderNames {status.st_dev, status.st_ino, 0, ++x.listings, 0, false, {}});
+}
+
 }  // namespace
 
 std::optional<std::string> findNameNoCase(int folder, const struct stat& status, std::u16string_view wanted)
@@ -285,9 +302,14 @@ std::optional<std::string> findNameNoCase(int folder, const struct stat& status,
     }
     catchUp(x);
     FolderNames* names = nullptr;
-    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end())
-        names = &x.byWatch.at(known->second);
-    else if (!(names = indexFolder(x, folder, status, wanted, answer)))
+    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
+        const auto followed = x.byWatch.find(known->second);
+        if (followed->second.listed)
+            names = &followed->second;
+        else
+            forget(x, followed, true);  // followed for its marks alone: indexed anew below
+    }
+    if (!names && !(names = indexFolder(x, folder, status, wanted, answer)))
         return answer;
     names->lastUse = ++x.clock;
     return names->find(wanted);
@@ -304,8 +326,7 @@ std::optional<FolderMark> markFolder(int folder, const struct stat& status)
     if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
         watch = known->second;
     } else {
-        std::optional<std::string> unused;
-        if (!indexFolder(x, folder, status, u"", unused))
+        if (!watchFolder(x, folder, status))
             return std::nullopt;
         watch = x.watchOf.at({status.st_dev, status.st_ino});
     }

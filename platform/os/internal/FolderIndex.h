@@ -29,8 +29,8 @@ struct FolderMark {
     std::uint64_t changes = 0;
 };
 
-// Indexes `folder` (a descriptor; `status` is its own) if it is not yet and gives its mark; nothing
-// when it cannot be followed. What changes a folder: an entry made, removed or renamed in it, or
+// Follows `folder` (a descriptor; `status` is its own) if it is not yet, without listing it, and
+// gives its mark; nothing when it cannot be followed. What changes a folder: an entry made, removed or renamed in it, or
 // its own attributes set.
 std::optional<FolderMark> markFolder(int folder, const struct stat& status);
 
