@@ -8,8 +8,9 @@
 // Each product is packed twice: its package stored, set beside "tar -x" of an uncompressed tar of
 // the same tree, and its package LZMA-compressed, set beside "xz -dc | tar -x" of the tar's LZMA
 // form made with the same encoder preset. The LZMA products and their peers use the encoder's
-// preset 1 rather than the payload builder's 6, so that the largest products are made in seconds
-// rather than minutes; the decoding they measure stays that of LZMA.
+// fastest preset 0 rather than the payload builder's 6 (the files' random runs make encoding
+// slow), so that the largest products are made in a minute rather than many; the decoding they
+// measure stays that of LZMA.
 //
 // Ours: "setup silent_mode" on a fresh emulated device (the program and its payload placed as
 // bench_setup places them), timed from spawn to exit, its exit code and every installed file's
@@ -51,8 +52,6 @@ constexpr size_t kMeanFileBytes = 2560;
 constexpr size_t kManyFolders = 1000;
 // Changes when what a product folder holds changes, so that an older folder is not reused.
 constexpr const char* kProductLayout = "many-v2";
-// The LZMA encoder's preset for the LZMA products and their peer's stream.
-constexpr const char* kLzmaPreset = "1";
 
 // The file counts: at least two, ascending.
 std::vector<size_t> fileCounts()
@@ -112,6 +111,7 @@ constexpr Layout kLayouts[] = {{"one folder", true}, {"many folders", false}};
 // ("%s": the peer's tar, "%d": the folder it fills).
 struct Method {
     const char* name;
+    const char* cacheName;  // in the names of the kept products: changes with how they are packed
     const char* package;
     const char* builderOptions;
     const char* peerName;
@@ -120,8 +120,8 @@ struct Method {
     const char* goal;
 };
 constexpr Method kMethods[] = {
-        {"stored", "stored", "", "tar x", "mv tree.tar peer.tar", "tar -xf %s -C %d", "at most 3"},
-        {"lzma", "lzma", "--lzma-preset 1", "xz -dc | tar x", "xz --format=lzma -1 -c tree.tar > peer.tar",
+        {"stored", "stored", "stored", "", "tar x", "mv tree.tar peer.tar", "tar -xf %s -C %d", "at most 3"},
+        {"lzma", "lzma-p0", "lzma", "--lzma-preset 0", "xz -dc | tar x", "xz --format=lzma -0 -c tree.tar > peer.tar",
          "xz -dc %s | tar -x -C %d", "at most 2"},
 };
 
@@ -146,7 +146,7 @@ SetupProduct manyFilesProduct(size_t files, size_t folders, const Method& method
         if (std::system(tar.c_str()) != 0 || std::system(peer.c_str()) != 0)
             std::abort();
     };
-    const std::string name = std::string(kProductLayout) + "-" + method.name + "-" + std::to_string(files) + "-" +
+    const std::string name = std::string(kProductLayout) + "-" + method.cacheName + "-" + std::to_string(files) + "-" +
                              std::to_string(folders);
     return setupProduct(name, files, folders, files * kMeanFileBytes, false, peerTar,
                         PackWith {method.package, method.builderOptions});
