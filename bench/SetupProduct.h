@@ -1,6 +1,6 @@
 // A generated product for the setup program itself: one preselected feature "Main" whose files
 // "f<i>.dat" lie in the folders "d<k>" of the product folder, described by its "data.xml" and
-// packed with LZMA by the payload builder. Packing takes minutes at full sizes, so a packed
+// packed by the payload builder (with LZMA unless a benchmark asks for another method). Packing takes minutes at full sizes, so a packed
 // product is kept under the build folder, one folder per product; and the setup program's runs on
 // fresh emulated devices that the benchmarks time.
 #pragma once
@@ -77,6 +77,13 @@ inline bool readProductSizes(SetupProduct& product)
     return in.eof() && !product.sizes.empty();
 }
 
+// How the feature's package is packed: its method ("lzma", "stored" or "deflate") and the payload
+// builder's options (e.g. a faster LZMA preset for a product made only to be measured).
+struct PackWith {
+    std::string method = "lzma";
+    std::string builderOptions;
+};
+
 // What a benchmark makes beside the payload while the product's tree stands: called with the tree
 // and the product folder being packed.
 using ProductExtras = std::function<void(const std::filesystem::path& tree, const std::filesystem::path& folder)>;
@@ -85,7 +92,7 @@ using ProductExtras = std::function<void(const std::filesystem::path& tree, cons
 // `into`: the tree, its project and description are made in "work" below it and removed once
 // packed; "sizes.txt" is written last. `stream`: the feature's stream alone as "main.lzma" too.
 inline void packSetupProduct(SetupProduct& product, const std::filesystem::path& into, size_t files, size_t bytes,
-                             bool stream, const ProductExtras& extras)
+                             bool stream, const ProductExtras& extras, const PackWith& with)
 {
     const std::filesystem::path work = into / "work";
     const size_t total = writeProductTree(
@@ -95,13 +102,14 @@ inline void packSetupProduct(SetupProduct& product, const std::filesystem::path&
     std::ofstream(work / "info.xml") << "<InstallerConfiguration InstallerType=\"Full\" "
                                         "InstallerPlat=\"Controller\" TargetPlatMask=\"Wm6\"/>";
     std::ofstream(work / "payload.txt") << "file Data data.xml\nfile InstallerInfo info.xml\n"
-                                           "project data.xml\npackage Feature/Main lzma\n"
-                                           "  feature Feature/Main\n";
+                                           "project data.xml\npackage Feature/Main "
+                                        << with.method << "\n  feature Feature/Main\n";
     if (stream) {
         buildPayloadAndStream(work / "payload.txt", into / "setup.kxres", into / "main.lzma");
     } else {
-        const std::string archive = "'" + std::string(KX_PAYLOAD_BUILDER) + "' '" + (work / "payload.txt").string() +
-                                    "' '" + (into / "setup.kxres").string() + "' >/dev/null";
+        const std::string archive = "'" + std::string(KX_PAYLOAD_BUILDER) + "' " + with.builderOptions + " '" +
+                                    (work / "payload.txt").string() + "' '" + (into / "setup.kxres").string() +
+                                    "' >/dev/null";
         if (std::system(archive.c_str()) != 0)
             std::abort();
     }
@@ -118,7 +126,7 @@ inline void packSetupProduct(SetupProduct& product, const std::filesystem::path&
 // meanwhile: a second run waits for the first one's product instead of removing its half-packed
 // folder. The program ends when the product cannot be made.
 inline SetupProduct setupProduct(const std::string& name, size_t files, size_t folders, size_t bytes, bool stream,
-                                 const ProductExtras& extras = {})
+                                 const ProductExtras& extras = {}, const PackWith& with = {})
 {
     SetupProduct made;
     made.folder = std::filesystem::path(KX_BENCH_CACHE) / name;
@@ -136,7 +144,7 @@ inline SetupProduct setupProduct(const std::string& name, size_t files, size_t f
         const std::filesystem::path partial = made.folder.string() + ".partial";
         std::filesystem::remove_all(partial);
         std::filesystem::create_directories(partial);
-        packSetupProduct(made, partial, files, bytes, stream, extras);
+        packSetupProduct(made, partial, files, bytes, stream, extras, with);
         std::filesystem::remove_all(made.folder);
         std::filesystem::rename(partial, made.folder);
         if (!readProductSizes(made))

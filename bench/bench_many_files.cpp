@@ -5,11 +5,18 @@
 // two, ascending) or KX_BENCH_MIB the largest product's size (then two products: that size and a
 // tenth of it).
 //
+// Each product is packed twice: its package stored, set beside "tar -x" of an uncompressed tar of
+// the same tree, and its package LZMA-compressed, set beside "xz -dc | tar -x" of the tar's LZMA
+// form made with the same encoder preset. The LZMA products and their peers use the encoder's
+// fastest preset 0 rather than the payload builder's 6 (the files' random runs make encoding
+// slow), so that the largest products are made in a minute rather than many; the decoding they
+// measure stays that of LZMA.
+//
 // Ours: "setup silent_mode" on a fresh emulated device (the program and its payload placed as
 // bench_setup places them), timed from spawn to exit, its exit code and every installed file's
-// size checked afterwards; and "setup uninstall_mode silent_mode" of the second largest product.
-// The peers: "tar -x" of an uncompressed tar of the same tree, "xz -dc | tar -x" of its LZMA form,
-// both into the folder the installation writes on a fresh device, and "rm -r" of that folder.
+// size checked afterwards; and "setup uninstall_mode silent_mode" of the second largest LZMA
+// product. The peers run into the folder the installation writes on a fresh device, and "rm -r"
+// removes that folder.
 //
 // Every run of a setup program has fixed steps besides its files (its start, the calibration of
 // the copy's timing, the installer copy it leaves for maintenance, its records): their time is
@@ -44,7 +51,7 @@ namespace fs = std::filesystem;
 constexpr size_t kMeanFileBytes = 2560;
 constexpr size_t kManyFolders = 1000;
 // Changes when what a product folder holds changes, so that an older folder is not reused.
-constexpr const char* kProductLayout = "many-v1";
+constexpr const char* kProductLayout = "many-v2";
 
 // The file counts: at least two, ascending.
 std::vector<size_t> fileCounts()
@@ -100,19 +107,49 @@ struct Layout {
 };
 constexpr Layout kLayouts[] = {{"one folder", true}, {"many folders", false}};
 
-// The product of `files` files over `folders` folders, with "tree.tar" and "tree.tar.lzma" of its
-// tree beside the payload.
-SetupProduct manyFilesProduct(size_t files, size_t folders)
+// How a product is packed, and the peer that unpacks the same tree from "peer.tar" beside it
+// ("%s": the peer's tar, "%d": the folder it fills).
+struct Method {
+    const char* name;
+    const char* cacheName;  // in the names of the kept products: changes with how they are packed
+    const char* package;
+    const char* builderOptions;
+    const char* peerName;
+    const char* makePeer;  // a shell command from "tree.tar" to "peer.tar" in the product folder
+    const char* peer;
+    const char* goal;
+};
+constexpr Method kMethods[] = {
+        {"stored", "stored", "stored", "", "tar x", "mv tree.tar peer.tar", "tar -xf %s -C %d", "at most 3"},
+        {"lzma", "lzma-p0", "lzma", "--lzma-preset 0", "xz -dc | tar x", "xz --format=lzma -0 -c tree.tar > peer.tar",
+         "xz -dc %s | tar -x -C %d", "at most 2"},
+};
+
+// `pattern` with each "%s" replaced by `a` and each "%d" by `b`.
+std::string filled(std::string pattern, const std::string& a, const std::string& b)
 {
-    const auto tars = [](const fs::path& tree, const fs::path& into) {
+    for (size_t at = 0; (at = pattern.find('%', at)) != std::string::npos && at + 1 < pattern.size();) {
+        const std::string& with = pattern[at + 1] == 's' ? a : b;
+        pattern.replace(at, 2, with);
+        at += with.size();
+    }
+    return pattern;
+}
+
+// The product of `files` files over `folders` folders packed by `method`, with "peer.tar" of its
+// tree beside the payload for the method's peer.
+SetupProduct manyFilesProduct(size_t files, size_t folders, const Method& method)
+{
+    const auto peerTar = [&method](const fs::path& tree, const fs::path& into) {
         const std::string tar = "tar -cf '" + (into / "tree.tar").string() + "' -C '" + tree.string() + "' .";
-        const std::string lzma = "xz --format=lzma -6 -c '" + (into / "tree.tar").string() + "' > '" +
-                                 (into / "tree.tar.lzma").string() + "'";
-        if (std::system(tar.c_str()) != 0 || std::system(lzma.c_str()) != 0)
+        const std::string peer = "cd '" + into.string() + "' && " + method.makePeer + " && rm -f tree.tar";
+        if (std::system(tar.c_str()) != 0 || std::system(peer.c_str()) != 0)
             std::abort();
     };
-    const std::string name = std::string(kProductLayout) + "-" + std::to_string(files) + "-" + std::to_string(folders);
-    return setupProduct(name, files, folders, files * kMeanFileBytes, false, tars);
+    const std::string name = std::string(kProductLayout) + "-" + method.cacheName + "-" + std::to_string(files) + "-" +
+                             std::to_string(folders);
+    return setupProduct(name, files, folders, files * kMeanFileBytes, false, peerTar,
+                        PackWith {method.package, method.builderOptions});
 }
 
 [[noreturn]] void failRun(const std::string& what, const ChildRun& run, const fs::path& console)
@@ -197,44 +234,38 @@ double median(std::vector<double> values)
 
 // What one product's runs measured, one entry per repetition.
 struct Figures {
-    std::vector<double> setup, tar, xzTar, removal, rm;
+    std::vector<double> setup, peer, removal, rm;
     long peakKib = 0;
 };
 
-// One repetition of the product's runs: the installation, tar and xz with tar, in an order that
-// turns with the repetition; with `removal`, each installation's removal beside "rm -r".
-void measure(const Bench& bench, const SetupProduct& p, const std::string& label, bool removal, int repeat,
-             Figures& figures)
+// The installation of `p`, with `removal` its removal; then its peer, with `removal` "rm -r".
+void measure(const Bench& bench, const SetupProduct& p, const Method& method, const std::string& label, bool removal,
+             bool peerFirst, Figures& figures)
 {
     const size_t files = p.sizes.size();
-    const std::function<void()> runs[] = {
-            [&] {
-                const ChildRun run = bench.install(p, label + ": setup silent_mode");
-                figures.setup.push_back(run.seconds);
-                figures.peakKib = std::max(figures.peakKib, run.peakKib);
-                if (removal) {
-                    const ChildRun removed = bench.setup(bench.host("ours"), {"uninstall_mode", "silent_mode"}, files,
-                                                         label + ": setup uninstall_mode");
-                    if (fs::exists(bench.host("ours") / bench.product / "d0"))
-                        failRun(label + ": the removal left the product's files", removed, bench.console);
-                    figures.removal.push_back(removed.seconds);
-                }
-            },
-            [&] {
-                const fs::path folder = bench.peerFolder();
-                figures.tar.push_back(
-                        bench.shell("tar -xf " + quoted(p.folder / "tree.tar") + " -C " + quoted(folder), files));
-                if (removal)
-                    figures.rm.push_back(bench.shell("rm -r " + quoted(folder), files));
-            },
-            [&] {
-                const fs::path folder = bench.peerFolder();
-                figures.xzTar.push_back(bench.shell(
-                        "xz -dc " + quoted(p.folder / "tree.tar.lzma") + " | tar -x -C " + quoted(folder), files));
-            },
+    const auto ours = [&] {
+        const ChildRun run = bench.install(p, label + ": setup silent_mode");
+        figures.setup.push_back(run.seconds);
+        figures.peakKib = std::max(figures.peakKib, run.peakKib);
+        if (removal) {
+            const ChildRun removed = bench.setup(bench.host("ours"), {"uninstall_mode", "silent_mode"}, files,
+                                                 label + ": setup uninstall_mode");
+            if (fs::exists(bench.host("ours") / bench.product / "d0"))
+                failRun(label + ": the removal left the product's files", removed, bench.console);
+            figures.removal.push_back(removed.seconds);
+        }
     };
-    for (int i = 0; i < 3; ++i)
-        runs[(i + repeat) % 3]();
+    const auto peer = [&] {
+        const fs::path folder = bench.peerFolder();
+        figures.peer.push_back(bench.shell(filled(method.peer, quoted(p.folder / "peer.tar"), quoted(folder)), files));
+        if (removal)
+            figures.rm.push_back(bench.shell("rm -r " + quoted(folder), files));
+    };
+    if (peerFirst)
+        peer();
+    ours();
+    if (!peerFirst)
+        peer();
     fs::remove_all(bench.host("ours"));
     fs::remove_all(bench.host("peer"));
 }
@@ -262,8 +293,18 @@ double differenceRatio(double a, double b, double c, double d)
     return d > c ? (b - a) / (d - c) : NAN;
 }
 
-// What the runs measured, per layout and file count.
-using AllFigures = std::vector<std::vector<Figures>>;
+// What the runs measured, per method, layout and file count; and the fixed steps per method.
+struct AllFigures {
+    std::vector<std::vector<std::vector<Figures>>> products;
+    std::vector<std::vector<double>> fixed;
+
+    AllFigures(size_t counts)
+        : products(std::size(kMethods),
+                   std::vector<std::vector<Figures>>(std::size(kLayouts), std::vector<Figures>(counts))),
+          fixed(std::size(kMethods))
+    {
+    }
+};
 
 // Time per file: the installation's time less the fixed steps of the same repetition.
 double perFile(const Figures& f, size_t count, const std::vector<double>& fixed, int r)
@@ -271,63 +312,66 @@ double perFile(const Figures& f, size_t count, const std::vector<double>& fixed,
     return (f.setup[r] - fixed[r]) / static_cast<double>(count);
 }
 
-void printFigures(const std::vector<size_t>& counts, const std::vector<double>& fixed, const AllFigures& figures)
+void printFigures(const std::vector<size_t>& counts, const AllFigures& all)
 {
-    const int repeatCount = static_cast<int>(fixed.size());
+    const int repeatCount = static_cast<int>(all.fixed[0].size());
     std::printf("products of %.2f to %.2f KiB files; medians of %d repetitions\n", kMeanFileBytes / 2 / 1024.0,
                 kMeanFileBytes * 1.5 / 1024.0, repeatCount);
     std::printf("many folders: %zu folders for the largest product, at least two files a folder\n",
                 kLayouts[1].folders(counts.back()));
-    std::printf("fixed steps of a setup run (a product of one file: start, copy-timing calibration, installer "
-                "copy, records): %.1f ms\n",
-                median(fixed) * 1e3);
-    std::printf("%-14s %8s %11s %13s %10s %11s %15s\n", "layout", "files", "setup ms", "per file us", "tar x ms",
-                "xz|tar ms", "setup peak KiB");
-    for (size_t l = 0; l < std::size(kLayouts); ++l) {
-        for (size_t c = 0; c < counts.size(); ++c) {
-            const Figures& f = figures[l][c];
-            std::printf("%-14s %8zu %11.1f %13.1f %10.1f %11.1f %15ld\n", kLayouts[l].name, counts[c],
-                        median(f.setup) * 1e3,
-                        medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], fixed, r); }) * 1e6,
-                        median(f.tar) * 1e3, median(f.xzTar) * 1e3, f.peakKib);
-            if (!f.removal.empty())
-                std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
-                            counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
+    for (size_t m = 0; m < std::size(kMethods); ++m) {
+        const Method& method = kMethods[m];
+        const std::vector<double>& fixed = all.fixed[m];
+        std::printf("\n%s products: fixed steps of a setup run (a product of one file: start, copy-timing "
+                    "calibration, installer copy, records): %.1f ms\n",
+                    method.name, median(fixed) * 1e3);
+        std::printf("%-14s %8s %11s %13s %15s %15s\n", "layout", "files", "setup ms", "per file us",
+                    (std::string(method.peerName) + " ms").c_str(), "setup peak KiB");
+        for (size_t l = 0; l < std::size(kLayouts); ++l) {
+            for (size_t c = 0; c < counts.size(); ++c) {
+                const Figures& f = all.products[m][l][c];
+                std::printf("%-14s %8zu %11.1f %13.1f %15.1f %15ld\n", kLayouts[l].name, counts[c],
+                            median(f.setup) * 1e3,
+                            medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], fixed, r); }) * 1e6,
+                            median(f.peer) * 1e3, f.peakKib);
+                if (!f.removal.empty())
+                    std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
+                                counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
+            }
         }
     }
+    std::printf("\n");
 }
 
-void printRatios(const std::vector<size_t>& counts, const std::vector<double>& fixed, const AllFigures& figures)
+void printRatios(const std::vector<size_t>& counts, const AllFigures& all)
 {
-    const int repeatCount = static_cast<int>(fixed.size());
+    const int repeatCount = static_cast<int>(all.fixed[0].size());
     const size_t a = counts.size() - 2;  // the difference runs over the two largest products
     const size_t b = counts.size() - 1;
-    for (size_t l = 0; l < std::size(kLayouts); ++l) {
-        const std::vector<Figures>& f = figures[l];
-        const std::string in = std::string(", ") + kLayouts[l].name;
-        printRatio("per-file time at " + std::to_string(counts[b]) + " / at " + std::to_string(counts[0]) + " files" +
-                           in,
-                   medianOf(repeatCount,
-                            [&](int r) {
-                                return perFile(f[b], counts[b], fixed, r) / perFile(f[0], counts[0], fixed, r);
-                            }),
-                   "at most 1.5");
-        const std::string step = " from " + std::to_string(counts[a]) + " to " + std::to_string(counts[b]) + " files";
-        printRatio("per-file time" + step + ", setup / tar x" + in,
-                   medianOf(repeatCount,
-                            [&](int r) {
-                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].tar[r], f[b].tar[r]);
-                            }),
-                   "at most 3");
-        printRatio("per-file time" + step + ", setup / xz -dc | tar x" + in,
-                   medianOf(repeatCount,
-                            [&](int r) {
-                                return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].xzTar[r], f[b].xzTar[r]);
-                            }),
-                   "at most 2");
-        const Figures& removed = f[a];
-        printRatio("removal of " + std::to_string(counts[a]) + " files, setup uninstall_mode / rm -r" + in,
-                   medianOf(repeatCount, [&](int r) { return removed.removal[r] / removed.rm[r]; }), "none set");
+    for (size_t m = 0; m < std::size(kMethods); ++m) {
+        const Method& method = kMethods[m];
+        const std::vector<double>& fixed = all.fixed[m];
+        for (size_t l = 0; l < std::size(kLayouts); ++l) {
+            const std::vector<Figures>& f = all.products[m][l];
+            const std::string in = std::string(", ") + method.name + ", " + kLayouts[l].name;
+            printRatio("per-file time at " + std::to_string(counts[b]) + " / at " + std::to_string(counts[0]) +
+                               " files" + in,
+                       medianOf(repeatCount,
+                                [&](int r) {
+                                    return perFile(f[b], counts[b], fixed, r) / perFile(f[0], counts[0], fixed, r);
+                                }),
+                       "at most 1.5");
+            printRatio("per-file time from " + std::to_string(counts[a]) + " to " + std::to_string(counts[b]) +
+                               " files, setup / " + method.peerName + in,
+                       medianOf(repeatCount,
+                                [&](int r) {
+                                    return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].peer[r], f[b].peer[r]);
+                                }),
+                       method.goal);
+            if (!f[a].removal.empty())
+                printRatio("removal of " + std::to_string(counts[a]) + " files, setup uninstall_mode / rm -r" + in,
+                           medianOf(repeatCount, [&](int r) { return f[a].removal[r] / f[a].rm[r]; }), "none set");
+        }
     }
 }
 
@@ -346,32 +390,43 @@ int main(int argc, char** argv)
     bench.console = bench.host("console.txt");
     stripSetupProgram(bench.host("setup"));
 
-    // Every product is packed before anything is timed.
-    const SetupProduct single = manyFilesProduct(1, 1);
-    std::vector<std::vector<SetupProduct>> products;
-    for (const Layout& layout : kLayouts) {
+    // Every product is packed before anything is timed: per method, the product of one file, then
+    // per layout one product per count.
+    std::vector<SetupProduct> singles;
+    std::vector<std::vector<std::vector<SetupProduct>>> products;
+    for (const Method& method : kMethods) {
+        singles.push_back(manyFilesProduct(1, 1, method));
         products.emplace_back();
-        for (size_t count : counts)
-            products.back().push_back(manyFilesProduct(count, layout.folders(count)));
+        for (const Layout& layout : kLayouts) {
+            products.back().emplace_back();
+            for (size_t count : counts)
+                products.back().back().push_back(manyFilesProduct(count, layout.folders(count), method));
+        }
     }
 
-    std::vector<double> fixed;
-    AllFigures figures(std::size(kLayouts), std::vector<Figures>(counts.size()));
+    AllFigures all(counts.size());
     for (int r = 0; r < repeatCount; ++r) {
-        fixed.push_back(bench.install(single, "the product of one file").seconds);
-        if (bench.product.empty())  // the first installation shows where the installer puts the product
-            bench.product = fs::relative(installedProductFolder(bench.host("ours")), bench.host("ours"));
+        for (size_t m = 0; m < std::size(kMethods); ++m) {
+            all.fixed[m].push_back(bench.install(singles[m], "the product of one file").seconds);
+            if (bench.product.empty())  // the first installation shows where the installer puts the product
+                bench.product = fs::relative(installedProductFolder(bench.host("ours")), bench.host("ours"));
+        }
         for (size_t l = 0; l < std::size(kLayouts); ++l) {
             for (size_t c = 0; c < counts.size(); ++c) {
-                const std::string label = std::string(kLayouts[l].name) + ", " + std::to_string(counts[c]) + " files";
-                measure(bench, products[l][c], label, counts[c] == removalCount, r, figures[l][c]);
-                std::fprintf(stderr, "%s, repetition %d: setup %.3f s, tar %.3f s, xz|tar %.3f s\n", label.c_str(),
-                             r + 1, figures[l][c].setup.back(), figures[l][c].tar.back(), figures[l][c].xzTar.back());
+                for (size_t m = 0; m < std::size(kMethods); ++m) {
+                    const std::string label = std::string(kMethods[m].name) + ", " + kLayouts[l].name + ", " +
+                                              std::to_string(counts[c]) + " files";
+                    Figures& f = all.products[m][l][c];
+                    const bool removal = counts[c] == removalCount && m + 1 == std::size(kMethods);
+                    measure(bench, products[m][l][c], kMethods[m], label, removal, (r + c + m) % 2 == 1, f);
+                    std::fprintf(stderr, "%s, repetition %d: setup %.3f s, %s %.3f s\n", label.c_str(), r + 1,
+                                 f.setup.back(), kMethods[m].peerName, f.peer.back());
+                }
             }
         }
     }
 
-    printFigures(counts, fixed, figures);
-    printRatios(counts, fixed, figures);
+    printFigures(counts, all);
+    printRatios(counts, all);
     return 0;
 }

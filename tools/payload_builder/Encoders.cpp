@@ -70,10 +70,13 @@ bool encodeLoop(ByteSource& source, std::FILE* out, Stream& stream, Step step, s
     }
 }
 
-bool encodeLzma(ByteSource& source, std::FILE* out, std::string& error)
+bool encodeLzma(ByteSource& source, std::FILE* out, std::string& error, std::uint32_t preset)
 {
     lzma_options_lzma options {};
-    lzma_lzma_preset(&options, 6);
+    if (lzma_lzma_preset(&options, preset)) {
+        error = "no LZMA preset " + std::to_string(preset);
+        return false;
+    }
     options.dict_size = kLzmaDictionary;
     options.lc = 3;
     options.lp = 0;
@@ -122,13 +125,14 @@ bool encodeDeflate(ByteSource& source, std::FILE* out, std::string& error)
 
 }  // namespace
 
-bool encodeSource(ByteSource& source, std::uint32_t method, std::FILE* out, std::string& error)
+bool encodeSource(ByteSource& source, std::uint32_t method, std::FILE* out, std::string& error,
+                  std::uint32_t lzmaPreset)
 {
     switch (method) {
     case 0:
         return copySource(source, out, error);
     case 1:
-        return encodeLzma(source, out, error);
+        return encodeLzma(source, out, error, lzmaPreset);
     case 2:
         return encodeDeflate(source, out, error);
     default:

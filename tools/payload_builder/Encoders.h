@@ -13,5 +13,11 @@
 constexpr std::uint8_t kLzmaProperties = 0x5D;
 constexpr std::uint32_t kLzmaDictionary = 16u << 20;
 
-// Method 0 copies, 1 writes an LZMA-alone stream, 2 a zlib stream. False with `error` set.
-bool encodeSource(ByteSource& source, std::uint32_t method, std::FILE* out, std::string& error);
+// The LZMA encoder's preset unless a run names another (0 is fastest, 9 smallest): the streams
+// decode alike whatever the preset, with the same properties and dictionary.
+constexpr std::uint32_t kDefaultLzmaPreset = 6;
+
+// Method 0 copies, 1 writes an LZMA-alone stream (encoded with `lzmaPreset`), 2 a zlib stream.
+// False with `error` set.
+bool encodeSource(ByteSource& source, std::uint32_t method, std::FILE* out, std::string& error,
+                  std::uint32_t lzmaPreset = kDefaultLzmaPreset);

@@ -10,6 +10,9 @@
 //       installation leaves on a device of that platform
 //   payload_builder --stream NAME DESCRIPTION OUTPUT
 //       writes the stream of package NAME alone, encoded by the package's method
+//   --lzma-preset N (with any of them)
+//       encodes LZMA entries with the encoder's preset N (0 to 9) instead of 6: a faster build of
+//       the same format, for products made only to be measured
 //
 // The recorded size of an entry is its decoded size, except that an LZMA package records the sum
 // of its file sizes.
@@ -39,12 +42,13 @@ struct Options {
     std::string streamName;
     std::filesystem::path description;
     std::filesystem::path output;
+    std::uint32_t lzmaPreset = kDefaultLzmaPreset;
 };
 
 int usage()
 {
     std::fprintf(stderr, "usage: payload_builder [--program PROGRAM [--program-platforms NAMES] | --stream NAME] "
-                         "DESCRIPTION OUTPUT\n");
+                         "[--lzma-preset N] DESCRIPTION OUTPUT\n");
     return 2;
 }
 
@@ -62,6 +66,15 @@ std::vector<std::string> splitNames(const std::string& list)
     return names;
 }
 
+// "0" to "9".
+bool parsePreset(const std::string& word, std::uint32_t& preset)
+{
+    if (word.size() != 1 || word[0] < '0' || word[0] > '9')
+        return false;
+    preset = static_cast<std::uint32_t>(word[0] - '0');
+    return true;
+}
+
 bool parseArguments(int argc, char** argv, Options& options)
 {
     std::vector<std::string> rest;
@@ -73,8 +86,12 @@ bool parseArguments(int argc, char** argv, Options& options)
             options.programPlatforms = splitNames(argv[++i]);
         else if (word == "--stream" && i + 1 < argc)
             options.streamName = argv[++i];
-        else
+        else if (word == "--lzma-preset" && i + 1 < argc) {
+            if (!parsePreset(argv[++i], options.lzmaPreset))
+                return false;
+        } else {
             rest.push_back(word);
+        }
     }
     if (rest.size() != 2 || (!options.program.empty() && !options.streamName.empty()) ||
         options.programPlatforms.empty())
@@ -103,7 +120,7 @@ std::uint64_t recordedSize(const DescribedEntry& entry, const ByteSource& source
 }
 
 // The entry's bytes encoded by its method into a temporary file, and the size it records.
-HostFile encodeEntry(const DescribedEntry& entry, std::uint64_t& recorded, std::string& error)
+HostFile encodeEntry(const DescribedEntry& entry, std::uint32_t lzmaPreset, std::uint64_t& recorded, std::string& error)
 {
     std::unique_ptr<ByteSource> source = openSource(entry, error);
     if (!source)
@@ -113,7 +130,7 @@ HostFile encodeEntry(const DescribedEntry& entry, std::uint64_t& recorded, std::
         error = "no temporary file";
         return nullptr;
     }
-    if (!encodeSource(*source, entry.method, encoded.get(), error) || std::fflush(encoded.get()) != 0)
+    if (!encodeSource(*source, entry.method, encoded.get(), error, lzmaPreset) || std::fflush(encoded.get()) != 0)
         return nullptr;
     recorded = recordedSize(entry, *source);
     return encoded;
@@ -135,10 +152,10 @@ bool storeEntry(ArchiveWriter& writer, const std::string& name, std::uint32_t me
     return true;
 }
 
-bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::string& error)
+bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::uint32_t lzmaPreset, std::string& error)
 {
     std::uint64_t recorded = 0;
-    const HostFile encoded = encodeEntry(entry, recorded, error);
+    const HostFile encoded = encodeEntry(entry, lzmaPreset, recorded, error);
     return encoded && storeEntry(writer, entry.name, entry.method, encoded.get(), recorded, error);
 }
 
@@ -149,7 +166,7 @@ bool addInstallerEntries(ArchiveWriter& writer, const Options& options, std::str
     installer.method = ARCHIVE_METHOD_LZMA;
     installer.file = options.program;
     std::uint64_t recorded = 0;
-    const HostFile encoded = encodeEntry(installer, recorded, error);
+    const HostFile encoded = encodeEntry(installer, options.lzmaPreset, recorded, error);
     if (!encoded)
         return false;
     for (const std::string& platform : options.programPlatforms) {
@@ -189,7 +206,7 @@ bool writeArchive(const Options& options, const std::vector<DescribedEntry>& ent
     if (!options.program.empty() && !addInstallerEntries(writer, options, error))
         return false;
     for (const DescribedEntry& entry : entries) {
-        if (!addEntry(writer, entry, error))
+        if (!addEntry(writer, entry, options.lzmaPreset, error))
             return false;
     }
     int result = ARCHIVE_OK;
@@ -209,7 +226,7 @@ bool writeStream(const Options& options, const std::vector<DescribedEntry>& entr
         HostFile out(std::fopen(options.output.c_str(), "wb"));
         if (source && !out)
             error = "cannot create " + options.output.string();
-        return source && out && encodeSource(*source, entry.method, out.get(), error) &&
+        return source && out && encodeSource(*source, entry.method, out.get(), error, options.lzmaPreset) &&
                std::fclose(out.release()) == 0;
     }
     error = "no package " + options.streamName;

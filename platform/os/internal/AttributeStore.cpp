@@ -238,8 +238,8 @@ bool setStoredAttributes(const fs::path& host, DWORD bits)
 void forgetStoredAttributes(const fs::path& host)
 {
     const auto key = keyOf(host);
-    if (!key)
-        return;
+    if (!key || !holdsEntryAtOrBelow(*key, std::nullopt))
+        return;  // nothing to drop: every file of a product without attributes removed
     change([&](std::map<std::string, DWORD>& entries) {
         bool changed = false;
         for (auto it = entries.lower_bound(*key);

@@ -1,8 +1,9 @@
 #include "platform/os/internal/FolderIndex.h"
 
-#include <new>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -28,9 +29,21 @@ namespace {
 constexpr size_t kMaxNames = 400000;
 constexpr size_t kMaxFolders = 256;
 
-constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
 
 std::atomic<std::uint64_t> g_listings {0};
+
+// This process's id, taken again in a forked child: the lookups ask for it without a system call.
+std::atomic<pid_t> g_pid {0};
+
+pid_t currentPid()
+{
+    static const bool registered = [] {
+        g_pid = ::getpid();
+        return ::pthread_atfork(nullptr, nullptr, [] { g_pid = ::getpid(); }) == 0;
+    }();
+    return registered ? g_pid.load() : ::getpid();
+}
 
 // The hash of a name's fold: equal for names equal without regard to case.
 std::uint64_t foldKey(std::u16string_view wide)
@@ -75,6 +88,9 @@ struct FolderNames {
     dev_t device = 0;
     ino_t inode = 0;
     std::uint64_t lastUse = 0;
+    std::uint64_t listing = 0;  // which listing of the index this is: a folder listed again is new
+    std::uint64_t changes = 0;  // entries made, removed or renamed, and its own attributes set
+    bool listed = false;        // false: only followed for its marks, its names not held
     std::unordered_multimap<std::uint64_t, std::string> names;
 
     // Adding a name held already changes nothing: an event may repeat what a listing saw.
@@ -124,6 +140,7 @@ struct Index {
     std::map<std::pair<dev_t, ino_t>, int> watchOf;
     size_t names = 0;
     std::uint64_t clock = 0;
+    std::uint64_t listings = 0;
 };
 
 // Never destroyed: writes at exit (the registry's held changes) still walk device paths after
@@ -154,7 +171,7 @@ void forgetAll(Index& x, bool unwatch)
 // neither read nor change its parent's.
 bool ready(Index& x)
 {
-    const pid_t self = ::getpid();
+    const pid_t self = currentPid();
     if (x.owner != self) {
         forgetAll(x, false);
         x.notify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -177,7 +194,12 @@ void apply(Index& x, const inotify_event& event, std::string_view name)
         return;
     }
     FolderNames& folder = it->second;
+    if ((event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) ||
+        ((event.mask & IN_ATTRIB) && name.empty()))
+        ++folder.changes;
     const size_t before = folder.names.size();
+    if (!folder.listed)
+        return;
     if (event.mask & (IN_CREATE | IN_MOVED_TO))
         folder.add(name);
     else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
@@ -186,10 +208,12 @@ void apply(Index& x, const inotify_event& event, std::string_view name)
     x.names -= before;
 }
 
-// Applies every change notified so far. A change completed before this call is among them.
+// Applies every change notified so far. A change completed before this call is among them: a
+// read that leaves room for another event of the longest name has emptied the queue.
 void catchUp(Index& x)
 {
     alignas(inotify_event) char buffer[16384];
+    constexpr size_t kLongestEvent = sizeof(inotify_event) + NAME_MAX + 1;
     for (;;) {
         const ssize_t n = ::read(x.notify.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -207,6 +231,8 @@ void catchUp(Index& x)
                 break;
             apply(x, event, std::string_view(name, ::strnlen(name, event.len)));
         }
+        if (static_cast<size_t>(n) + kLongestEvent <= sizeof buffer)
+            return;
     }
 }
 
@@ -231,7 +257,7 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
     if (watch >= 0)
         catchUp(x);  // changes from now on are applied after the listing, which may hold them already
-    FolderNames names {status.st_dev, status.st_ino, 0, {}};
+    FolderNames names {status.st_dev, status.st_ino, 0, ++x.listings, 0, true, {}};
     const bool listed = listFolder(folder, [&](std::string_view name) {
         keepSmallest(name, wanted, answer);
         if (watch >= 0)
@@ -249,6 +275,20 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     return &(x.byWatch[watch] = std::move(names));
 }
 
+// Follows a folder not indexed yet without listing it, for its marks alone; nothing when it cannot
+// be watched.
+FolderNames* watchFolder(Index& x, int folder, const struct stat& status)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
+    if (watch < 0 || x.byWatch.count(watch))
+        return nullptr;
+    catchUp(x);  // what was notified before the watch is not counted against it
+    makeRoom(x, 0);
+    x.watchOf[{status.st_dev, status.st_ino}] = watch;
+    return &(x.byWatch[watch] = FolderNames {status.st_dev, status.st_ino, 0, ++x.listings, 0, false, {}});
+}
+
 }  // namespace
 
 std::optional<std::string> findNameNoCase(int folder, const struct stat& status, std::u16string_view wanted)
@@ -262,12 +302,53 @@ std::optional<std::string> findNameNoCase(int folder, const struct stat& status,
     }
     catchUp(x);
     FolderNames* names = nullptr;
-    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end())
-        names = &x.byWatch.at(known->second);
-    else if (!(names = indexFolder(x, folder, status, wanted, answer)))
+    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
+        const auto followed = x.byWatch.find(known->second);
+        if (followed->second.listed)
+            names = &followed->second;
+        else
+            forget(x, followed, true);  // followed for its marks alone: indexed anew below
+    }
+    if (!names && !(names = indexFolder(x, folder, status, wanted, answer)))
         return answer;
     names->lastUse = ++x.clock;
     return names->find(wanted);
+}
+
+std::optional<FolderMark> markFolder(int folder, const struct stat& status)
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    if (!ready(x))
+        return std::nullopt;
+    catchUp(x);
+    int watch = -1;
+    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
+        watch = known->second;
+    } else {
+        if (!watchFolder(x, folder, status))
+            return std::nullopt;
+        watch = x.watchOf.at({status.st_dev, status.st_ino});
+    }
+    FolderNames& names = x.byWatch.at(watch);
+    names.lastUse = ++x.clock;
+    return FolderMark {watch, names.listing, names.changes};
+}
+
+bool unchangedSince(const std::vector<FolderMark>& marks)
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    if (!ready(x))
+        return false;
+    catchUp(x);
+    for (const FolderMark& mark : marks) {
+        const auto it = x.byWatch.find(mark.watch);
+        if (it == x.byWatch.end() || it->second.listing != mark.listing || it->second.changes != mark.changes)
+            return false;
+        it->second.lastUse = ++x.clock;
+    }
+    return true;
 }
 
 void resetFolderIndex()

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <atomic>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -208,7 +207,8 @@ struct Folder {
 
     int get() const { return fd->get(); }
     bool valid() const { return fd->valid(); }
-    // The descriptor for a WalkEntry: taken when nothing else holds it, else a second one.
+    // The descriptor of the entry a walk ended on: taken when nothing else holds it, else a
+    // second one.
     UniqueFd take() { return fd.use_count() == 1 ? std::move(*fd) : fd->duplicate(); }
 };
 
@@ -224,6 +224,8 @@ struct WalkState {
     WalkEntry target;
     WalkEntry link;
     bool followedLink = false;
+    bool marking = false;  // the folders on the way are marked to be kept for the next walk
+    std::vector<FolderMark> marks;  // per folder on the way, before the step in it was taken
 };
 
 // Queues the components of a link's target in front of the steps left. False with the error set
@@ -281,7 +283,7 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
 void endMissing(WalkState& s, const Step& step)
 {
     if (s.steps.empty()) {
-        s.target.folder = s.stack.back().take();  // the walk ends here
+        s.target.folder = SharedFd(s.stack.back().fd);  // the walk ends here
         s.target.name = step.name;
     }
     s.ended = true;  // a folder on the way is missing when steps are left
@@ -302,6 +304,17 @@ bool takeStep(WalkState& s)
         s.stack.pop_back();
         return true;
     }
+    // A folder on the way is marked before its entry is looked up: any change after the lookup
+    // shows in its mark.
+    if (s.marking && step.deviceIndex >= 0 && step.deviceIndex < s.lastDevice &&
+        static_cast<size_t>(step.deviceIndex) == s.marks.size()) {
+        const Folder& here = s.stack.back();
+        const std::optional<FolderMark> mark = markFolder(here.get(), here.status);
+        if (mark)
+            s.marks.push_back(*mark);
+        else
+            s.marking = false;
+    }
     Folder entry;
     if (!openStep(s, step, entry))
         return false;
@@ -313,7 +326,7 @@ bool takeStep(WalkState& s)
         s.names[static_cast<size_t>(step.deviceIndex)] = entry.name;
     if (S_ISLNK(entry.status.st_mode)) {
         if (step.deviceIndex == s.lastDevice) {
-            s.link = WalkEntry {s.stack.back().fd->duplicate(), entry.name, entry.fd->duplicate(), entry.status};
+            s.link = WalkEntry {SharedFd(s.stack.back().fd), entry.name, entry.fd->duplicate(), entry.status};
             s.followedLink = true;
         }
         std::string target;
@@ -335,25 +348,26 @@ void finish(WalkState& s)
         return;
     Folder& top = s.stack.back();
     if (s.stack.size() > 1)
-        s.target.folder = s.stack[s.stack.size() - 2].take();
+        s.target.folder = SharedFd(s.stack[s.stack.size() - 2].fd);
     s.target.name = top.name;
     s.target.status = top.status;
     s.target.self = top.take();
 }
 
-// The folders of this thread's last walk up to the folder of its last component, kept for the
-// next walk into the same folder (the files of a folder are written one after another). They
-// are used again only while no folder on the way has changed since: the device root is still
-// the folder at its path, and neither it nor a folder below it up to the last one has a newer
-// change time, so no entry on the way was renamed, removed, replaced or made in a case variant.
-// The last folder itself needs no check: its entry in the folder above it is unchanged, and its
-// own names are looked up afresh. A change time is coarse: folders changed too recently for a
-// later change to show in their time are not kept.
+// The folders of the last walk up to the folder of its last component, kept for the next walk
+// into the same folder (the files of a folder are written one after another). They are used
+// again only while no folder on the way has changed since: the device root is still the folder
+// at its path, and the host has notified no change in it or a folder below it up to the last one
+// since each was marked, before the walk looked up its entry there (see FolderIndex.h), so no
+// entry on the way was renamed, removed, replaced or made in a case variant. The last folder
+// itself needs no check: its entry in the folder above it is unchanged, and its own names are
+// looked up afresh. Folders the index cannot follow are not kept.
 struct FolderChain {
     std::string root;
     std::vector<std::u16string> components;  // the device components of the last folder
     std::vector<Folder> stack;               // the base first, the last folder last
     std::vector<std::string> names;          // the host names found for `components`
+    std::vector<FolderMark> marks;           // of the folders in `stack` but the last
 };
 
 struct ChainSlot {
@@ -370,21 +384,6 @@ ChainSlot& chainSlot()
 }
 
 std::atomic<std::uint64_t> g_chainedWalks {0};
-
-bool sameTime(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// True when a folder's change time is old enough that any later change gives it a newer one:
-// well past the host clock's tick, or two seconds on a file system that keeps whole seconds.
-bool settled(const struct stat& status, const struct timespec& now)
-{
-    const std::int64_t changed = std::int64_t {status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec;
-    const std::int64_t at = std::int64_t {now.tv_sec} * 1000000000 + now.tv_nsec;
-    const std::int64_t margin = status.st_ctim.tv_nsec == 0 ? 2000000000 : 100000000;
-    return at - changed > margin;
-}
 
 bool chainHolds(const FolderChain& chain, const fs::path& root, const std::deque<Step>& steps)
 {
@@ -407,11 +406,8 @@ bool resumeChain(WalkState& s, const fs::path& root)
     if (!chainHolds(chain, root, s.steps))
         return false;
     struct stat status { };
-    bool holds = ::stat(root.c_str(), &status) == 0 && sameFile(status, chain.stack[0].status) &&
-                 sameTime(status.st_ctim, chain.stack[0].status.st_ctim);
-    for (size_t i = 1; holds && i + 1 < chain.stack.size(); ++i)
-        holds = ::fstat(chain.stack[i].get(), &status) == 0 && sameTime(status.st_ctim, chain.stack[i].status.st_ctim);
-    if (!holds) {
+    if (::stat(root.c_str(), &status) != 0 || !sameFile(status, chain.stack[0].status) ||
+        !unchangedSince(chain.marks)) {
         chain = FolderChain {};
         return false;
     }
@@ -426,23 +422,17 @@ bool resumeChain(WalkState& s, const fs::path& root)
 }
 
 // Keeps the folders of the walk `s`, which has come to the folder of its last component, for the
-// next walk: when no link was on the way and every folder above the last one has settled.
+// next walk: when no link was on the way and every folder above the last one was marked.
 void keepChain(WalkState& s, const fs::path& root, const std::vector<std::u16string>& components, size_t first)
 {
+    const size_t folders = s.names.size() - 1;
+    if (!s.marking || s.hops != 0 || s.ended || s.stack.size() != folders + 1 || s.marks.size() != folders ||
+        s.steps.front().deviceIndex != s.lastDevice)
+        return;
     ChainSlot& slot = chainSlot();
     std::lock_guard lock(slot.mutex);
     FolderChain& chain = slot.chain;
-    const size_t folders = s.names.size() - 1;
-    if (s.hops != 0 || s.ended || s.stack.size() != folders + 1 || s.steps.front().deviceIndex != s.lastDevice)
-        return;
-    if (!chain.stack.empty() && chain.stack.back().fd == s.stack.back().fd)
-        return;  // walked from the chain
-    struct timespec now { };
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    for (size_t i = 0; i + 1 < s.stack.size(); ++i) {
-        if (!settled(s.stack[i].status, now))
-            return;
-    }
+    chain.marks = s.marks;
     chain.root = root.native();
     chain.components.assign(components.begin() + static_cast<std::ptrdiff_t>(first),
                             components.begin() + static_cast<std::ptrdiff_t>(first + folders));
@@ -502,7 +492,9 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
     s.lastDevice = static_cast<int>(s.names.size()) - 1;
     // Only a plain device path's folders are kept for the next walk: no "\Host", no link.
     const bool chained = !fromHost && !linkTarget && s.steps.size() >= 2;
-    if (!(chained && resumeChain(s, root))) {
+    const bool resumed = chained && resumeChain(s, root);
+    s.marking = chained && !resumed;
+    if (!resumed) {
         Folder baseFolder;
         baseFolder.fd->reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         bool opened = baseFolder.valid() && ::fstat(baseFolder.get(), &s.root) == 0;
@@ -571,15 +563,19 @@ int ResolvedPath::openTarget(int flags, mode_t mode, struct stat* opened) const
         return -1;
     }
     // Never blocks: opening a FIFO waits for a writer, a terminal could become ours. What is
-    // opened by name must be a regular file.
-    UniqueFd fd(::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
+    // opened by name must be a regular file. An exclusive creation (no link followed) can only
+    // make a new regular file, so it needs no guard to take off afterwards.
+    const bool creates = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    const int guard = creates ? 0 : O_NONBLOCK;
+    UniqueFd fd(::openat(target_.folder.get(), target_.name.c_str(), flags | O_NOFOLLOW | guard | O_NOCTTY, mode));
     struct stat status { };
     int error = fd.valid() ? 0 : errno;
     if (!error && ::fstat(fd.get(), &status) != 0)
         error = errno;
     if (!error && !S_ISREG(status.st_mode))
         error = EACCES;
-    if (!error && !(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    if (!error && guard && !(flags & O_NONBLOCK) &&
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         error = errno;
     if (!error) {
         if (opened)

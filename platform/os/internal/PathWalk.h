@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,25 @@
 
 namespace platform {
 
+// A folder's descriptor as a walk hands it out: shared with the folders kept for the next walk
+// (see PathWalk.cpp), so that a walk into the same folder opens no second descriptor of it.
+class SharedFd {
+public:
+    SharedFd() = default;
+    explicit SharedFd(std::shared_ptr<UniqueFd> fd) : fd_(std::move(fd)) { }
+
+    int get() const { return fd_ ? fd_->get() : -1; }
+    bool valid() const { return fd_ && fd_->valid(); }
+    // A descriptor of its own (close-on-exec); invalid when this one is.
+    UniqueFd duplicate() const { return fd_ ? fd_->duplicate() : UniqueFd(); }
+
+private:
+    std::shared_ptr<UniqueFd> fd_;
+};
+
 // An entry a walk ended on.
 struct WalkEntry {
-    UniqueFd folder;         // the folder holding it (O_PATH); invalid for the base or a missing folder
+    SharedFd folder;         // the folder holding it (O_PATH); invalid for the base or a missing folder
     std::string name;        // its host name there: as found on disk, or as given when missing
     UniqueFd self;           // the entry itself (O_PATH, a link not followed); invalid when missing
     struct stat status { };  // of `self`

@@ -239,6 +239,17 @@ TEST(PayloadBuilder, PackageStreamHoldsTheTreeAndItsRecords)
     int status = -1;
     const std::string stream = xzDecode(device.host("scratch.lzma"), device.read("main.lzma"), &status);
     ASSERT_EQ(status, 0);
+    // A faster preset writes the same format and the same bytes; a preset the encoder lacks is refused.
+    ASSERT_EQ(runBuilder({"--lzma-preset", "0", "--stream", "Feature/Main Feature", product.description().string(),
+                          device.host("fast.lzma").string()}),
+              0);
+    EXPECT_EQ(device.read("fast.lzma").substr(0, 13), device.read("main.lzma").substr(0, 13)) << "the header";
+    EXPECT_EQ(xzDecode(device.host("scratch.lzma"), device.read("fast.lzma"), &status), stream);
+    EXPECT_EQ(status, 0);
+    for (const char* preset : {"10", "x", ""})
+        EXPECT_NE(runBuilder({"--lzma-preset", preset, product.description().string(), device.host("no.kxres").string()}),
+                  0)
+                << preset;
 
     std::vector<std::string> items;
     std::uint64_t headerLength = 0;

@@ -115,7 +115,8 @@ TEST(AttributeStore, ConcurrentProcessesKeepEveryEntry)
 
 // A file created without attributes drops a stale entry of its name, and when the store holds
 // none, it neither reads the store again nor waits for its lock; nor does a file moved where
-// neither name has an entry (a file written under a temporary name and put in place).
+// neither name has an entry (a file written under a temporary name and put in place), nor one
+// removed that has none.
 TEST(AttributeStore, CreatingAFileWithoutAttributesWaitsForNoLock)
 {
     TempDeviceRoot device;
@@ -135,12 +136,17 @@ TEST(AttributeStore, CreatingAFileWithoutAttributesWaitsForNoLock)
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);  // another holder, for as long as it likes
     auto created = std::async(std::launch::async, [] {
         const HANDLE c = CreateFileW(u"\\c.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        return c != INVALID_HANDLE_VALUE && CloseHandle(c) && MoveFileW(u"\\c.txt", u"\\d.txt");
+        return c != INVALID_HANDLE_VALUE && CloseHandle(c) && MoveFileW(u"\\c.txt", u"\\d.txt") &&
+               DeleteFileW(u"\\d.txt");
     });
     const bool inTime = created.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     ::close(lock);
     EXPECT_TRUE(inTime);
     EXPECT_TRUE(created.get());
     EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), kHidden);
-    EXPECT_TRUE(device.exists("d.txt"));
+    EXPECT_FALSE(device.exists("d.txt"));
+    // A file removed that has an entry still drops it.
+    ASSERT_TRUE(DeleteFileW(u"\\a.txt"));
+    device.write("a.txt", "x");
+    EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), 0u);
 }

@@ -61,17 +61,21 @@ std::string numbered(const char* format, int i)
 
 }  // namespace
 
+// The folder the files are made in is listed once; the folders on the way to it, where every
+// name is found as given, are never listed.
 TEST(FolderIndex, ListsAFolderOnceWhileManyFilesAreCreatedInIt)
 {
     TempDeviceRoot device;
-    device.mkdir("Many");
+    device.mkdir("Way/Many");
+    for (int i = 0; i < 100; ++i)
+        device.mkdir(numbered("Way/Other%03d", i));
     const std::uint64_t before = platform::folderListingsForTests();
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(createNew(numbered("\\Many\\File%04d.dat", i)), ERROR_SUCCESS) << i;
-    EXPECT_LE(platform::folderListingsForTests() - before, 2u);
-    EXPECT_EQ(entriesIn(device.host("Many")), 1000u);
+        ASSERT_EQ(createNew(numbered("\\Way\\Many\\File%04d.dat", i)), ERROR_SUCCESS) << i;
+    EXPECT_EQ(platform::folderListingsForTests() - before, 1u);
+    EXPECT_EQ(entriesIn(device.host("Way/Many")), 1000u);
     // The names it made itself are known to it: their variants are found, not made twice.
-    EXPECT_EQ(createNew("\\many\\FILE0500.DAT"), ERROR_FILE_EXISTS);
+    EXPECT_EQ(createNew("\\way\\many\\FILE0500.DAT"), ERROR_FILE_EXISTS);
 }
 
 // After a lookup has indexed the folder "dir", a change is made on the host or through the
@@ -101,6 +105,13 @@ TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
             {"a delete through the device", {"Readme.TXT"},
              [](const TempDeviceRoot&) { ASSERT_TRUE(DeleteFileW(u"\\dir\\README.TXT")); }, "\\dir\\readme.txt",
              "readme.txt"},
+            {"a variant made after more changes than one read of the notifications holds", {},
+             [](const TempDeviceRoot& d) {
+                 for (int i = 0; i < 1000; ++i)
+                     d.write(numbered("dir/a-file-whose-name-fills-its-notification-%04d", i), "");
+                 d.write("dir/README.TXT", "x");
+             },
+             "\\dir\\readme.txt", "README.TXT"},
             {"a second variant, smaller than the first", {"readme.TXT"},
              [](const TempDeviceRoot& d) { d.write("dir/README.txt", "x"); }, "\\dir\\Readme.txt", "README.txt"},
             {"a second variant, larger than the first", {"README.txt"},

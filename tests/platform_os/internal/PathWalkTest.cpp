@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "common/TempDeviceRoot.h"
 #include "platform/base/WinError.h"
@@ -95,9 +93,10 @@ TEST(PathWalk, KeptFoldersServeOnlyWhileNothingOnTheWayChanged)
         const Beside beside(device, "-beside");
         device.mkdir("a/b");
         ASSERT_EQ(createNew(u"\\A\\b\\first.txt"), "made");  // the device's state folder made too
-        // Folders changed a moment ago are not kept: a change right after would not show in
-        // their times.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // A folder on the way changed a moment ago (a sibling made, as when a product's folders
+        // are made one after another): the next walk starts at the root and keeps its folders
+        // at once.
+        device.mkdir("a/sibling");
         ASSERT_EQ(createNew(u"\\A\\b\\next.txt"), "made");
         const std::uint64_t before = platform::chainedWalksForTests();
         ASSERT_EQ(createNew(u"\\A\\b\\second.txt"), "made");
