@@ -22,6 +22,8 @@ public:
     CString* find(const CString& key);
     // Sets the key's text, adding the key when it is missing.
     void set(const CString& key, const CString& value) { keys_[key] = value; }
+    // Removes the key; false when it was missing.
+    bool erase(const CString& key) { return keys_.erase(key) > 0; }
 
     friend bool operator==(const IniSection&, const IniSection&) = default;
 

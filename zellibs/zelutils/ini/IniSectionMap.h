@@ -26,6 +26,8 @@ public:
     // The named section, or null.
     const IniSection* findSection(const CString& name) const;
     IniSection* findSection(const CString& name);
+    // Removes the named section with its keys.
+    void removeSection(const CString& name) { sections_.erase(name); }
 
     // Typed reads of one key, for settings files (the debug-mode settings, the settings store):
     // the key's value trimmed: "1", "true", "yes" (any case) give true, "0", "false", "no" false;
