@@ -56,11 +56,11 @@ bool staysInside(const fs::path& host, const fs::path& base)
 bool descriptorsInside(const platform::ResolvedPath& path, const fs::path& base)
 {
     for (const platform::WalkEntry* entry : {&path.target(), &path.named()}) {
-        for (const platform::UniqueFd* fd : {&entry->folder, &entry->self}) {
-            if (!fd->valid())
+        for (const int fd : {entry->folder.get(), entry->self.get()}) {
+            if (fd < 0)
                 continue;
             std::error_code ec;
-            const fs::path place = fs::read_symlink(platform::descriptorPath(fd->get()), ec);
+            const fs::path place = fs::read_symlink(platform::descriptorPath(fd), ec);
             const fs::path relative = place.lexically_relative(base);
             const fs::path state = place.lexically_relative(g_root / ".device");
             if (ec || relative.empty() || *relative.begin() == ".." || (!state.empty() && *state.begin() != ".."))
