@@ -2,6 +2,8 @@
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/mfc/CGdiObject.h"
+#include "platform/ui/window/PaintApi.h"
+#include "platform/ui/window/WindowApi.h"
 #include "platform/ui/window/WindowStyles.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
@@ -121,8 +123,24 @@ bool CZelEdit::showsRequiredFrame() const
 
 void CZelEdit::OnPaint()
 {
+    // The edit clips its children, so invalidating the parent stops here: whatever the parent
+    // painted over the button stays unless the button is told to paint again.
+    RECT update {};
+    const bool buttonCovered = passwordButton_ && ::GetUpdateRect(m_hWnd, &update, FALSE) &&
+                               intersectsPasswordButton(update);
     Default();
     draw3DBorder(m_hWnd, false, showsRequiredFrame());
+    if (buttonCovered)
+        passwordButton_->Invalidate(FALSE);
+}
+
+bool CZelEdit::intersectsPasswordButton(const RECT& clientArea) const
+{
+    RECT button {};
+    passwordButton_->GetWindowRect(&button);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&button), 2);
+    RECT common {};
+    return ::IntersectRect(&common, &clientArea, &button) != FALSE;
 }
 
 LRESULT CZelEdit::OnSetText(WPARAM, LPARAM lParam)

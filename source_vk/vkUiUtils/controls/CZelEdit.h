@@ -78,6 +78,7 @@ protected:
 private:
     void takeBlankState(const WCHAR* text);
     void placePasswordButton();
+    bool intersectsPasswordButton(const RECT& clientArea) const;
     bool showsRequiredFrame() const;
     UINT chooseFromContextMenu(int x, int y);
 

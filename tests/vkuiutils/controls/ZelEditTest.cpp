@@ -540,6 +540,10 @@ TEST(ZelEdit, PasswordButtonPictureByStateAndScheme)
         EXPECT_EQ(pictureDifference(button, c.shown, getThemeColor(2)), "");
         tapCentre(button);
         EXPECT_EQ(pictureDifference(button, c.hidden, getThemeColor(2)), "");
+        // The dialog painted anew over its fields: the field's own paint leaves the button out.
+        InvalidateRect(dialog.window, nullptr, TRUE);
+        uitest::pump();
+        EXPECT_EQ(pictureDifference(button, c.hidden, getThemeColor(2)), "");
     }
 }
 
