@@ -1,6 +1,6 @@
 // An update of the sample run from its maintenance copy, which carries no package of the installed
 // main feature: the update moves the old files aside, is killed (SIGKILL) the moment a condition
-// holds, and is run again, once with its update location gone and once with it there.
+// holds, and is run again, once with its update location gone and once with it there, or removed.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +15,9 @@
 namespace sampleupdatekilled {
 
 const std::string kMaintenanceCopy = std::string(sample::kRecordsFolder) + "/setup.exe";
+
+// The first file the measurement of the copy speed writes in the program's folder.
+const std::string kFirstTimingFile = std::string(sample::kProgramFolder) + "/_kx_tm/_kx_tme_0.mte";
 
 // Runs the installed maintenance copy, or starts it with its outputs thrown away.
 PeerResult runCopy(const SampleDevice& device, const std::vector<std::string>& words)
@@ -97,6 +100,10 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
                      return *gone && device.exists(std::string(sample::kProgramFolder) + "/Data/demo.spj");
                  };
              }},
+            {"while the copy speed is measured",
+             [](const SampleDevice& device) -> std::function<bool()> {
+                 return [&device] { return device.exists(kFirstTimingFile); };
+             }},
     };
     for (const Row& row : rows) {
         for (const bool sourceThere : {false, true}) {
@@ -126,6 +133,27 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
             EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
         }
     }
+}
+
+// A removal right after an update killed while it measured the copy speed takes the timing files
+// with the product: the device ends as after a removal of the untouched product.
+TEST(SampleUpdateKilled, ARemovalAfterAKillDuringTheSpeedMeasurementLeavesNoTimingFiles)
+{
+    TestHttpServer server(sample::updateFolder().string());
+    SampleDevice device;
+    install(device);
+    const pid_t child = startCopy(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(killWhen(child, [&device] { return device.exists(kFirstTimingFile); }))
+            << "the run ended before it measured";
+
+    const PeerResult removal = runCopy(device, {"uninstall_mode", "silent_mode"});
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/_kx_tm"));
+    SampleDevice removed;
+    install(removed);
+    ASSERT_EQ(runCopy(removed, {"uninstall_mode", "silent_mode"}).exitCode, 0);
+    EXPECT_EQ(contentDifferences(removed.snapshot(ignored()), device.snapshot(ignored())), std::vector<std::string>());
 }
 
 }  // namespace sampleupdatekilled

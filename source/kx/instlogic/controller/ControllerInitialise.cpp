@@ -66,6 +66,16 @@ void collectMissingFiles(const FileEntryBase& node, const HalPathContext& contex
     }
 }
 
+// A run stopped while it measured the copy speed left its timing files in the program's folder;
+// whatever this run goes on to do (it may fail before its own measurement, or remove the product),
+// they go now.
+void removeStoppedRunTimingFiles(const InstallerController& controller)
+{
+    InstalledLog log;
+    if (controller.readInstalledLog(controller.getHalOut(), log))
+        removeCopyTimingFiles(controller.getHalOut(), log.getTargetDir());
+}
+
 }  // namespace
 
 bool InstallerController::initialize(int& errorCode)
@@ -107,8 +117,10 @@ bool InstallerController::initialize(int& errorCode)
 
     // An update killed with files moved aside is settled before anything looks at the target, also
     // by a run that then cannot reach the update's source; a live run's journal is left alone.
-    if (!otherRunsAtWork_)
+    if (!otherRunsAtWork_) {
         finishInterruptedUpdate(*this);
+        removeStoppedRunTimingFiles(*this);
+    }
 
     buildLanguageTemplateIndex();
     buildAdditionalLanguages();

@@ -9,6 +9,7 @@
 #include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/hal/HalPaths.h"
+#include "zellibs/zelutils/fs/FilePathPieces.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -39,6 +40,20 @@ bool processRuns(std::uint32_t id)
     if (!process)
         return GetLastError() != ERROR_INVALID_PARAMETER;
     CloseHandle(process);
+    return true;
+}
+
+// "_kx_tme_<digits>.mte", the names the copy-timing measurement writes.
+bool isCopyTimingFileName(const CString& name)
+{
+    const CString prefix = u"_kx_tme_";
+    const CString suffix = u".mte";
+    const int digits = name.GetLength() - prefix.GetLength() - suffix.GetLength();
+    if (digits < 1 || digits > 10 || name.Left(prefix.GetLength()) != prefix || name.Right(suffix.GetLength()) != suffix)
+        return false;
+    for (int i = prefix.GetLength(); i < prefix.GetLength() + digits; ++i)
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
     return true;
 }
 
@@ -83,4 +98,30 @@ void removeRecordTemporaries(HalInterface& hal, const CString& installFolder)
         if (hal.exists(temporary, &isFolder) && !isFolder && !hal.deleteFile(temporary))
             LogPrintf(u"%s stays (error %u)", temporary.GetString(), static_cast<unsigned>(hal.getLastError()));
     }
+}
+
+void removeCopyTimingFiles(const std::shared_ptr<HalInterface>& hal, const CString& baseFolder)
+{
+    if (baseFolder.IsEmpty() || hasParentPiece(baseFolder))
+        return;
+    const CString folder = joinPath(baseFolder, u"_kx_tm");
+    bool isFolder = false;
+    if (!hal->exists(folder, &isFolder) || !isFolder)
+        return;
+    std::vector<CString> files;
+    std::shared_ptr<HalFindEnumerator> entries;
+    if (hal->findFirst(folder, entries) && entries) {
+        do {
+            CString name;
+            entries->getName(name);
+            if (!entries->isDirectory() && !entries->isLink() && isCopyTimingFileName(name))
+                files.push_back(joinPath(folder, name));
+        } while (entries->next());
+    }
+    entries.reset();
+    for (const CString& file : files)
+        if (!hal->deleteFile(file))
+            LogPrintf(u"%s stays (error %u)", file.GetString(), static_cast<unsigned>(hal->getLastError()));
+    if (hal->removeDirectory(folder))
+        LogPrintf(u"Removed the timing files a stopped run left in %s", folder.GetString());
 }

@@ -19,3 +19,9 @@ bool removeEndedRunFolders(const std::shared_ptr<HalInterface>& hal, const CStri
 // when it was stopped before its rename. Only while no other run is at work: a running one may be
 // writing them.
 void removeRecordTemporaries(HalInterface& hal, const CString& installFolder);
+
+// Removes the timing files ("_kx_tme_<n>.mte") that a run stopped during its measurement of the
+// copy speed left in "<baseFolder>\\_kx_tm", then the folder when nothing else is in it; any
+// other entry there, and a "_kx_tm" that is a file, stay. Only while no other run is at work: a
+// running one may be measuring.
+void removeCopyTimingFiles(const std::shared_ptr<HalInterface>& hal, const CString& baseFolder);
