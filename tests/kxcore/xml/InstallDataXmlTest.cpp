@@ -386,6 +386,21 @@ TEST(InstallDataXml, AValueReadsUpToItsFirstNulAsItIsWrittenBack)
     EXPECT_EQ(settings.getWebSite(0)->getName(), CString(u"Si"));
     EXPECT_EQ(settings.getWebSite(0)->getApplication(0)->getSourcePath(), CString(u"s"));
     EXPECT_EQ(settings.getAppPool(0)->getDotNetVersion(), CString(u"v2"));
+
+    // The language templates' texts too, in both written forms.
+    std::string templates = "<data><LanguageTemplates><LanguageTemplate feature=\"|F\" pattern=\"p|q\" "
+                            "inigen=\"None\" ismain=\"No\" instscript=\"a|\" uninstscript=\"|\"/>"
+                            "</LanguageTemplates></data>";
+    std::replace(templates.begin(), templates.end(), '|', '\0');
+    auto withTemplate = load(documentBytes(templates));
+    ASSERT_EQ(withTemplate->getLanguageTemplateCount(), 1);
+    EXPECT_EQ(withTemplate->getLanguageTemplate(0)->getFeature(), CString());
+    EXPECT_EQ(withTemplate->getLanguageTemplate(0)->getPattern(), CString(u"p"));
+    for (bool shortForm : {false, true}) {
+        std::vector<BYTE> form;
+        WriteInstallDataXml(*withTemplate, form, shortForm);
+        EXPECT_EQ(projectModelText(*load(form), shortForm), projectModelText(*withTemplate, shortForm));
+    }
 }
 
 TEST(InstallDataXml, FullFormPrunesExtraDataWithoutGrandchildren)

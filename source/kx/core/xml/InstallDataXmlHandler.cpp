@@ -336,9 +336,9 @@ bool InstallDataXmlHandler::startLanguageTemplate(Attributes attributes)
     auto languageTemplate = std::make_shared<LanguageTemplate>();
     for (const XmlAttribute& attribute : attributes) {
         if (xmlNameEquals(attribute.name, "feature"))
-            languageTemplate->setFeature(attribute.value);
+            languageTemplate->setFeature(xmlValueText(attribute.value));
         else if (xmlNameEquals(attribute.name, "pattern"))
-            languageTemplate->setPattern(attribute.value);
+            languageTemplate->setPattern(xmlValueText(attribute.value));
         else if (xmlNameEquals(attribute.name, "inigen"))
             languageTemplate->setIniGen(attribute.value == u"None" ? INI_GEN_NONE : INI_GEN_LIKE_TARVEN);
         else if (xmlNameEquals(attribute.name, "ismain"))
@@ -348,9 +348,9 @@ bool InstallDataXmlHandler::startLanguageTemplate(Attributes attributes)
         else if (xmlNameEquals(attribute.name, "installMode"))
             languageTemplate->setInstallMode(installModeFromName(attribute.value));
         else if (xmlNameEquals(attribute.name, "instscript"))
-            languageTemplate->setInstallScript(attribute.value);
+            languageTemplate->setInstallScript(xmlValueText(attribute.value));
         else if (xmlNameEquals(attribute.name, "uninstscript"))
-            languageTemplate->setUninstallScript(attribute.value);
+            languageTemplate->setUninstallScript(xmlValueText(attribute.value));
     }
     project_.addLanguageTemplate(languageTemplate);
     return true;

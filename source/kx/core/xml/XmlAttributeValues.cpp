@@ -11,12 +11,17 @@ const CString* findXmlAttribute(std::span<const XmlAttribute> attributes, const 
     return nullptr;
 }
 
-CString xmlAttributeText(std::span<const XmlAttribute> attributes, const char* name)
+CString xmlValueText(const CString& value)
 {
     // A value is text up to its first NUL, as it is written back: a NUL that reached the value
     // would otherwise make a project whose written form reads back differently.
+    return CString(value.GetString());
+}
+
+CString xmlAttributeText(std::span<const XmlAttribute> attributes, const char* name)
+{
     const CString* value = findXmlAttribute(attributes, name);
-    return value ? CString(value->GetString()) : CString();
+    return value ? xmlValueText(*value) : CString();
 }
 
 std::int32_t xmlDecimal(const CString& text)

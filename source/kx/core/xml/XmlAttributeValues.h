@@ -13,6 +13,8 @@
 
 // The value of the first attribute of that name; null when there is none.
 const CString* findXmlAttribute(std::span<const XmlAttribute> attributes, const char* name);
+// A value as the project keeps it: its text up to the first NUL, as it is written back.
+CString xmlValueText(const CString& value);
 // The value of the first attribute of that name; empty when there is none.
 CString xmlAttributeText(std::span<const XmlAttribute> attributes, const char* name);
 // A decimal number; a text without leading digits reads as 0. A number past the 32-bit range keeps
