@@ -387,15 +387,19 @@ TEST(InstallDataXml, AValueReadsUpToItsFirstNulAsItIsWrittenBack)
     EXPECT_EQ(settings.getWebSite(0)->getApplication(0)->getSourcePath(), CString(u"s"));
     EXPECT_EQ(settings.getAppPool(0)->getDotNetVersion(), CString(u"v2"));
 
-    // The language templates' texts too, in both written forms.
+    // The language templates' texts and the elements' own texts too, in both written forms.
     std::string templates = "<data><LanguageTemplates><LanguageTemplate feature=\"|F\" pattern=\"p|q\" "
                             "inigen=\"None\" ismain=\"No\" instscript=\"a|\" uninstscript=\"|\"/>"
-                            "</LanguageTemplates></data>";
+                            "</LanguageTemplates><CustomActionsSequence>[Install]|x</CustomActionsSequence>"
+                            "<CustomActions><CustomAction Name=\"Setup\" Prompt=\"\" FullInst=\"Yes\" ReqSpace=\"0\" "
+                            "Digest=\"\" Timestamp=\"0\"><RequiresRedist><Redist>N|etCF</Redist></RequiresRedist>"
+                            "</CustomAction></CustomActions></data>";
     std::replace(templates.begin(), templates.end(), '|', '\0');
     auto withTemplate = load(documentBytes(templates));
     ASSERT_EQ(withTemplate->getLanguageTemplateCount(), 1);
     EXPECT_EQ(withTemplate->getLanguageTemplate(0)->getFeature(), CString());
     EXPECT_EQ(withTemplate->getLanguageTemplate(0)->getPattern(), CString(u"p"));
+    EXPECT_EQ(withTemplate->getCustomActionsSequence(), CString(u"[Install]"));
     for (bool shortForm : {false, true}) {
         std::vector<BYTE> form;
         WriteInstallDataXml(*withTemplate, form, shortForm);

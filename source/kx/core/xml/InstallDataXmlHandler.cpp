@@ -35,8 +35,10 @@ InstallDataXmlHandler::InstallDataXmlHandler(InstallData& project)
 {
 }
 
-bool InstallDataXmlHandler::startElement(std::string_view name, Attributes attributes, const CString& text)
+bool InstallDataXmlHandler::startElement(std::string_view name, Attributes attributes, const CString& elementText)
 {
+    // An element's text, like an attribute's value, is kept up to its first NUL.
+    const CString text = xmlValueText(elementText);
     bool handled = false;
     bool result = startProjectElement(name, attributes, text, handled);
     if (!handled)
