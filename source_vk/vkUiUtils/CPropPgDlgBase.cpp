@@ -18,8 +18,8 @@ ON_MESSAGE(WM_PAINT, onPagePaint)
 ON_MESSAGE(WM_ERASEBKGND, onPageErase)
 ON_MESSAGE(WM_ACTIVATE, onPageActivate)
 // The owner lays its pages out when the screen changes; a page does not follow on its own.
-ON_MESSAGE(WM_SETTINGCHANGE, onScreenChangeIgnored)
-ON_MESSAGE(kCheckScreenTypeMessage, onScreenChangeIgnored)
+ON_MESSAGE(WM_SETTINGCHANGE, onAnswerZero)
+ON_MESSAGE(kCheckScreenTypeMessage, onAnswerZero)
 END_MESSAGE_MAP()
 
 CPropPgDlgBase::CPropPgDlgBase(const DialogTemplateIds& templates, CWnd* parent)
@@ -69,7 +69,7 @@ void CPropPgDlgBase::relayoutForScreen()
         ListColumnKeeper keeper(m_hWnd);
         layoutFromTemplate(getScreenTemplateId(templates_), false);
     }
-    painter_->refresh();
+    painter_.refresh();
 }
 
 void CPropPgDlgBase::checkDialogSize()
@@ -86,7 +86,7 @@ bool CPropPgDlgBase::resume3DView()
 
 SIZE CPropPgDlgBase::getRequiredDialogSize()
 {
-    switch (getScreenType()) {
+    switch (screenType_) {
     case SCREEN_PPC:
         return SIZE {137, 168};
     case SCREEN_IC:
@@ -122,7 +122,7 @@ LRESULT CPropPgDlgBase::onPagePaint(WPARAM, LPARAM)
 
 LRESULT CPropPgDlgBase::onPageErase(WPARAM wParam, LPARAM)
 {
-    painter_->eraseBackground(reinterpret_cast<HDC>(wParam), m_hWnd);
+    painter_.eraseBackground(reinterpret_cast<HDC>(wParam), m_hWnd);
     return TRUE;
 }
 

@@ -37,7 +37,6 @@ protected:
     LRESULT onPagePaint(WPARAM wParam, LPARAM lParam);
     LRESULT onPageErase(WPARAM wParam, LPARAM lParam);
     LRESULT onPageActivate(WPARAM wParam, LPARAM lParam);
-    LRESULT onScreenChangeIgnored(WPARAM, LPARAM) { return 0; }
 
     DECLARE_MESSAGE_MAP()
 };
