@@ -52,7 +52,7 @@ bool CPropPgDlgBase::sendDefaultCommand()
 
 bool CPropPgDlgBase::onEscapeKey()
 {
-    HWND parent = ::GetParent(m_hWnd);
+    HWND parent = parentWindow();
     if (!parent)
         return false;
     ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(IDCANCEL, 1), 0);
@@ -134,7 +134,7 @@ LRESULT CPropPgDlgBase::onPageActivate(WPARAM wParam, LPARAM lParam)
         setShellFullScreen(m_hWnd, false);
         DialogStack::push(m_hWnd);
     }
-    if (HWND parent = ::GetParent(m_hWnd))
+    if (HWND parent = parentWindow())
         ::SendMessageW(parent, kPageActivatedMessage, state, reinterpret_cast<LPARAM>(this));
     return result;
 }

@@ -158,6 +158,10 @@ TEST(PropertyPage, EscapeGoesToTheParentAndEnterIsTaken)
     EXPECT_FALSE(PeekMessageW(&queued, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE)) << "Enter posts nothing";
     pumpPageMessages();
     EXPECT_TRUE(pageHostHeard.empty());
+
+    // A page with no parent leaves Escape to the dialog's own handling.
+    HostedTestPage alone(uitest::testPageTemplates(), nullptr);
+    EXPECT_FALSE(alone.onEscapeKey());
 }
 
 TEST(PropertyPage, ActivationReachesTheParentTheStackAndTheShell)
