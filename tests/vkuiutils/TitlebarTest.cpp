@@ -24,6 +24,7 @@
 #include "source_vk/vkUiUtils/DialogFonts.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
+#include "vkuiutils/TestCanvas.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 // The module the build compiles from the title bar's test dialog and pictures.
@@ -115,21 +116,6 @@ std::string className(HWND window)
     return out;
 }
 
-HBITMAP solidBitmap(int width, int height, COLORREF color)
-{
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    RECT all {0, 0, width, height};
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
-}
 
 }  // namespace
 
@@ -211,7 +197,7 @@ TEST(Titlebar, SlotsAreLaidOutOnEachScreen)
             last = setTitleSlotBitmap(bar, 0, nullptr, 7100, 13011);
         EXPECT_EQ(last, 'C');
         EXPECT_EQ(setTitleSlotBitmap(bar, 'C', nullptr, 7200, 13011), 0);
-        EXPECT_EQ(bar.setSlotImage(0, solidBitmap(4, 4, RGB(1, 2, 3))), 0);
+        EXPECT_EQ(bar.setSlotImage(0, uitest::solidBitmap(4, 4, RGB(1, 2, 3))), 0);
     }
 }
 
@@ -380,8 +366,8 @@ TEST(Titlebar, ASlotsMenuOpensUnderTheSlot)
     refreshTitleBarResources();
     HostDialog dialog;
     Titlebar& bar = dialog.bar;
-    HBITMAP normal = solidBitmap(20, 20, RGB(200, 0, 0));
-    HBITMAP pressed = solidBitmap(20, 20, RGB(0, 0, 200));
+    HBITMAP normal = uitest::solidBitmap(20, 20, RGB(200, 0, 0));
+    HBITMAP pressed = uitest::solidBitmap(20, 20, RGB(0, 0, 200));
     ASSERT_EQ(setTitleSlotBitmap(bar, 'A', nullptr, 36069, normal, pressed), 'A');
     ASSERT_EQ(addTitleMenuButton(bar, 'B', u"Menu", 41831, 0), 'B');
     ASSERT_EQ(addTitleMenuButton(bar, 'Z', nullptr, 7001, 13011), 'Z');
@@ -597,24 +583,17 @@ TEST(Titlebar, TheBarIsPaintedFromItsPicture)
         refreshTitleBarResources();
         HostDialog dialog;
         MoveWindow(dialog.m_hWnd, 0, 0, 200, 100, TRUE);
-        ASSERT_EQ(dialog.bar.setSlotImage('R', solidBitmap(6, 6, RGB(1, 100, 200))), 'R');
+        ASSERT_EQ(dialog.bar.setSlotImage('R', uitest::solidBitmap(6, 6, RGB(1, 100, 200))), 'R');
         dialog.bar.attach(&dialog, nullptr, 0);
         const RECT bar = dialog.bar.getBarRect();
         const RECT image = dialog.bar.getSlot('R')->rect;
         EXPECT_EQ(image.right - image.left, 6);
 
-        HDC screen = GetDC(nullptr);
-        HBITMAP canvas = CreateCompatibleBitmap(screen, bar.right, bar.bottom);
-        CDC dc;
-        dc.Attach(CreateCompatibleDC(screen));
-        HGDIOBJ previous = SelectObject(dc, canvas);
-        dialog.bar.draw(&dc, false);
+        uitest::Canvas canvas(bar.right, bar.bottom);
+        dialog.bar.draw(CDC::FromHandle(canvas.dc()), false);
         const COLORREF expectedRight = c.ownBrand ? c.right : getThemeColor(9);
-        EXPECT_EQ(GetPixel(dc, 0, 1), c.ownBrand ? (c.width == 320 ? RGB(200, 0, 0) : RGB(0, 150, 0)) : expectedRight);
-        EXPECT_EQ(GetPixel(dc, bar.right - 8, bar.bottom - 1), expectedRight);
-        EXPECT_EQ(GetPixel(dc, (image.left + image.right) / 2, bar.bottom / 2), RGB(1, 100, 200));
-        SelectObject(dc, previous);
-        DeleteObject(canvas);
-        ReleaseDC(nullptr, screen);
+        EXPECT_EQ(canvas.at(0, 1), c.ownBrand ? (c.width == 320 ? RGB(200, 0, 0) : RGB(0, 150, 0)) : expectedRight);
+        EXPECT_EQ(canvas.at(bar.right - 8, bar.bottom - 1), expectedRight);
+        EXPECT_EQ(canvas.at((image.left + image.right) / 2, bar.bottom / 2), RGB(1, 100, 200));
     }
 }
