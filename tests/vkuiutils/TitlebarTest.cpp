@@ -23,6 +23,7 @@
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DialogFonts.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
+#include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
 #include "vkuiutils/TestCanvas.h"
 #include "vkuiutils/ToolkitTestSupport.h"
@@ -595,5 +596,30 @@ TEST(Titlebar, TheBarIsPaintedFromItsPicture)
         EXPECT_EQ(canvas.at(0, 1), c.ownBrand ? (c.width == 320 ? RGB(200, 0, 0) : RGB(0, 150, 0)) : expectedRight);
         EXPECT_EQ(canvas.at(bar.right - 8, bar.bottom - 1), expectedRight);
         EXPECT_EQ(canvas.at((image.left + image.right) / 2, bar.bottom / 2), RGB(1, 100, 200));
+    }
+}
+
+// The toolkit's title-bar button pictures are there for every size class and fit the button of
+// that class (QVGA 32 x 23, VGA class and IC 72 x 50) with room for its face.
+TEST(Titlebar, ButtonPicturesFitTheirButtons)
+{
+    uitest::SavedTheme theme;
+    const ScreenIdTriple buttons[] = {
+            {11002, 13003, 11003}, {11004, 13005, 11005}, {11006, 13007, 11007}, {11010, 13011, 11011}};
+    for (const ScreenIdTriple& ids : buttons) {
+        const struct {
+            DWORD id;
+            SIZE button;
+        } classes[] = {{ids.qvga, {32, 23}}, {ids.vga, {72, 50}}, {ids.ic, {72, 50}}};
+        for (const auto& c : classes) {
+            SCOPED_TRACE(c.id);
+            HBITMAP picture = LoadBitmapW(nullptr, MAKEINTRESOURCE(c.id));
+            ASSERT_NE(picture, nullptr);
+            BITMAP info {};
+            GetObjectW(picture, sizeof(info), &info);
+            EXPECT_LE(info.bmWidth, c.button.cx - 8);
+            EXPECT_LE(info.bmHeight, c.button.cy - 6);
+            DeleteObject(picture);
+        }
     }
 }
