@@ -117,7 +117,6 @@ std::string className(HWND window)
     return out;
 }
 
-
 }  // namespace
 
 // Left slots run from the left edge, right slots from the right edge ('Z' outermost), and the
@@ -247,7 +246,10 @@ TEST(Titlebar, ButtonMenusKeepTheirItems)
     struct Separator {
         int position;
         const char* after;
-    } separators[] = {{2, "101 101 - 102"}, {3, "101 101 - 102"}, {-1, "101 101 - 102 -"}, {-1, "101 101 - 102 -"},
+    } separators[] = {{2, "101 101 - 102"},
+                      {3, "101 101 - 102"},
+                      {-1, "101 101 - 102 -"},
+                      {-1, "101 101 - 102 -"},
                       {0, "- 101 101 - 102 -"}};
     for (const Separator& s : separators) {
         EXPECT_TRUE(bar.insertMenuSeparator('A', s.position));
@@ -500,7 +502,8 @@ int attachOnOddScreen(bool childLayout)
     dialog.bar.attachToDialog(&dialog, childLayout);
     const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog.m_hWnd, GWL_STYLE));
     const RECT stretchedBottom = dialog.itemRect(102);
-    const bool stretched = rectText(stretchedBottom) != rectText(bottom) && rectText(dialog.itemRect(101)) != rectText(top);
+    const bool stretched =
+            rectText(stretchedBottom) != rectText(bottom) && rectText(dialog.itemRect(101)) != rectText(top);
     const bool framed = (style & WS_CAPTION) != 0;
     if (stretched != childLayout && !framed)
         return 0;

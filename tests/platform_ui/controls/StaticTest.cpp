@@ -20,7 +20,6 @@ int inkIn(HWND window, int top, int bottom, COLORREF background)
     return ink;
 }
 
-
 }  // namespace
 
 TEST(Statics, TextWrapsUnlessItIsCentredVerticallyOrShortened)
