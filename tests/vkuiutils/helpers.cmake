@@ -1,6 +1,7 @@
 # The toolkit's test program runs the toolkit's gallery and compares its pictures with the golden
 # ones kept in golden/.
 target_link_libraries(vkuiutils_tests PRIVATE kx_golden_picture)
-add_dependencies(vkuiutils_tests toolkit_gallery)
+# The gallery's page shows the photograph the build makes with the background pictures.
+add_dependencies(vkuiutils_tests toolkit_gallery toolkit_images)
 target_compile_definitions(vkuiutils_tests PRIVATE KX_TOOLKIT_GALLERY="$<TARGET_FILE:toolkit_gallery>"
   KX_GALLERY_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/golden")

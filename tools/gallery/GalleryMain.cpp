@@ -3,10 +3,13 @@
 // without the own-brand skin ("_plain.png"), then the page of themed controls in their states
 // ("_controls.png") and again with a menu open ("_menu.png"), then the page of combo boxes, lists,
 // header and three-state trees ("_lists.png") and again with a combo box's list open
-// ("_combo.png"), into the host folder. A process sees
-// one screen (its standardness is decided once), so each screen size takes a run of its own.
-// "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every screen type and
-// scheme into the host folder. The run works on a device of its own in a temporary folder, with
+// ("_combo.png"), then the toolkit's dialogs: a titled dialog with and without the own-brand skin
+// ("_titled.png", "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application
+// menu open ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), into
+// the host folder. A process sees one screen (its standardness is decided once), so each screen
+// size takes a run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background
+// pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
+// host folder. The run works on a device of its own in a temporary folder, with
 // the fonts the device profile maps and no clock in what it draws.
 #include <stdlib.h>
 
@@ -32,7 +35,9 @@
 #include "source_vk/vkUiUtils/controls/CZelMenuButton.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "tools/gallery/BackgroundPictures.h"
+#include "tools/gallery/DialogPictures.h"
 #include "tools/gallery/GalleryDialog.h"
+#include "tools/gallery/GalleryRun.h"
 #include "tools/gallery/GallerySections.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -43,6 +48,8 @@ namespace {
 constexpr int kMaxScreenSide = 4096;
 // The colour scheme of the controls pictures.
 constexpr int kControlsScheme = 3;
+// Where the run's device holds the photograph the build made.
+constexpr const char16_t* kPhotoDevicePath = u"\\images\\gallery-photo.jpg";
 
 // A device in a temporary folder with the screen of the size, removed with the object.
 class TemporaryDevice {
@@ -78,15 +85,6 @@ private:
     std::filesystem::path root_;
 };
 
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 // The dialog with the sections in the current scheme and skin, painted.
 bool showDialog(gallery::GalleryDialog& dialog, const CString& subtitle, std::span<const gallery::Section> sections)
 {
@@ -95,7 +93,7 @@ bool showDialog(gallery::GalleryDialog& dialog, const CString& subtitle, std::sp
         std::fprintf(stderr, "toolkit_gallery: the dialog cannot be made\n");
         return false;
     }
-    pump();
+    gallery::pump();
     dialog.drawOverlays();
     return true;
 }
@@ -108,18 +106,6 @@ bool savePicture(const std::filesystem::path& file, const CString& subtitle,
     return showDialog(dialog, subtitle, sections) && platform::ui::saveWindowPng(dialog.m_hWnd, file.string());
 }
 
-// While the menu is tracked: the screen is saved into menuPictureFile once the menu has painted,
-// then the menu is closed by escape.
-std::string menuPictureFile;
-bool menuPictureSaved = false;
-
-void saveOpenMenu(HWND owner, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(owner, id);
-    menuPictureSaved = platform::ui::saveScreenPng(menuPictureFile);
-    PostMessageW(owner, WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
 // The controls page with its menu button's menu open: the button is tapped, and the screen is
 // saved from a timer that runs in the menu's loop.
 bool saveMenuPicture(const std::filesystem::path& file)
@@ -127,16 +113,14 @@ bool saveMenuPicture(const std::filesystem::path& file)
     gallery::GalleryDialog dialog;
     if (!showDialog(dialog, u"Menu open", gallery::controlSections()) || !dialog.menuButton())
         return false;
-    menuPictureFile = file.string();
-    menuPictureSaved = false;
-    SetTimer(dialog.m_hWnd, 1, 1, saveOpenMenu);
     RECT button {};
     GetWindowRect(dialog.menuButton()->m_hWnd, &button);
-    platform::ui::tap(POINT {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-    pump();
-    if (!menuPictureSaved)
+    const bool saved = gallery::saveScreenWhileMenuOpen(dialog.m_hWnd, file, [&button] {
+        platform::ui::tap(POINT {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    });
+    if (!saved)
         std::fprintf(stderr, "toolkit_gallery: the menu did not open\n");
-    return menuPictureSaved;
+    return saved;
 }
 
 // The lists page with its combo box's list open: the header's held column lets go of the mouse,
@@ -151,7 +135,7 @@ bool saveOpenComboPicture(const std::filesystem::path& file)
     RECT button {};
     GetWindowRect(dialog.dropCombo()->dropButton()->m_hWnd, &button);
     platform::ui::tap(POINT {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-    pump();
+    gallery::pump();
     if (!isComboListOpen()) {
         std::fprintf(stderr, "toolkit_gallery: the combo box's list did not open\n");
         return false;
@@ -159,7 +143,7 @@ bool saveOpenComboPicture(const std::filesystem::path& file)
     dialog.drawOverlays();
     const bool saved = platform::ui::saveScreenPng(file.string());
     dialog.dropCombo()->ShowDropDown(FALSE);
-    pump();
+    gallery::pump();
     return saved;
 }
 
@@ -181,7 +165,8 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
     return savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
            saveMenuPicture(folder / ("gallery_" + screen + "_menu.png")) &&
            savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
-           saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png"));
+           saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&
+           gallery::saveDialogPictures(folder, screen, kPhotoDevicePath);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)
@@ -189,6 +174,12 @@ bool writeBackgrounds(const std::filesystem::path& folder)
     for (int type : {SCREEN_QVGA, SCREEN_PPC, SCREEN_PPC_WIDE})
         if (!gallery::writeBackgroundPictures(folder, type))
             return false;
+    const std::string photo = gallery::makePhotoPpm();
+    std::ofstream file(folder / "gallery-photo.ppm", std::ios::binary | std::ios::trunc);
+    if (!file.write(photo.data(), static_cast<std::streamsize>(photo.size())).flush()) {
+        std::fprintf(stderr, "toolkit_gallery: the photograph cannot be written\n");
+        return false;
+    }
     return true;
 }
 
@@ -226,5 +217,11 @@ int main(int argc, char** argv)
     if (!gallery::writeBackgroundPictures(device.host("images"), getScreenType()))
         return 1;
     setImagesFolder(u"\\images");
+    std::filesystem::copy_file(KX_GALLERY_PHOTO, device.host("images/gallery-photo.jpg"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "toolkit_gallery: no photograph at %s\n", KX_GALLERY_PHOTO);
+        return 1;
+    }
     return saveGallery(folder, std::string(argv[1])) ? 0 : 1;
 }

@@ -1,0 +1,20 @@
+// Running the gallery's windows: delivering what is queued, and saving the screen while a menu
+// runs its own loop.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/ui/UiTypes.h"
+
+namespace gallery {
+
+// Delivers every queued message.
+void pump();
+
+// Runs `open`, which opens a menu of `owner` and returns when the menu closes; once the menu has
+// painted, the screen is saved into `file` and the menu is closed by escape. False when nothing
+// was saved (the menu did not open).
+bool saveScreenWhileMenuOpen(HWND owner, const std::filesystem::path& file, const std::function<void()>& open);
+
+}  // namespace gallery
