@@ -372,14 +372,14 @@ TEST(Titlebar, ASlotsMenuOpensUnderTheSlot)
     HBITMAP normal = uitest::solidBitmap(20, 20, RGB(200, 0, 0));
     HBITMAP pressed = uitest::solidBitmap(20, 20, RGB(0, 0, 200));
     ASSERT_EQ(setTitleSlotBitmap(bar, 'A', nullptr, 36069, normal, pressed), 'A');
-    ASSERT_EQ(addTitleMenuButton(bar, 'B', u"Menu", 41831, 0), 'B');
+    ASSERT_EQ(addTitleMenuButton(bar, 'B', u"Wide menu button", 41831, 0), 'B');
     ASSERT_EQ(addTitleMenuButton(bar, 'Z', nullptr, 7001, 13011), 'Z');
     setTitleSlotBitmap(bar, 'Y', nullptr, 7002, 13011);  // no menu
     for (char letter : {'A', 'B', 'Z'}) {
         if (letter == 'A')
             bar.setSlotMenu('A', CreatePopupMenu());
-        bar.insertMenuItem(letter, u"First entry", 101, -1, MF_BYPOSITION | MF_STRING);
-        bar.insertMenuItem(letter, u"Second entry", 102, -1, MF_BYPOSITION | MF_STRING);
+        bar.insertMenuItem(letter, u"One", 101, -1, MF_BYPOSITION | MF_STRING);
+        bar.insertMenuItem(letter, u"Two", 102, -1, MF_BYPOSITION | MF_STRING);
     }
     EXPECT_EQ(bar.openSlotMenu('A', 0, true), 0) << "not attached yet";
     bar.attach(&dialog, nullptr, 0);
@@ -402,6 +402,7 @@ TEST(Titlebar, ASlotsMenuOpensUnderTheSlot)
             {"as wide as the slot", 'B', 2, true, {VK_DOWN, VK_RETURN}, 101},
             {"without the command asked for", 'B', 0, false, {VK_ESCAPE}, 0},
     };
+    std::vector<int> widths;  // of the popups under 'B', placement 2 first
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         watch = OpenMenuWatch {};
@@ -417,9 +418,8 @@ TEST(Titlebar, ASlotsMenuOpensUnderTheSlot)
         } else {
             EXPECT_EQ(watch.popup.left, slot.left);
         }
-        if (c.placement == 2) {
-            EXPECT_GE(watch.popup.right - watch.popup.left, slot.right - slot.left);
-        }
+        if (c.letter == 'B')
+            widths.push_back(watch.popup.right - watch.popup.left);
         if (c.letter == 'A') {
             EXPECT_EQ(watch.image, pressed);
             EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(pictureButton, STM_GETIMAGE, IMAGE_BITMAP, 0)), normal);
@@ -433,6 +433,12 @@ TEST(Titlebar, ASlotsMenuOpensUnderTheSlot)
         }
         EXPECT_TRUE(emptyMessage);
     }
+    // Placement 2 widens the menu to the slot's width (the themed menu keeps its frame of 28 pixels
+    // out of that width).
+    const RECT wide = bar.getSlot('B')->rect;
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_GT(widths[0], widths[1]);
+    EXPECT_GE(widths[0], wide.right - wide.left - 28);
     // A slot without a menu opens nothing.
     watch = OpenMenuWatch {};
     EXPECT_EQ(bar.openSlotMenu('Y', 0, true), 0);
