@@ -204,6 +204,10 @@ TEST_F(TicTimerTest, NoCallAfterItsCancellation)
 {
     ASSERT_TRUE(TicTimerSubscribe(recordCallback, nullptr, 2, 0, 1));
     runTicks(3);
+    // The dispatcher makes the calls after their ticks: wait for the first before cancelling (a
+    // call still pending at the cancel is dropped with it, which is not what is tested here).
+    for (int waited = 0; waited < 5000 && ticksOf(journal().copy(), 2001).empty(); waited += 5)
+        std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(TicTimerCancel(recordCallback, nullptr, 2));
     const auto callsSoFar = ticksOf(journal().copy(), 2001).size();
     EXPECT_GE(callsSoFar, 1u);

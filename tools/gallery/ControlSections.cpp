@@ -1,6 +1,5 @@
 // The controls page: each themed control of the toolkit in the states it draws differently.
 #include <iterator>
-#include <utility>
 
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/controls/EditApi.h"
@@ -25,13 +24,6 @@ namespace {
 // Pictures of the toolkit's resources the bitmap controls show.
 constexpr int kEyePicture = 15756;
 constexpr int kCheckPicture = 13676;
-
-template <class Control, class... Args> Control& themed(GalleryDialog& dialog, HWND child, Args&&... args)
-{
-    Control& control = dialog.keep<Control>(std::forward<Args>(args)...);
-    control.SubclassWindow(child);
-    return control;
-}
 
 CZelButton& addButton(GalleryDialog& dialog, LPCWSTR caption, const RECT& rect, int kind = 2)
 {

@@ -15,6 +15,7 @@
 
 class CZelTreeCtrl;
 class CZelMenuButton;
+class CZelComboBox;
 
 namespace gallery {
 
@@ -50,6 +51,9 @@ public:
     // The menu button whose menu the menu picture shows open; none on a page without one.
     void setMenuButton(CZelMenuButton* button) { menuButton_ = button; }
     CZelMenuButton* menuButton() const { return menuButton_; }
+    // The combo box whose list the open-list picture shows; none on a page without one.
+    void setDropCombo(CZelComboBox* combo) { dropCombo_ = combo; }
+    CZelComboBox* dropCombo() const { return dropCombo_; }
     // Drawing on the dialog's client area after its background, at every paint.
     void onPaint(std::function<void(HDC)> step) { paintSteps_.push_back(std::move(step)); }
     // Drawing after the dialog and its controls painted (drawOverlays).
@@ -76,6 +80,7 @@ private:
     std::vector<std::unique_ptr<CZelTreeCtrl>> trees_;
     std::vector<std::unique_ptr<CWnd>> controls_;
     CZelMenuButton* menuButton_ = nullptr;
+    CZelComboBox* dropCombo_ = nullptr;
 };
 
 }  // namespace gallery

@@ -1,7 +1,9 @@
 // The toolkit's gallery. "toolkit_gallery WIDTHxHEIGHT FOLDER" saves the themed dialog on a screen
 // of that size once in every colour scheme ("gallery_WIDTHxHEIGHT_cs0.png" to "_cs5.png") and once
 // without the own-brand skin ("_plain.png"), then the page of themed controls in their states
-// ("_controls.png") and again with a menu open ("_menu.png"), into the host folder. A process sees
+// ("_controls.png") and again with a menu open ("_menu.png"), then the page of combo boxes, lists,
+// header and three-state trees ("_lists.png") and again with a combo box's list open
+// ("_combo.png"), into the host folder. A process sees
 // one screen (its standardness is decided once), so each screen size takes a run of its own.
 // "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every screen type and
 // scheme into the host folder. The run works on a device of its own in a temporary folder, with
@@ -25,6 +27,8 @@
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/controls/CZelButton.h"
+#include "source_vk/vkUiUtils/controls/CZelComboBox.h"
 #include "source_vk/vkUiUtils/controls/CZelMenuButton.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "tools/gallery/BackgroundPictures.h"
@@ -135,6 +139,30 @@ bool saveMenuPicture(const std::filesystem::path& file)
     return menuPictureSaved;
 }
 
+// The lists page with its combo box's list open: the header's held column lets go of the mouse,
+// the combo box's drop button is tapped, and the screen is saved while the list shows.
+bool saveOpenComboPicture(const std::filesystem::path& file)
+{
+    gallery::GalleryDialog dialog;
+    if (!showDialog(dialog, u"List open", gallery::listSections()) || !dialog.dropCombo() ||
+        !dialog.dropCombo()->dropButton())
+        return false;
+    ReleaseCapture();
+    RECT button {};
+    GetWindowRect(dialog.dropCombo()->dropButton()->m_hWnd, &button);
+    platform::ui::tap(POINT {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    pump();
+    if (!isComboListOpen()) {
+        std::fprintf(stderr, "toolkit_gallery: the combo box's list did not open\n");
+        return false;
+    }
+    dialog.drawOverlays();
+    const bool saved = platform::ui::saveScreenPng(file.string());
+    dialog.dropCombo()->ShowDropDown(FALSE);
+    pump();
+    return saved;
+}
+
 bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
 {
     setOwnBrandSkin(true);
@@ -151,7 +179,9 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
     setOwnBrandSkin(true);
     switchColorScheme(kControlsScheme);
     return savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
-           saveMenuPicture(folder / ("gallery_" + screen + "_menu.png"));
+           saveMenuPicture(folder / ("gallery_" + screen + "_menu.png")) &&
+           savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
+           saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png"));
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)

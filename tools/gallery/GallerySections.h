@@ -20,5 +20,8 @@ struct Section {
 std::span<const Section> gallerySections();
 // The sections of the controls page: each themed control in its states.
 std::span<const Section> controlSections();
+// The sections of the lists page: combo boxes, the check list, a pressed header, the three-state
+// tree, and their disabled looks.
+std::span<const Section> listSections();
 
 }  // namespace gallery

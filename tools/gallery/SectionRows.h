@@ -1,7 +1,9 @@
-// Rows of controls down a section's cell, shared by the gallery's pages.
+// Rows of controls down a section's cell and themed controls on children, shared by the gallery's
+// pages.
 #pragma once
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/UiTypes.h"
 #include "tools/gallery/GalleryDialog.h"
@@ -33,6 +35,14 @@ inline RECT halfOf(const RECT& row, int which)
     const int middle = (row.left + row.right) / 2;
     return which == 0 ? RECT {row.left, row.top, middle - 2, row.bottom}
                       : RECT {middle + 2, row.top, row.right, row.bottom};
+}
+
+// A control object of the dialog's lifetime attached to the child.
+template <class Control, class... Args> Control& themed(GalleryDialog& dialog, HWND child, Args&&... args)
+{
+    Control& control = dialog.keep<Control>(std::forward<Args>(args)...);
+    control.SubclassWindow(child);
+    return control;
 }
 
 }  // namespace gallery

@@ -99,6 +99,11 @@ TEST(XmlReader, FailsOnMalformedDocuments)
             {"document type", "<!DOCTYPE a><a/>"},
             {"two-byte lead as the last byte of a value", "<a x=\"\xC3\"/>"},
             {"four-byte sequence cut by the end of the text", "<a>\xF0\x9F\x98</a>"},
+            // No character of a document may be NUL: a reader that kept one would hand on a
+            // value that every C string after it cuts short.
+            {"NUL in a value", std::string("<a x=\"\0g\"/>", 11)},
+            {"NUL in a text", std::string("<a>\0</a>", 8)},
+            {"NUL written as an overlong two-byte sequence", "<a x=\"\xC0\x80\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

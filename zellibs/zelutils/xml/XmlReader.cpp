@@ -33,7 +33,8 @@ bool matchEntity(const char* p, const char* end, char16_t* decoded, size_t* cons
     return false;
 }
 
-// Decodes [p, end) into out. False when a multi-byte sequence runs past end.
+// Decodes [p, end) into out. False when a multi-byte sequence runs past end or a character is
+// NUL, which no document may hold and which every C string made from the value would cut at.
 bool decodeText(const char* p, const char* end, std::u16string& out)
 {
     // Never more units than bytes: the buffer is sized once and cut to what was written.
@@ -42,6 +43,10 @@ bool decodeText(const char* p, const char* end, std::u16string& out)
     while (p < end) {
         unsigned char b = static_cast<unsigned char>(*p);
         if (b < 0xC0) {
+            if (b == 0) {
+                out.clear();
+                return false;
+            }
             if (b == '&') {
                 char16_t ch;
                 size_t consumed;
@@ -64,6 +69,10 @@ bool decodeText(const char* p, const char* end, std::u16string& out)
         for (int i = 1; i <= follow; ++i)
             cp = cp << 6 | (static_cast<unsigned char>(p[i]) & 0x3F);
         p += 1 + follow;
+        if (cp == 0) {
+            out.clear();
+            return false;
+        }
         if (cp > 0xFFFF) {
             cp -= 0x10000;
             *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
