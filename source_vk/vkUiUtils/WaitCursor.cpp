@@ -42,8 +42,8 @@ bool endWaitCursorThread(DWORD waitMs)
     if (!thread)
         return true;
     thread->busy = 0;
-    thread->setRequestEvent();
     thread->postRequest(kWaitCursorQuit);
+    thread->setRequestEvent();
     thread->ResumeThread();
     waitCursorInstance = nullptr;
     if (WaitForSingleObject(thread->m_hThread, waitMs) != WAIT_OBJECT_0) {
@@ -161,6 +161,8 @@ BOOL CWaitCursorThread::OnIdle(LONG)
     return TRUE;
 }
 
+// Callers post their request before they wake the idle wait: woken first, the thread could find
+// its queue empty and wait again, for 3000 ms, with the request behind it.
 void CWaitCursorThread::setRequestEvent()
 {
     SetEvent(requestEvent_);
@@ -276,8 +278,8 @@ void stopWaitCursorThread()
         return;
     }
     thread->busy = 0;
-    thread->setRequestEvent();
     thread->postRequest(kWaitCursorQuit);
+    thread->setRequestEvent();
     if (WaitForSingleObject(thread->m_hThread, kStopWaitMs) != WAIT_OBJECT_0)
         LogPrintfA("wait cursor: the thread did not end in time");
 }
@@ -295,8 +297,8 @@ void showWaitCursor(bool show, bool hideNow)
     } else if (hideNow) {
         std::lock_guard guard(thread->lock);
         if (thread->hasWindow()) {
-            thread->setRequestEvent();
             thread->postRequest(kWaitCursorHide);
+            thread->setRequestEvent();
         }
     }
 }
@@ -315,8 +317,8 @@ void beginWaitCursor(LPCWSTR text)
     ++waitCursorNestingCount;
     std::lock_guard guard(thread->lock);
     if (!thread->setTextToWindow(CString(text))) {
-        thread->setRequestEvent();
         thread->postRequest(kWaitCursorShow, kBeginDelayMs);
+        thread->setRequestEvent();
     }
 }
 

@@ -170,11 +170,17 @@ TEST_F(WaitCursor, RequestsMakeAndRemoveTheWindow)
                 ASSERT_TRUE(requestsHandled(step.handled));
             } else {
                 const int windows = waitCursorProgressForTests().windows;
-                if (std::string_view(step.what) == "delay") {
+                const bool delay = std::string_view(step.what) == "delay";
+                if (delay) {
                     VirtualClock::advance(499);
                     EXPECT_EQ(waitCursorProgressForTests().windows, windows);
                 }
-                ASSERT_GE(advanceUntil([&] { return waitCursorProgressForTests().requests >= step.handled; }), 0);
+                const long long moved =
+                        advanceUntil([&] { return waitCursorProgressForTests().requests >= step.handled; });
+                ASSERT_GE(moved, 0);
+                if (delay) {
+                    EXPECT_LT(moved, 1000);  // not held up behind an idle wait of 3000 ms
+                }
             }
             EXPECT_EQ(waitCursorProgressForTests().requests, step.handled);
             EXPECT_EQ(windowShown(), step.shown);
@@ -216,6 +222,29 @@ TEST_F(WaitCursor, IdleCursorAfterABusySilence)
         EXPECT_EQ(waitCursorProgressForTests().windows, c.windows);
         EXPECT_FALSE(windowShown());
     }
+}
+
+// The library's hook: its begin holds the idle cursor off yet shows the begin's window; its end
+// removes the window and allows the idle cursor again; enable passes both switches on.
+TEST_F(WaitCursor, LibraryHookBeginsAndEnds)
+{
+    ASSERT_TRUE(idleWaitsBegun(1));
+    WaitCursorHook hook;
+    CWaitCursorThread* thread = CWaitCursorThread::existing();
+    hook.begin(u"Reading the catalogue");
+    EXPECT_EQ(thread->enabled, 0);
+    EXPECT_EQ(waitCursorNesting(), 1);
+    ASSERT_GE(advanceUntil([] { return waitCursorProgressForTests().requests >= 1; }), 0);
+    EXPECT_TRUE(windowShown());
+    hook.end();
+    ASSERT_TRUE(requestsHandled(3));  // the hide, then the enabling's reset
+    EXPECT_FALSE(windowShown());
+    EXPECT_EQ(thread->enabled, 1);
+    EXPECT_EQ(waitCursorNesting(), 0);
+    hook.enable(false, false);
+    EXPECT_EQ(thread->enabled, 0);
+    hook.enable(true, false);
+    EXPECT_EQ(thread->enabled, 1);
 }
 
 // Stop ends the thread for good: a later start does not bring it back, and a begin then shows
