@@ -6,6 +6,7 @@
 
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/screen/ScreenCapture.h"
+#include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/WaitCursor.h"
@@ -42,7 +43,11 @@ bool saveWaitCursorPicture(const std::filesystem::path& file)
     }
     bool saved = false;
     if (shown) {
-        UpdateWindow(FindWindowW(CWaitCursorWnd::className(), nullptr));  // painted on its thread
+        // Its thread paints a paint still pending now; one it is in the middle of has ended by the
+        // time it answers a message.
+        HWND window = FindWindowW(CWaitCursorWnd::className(), nullptr);
+        UpdateWindow(window);
+        SendMessageW(window, WM_NULL, 0, 0);
         saved = platform::ui::saveScreenPng(file.string());
     } else {
         std::fprintf(stderr, "toolkit_gallery: the wait cursor did not show\n");
