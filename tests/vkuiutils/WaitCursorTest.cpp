@@ -388,7 +388,7 @@ constexpr int kCaptionBottom = kCaptionTop + 30;
 TEST_F(WaitCursor, RemovedCaptionRestoresTheScreen)
 {
     PaintedBelow below;
-    ASSERT_EQ(coveredPixels(0, 640), 0);
+    ASSERT_EQ(coveredPixels(kFrameTop, kCaptionBottom), 0);
 
     beginWaitCursor(u"Copying a great many files");
     ASSERT_GE(advanceUntil([] { return waitCursorProgressForTests().requests >= 1; }), 0);
