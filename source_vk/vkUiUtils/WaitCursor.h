@@ -24,10 +24,10 @@ enum WaitCursorRequest : WPARAM {
     kWaitCursorResetEvent = 3,  // clears a pending wake-up of the idle wait
 };
 
-// The full-screen, top-most window that plays the animation. It draws no background, so the
-// screen below stays visible. It deletes itself when its window is destroyed.
 class CWaitCursorThread;
 
+// The full-screen, top-most window that plays the animation. It draws no background, so the
+// screen below stays visible. It deletes itself when its window is destroyed.
 class CWaitCursorWnd : public CWnd {
 public:
     explicit CWaitCursorWnd(CWaitCursorThread& owner);
@@ -60,7 +60,7 @@ private:
     SIZE frameSize_ {};
     SIZE textExtent_ {};
     RECT textRect_ {};
-    HBITMAP savedBackground_ = nullptr;
+    CBitmap savedBackground_;  // the screen under textRect_, taken before the caption was drawn
     CString text_;
     bool textChanged_ = false;
     bool tick_ = false;

@@ -34,11 +34,7 @@ CWaitCursorWnd::CWaitCursorWnd(CWaitCursorThread& owner) : owner_(owner)
         frameSize_ = SIZE {info.bmWidth, info.bmHeight};
 }
 
-CWaitCursorWnd::~CWaitCursorWnd()
-{
-    if (savedBackground_)
-        DeleteObject(savedBackground_);
-}
+CWaitCursorWnd::~CWaitCursorWnd() = default;
 
 bool CWaitCursorWnd::registerClass()
 {
@@ -82,7 +78,7 @@ void CWaitCursorWnd::setText(const CString& text)
 bool CWaitCursorWnd::hasSavedBackground() const
 {
     std::lock_guard guard(owner_.lock);
-    return savedBackground_ != nullptr;
+    return savedBackground_.GetSafeHandle() != nullptr;
 }
 
 void CWaitCursorWnd::PostNcDestroy()
@@ -160,20 +156,19 @@ void CWaitCursorWnd::paintCaption(HDC dc, const RECT& client, const RECT& frame,
 
 void CWaitCursorWnd::restoreBackground(HDC dc)
 {
-    if (!savedBackground_)
+    if (!savedBackground_.GetSafeHandle())
         return;
     const int width = textRect_.right - textRect_.left;
     const int height = textRect_.bottom - textRect_.top;
     if (width <= 0 || height <= 0) {
         DBGCHK("wait cursor: restoring an empty caption area");
     } else if (HDC memory = CreateCompatibleDC(dc)) {
-        HGDIOBJ old = SelectObject(memory, savedBackground_);
+        HGDIOBJ old = SelectObject(memory, savedBackground_.GetSafeHandle());
         BitBlt(dc, textRect_.left, textRect_.top, width, height, memory, 0, 0, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
     }
-    DeleteObject(savedBackground_);
-    savedBackground_ = nullptr;
+    savedBackground_.DeleteObject();
     textRect_ = RECT {};
 }
 
@@ -189,7 +184,7 @@ void CWaitCursorWnd::saveBackground(HDC dc)
         HGDIOBJ old = SelectObject(memory, copy);
         BitBlt(memory, 0, 0, width, height, dc, textRect_.left, textRect_.top, SRCCOPY);
         SelectObject(memory, old);
-        savedBackground_ = copy;
+        savedBackground_.Attach(copy);
     } else {
         DBGCHK("wait cursor: no bitmap for the screen under the caption");
     }
