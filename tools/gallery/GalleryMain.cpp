@@ -3,13 +3,14 @@
 // without the own-brand skin ("_plain.png"), then the page of themed controls in their states
 // ("_controls.png") and again with a menu open ("_menu.png"), then the page of combo boxes, lists,
 // header and three-state trees ("_lists.png") and again with a combo box's list open
-// ("_combo.png"), then the toolkit's dialogs: a titled dialog with and without the own-brand skin
-// ("_titled.png", "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application
-// menu open ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), into
-// the host folder. A process sees one screen (its standardness is decided once), so each screen
-// size takes a run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background
-// pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
-// host folder. The run works on a device of its own in a temporary folder, with
+// ("_combo.png"), then the wait cursor with a caption over the bare screen ("_wait.png"), then the
+// toolkit's dialogs: a titled dialog with and without the own-brand skin ("_titled.png",
+// "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application menu open
+// ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), into the host
+// folder. A process sees one screen (its standardness is decided once), so each screen size takes a
+// run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every
+// screen type and scheme, and the photograph as "gallery-photo.ppm", into the host folder. The run
+// works on a device of its own in a temporary folder, with
 // the fonts the device profile maps and no clock in what it draws.
 #include <stdlib.h>
 
@@ -39,6 +40,7 @@
 #include "tools/gallery/GalleryDialog.h"
 #include "tools/gallery/GalleryRun.h"
 #include "tools/gallery/GallerySections.h"
+#include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
 HINSTANCE kxGalleryResources();
@@ -166,6 +168,7 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            saveMenuPicture(folder / ("gallery_" + screen + "_menu.png")) &&
            savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
            saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&
+           gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
            gallery::saveDialogPictures(folder, screen, kPhotoDevicePath);
 }
 
