@@ -375,7 +375,3 @@ void resetWaitCursorForTests()
     endWaitCursorThread(kStopWaitMs);
     waitCursorNestingCount = 0;
 }
-
-void noteUiMessage(UINT)
-{
-}
