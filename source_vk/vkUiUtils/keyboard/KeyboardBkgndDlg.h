@@ -19,7 +19,8 @@ struct KeyboardPass {
     int exitCode = 0;
 };
 
-// Runs one keyboard modally with the host as parent; the host's own runs the keyboard dialog.
+// Runs one keyboard modally with the host as parent, giving it the text and selection when the
+// text is not empty; the host's own runs the keyboard dialog.
 using KeyboardPassRunner = std::function<void(KeyboardPass& pass, CWnd* host, HWND launcher, HWND target)>;
 
 class KeyboardBkgndDlg : public CDlgBase {

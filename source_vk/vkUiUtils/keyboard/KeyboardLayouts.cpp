@@ -1,5 +1,7 @@
 #include "source_vk/vkUiUtils/keyboard/KeyboardLayouts.h"
 
+#include <atomic>
+
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
 
@@ -14,6 +16,8 @@ bool isKnownVariant(int variant)
     return variant == KEYBOARD_VARIANT_ALPHABETICAL || variant == KEYBOARD_VARIANT_LATIN ||
            variant == KEYBOARD_VARIANT_LATIN_SECOND || variant == KEYBOARD_VARIANT_CYRILLIC;
 }
+
+std::atomic<TypedSettings*> settingsInUse {nullptr};
 
 bool onIcScreen()
 {
@@ -76,7 +80,18 @@ void loadKeyboardSettings(TypedSettings& settings, bool icScreen)
 
 void loadKeyboardSettings()
 {
-    loadKeyboardSettings(GetSettingsStore(), onIcScreen());
+    loadKeyboardSettings(keyboardSettings(), onIcScreen());
+}
+
+TypedSettings& keyboardSettings()
+{
+    TypedSettings* settings = settingsInUse.load();
+    return settings ? *settings : GetSettingsStore();
+}
+
+void setKeyboardSettings(TypedSettings* settings)
+{
+    settingsInUse.store(settings);
 }
 
 int nextKeyboardVariant(int variant, int variantSet, bool icScreen)

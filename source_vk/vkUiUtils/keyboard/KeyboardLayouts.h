@@ -37,8 +37,13 @@ int inputKindToLayout(int inputKind);
 // Reads the variant ("QwertyKeyboard", 2 when absent; on an IC screen a stored 1 is 2) and the
 // variant set ("KeyboardSet", 2 when absent) and makes them the keyboards' current ones.
 void loadKeyboardSettings(TypedSettings& settings, bool icScreen);
-// From the process's settings store, on the current screen.
+// From the keyboards' settings, on the current screen.
 void loadKeyboardSettings();
+
+// The settings the keyboards read and write: the process's store, or the one a test put in its
+// place (null gives the process's store back; the store must outlive its use).
+TypedSettings& keyboardSettings();
+void setKeyboardSettings(TypedSettings* settings);
 
 // The variant after `variant` in the set, in the order 1, 2, 4, 8 and round again (an IC screen
 // never offers 1). A variant other than 1, 2, 4 or 8 counts as 8. An empty set, or one holding no
