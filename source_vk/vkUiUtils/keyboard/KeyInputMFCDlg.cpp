@@ -164,7 +164,7 @@ BOOL KeyInputMFCDlg::OnInitDialog()
             : nullptr;
     reportedToLauncher_ = false;
     if (variant_ != KEYBOARD_VARIANT_ALPHABETICAL) {
-        caps_ = !isLetterLayout(layout_) || loadKeyboardCapsLock(GetSettingsStore()) ? 1 : 0;
+        caps_ = !isLetterLayout(layout_) || loadKeyboardCapsLock(keyboardSettings()) ? 1 : 0;
     }
     readInitialText();
 
@@ -338,6 +338,9 @@ BOOL KeyInputMFCDlg::PreTranslateMessage(MSG* message)
     // The accented-letter popup's messages pass through here on their way up; they are its own.
     if (!m_hWnd || (message->hwnd != m_hWnd && !::IsChild(m_hWnd, message->hwnd)))
         return CDlgBase::PreTranslateMessage(message);
+    // A key that would act on a field already gone closes the keyboard instead.
+    if (closeForLostTarget())
+        return TRUE;
     switch (message->message) {
     case WM_KEYUP:
         if (message->wParam == VK_RETURN)
@@ -653,10 +656,11 @@ void KeyInputMFCDlg::onEditChange()
 
 void KeyInputMFCDlg::updateSuggestions()
 {
-    if (!isLetterLayout(layout_) || !suggestions_)
-        return;
+    // Without words to offer the buttons stay hidden: an empty one would finish with no text.
     std::vector<CString> words;
-    const unsigned found = suggestions_->query(text_, words, kMaxSuggestions);
+    const unsigned found = isLetterLayout(layout_) && suggestions_
+            ? suggestions_->query(text_, words, kMaxSuggestions)
+            : 0;
     for (int i = 0; i < kMaxSuggestions; ++i) {
         HWND button = ::GetDlgItem(m_hWnd, KEY_SUGGESTION_FIRST + i);
         if (!button)
@@ -674,6 +678,9 @@ void KeyInputMFCDlg::updateSuggestions()
 
 void KeyInputMFCDlg::finish()
 {
+    if (ended_)
+        return;
+    ended_ = true;
     text_ = windowText(edit_.GetSafeHwnd());
     if (suggestions_) {
         suggestions_->useWord(text_);
@@ -693,6 +700,9 @@ void KeyInputMFCDlg::finish()
 
 void KeyInputMFCDlg::close()
 {
+    if (ended_)
+        return;
+    ended_ = true;
     if (hasTarget()) {
         if (HWND parent = ::GetParent(target_))
             ::PostMessageW(parent, kKeyboardClosedMessage, 0, 0);
@@ -723,12 +733,17 @@ BOOL KeyInputMFCDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         acceptForLauncher();
         return TRUE;
     default:
-        return CDlgBase::OnCommand(wParam, lParam);
+        // Past the dialog base: it would select the whole text each time the edit box gets the
+        // focus back from a key.
+        return CDialog::OnCommand(wParam, lParam);
     }
 }
 
 void KeyInputMFCDlg::endSwitch(int exitCode)
 {
+    if (ended_)
+        return;
+    ended_ = true;
     exitCode_ = exitCode;
     edit_.GetSel(selStart_, selEnd_);
     if (CWnd* host = GetParent())
@@ -738,6 +753,9 @@ void KeyInputMFCDlg::endSwitch(int exitCode)
 
 void KeyInputMFCDlg::acceptForLauncher()
 {
+    if (ended_)
+        return;
+    ended_ = true;
     reportedToLauncher_ = true;
     text_ = windowText(edit_.GetSafeHwnd());
     EndDialog(IDCANCEL);
@@ -745,14 +763,20 @@ void KeyInputMFCDlg::acceptForLauncher()
 
 // Window life.
 
+bool KeyInputMFCDlg::closeForLostTarget()
+{
+    if (!target_ || ::IsWindow(target_))
+        return false;
+    // The control went away, and its word source with it.
+    target_ = nullptr;
+    suggestions_ = nullptr;
+    close();
+    return true;
+}
+
 LRESULT KeyInputMFCDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (target_ && !::IsWindow(target_)) {
-        // The control went away: so did its word source.
-        target_ = nullptr;
-        suggestions_ = nullptr;
-        close();
-    }
+    closeForLostTarget();
     return CDlgBase::WindowProc(message, wParam, lParam);
 }
 
@@ -799,7 +823,7 @@ LRESULT KeyInputMFCDlg::onDestroyMessage(WPARAM wParam, LPARAM lParam)
     ShowWindow(SW_HIDE);
     setBoldDialogFonts(savedBoldFonts_);
     if (variant_ != KEYBOARD_VARIANT_ALPHABETICAL && isLetterLayout(layout_))
-        storeKeyboardCapsLock(GetSettingsStore(), caps_ != 0);
+        storeKeyboardCapsLock(keyboardSettings(), caps_ != 0);
     setKeyboardState(0);
     if (launcher_ && ::IsWindow(launcher_)) {
         if (reportedToLauncher_)

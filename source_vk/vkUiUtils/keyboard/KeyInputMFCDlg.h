@@ -101,12 +101,15 @@ private:
     void focusEdit();
     void beep();
     bool hasTarget() const;
+    // Forgets a target that is no longer a window and closes; false while it is one.
+    bool closeForLostTarget();
     const KeyRecord* findKey(int keyId) const;
     CWnd* keyButton(int keyId);
 
     int layout_ = 0;
     int variant_ = 0;
     int exitCode_ = EXIT_DONE;
+    bool ended_ = false;  // a first ending stands: a later one in the same run changes nothing
     bool reportedToLauncher_ = false;
     HWND target_ = nullptr;
     HWND launcher_ = nullptr;
