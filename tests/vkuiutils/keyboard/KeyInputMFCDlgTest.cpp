@@ -645,8 +645,8 @@ TEST_F(KeyboardDialogTest, WithoutWordsNoSuggestionIsOffered)
     EXPECT_EQ(shown, 0);
 }
 
-// The field goes while its keyboard is open; OK then neither writes, nor reports success, nor asks
-// the field's word source, which went with it.
+// The field goes while its keyboard is open; typing and OK then neither write, nor report success,
+// nor ask the field's word source, which went with it.
 TEST_F(KeyboardDialogTest, AFieldThatGoesTakesItsWordsWithIt)
 {
     WatchedDict words;
@@ -657,6 +657,8 @@ TEST_F(KeyboardDialogTest, AFieldThatGoesTakesItsWordsWithIt)
                                  DestroyWindow(field_);
                                  field_ = nullptr;
                                  words.fieldGone = true;
+                                 ::SendMessageW(keyboard.key(KEY_EDIT), EM_REPLACESEL, 0,
+                                                reinterpret_cast<LPARAM>(u"x"));
                                  keyboard.SendMessage(WM_COMMAND, IDOK, 0);
                                  return true;
                              }});
