@@ -8,6 +8,7 @@
 #include "source_vk/vkUiUtils/Titlebar.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/controls/CSuggestionEdit.h"
+#include "source_vk/vkUiUtils/controls/WindowText.h"
 #include "source_vk/vkUiUtils/keyboard/AccentLetters.h"
 #include "source_vk/vkUiUtils/keyboard/KeySetADlg.h"
 #include "source_vk/vkUiUtils/keyboard/KeyboardLayouts.h"
@@ -47,17 +48,6 @@ bool isSingleLetter(const CString& text)
     CString upper = text;
     CString lower = text;
     return upper.MakeUpper() != lower.MakeLower();
-}
-
-CString windowText(HWND window)
-{
-    const int length = GetWindowTextLengthW(window);
-    if (length <= 0)
-        return CString();
-    std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
-    const int got = GetWindowTextW(window, buffer.data(), length + 1);
-    buffer.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return CString(std::move(buffer));
 }
 
 // The keys that a new screen layout leaves to their template on the Latin keyboards.
@@ -104,7 +94,7 @@ KeyInputMFCDlg::~KeyInputMFCDlg() = default;
 CString KeyInputMFCDlg::getText()
 {
     if (edit_.GetSafeHwnd())
-        text_ = windowText(edit_.GetSafeHwnd());
+        text_ = getWindowTextCopy(edit_.GetSafeHwnd());
     return text_;
 }
 
@@ -248,7 +238,7 @@ void KeyInputMFCDlg::bindSpecialKeys()
 void KeyInputMFCDlg::readInitialText()
 {
     if (!textGiven_) {
-        text_ = hasTarget() ? windowText(target_) : CString();
+        text_ = hasTarget() ? getWindowTextCopy(target_) : CString();
         openingText_ = text_;
     }
     if (hasTarget()) {
@@ -368,7 +358,7 @@ BOOL KeyInputMFCDlg::PreTranslateMessage(MSG* message)
         if (::GetParent(message->hwnd) == m_hWnd) {
             const int id = ::GetDlgCtrlID(message->hwnd);
             if (id >= KEY_SUGGESTION_FIRST && id <= KEY_SUGGESTION_LAST) {
-                edit_.SetWindowText(windowText(message->hwnd));
+                edit_.SetWindowText(getWindowTextCopy(message->hwnd));
                 finish();
                 return TRUE;
             }
@@ -448,7 +438,7 @@ void KeyInputMFCDlg::keyAction(int keyId)
         break;
     default:
         if (CWnd* button = keyButton(keyId)) {
-            CString caption = windowText(button->GetSafeHwnd()).Left(kMaxCaptionUnits);
+            CString caption = getWindowTextCopy(button->GetSafeHwnd()).Left(kMaxCaptionUnits);
             if (keyId == KEY_SPACE && caption.GetLength() > 1)
                 caption = u" ";
             else if (caption == u"&&")
@@ -527,7 +517,7 @@ void KeyInputMFCDlg::deleteForward()
 
 void KeyInputMFCDlg::changeSign()
 {
-    CString text = windowText(edit_.GetSafeHwnd());
+    CString text = getWindowTextCopy(edit_.GetSafeHwnd());
     if (!text.IsEmpty()) {
         if (text[0] == u'-') {
             text.Delete(0);
@@ -647,7 +637,7 @@ LRESULT KeyInputMFCDlg::onAccentLetter(WPARAM wParam, LPARAM lParam)
 
 void KeyInputMFCDlg::onEditChange()
 {
-    const CString now = windowText(edit_.GetSafeHwnd());
+    const CString now = getWindowTextCopy(edit_.GetSafeHwnd());
     if (now == text_)
         return;
     text_ = now;
@@ -681,7 +671,7 @@ void KeyInputMFCDlg::finish()
     if (ended_)
         return;
     ended_ = true;
-    text_ = windowText(edit_.GetSafeHwnd());
+    text_ = getWindowTextCopy(edit_.GetSafeHwnd());
     if (suggestions_) {
         suggestions_->useWord(text_);
         suggestions_->resortWord(text_);
@@ -757,7 +747,7 @@ void KeyInputMFCDlg::acceptForLauncher()
         return;
     ended_ = true;
     reportedToLauncher_ = true;
-    text_ = windowText(edit_.GetSafeHwnd());
+    text_ = getWindowTextCopy(edit_.GetSafeHwnd());
     EndDialog(IDCANCEL);
 }
 
@@ -816,7 +806,7 @@ void KeyInputMFCDlg::relayoutForScreen()
 LRESULT KeyInputMFCDlg::onDestroyMessage(WPARAM wParam, LPARAM lParam)
 {
     if (edit_.GetSafeHwnd()) {
-        text_ = windowText(edit_.GetSafeHwnd());
+        text_ = getWindowTextCopy(edit_.GetSafeHwnd());
         if (exitCode_ == EXIT_DONE)
             edit_.GetSel(selStart_, selEnd_);
     }
