@@ -443,11 +443,13 @@ void KeyInputMFCDlg::relayoutForScreen()
     for (const KeyRecord& key : *currentKeys_) {
         if (latin && keepsTemplateVisibility(key.id))
             continue;
-        if (CWnd* button = keyButton(key.id))
-            button->ShowWindow(key.show);
+        CWnd* button = keyButton(key.id);
+        if (!button)
+            continue;
+        // Showing the keys again must not bring back one that the layout hides.
+        const bool hidden = keyStateFor(layout_, key.id, key.text, forbidden_) == KeyState::Hidden;
+        button->ShowWindow(hidden ? SW_HIDE : key.show);
     }
-    // Showing every key again must not bring back a key the layout hides.
-    refreshKeys();
 }
 
 LRESULT KeyInputMFCDlg::onDestroyMessage(WPARAM wParam, LPARAM lParam)
