@@ -45,10 +45,6 @@ public:
     void getSelection(int& start, int& end) const;
 
     int getExitCode() const { return exitCode_; }
-    int getLayout() const { return layout_; }
-    bool isShiftOn() const { return shift_ != 0; }
-    bool isCapsOn() const { return caps_ != 0; }
-    const KeyTable& currentKeys() const { return *currentKeys_; }
 
     // Puts the texts of the current table on the keys and shows, disables or hides each one.
     void refreshKeys();
