@@ -133,3 +133,23 @@ TEST_F(KeySetADlgTest, RowsOfFourAboveTheKeyKeptInsideThePopup)
     }
 }
 
+
+TEST_F(KeySetADlgTest, EveryTemplateHoldsOneButtonPerLetterOfItsSet)
+{
+    const UINT icIds[] = {127, 136, 152, 132, 133, 140, 164, 144, 160, 156, 148, 168, 172};
+    for (int set = 1; set <= kAccentLetterSets; ++set) {
+        std::vector<int> expected;
+        for (unsigned i = 0; i < accentLetterCount(set); ++i)
+            expected.push_back(static_cast<int>(accentLetters(set, true)[i].keyId));
+        const UINT offset = static_cast<UINT>(set) - 1;
+        for (UINT templateId : {176 + offset, 189 + offset, 202 + offset, icIds[offset]}) {
+            SCOPED_TRACE("set " + std::to_string(set) + ", template " + std::to_string(templateId));
+            auto popup = openModeless(set, keyAt(200), true, templateId);
+            std::vector<int> ids;
+            for (HWND child = GetWindow(popup->m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                ids.push_back(GetDlgCtrlID(child));
+            EXPECT_EQ(ids, expected);
+            popup->DestroyWindow();
+        }
+    }
+}

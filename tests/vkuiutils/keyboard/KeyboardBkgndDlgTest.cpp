@@ -8,6 +8,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
+#include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
 #include "source_vk/vkUiUtils/controls/CZelEdit.h"
 #include "source_vk/vkUiUtils/keyboard/KeyboardBkgndDlg.h"
@@ -140,6 +141,17 @@ TEST_F(KeyboardHostTest, WithoutATargetTheLettersOpen)
 
 TEST_F(KeyboardHostTest, OpenedForATappedControlEndsWithTheKeyboardsResult)
 {
+    // The host's templates have the size the dialog base checks: no size complaint on any screen.
+    const struct {
+        UINT id;
+        SIZE size;
+    } templates[] = {{173, {137, 183}}, {175, {183, 137}}, {174, {183, 137}}, {131, {315, 166}}};
+    for (const auto& t : templates) {
+        const SIZE size = getTemplateDialogUnits(nullptr, t.id);
+        EXPECT_EQ(size.cx, t.size.cx) << t.id;
+        EXPECT_EQ(size.cy, t.size.cy) << t.id;
+    }
+
     installKeyboardHost();
     HWND dialog = CreateWindowExW(0, uitest::recordingClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
                                   nullptr, nullptr, nullptr);
