@@ -2,9 +2,16 @@
 // and what a tap on them, on the background or the release of the long press does.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ui/dialog/DialogTemplate.h"
+#include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/resources/ResourceScript.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/base/Utf8.h"
 #include "platform/ui/window/WindowApi.h"
@@ -37,6 +44,73 @@ RECT keyAt(int left, int top = kKeyTop)
 {
     return RECT {left, top, left + kKeySize, top + kKeySize};
 }
+
+// Popup templates of a test, current while the object lives.
+class TestTemplates {
+public:
+    explicit TestTemplates(std::string_view description)
+    {
+        platform::ui::ResourceScript script;
+        std::string error;
+        EXPECT_TRUE(platform::ui::parseResourceScript(description, script, error)) << error;
+        auto module = std::make_shared<platform::ui::ResourceModule>();
+        for (const auto& dialog : script.dialogs) {
+            bytes_.push_back(platform::ui::writeDialogTemplate(dialog.description));
+            module->add(platform::ui::Resource {kResourceDialog, dialog.name.ordinal, dialog.name.name,
+                                                bytes_.back().data(), bytes_.back().size()});
+        }
+        handle_ = platform::ui::registerResourceModule(module);
+        previous_ = platform::ui::setCurrentResourceModule(handle_);
+    }
+    ~TestTemplates()
+    {
+        platform::ui::setCurrentResourceModule(previous_);
+        platform::ui::unregisterResourceModule(handle_);
+    }
+
+private:
+    std::list<std::vector<BYTE>> bytes_;
+    HINSTANCE handle_ = nullptr;
+    HINSTANCE previous_ = nullptr;
+};
+
+// Steps run one per idle moment of the popup's modal loop. A popup still open long after the last
+// step is a failure, and is ended.
+class Steps {
+public:
+    Steps(CDialog& dialog, std::vector<std::function<void()>> steps) : dialog_(dialog), steps_(std::move(steps))
+    {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 0, tick);
+    }
+    ~Steps()
+    {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+        EXPECT_EQ(next_, steps_.size()) << "steps left";
+    }
+
+private:
+    static void tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        Steps* steps = current_;
+        if (!steps)
+            return;
+        if (steps->next_ < steps->steps_.size()) {
+            steps->steps_[steps->next_++]();
+        } else if (++steps->idle_ == 200) {
+            ADD_FAILURE() << "the popup is still open after the last step";
+            steps->dialog_.EndDialog(IDABORT);
+        }
+    }
+
+    static inline Steps* current_ = nullptr;
+    CDialog& dialog_;
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    int idle_ = 0;
+    UINT_PTR timer_ = 0;
+};
 
 class KeySetADlgTest : public ::testing::Test {
 protected:
@@ -151,5 +225,73 @@ TEST_F(KeySetADlgTest, EveryTemplateHoldsOneButtonPerLetterOfItsSet)
             EXPECT_EQ(ids, expected);
             popup->DestroyWindow();
         }
+    }
+}
+
+TEST_F(KeySetADlgTest, ButtonsBeyondTheSetAreNeitherKeysNorGivenALetter)
+{
+    const size_t reports = uitest::loggedFaultReports();
+    // A set outside 1 to 13 takes the last set's templates and has no keys at all.
+    auto unknown = openModeless(14, keyAt(200), true, 188);
+    EXPECT_EQ(unknown->keyCount(), 4u);
+    EXPECT_FALSE(unknown->isSetKey(5164));
+    EXPECT_EQ(buttons(*unknown), (std::vector<std::string> {"136,157 ", "179,157 ", "222,157 ", "265,157 "}));
+    unknown->DestroyWindow();
+
+    // The "c" popup's template with buttons of other sets besides its own: the set has one letter,
+    // which is all that may be read of it.
+    TestTemplates templates(R"(
+DIALOG 177 0 0 80 40
+STYLE WS_POPUP | DS_SETFONT
+FONT 8, "Tahoma"
+CONTROL "", 5143, Button, BS_PUSHBUTTON, 2, 2, 17, 17
+CONTROL "", 5144, Button, BS_PUSHBUTTON, 21, 2, 17, 17
+CONTROL "", 5139, Button, BS_PUSHBUTTON, 40, 2, 17, 17
+END
+)");
+    auto popup = openModeless(2, keyAt(200), true, 177);
+    EXPECT_EQ(popup->keyCount(), 3u);
+    EXPECT_TRUE(popup->isSetKey(5143));
+    EXPECT_FALSE(popup->isSetKey(5144));
+    EXPECT_FALSE(popup->isSetKey(5139));
+    EXPECT_EQ(buttons(*popup), (std::vector<std::string> {"157,157 ç", "200,157 ", "243,157 "}));
+    popup->DestroyWindow();
+    EXPECT_GT(uitest::loggedFaultReports(), reports);
+}
+
+TEST_F(KeySetADlgTest, TapsChooseALetterOrCloseWithoutOne)
+{
+    struct Case {
+        const char* name;
+        int set;
+        std::vector<POINT> taps;  // screen points, after the release of the long press
+        std::vector<std::string> sent;
+    } cases[] = {
+            // é is the second button: popup (179,157) is screen (179,457).
+            {"é", 4, {{199, 477}}, {"4:5140"}},
+            {"the background", 4, {{20, 320}}, {}},
+            {"a button that is no key of the set, then the background", 14, {{156, 477}, {20, 320}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen.clear();
+        const RECT key = keyAt(200);
+        const POINT keyCentre {key.left + 20, key.top + 20};
+        KeySetADlg popup(&keyboard_, c.set, key, kArea, true);
+        bool openAfterRelease = false;
+        std::vector<std::function<void()>> steps {
+                [&] { platform::ui::pointerUp(keyCentre); },
+                [&] { openAfterRelease = popup.IsWindowVisible() != FALSE; },
+        };
+        for (const POINT& p : c.taps)
+            steps.push_back([p] { platform::ui::tap(p); });
+        Steps script(popup, std::move(steps));
+        platform::ui::pointerDown(keyCentre);  // the long press that opened it
+        EXPECT_EQ(popup.DoModal(), IDCANCEL);
+        EXPECT_TRUE(openAfterRelease);
+        std::vector<std::string> sent;
+        for (const ChosenLetter& letter : chosen)
+            sent.push_back(std::to_string(letter.set) + ":" + std::to_string(letter.keyId));
+        EXPECT_EQ(sent, c.sent);
     }
 }
