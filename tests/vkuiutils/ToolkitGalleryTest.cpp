@@ -1,9 +1,9 @@
 // The toolkit's gallery on the four screen sizes, one run of the program each (a process decides
 // its screen once): it saves the themed dialog in every scheme and without the own-brand skin, the
 // page of themed controls in their states and that page with a menu open, and the page of combo
-// boxes, lists, header and three-state trees and that page with a combo box's list open; three of
-// the dialog's pictures and the pictures of both pages of each screen are compared with the
-// golden ones. KX_UPDATE_GOLDEN=1
+// boxes, lists, header and three-state trees and that page with a combo box's list open, and
+// every kind of soft keyboard; three of the dialog's pictures, the pictures of both pages and some
+// keyboards of each screen are compared with the golden ones. KX_UPDATE_GOLDEN=1
 // writes the golden pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
@@ -30,6 +30,19 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
             const std::string name = "gallery_" + size + "_" + compared + ".png";
             expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                     KX_GALLERY_GOLDEN, name);
+        }
+        // Every kind of soft keyboard is saved; the Latin and digit ones are compared on every
+        // screen, the others on the smallest.
+        for (const char* kind : {"alphabetical", "latin", "latin2", "cyrillic", "digits", "compass", "fractions"}) {
+            const std::string name = "gallery_" + size + "_kb_" + kind + ".png";
+            if (!output.exists(name)) {
+                ADD_FAILURE() << "no keyboard picture " << name;
+                continue;
+            }
+            const std::string compared = kind;
+            if (compared == "latin" || compared == "digits" || (s.width == 320 && s.height == 240))
+                expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                        KX_GALLERY_GOLDEN, name);
         }
     }
 }

@@ -14,8 +14,8 @@ class SuggestionSource;
 
 // Sent to the launcher: wParam and lParam 0 when a keyboard is made.
 constexpr UINT kKeyboardOpenedMessage = 0xA337;
-// Sent to the launcher when a keyboard goes: wParam the target and lParam the text (a const
-// CString*) after the title bar's accept, else 0 and 0 after a keyboard that was done.
+// Sent to the launcher when a keyboard goes: wParam the target and lParam the text (LPCWSTR)
+// after the title bar's accept, else 0 and 0 after a keyboard that was done.
 constexpr UINT kKeyboardGoneMessage = 0xA336;
 // Posted to the target's parent when the text was written back: wParam 1 when it changed, else 0.
 constexpr UINT kKeyboardTextWrittenMessage = 0xA40A;
@@ -74,6 +74,7 @@ protected:
     LRESULT onDestroyMessage(WPARAM wParam, LPARAM lParam);
     LRESULT onTimerMessage(WPARAM wParam, LPARAM lParam);
     LRESULT onAccentLetter(WPARAM wParam, LPARAM lParam);
+    LRESULT onLatchChanged(WPARAM wParam, LPARAM lParam);
     void onEditChange();
 
     DECLARE_MESSAGE_MAP()
@@ -100,12 +101,15 @@ private:
     void focusEdit();
     void beep();
     bool hasTarget() const;
+    // Forgets a target that is no longer a window and closes; false while it is one.
+    bool closeForLostTarget();
     const KeyRecord* findKey(int keyId) const;
     CWnd* keyButton(int keyId);
 
     int layout_ = 0;
     int variant_ = 0;
     int exitCode_ = EXIT_DONE;
+    bool ended_ = false;  // a first ending stands: a later one in the same run changes nothing
     bool reportedToLauncher_ = false;
     HWND target_ = nullptr;
     HWND launcher_ = nullptr;
@@ -126,5 +130,6 @@ private:
     KeyTable* currentKeys_ = &normalKeys_;
     CFont editFont_;
     int longPressedKey_ = 0;
+    bool longPressEnded_ = false;  // the popup opened; the key's release must not type
     int backBitmaps_[2] = {0, 0};  // "Bk" and "Del"
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "source_vk/vkUiUtils/keyboard/KeyboardLayouts.h"
 #include "zellibs/zelutils/text/Formats.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
@@ -128,11 +129,11 @@ KeyboardLayoutInfo keyboardLayoutInfo(int layout, int variant)
 {
     if (isLetterLayout(layout)) {
         switch (variant) {
-        case kVariantAlphabetical:
+        case KEYBOARD_VARIANT_ALPHABETICAL:
             return {makeDialogTemplateIds(101, 100, 102, 103), KeyTableKind::Alphabetical};
-        case kVariantLatin:
+        case KEYBOARD_VARIANT_LATIN:
             return {makeDialogTemplateIds(105, 104, 106, 103), KeyTableKind::Latin};
-        case kVariantCyrillic:
+        case KEYBOARD_VARIANT_CYRILLIC:
             return {makeDialogTemplateIds(124, 123, 126, 125), KeyTableKind::Cyrillic};
         default:
             return {makeDialogTemplateIds(108, 107, 109, 110), KeyTableKind::Latin};

@@ -49,12 +49,6 @@ using KeyTable = std::vector<KeyRecord>;
 
 enum class KeyTableKind { Alphabetical, Latin, Cyrillic, Numeric, NumericCompass, NumericFractions };
 
-// Variants of the letter layouts (bit values of the variant set).
-constexpr int kVariantAlphabetical = 1;
-constexpr int kVariantLatin = 2;
-constexpr int kVariantLatinSecond = 4;
-constexpr int kVariantCyrillic = 8;
-
 // Layouts 0 to 10 type letters; the others are numeric.
 bool isLetterLayout(int layout);
 
