@@ -2,7 +2,6 @@
 // and what a tap on them, on the background or the release of the long press does.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/keyboard/KeySetADlg.h"
 #include "vkuiutils/ToolkitTestSupport.h"
+#include "vkuiutils/keyboard/ModalSteps.h"
 
 namespace {
 
@@ -72,44 +72,6 @@ private:
     std::list<std::vector<BYTE>> bytes_;
     HINSTANCE handle_ = nullptr;
     HINSTANCE previous_ = nullptr;
-};
-
-// Steps run one per idle moment of the popup's modal loop. A popup still open long after the last
-// step is a failure, and is ended.
-class Steps {
-public:
-    Steps(CDialog& dialog, std::vector<std::function<void()>> steps) : dialog_(dialog), steps_(std::move(steps))
-    {
-        current_ = this;
-        timer_ = SetTimer(nullptr, 0, 0, tick);
-    }
-    ~Steps()
-    {
-        KillTimer(nullptr, timer_);
-        current_ = nullptr;
-        EXPECT_EQ(next_, steps_.size()) << "steps left";
-    }
-
-private:
-    static void tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        Steps* steps = current_;
-        if (!steps)
-            return;
-        if (steps->next_ < steps->steps_.size()) {
-            steps->steps_[steps->next_++]();
-        } else if (++steps->idle_ == 200) {
-            ADD_FAILURE() << "the popup is still open after the last step";
-            steps->dialog_.EndDialog(IDABORT);
-        }
-    }
-
-    static inline Steps* current_ = nullptr;
-    CDialog& dialog_;
-    std::vector<std::function<void()>> steps_;
-    size_t next_ = 0;
-    int idle_ = 0;
-    UINT_PTR timer_ = 0;
 };
 
 class KeySetADlgTest : public ::testing::Test {
@@ -279,13 +241,23 @@ TEST_F(KeySetADlgTest, TapsChooseALetterOrCloseWithoutOne)
         const POINT keyCentre {key.left + 20, key.top + 20};
         KeySetADlg popup(&keyboard_, c.set, key, kArea, true);
         bool openAfterRelease = false;
-        std::vector<std::function<void()>> steps {
-                [&] { platform::ui::pointerUp(keyCentre); },
-                [&] { openAfterRelease = popup.IsWindowVisible() != FALSE; },
+        std::vector<keysettest::ModalSteps::Step> steps {
+                [&] {
+                    platform::ui::pointerUp(keyCentre);
+                    return true;
+                },
+                [&] {
+                    openAfterRelease = popup.IsWindowVisible() != FALSE;
+                    return true;
+                },
         };
-        for (const POINT& p : c.taps)
-            steps.push_back([p] { platform::ui::tap(p); });
-        Steps script(popup, std::move(steps));
+        for (const POINT& p : c.taps) {
+            steps.push_back([p] {
+                platform::ui::tap(p);
+                return true;
+            });
+        }
+        keysettest::ModalSteps script(std::move(steps));
         platform::ui::pointerDown(keyCentre);  // the long press that opened it
         EXPECT_EQ(popup.DoModal(), IDCANCEL);
         EXPECT_TRUE(openAfterRelease);
