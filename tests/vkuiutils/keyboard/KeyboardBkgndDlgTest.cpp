@@ -8,11 +8,14 @@
 #include "platform/base/Utf8.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
+#include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
 #include "source_vk/vkUiUtils/controls/CZelEdit.h"
 #include "source_vk/vkUiUtils/keyboard/KeyboardBkgndDlg.h"
 #include "source_vk/vkUiUtils/keyboard/KeyboardLayouts.h"
+#include "source_vk/vkUiUtils/keyboard/KeyInputMFCDlg.h"
 #include "vkuiutils/ToolkitTestSupport.h"
+#include "vkuiutils/keyboard/ModalSteps.h"
 
 namespace {
 
@@ -140,6 +143,17 @@ TEST_F(KeyboardHostTest, WithoutATargetTheLettersOpen)
 
 TEST_F(KeyboardHostTest, OpenedForATappedControlEndsWithTheKeyboardsResult)
 {
+    // The host's templates have the size the dialog base checks: no size complaint on any screen.
+    const struct {
+        UINT id;
+        SIZE size;
+    } templates[] = {{173, {137, 183}}, {175, {183, 137}}, {174, {183, 137}}, {131, {315, 166}}};
+    for (const auto& t : templates) {
+        const SIZE size = getTemplateDialogUnits(nullptr, t.id);
+        EXPECT_EQ(size.cx, t.size.cx) << t.id;
+        EXPECT_EQ(size.cy, t.size.cy) << t.id;
+    }
+
     installKeyboardHost();
     HWND dialog = CreateWindowExW(0, uitest::recordingClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
                                   nullptr, nullptr, nullptr);
@@ -154,6 +168,46 @@ TEST_F(KeyboardHostTest, OpenedForATappedControlEndsWithTheKeyboardsResult)
         EXPECT_EQ(openKeyboardFor(dialog, target_, 11), IDCANCEL);
         EXPECT_EQ(keyboards.passes, (std::vector<std::string> {"layout 10 variant 2", "layout 11 variant 2"}));
     }
+    setKeyboardOpener(nullptr);
+    DestroyWindow(dialog);
+}
+
+TEST_F(KeyboardHostTest, SwitchingKeysCarriesTheTypedTextToTheNextKeyboard)
+{
+    installKeyboardHost();
+    HWND dialog = CreateWindowExW(0, uitest::recordingClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND field = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 30, dialog, nullptr, nullptr,
+                                 nullptr);
+    // The keyboard in front once it is shown with the layout asked for.
+    const auto keyboardWithLayout = [](int layout) -> KeyInputMFCDlg* {
+        auto* keyboard = dynamic_cast<KeyInputMFCDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+        return keyboard && keyboard->IsWindowVisible() && keyboard->getLayout() == layout ? keyboard : nullptr;
+    };
+    std::vector<std::string> seen;
+    keysettest::ModalSteps steps({
+            [&] {
+                KeyInputMFCDlg* letters = keyboardWithLayout(KEYBOARD_LAYOUT_LETTERS_FIRST);
+                if (!letters)
+                    return false;
+                SetWindowTextW(GetDlgItem(letters->m_hWnd, 5001), u"ab");
+                letters->PostMessage(WM_COMMAND, kSwitchKeysCommand);
+                return true;
+            },
+            [&] {
+                KeyInputMFCDlg* digits = keyboardWithLayout(KEYBOARD_LAYOUT_NUMERIC);
+                if (!digits)
+                    return false;
+                seen.push_back(platform::utf16ToUtf8Lossy(digits->getText().str()));
+                digits->PostMessage(WM_COMMAND, IDOK);
+                return true;
+            },
+    });
+    EXPECT_EQ(openKeyboardFor(dialog, field, 0), IDOK);
+    EXPECT_EQ(seen, std::vector<std::string> {"ab"});
+    WCHAR written[16] = {};
+    GetWindowTextW(field, written, 16);
+    EXPECT_EQ(std::u16string(written), u"ab");
     setKeyboardOpener(nullptr);
     DestroyWindow(dialog);
 }
