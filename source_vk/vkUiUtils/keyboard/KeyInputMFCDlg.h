@@ -45,6 +45,7 @@ public:
     void getSelection(int& start, int& end) const;
 
     int getExitCode() const { return exitCode_; }
+    int getLayout() const { return layout_; }
 
     // Puts the texts of the current table on the keys and shows, disables or hides each one.
     void refreshKeys();
