@@ -263,8 +263,13 @@ TEST(TicTimerRace, SubscriptionsRacingTerminationLandFirstOrFail)
 
 class StuckTarget : public TicTimerTarget {
 public:
-    void deliver(UINT, WPARAM, LPARAM) override { std::this_thread::sleep_for(1h); }
+    void deliver(UINT, WPARAM, LPARAM) override
+    {
+        entered = true;
+        std::this_thread::sleep_for(1h);
+    }
     bool isAlive() const override { return true; }
+    std::atomic<bool> entered {false};
 };
 
 TEST(TicTimerDeath, TimerThreadThatDoesNotEndEndsTheProcessWithCode1)
@@ -273,9 +278,12 @@ TEST(TicTimerDeath, TimerThreadThatDoesNotEndEndsTheProcessWithCode1)
     EXPECT_EXIT(
             {
                 platform::VirtualClock::enable();  // the 5000 ms limit passes without real time
-                subscribeTicTimerTarget(std::make_shared<StuckTarget>(), 1, 0);
-                platform::VirtualClock::advance(100);
-                std::this_thread::sleep_for(300ms);  // the timer is stuck in the delivery
+                auto stuck = std::make_shared<StuckTarget>();
+                subscribeTicTimerTarget(stuck, 1, 0);
+                while (!stuck->entered) {  // ticks until the timer is stuck in the delivery
+                    platform::VirtualClock::advance(100);
+                    std::this_thread::sleep_for(1ms);
+                }
                 TicTimerTerminate();
             },
             ::testing::ExitedWithCode(1), "");
