@@ -1,4 +1,7 @@
-// Activation of top-level windows, the keyboard focus, mouse capture and the key state.
+// Activation of top-level windows, the keyboard focus, mouse capture, the pointer's shape and the
+// key state.
+#include <atomic>
+
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/internal/WindowOps.h"
 #include "platform/ui/window/InputApi.h"
@@ -224,6 +227,12 @@ HWND GetCapture()
 {
     UiLock lock;
     return currentQueue()->capture;
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    static std::atomic<HCURSOR> current {nullptr};
+    return current.exchange(cursor);
 }
 
 SHORT GetKeyState(int virtualKey)
