@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/shell/ShellUiApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
@@ -16,10 +17,11 @@
 
 namespace keyinput_detail {
 
+constexpr UINT kValue65WhileOpening = 248;
+
 // The pictures of the bound keys, by screen size class: one set for colour scheme 0 and one for
 // the others, each for the letter and the numeric layouts.
 enum KeyFace : int { FACE_CAPS, FACE_SHIFT, FACE_BACK, FACE_DELETE, FACE_HOME, FACE_END, FACE_LEFT, FACE_RIGHT, FACE_SPACE };
-constexpr int kFaceCount = 9;
 constexpr DWORD kKeyPictureBase = 16100;
 constexpr DWORD kKeyPictureSetStride = 40;
 
@@ -133,6 +135,11 @@ CWnd* KeyInputMFCDlg::keyButton(int keyId)
 
 BOOL KeyInputMFCDlg::OnInitDialog()
 {
+    // The device's value 65 reads 248 while the keyboard sets itself up.
+    UINT savedValue65 = 0;
+    const bool value65Read = SystemParametersInfoW(SPI_VALUE65, 0, &savedValue65, 0) != FALSE;
+    if (value65Read)
+        SystemParametersInfoW(SPI_VALUE65, kValue65WhileOpening, nullptr, 0);
     savedBoldFonts_ = getBoldDialogFonts();
     setBoldDialogFonts(true);
     putKeyboardTitleButtons();
@@ -173,6 +180,8 @@ BOOL KeyInputMFCDlg::OnInitDialog()
     edit_.SetSel(selStart_, selEnd_);
     edit_.SendMessage(EM_SCROLLCARET);
     updateSuggestions();
+    if (value65Read)
+        SystemParametersInfoW(SPI_VALUE65, savedValue65, nullptr, 0);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/controls/EditApi.h"
@@ -66,8 +67,12 @@ SuggestionSource* fieldWords = nullptr;
 LRESULT fieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case kSuggestionSourceMessage:
+    case kSuggestionSourceMessage: {
+        UINT value = 0;
+        SystemParametersInfoW(SPI_VALUE65, 0, &value, 0);
+        heard.push_back("field asked for words, value 65 at " + std::to_string(value));
         return reinterpret_cast<LRESULT>(fieldWords);
+    }
     case EM_GETPASSWORDCHAR:
         return u'#';
     case EM_SETSEL:
@@ -514,6 +519,7 @@ TEST_F(KeyboardDialogTest, WhatTheFieldItsParentAndTheLauncherHear)
             {"switching keys", 2, {command(kSwitchKeysCommand)}, IDCANCEL, 2, "ab", {"launcher: opened"}},
             {"switching the variant", 2, {command(kSwitchVariantCommand)}, IDCANCEL, 1, "ab", {"launcher: opened"}},
     };
+    SystemParametersInfoW(SPI_VALUE65, 7, nullptr, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         makeField(u"ab");
@@ -527,7 +533,12 @@ TEST_F(KeyboardDialogTest, WhatTheFieldItsParentAndTheLauncherHear)
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(narrow(textOf(field_)), c.fieldText);
-        EXPECT_EQ(heard, c.heard);
+        std::vector<std::string> expected = c.heard;
+        expected.insert(expected.begin() + 1, "field asked for words, value 65 at 248");
+        EXPECT_EQ(heard, expected);
+        UINT value = 0;
+        SystemParametersInfoW(SPI_VALUE65, 0, &value, 0);
+        EXPECT_EQ(value, 7u) << "the keyboard puts the value back";
     }
 }
 
@@ -664,5 +675,6 @@ TEST_F(KeyboardDialogTest, AFieldThatGoesTakesItsWordsWithIt)
                              }});
     EXPECT_EQ(r.result, IDCANCEL);
     EXPECT_TRUE(words.used.empty());
-    EXPECT_EQ(heard, (std::vector<std::string> {"launcher: opened", "launcher: gone"}));
+    EXPECT_EQ(heard, (std::vector<std::string> {"launcher: opened", "field asked for words, value 65 at 248",
+                                                 "launcher: gone"}));
 }
