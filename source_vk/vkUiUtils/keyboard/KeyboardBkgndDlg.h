@@ -20,7 +20,7 @@ struct KeyboardPass {
 };
 
 // Runs one keyboard modally with the host as parent, giving it the text and selection when the
-// text is not empty; the host's own runs the keyboard dialog.
+// text is not empty. Unless a test replaces it, the keyboard dialog is run.
 using KeyboardPassRunner = std::function<void(KeyboardPass& pass, CWnd* host, HWND launcher, HWND target)>;
 
 class KeyboardBkgndDlg : public CDlgBase {

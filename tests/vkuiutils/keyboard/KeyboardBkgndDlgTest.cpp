@@ -179,10 +179,22 @@ TEST_F(KeyboardHostTest, SwitchingKeysCarriesTheTypedTextToTheNextKeyboard)
                                   nullptr, nullptr, nullptr);
     HWND field = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 30, dialog, nullptr, nullptr,
                                  nullptr);
-    // The keyboard in front once it is shown with the layout asked for.
+    // The keyboard shown with the layout asked for, once there is one.
     const auto keyboardWithLayout = [](int layout) -> KeyInputMFCDlg* {
-        auto* keyboard = dynamic_cast<KeyInputMFCDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
-        return keyboard && keyboard->IsWindowVisible() && keyboard->getLayout() == layout ? keyboard : nullptr;
+        struct Search {
+            int layout;
+            KeyInputMFCDlg* found = nullptr;
+        } search {layout};
+        EnumWindows(
+                [](HWND window, LPARAM param) -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(param);
+                    auto* keyboard = dynamic_cast<KeyInputMFCDlg*>(CWnd::FromHandlePermanent(window));
+                    if (keyboard && keyboard->IsWindowVisible() && keyboard->getLayout() == s->layout)
+                        s->found = keyboard;
+                    return s->found == nullptr;
+                },
+                reinterpret_cast<LPARAM>(&search));
+        return search.found;
     };
     std::vector<std::string> seen;
     keysettest::ModalSteps steps({
