@@ -166,16 +166,11 @@ private:
         }
     }
 
-    // The rest of a tick: the device's Sleep while the virtual clock runs, else a wait that a stop
-    // cuts short.
+    // The rest of a tick, on the virtual clock while it runs; a stop cuts it short.
     void sleepFor(DWORD milliseconds)
     {
-        if (platform::VirtualClock::isOn()) {
-            Sleep(milliseconds);
-            return;
-        }
         std::unique_lock lock(signalLock_);
-        signal_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop_.load() != 0; });
+        platform::VirtualClock::waitFor(lock, signal_, milliseconds, [this] { return stop_.load() != 0; });
     }
 
     void runDispatcher()

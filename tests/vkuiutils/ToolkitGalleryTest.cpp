@@ -4,9 +4,9 @@
 // boxes, lists, header and three-state trees and that page with a combo box's list open, the wait
 // cursor with a caption, then the toolkit's dialogs: a titled one with and without the own-brand
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
-// photograph. Three of the themed dialog's pictures and all the others of each screen are compared
-// with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before
-// committing).
+// photograph, then every kind of soft keyboard. Three of the themed dialog's pictures, some
+// keyboards and all the others of each screen are compared with the golden ones.
+// KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +34,19 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
             const std::string name = "gallery_" + size + "_" + compared + ".png";
             expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                     KX_GALLERY_GOLDEN, name);
+        }
+        // Every kind of soft keyboard is saved; the Latin and digit ones are compared on every
+        // screen, the others on the smallest.
+        for (const char* kind : {"alphabetical", "latin", "latin2", "cyrillic", "digits", "compass", "fractions"}) {
+            const std::string name = "gallery_" + size + "_kb_" + kind + ".png";
+            if (!output.exists(name)) {
+                ADD_FAILURE() << "no keyboard picture " << name;
+                continue;
+            }
+            const std::string compared = kind;
+            if (compared == "latin" || compared == "digits" || (s.width == 320 && s.height == 240))
+                expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                        KX_GALLERY_GOLDEN, name);
         }
     }
 }

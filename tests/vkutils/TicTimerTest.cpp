@@ -60,7 +60,7 @@ constexpr int kHeartbeat = 999;
 
 class TicTimerTest : public ::testing::Test {
 protected:
-    // The timer thread sleeps on the virtual clock: it is stopped with the clock off.
+    // The timer thread waits on the virtual clock between ticks.
     void SetUp() override
     {
         platform::VirtualClock::disable();
@@ -220,8 +220,8 @@ TEST_F(TicTimerTest, NothingAfterTermination)
 {
     auto target = std::make_shared<RecordingTarget>();
     ASSERT_TRUE(subscribeTicTimerTarget(target, 1, 100));
-    platform::VirtualClock::disable();
-    TicTimerTerminate();
+    runTicks(2);
+    TicTimerTerminate();  // with the virtual clock still on: the stop wakes the timer thread
     EXPECT_FALSE(subscribeTicTimerTarget(target, 1, 100));
     EXPECT_FALSE(cancelTicTimerTarget(target, 1));
     EXPECT_EQ(1, target.use_count()) << "the slots were emptied";
@@ -243,6 +243,8 @@ TEST(TicTimerRace, SubscriptionsRacingTerminationLandFirstOrFail)
                     const bool ok = subscribeTicTimerTarget(target, t * 100 + i, 0);
                     if (ok && wasTerminated)
                         ++lateSuccesses;
+                    if (!ok)
+                        break;  // only a termination refuses these, and it refuses every later call
                     cancelTicTimerTarget(target, t * 100 + i - 1);
                 }
             });
@@ -261,8 +263,13 @@ TEST(TicTimerRace, SubscriptionsRacingTerminationLandFirstOrFail)
 
 class StuckTarget : public TicTimerTarget {
 public:
-    void deliver(UINT, WPARAM, LPARAM) override { std::this_thread::sleep_for(1h); }
+    void deliver(UINT, WPARAM, LPARAM) override
+    {
+        entered = true;
+        std::this_thread::sleep_for(1h);
+    }
     bool isAlive() const override { return true; }
+    std::atomic<bool> entered {false};
 };
 
 TEST(TicTimerDeath, TimerThreadThatDoesNotEndEndsTheProcessWithCode1)
@@ -270,8 +277,13 @@ TEST(TicTimerDeath, TimerThreadThatDoesNotEndEndsTheProcessWithCode1)
     CrashTestDevice device;  // the child's log, readable here
     EXPECT_EXIT(
             {
-                subscribeTicTimerTarget(std::make_shared<StuckTarget>(), 1, 0);
-                std::this_thread::sleep_for(300ms);  // the timer is stuck in the delivery
+                platform::VirtualClock::enable();  // the 5000 ms limit passes without real time
+                auto stuck = std::make_shared<StuckTarget>();
+                subscribeTicTimerTarget(stuck, 1, 0);
+                while (!stuck->entered) {  // ticks until the timer is stuck in the delivery
+                    platform::VirtualClock::advance(100);
+                    std::this_thread::sleep_for(1ms);
+                }
                 TicTimerTerminate();
             },
             ::testing::ExitedWithCode(1), "");

@@ -6,11 +6,12 @@
 // ("_combo.png"), then the wait cursor with a caption over the bare screen ("_wait.png"), then the
 // toolkit's dialogs: a titled dialog with and without the own-brand skin ("_titled.png",
 // "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application menu open
-// ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), into the host
-// folder. A process sees one screen (its standardness is decided once), so each screen size takes a
-// run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every
-// screen type and scheme, and the photograph as "gallery-photo.ppm", into the host folder. The run
-// works on a device of its own in a temporary folder, with
+// ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), then every kind
+// of soft keyboard ("_kb_KIND.png"), into the host folder. A process sees one screen (its
+// standardness is decided once), so each screen size takes a run of its own. "toolkit_gallery
+// --backgrounds FOLDER" writes the background pictures of every screen type and scheme, and the
+// photograph as "gallery-photo.ppm", into the host folder. The run works on a device of its own in
+// a temporary folder, with
 // the fonts the device profile maps and no clock in what it draws.
 #include <stdlib.h>
 
@@ -40,6 +41,7 @@
 #include "tools/gallery/GalleryDialog.h"
 #include "tools/gallery/GalleryRun.h"
 #include "tools/gallery/GallerySections.h"
+#include "tools/gallery/KeyboardPictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -169,7 +171,8 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
            saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&
            gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
-           gallery::saveDialogPictures(folder, screen, kPhotoDevicePath);
+           gallery::saveDialogPictures(folder, screen, kPhotoDevicePath) &&
+           gallery::saveKeyboardPictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)

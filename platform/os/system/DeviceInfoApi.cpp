@@ -91,6 +91,14 @@ int GetSystemMetrics(int index)
 
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT)
 {
+    if (action == SPI_VALUE65) {
+        static std::atomic<UINT> value {0};
+        if (pvParam)
+            *static_cast<UINT*>(pvParam) = value.load();
+        else
+            value = uiParam;
+        return TRUE;
+    }
     if (!pvParam)
         return fail(ERROR_INVALID_PARAMETER);
     if (action == SPI_GETWORKAREA) {

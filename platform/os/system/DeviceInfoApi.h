@@ -35,6 +35,7 @@ void setSystemMetricsProvider(SystemMetricsProvider provider);
 }  // namespace platform
 
 constexpr UINT SPI_GETWORKAREA = 48;
+constexpr UINT SPI_VALUE65 = 65;
 constexpr UINT SPI_GETPLATFORMTYPE = 257;
 constexpr UINT SPI_GETPLATFORMNAME = 260;
 
@@ -42,6 +43,10 @@ constexpr UINT SPI_GETPLATFORMNAME = 260;
 // copied there. A buffer too small for it: FALSE with ERROR_INSUFFICIENT_BUFFER.
 // SPI_GETWORKAREA: the whole screen as GetSystemMetrics gives it (the device has no task bar
 // that takes from it here), into the RECT at `pvParam`.
+// SPI_VALUE65: a value of the device that the soft keyboard changes while it sets itself up and
+// puts back; nothing here acts on it, it is only kept (0 at start, for the whole process). With
+// `pvParam` the value is read into the UINT there; with a null `pvParam`, `uiParam` becomes the
+// value.
 // Any other action, or a null buffer: FALSE with ERROR_INVALID_PARAMETER.
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 

@@ -16,6 +16,7 @@ struct ClockState {
     ULONGLONG now = 0;
     std::thread::id driver;
     unsigned generation = 0;  // changes when the clock is switched on or off
+    int waiters = 0;  // threads other than the driver waiting for the clock to move
     std::map<int, std::function<void()>> listeners;
     int nextListener = 1;
 };
@@ -25,10 +26,42 @@ struct ClockState {
 constexpr std::chrono::milliseconds kDriverGrace {200};
 constexpr std::chrono::milliseconds kClockPoll {1};
 
+// Never destroyed: threads that outlive the exit-time clean-up (a worker a bounded join gave up
+// on) may still read the clock or sleep on it.
 ClockState& state()
 {
-    static ClockState s;
-    return s;
+    static ClockState* const s = new ClockState;
+    return *s;
+}
+
+// Where a timed wait on the running clock stands: its end and the clock's generation at its start.
+struct ClockWait {
+    bool on = false;
+    bool driver = false;
+    ULONGLONG until = 0;
+    unsigned generation = 0;
+};
+
+// Starts a timed wait; a wait of a thread other than the driver is counted until endCountedWait.
+// Called with the clock's lock held.
+ClockWait startWaitLocked(DWORD milliseconds)
+{
+    ClockWait wait;
+    wait.on = state().on;
+    if (!wait.on)
+        return wait;
+    wait.driver = state().driver == std::this_thread::get_id();
+    wait.until = state().now + milliseconds;
+    wait.generation = state().generation;
+    if (!wait.driver)
+        ++state().waiters;
+    return wait;
+}
+
+void endCountedWait()
+{
+    std::lock_guard lock(state().mutex);
+    --state().waiters;
 }
 
 void notifyListeners()
@@ -106,9 +139,9 @@ bool VirtualClock::sleep(DWORD milliseconds)
         std::this_thread::yield();
         return true;
     }
-    const ULONGLONG until = state().now + milliseconds;
-    const unsigned generation = state().generation;
-    state().moved.wait(lock, [&] { return state().generation != generation || state().now >= until; });
+    const ClockWait wait = startWaitLocked(milliseconds);
+    state().moved.wait(lock, [&] { return state().generation != wait.generation || state().now >= wait.until; });
+    --state().waiters;
     return true;
 }
 
@@ -119,43 +152,52 @@ bool VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_va
         signal.wait(lock, ready);
         return true;
     }
-    ULONGLONG until = 0;
-    unsigned generation = 0;
-    bool driver = false;
+    ClockWait wait;
     {
         std::lock_guard clockLock(state().mutex);
-        if (!state().on)
-            return signal.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
-        until = state().now + milliseconds;
-        generation = state().generation;
-        driver = state().driver == std::this_thread::get_id();
+        wait = startWaitLocked(milliseconds);
     }
-    if (driver) {
+    // The clock's lock is never held across a wait on the caller's: a thread that holds the
+    // caller's lock may be asking the clock for the time.
+    if (!wait.on)
+        return signal.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+    if (wait.driver) {
         if (signal.wait_for(lock, kDriverGrace, ready))
             return true;
         lock.unlock();
         const ULONGLONG now = VirtualClock::now();
-        advance(until > now ? until - now : 0);
+        advance(wait.until > now ? wait.until - now : 0);
         lock.lock();
         return signal.wait_for(lock, kDriverGrace, ready);
     }
+    struct Counted {
+        ~Counted() { endCountedWait(); }
+    } counted;
     for (;;) {
         if (ready())
             return true;
         ULONGLONG now = 0;
+        bool restarted = false;
         {
             std::lock_guard clockLock(state().mutex);
-            if (state().generation != generation) {
-                // Switched off or restarted: what is left of the wait runs on the host's clock.
-                const ULONGLONG left = until > state().now ? until - state().now : 0;
-                return signal.wait_for(lock, std::chrono::milliseconds(left), ready);
-            }
             now = state().now;
+            restarted = state().generation != wait.generation;
         }
-        if (now >= until)
+        if (restarted) {
+            // Switched off or restarted: what is left of the wait runs on the host's clock.
+            const ULONGLONG left = wait.until > now ? wait.until - now : 0;
+            return signal.wait_for(lock, std::chrono::milliseconds(left), ready);
+        }
+        if (now >= wait.until)
             return false;
         signal.wait_for(lock, kClockPoll);
     }
+}
+
+int VirtualClock::waiters()
+{
+    std::lock_guard lock(state().mutex);
+    return state().waiters;
 }
 
 int VirtualClock::addListener(std::function<void()> listener)

@@ -38,6 +38,10 @@ public:
     static bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, DWORD milliseconds,
                         const std::function<bool()>& ready);
 
+    // How many threads other than the driver are in a timed wait on the clock (Sleep, waitFor):
+    // a test moves the clock once the threads it drives are waiting.
+    static int waiters();
+
     // Called after every advance and when the clock is switched on or off, on the thread that did
     // it; a window layer wakes its queues with it. Returns an id for removeListener.
     static int addListener(std::function<void()> listener);

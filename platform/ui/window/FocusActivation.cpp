@@ -1,4 +1,5 @@
-// Activation of top-level windows, the keyboard focus, mouse capture and the key state.
+// Activation of top-level windows, the keyboard focus, mouse capture, the pointer's shape and the
+// key state.
 #include <atomic>
 
 #include "platform/ui/internal/UiState.h"
@@ -228,6 +229,12 @@ HWND GetCapture()
     return currentQueue()->capture;
 }
 
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    static std::atomic<HCURSOR> current {nullptr};
+    return current.exchange(cursor);
+}
+
 SHORT GetKeyState(int virtualKey)
 {
     UiLock lock;
@@ -242,8 +249,3 @@ SHORT GetAsyncKeyState(int virtualKey)
     return GetKeyState(virtualKey);
 }
 
-HCURSOR SetCursor(HCURSOR cursor)
-{
-    static std::atomic<HCURSOR> currentCursor {nullptr};
-    return currentCursor.exchange(cursor);
-}

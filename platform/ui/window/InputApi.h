@@ -64,14 +64,15 @@ HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
+// The pointer's shape for the whole device (NULL: no pointer shown); returns the one set before.
+// The screen here draws no pointer: the shape is only kept.
+HCURSOR SetCursor(HCURSOR cursor);
+
 // The high bit is set while the key is down (as far as the thread's messages have shown).
 SHORT GetKeyState(int virtualKey);
 // The pen's state as it is now for VK_LBUTTON; other keys as GetKeyState.
 SHORT GetAsyncKeyState(int virtualKey);
 
-// The mouse cursor's shape (null: none). The device shows no mouse cursor, so it is only kept.
-// Answers the shape set before.
-HCURSOR SetCursor(HCURSOR cursor);
 
 namespace platform::ui {
 

@@ -1,5 +1,4 @@
 // Events: set, reset and waited for, on the host's clock and on the virtual clock.
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -30,6 +29,29 @@ protected:
     void TearDown() override { platform::VirtualClock::disable(); }
 };
 
+// Runs a call on a thread of its own. The thread is detached: a call that never returns fails
+// the test instead of holding it up.
+template <class Call> auto inThread(Call call)
+{
+    auto result = std::make_shared<std::promise<decltype(call())>>();
+    auto answer = result->get_future();
+    std::thread([call, result] { result->set_value(call()); }).detach();
+    return answer;
+}
+
+std::future<DWORD> waitInThread(HANDLE event, DWORD milliseconds)
+{
+    return inThread([event, milliseconds] { return WaitForSingleObject(event, milliseconds); });
+}
+
+// Whether `count` threads other than the driver wait on the clock within a few real seconds.
+bool clockWaitersBecome(int count)
+{
+    for (int waited = 0; waited < 5000 && platform::VirtualClock::waiters() != count; ++waited)
+        std::this_thread::sleep_for(1ms);
+    return platform::VirtualClock::waiters() == count;
+}
+
 TEST(Events, StateAfterCreateSetResetAndAWait)
 {
     struct Case {
@@ -58,29 +80,44 @@ TEST(Events, StateAfterCreateSetResetAndAWait)
     }
 }
 
-TEST(Events, DISABLED_OneSetReleasesOneWaiterOfAnAutoResetEventAndAllOfAManualOne)
+TEST(Events, OneSetReleasesOneWaiterOfAnAutoResetEventAndAllOfAManualOne)
 {
-    for (bool manualReset : {false, true}) {
-        SCOPED_TRACE(manualReset ? "manual reset" : "auto reset");
-        OwnEvent event(manualReset, false);
-        std::atomic<int> waiting {0};
-        std::vector<std::future<DWORD>> waiters;
-        for (int i = 0; i < 3; ++i)
-            waiters.push_back(std::async(std::launch::async, [&] {
-                ++waiting;
-                return WaitForSingleObject(event.handle, 1500);
-            }));
-        while (waiting.load() < 3)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(100ms);  // all three are in the wait
-        const auto start = std::chrono::steady_clock::now();
-        SetEvent(event.handle);
-        int released = 0;
-        for (auto& waiter : waiters)
-            released += waiter.get() == WAIT_OBJECT_0 ? 1 : 0;
-        EXPECT_EQ(manualReset ? 3 : 1, released);
-        if (manualReset) {
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    // On the virtual clock the waits are seen to start; on the host's the waiters may also start
+    // after the set, which releases as many.
+    struct ClockOffAtEnd {
+        ~ClockOffAtEnd() { platform::VirtualClock::disable(); }
+    } clockOff;
+    for (bool onVirtualClock : {true, false}) {
+        for (bool manualReset : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (manualReset ? "manual reset" : "auto reset")
+                                            << (onVirtualClock ? ", virtual clock" : ", host clock"));
+            if (onVirtualClock)
+                platform::VirtualClock::enable();
+            OwnEvent event(manualReset, false);
+            std::vector<std::future<DWORD>> waiters;
+            for (int i = 0; i < 3; ++i)
+                waiters.push_back(waitInThread(event.handle, onVirtualClock ? 1500 : 300));
+            if (onVirtualClock)
+                ASSERT_TRUE(clockWaitersBecome(3));
+            else
+                std::this_thread::sleep_for(20ms);
+            auto set = inThread([&event] { return SetEvent(event.handle); });
+            ASSERT_EQ(std::future_status::ready, set.wait_for(10s));
+            ASSERT_TRUE(set.get());
+            const int left = manualReset ? 0 : 2;
+            if (onVirtualClock) {
+                ASSERT_TRUE(clockWaitersBecome(left));
+                std::this_thread::sleep_for(20ms);  // a second release would show by now
+                EXPECT_EQ(left, platform::VirtualClock::waiters());
+                platform::VirtualClock::advance(1500);  // the others' time is up
+            }
+            int released = 0;
+            for (auto& waiter : waiters) {
+                ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));
+                released += waiter.get() == WAIT_OBJECT_0 ? 1 : 0;
+            }
+            EXPECT_EQ(manualReset ? 3 : 1, released);
+            platform::VirtualClock::disable();
         }
     }
 }
@@ -111,21 +148,23 @@ TEST(Events, ClosedOrForeignHandlesFail)
     CloseHandle(unnamed);
 }
 
-TEST_F(EventsOnVirtualClock, DISABLED_AnotherThreadsWaitEndsWhenTheClockPassesItsTime)
+TEST_F(EventsOnVirtualClock, AnotherThreadsWaitEndsWhenTheClockPassesItsTime)
 {
     OwnEvent event(true, false);
-    auto waiter = std::async(std::launch::async, [&] { return WaitForSingleObject(event.handle, 1000); });
+    auto waiter = waitInThread(event.handle, 1000);
+    ASSERT_TRUE(clockWaitersBecome(1));
     platform::VirtualClock::advance(999);
-    EXPECT_EQ(std::future_status::timeout, waiter.wait_for(300ms)) << "only the clock ends the wait";
+    EXPECT_EQ(std::future_status::timeout, waiter.wait_for(50ms)) << "only the clock ends the wait";
     platform::VirtualClock::advance(1);
     ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));
     EXPECT_EQ(WAIT_TIMEOUT, waiter.get());
 
-    auto released = std::async(std::launch::async, [&] { return WaitForSingleObject(event.handle, 1000); });
-    EXPECT_EQ(std::future_status::timeout, released.wait_for(100ms));
+    auto released = waitInThread(event.handle, 1000);
+    ASSERT_TRUE(clockWaitersBecome(1));
     SetEvent(event.handle);
     ASSERT_EQ(std::future_status::ready, released.wait_for(10s));
     EXPECT_EQ(WAIT_OBJECT_0, released.get());
+    EXPECT_EQ(0, platform::VirtualClock::waiters());
 }
 
 TEST_F(EventsOnVirtualClock, TheDriversOwnWaitMovesTheClock)
@@ -142,6 +181,7 @@ TEST_F(EventsOnVirtualClock, TheDriversOwnWaitMovesTheClock)
         Sleep(1000);
         SetEvent(event.handle);
     });
+    EXPECT_TRUE(clockWaitersBecome(1));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.handle, 3000));
     setter.join();
 }
@@ -149,9 +189,9 @@ TEST_F(EventsOnVirtualClock, TheDriversOwnWaitMovesTheClock)
 TEST_F(EventsOnVirtualClock, SwitchingTheClockOffLetsTheRestOfTheWaitRunForReal)
 {
     OwnEvent event(true, false);
-    auto waiter = std::async(std::launch::async, [&] { return WaitForSingleObject(event.handle, 400); });
+    auto waiter = waitInThread(event.handle, 400);
+    ASSERT_TRUE(clockWaitersBecome(1));
     platform::VirtualClock::advance(200);
-    std::this_thread::sleep_for(50ms);
     const auto start = std::chrono::steady_clock::now();
     platform::VirtualClock::disable();
     ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/TempDeviceRoot.h"
+#include "platform/os/system/DeviceInfoApi.h"
 #include "platform/os/system/SystemApi.h"
 
 namespace {
@@ -203,4 +204,21 @@ TEST(SystemInfo, IdsAndDebugOutput)
     platform::setDebugOutputSink({});
     OutputDebugStringW(u"to stderr only with KX_DEBUG_OUTPUT=1\r\n");
     EXPECT_EQ(seen, u"line one\r\n");
+}
+
+TEST(SystemInfo, TheKeyboardsDeviceValueIsKeptUntilPutBack)
+{
+    UINT before = 1234;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_VALUE65, 0, &before, 0));
+    EXPECT_NE(1234u, before);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_VALUE65, 248, nullptr, 0));
+    UINT now = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_VALUE65, 0, &now, 0));
+    EXPECT_EQ(248u, now);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_VALUE65, before, nullptr, 0));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_VALUE65, 0, &now, 0));
+    EXPECT_EQ(before, now);
+    // Other actions still need their buffer.
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETWORKAREA, 0, nullptr, 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }

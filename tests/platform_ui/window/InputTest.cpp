@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/system/DeviceInfoApi.h"
@@ -94,6 +95,14 @@ TEST(InjectedInput, KeysGoToTheFocusWindow)
     EXPECT_EQ(seen, (std::vector<std::string> {"command 2"}));
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
     DestroyWindow(dialog);
+}
+
+TEST(InjectedInput, ThePointerShapeIsTheDevicesAndNullHidesIt)
+{
+    const auto shape = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x4711));
+    const HCURSOR before = SetCursor(shape);
+    std::thread([shape] { EXPECT_EQ(shape, SetCursor(nullptr)); }).join();  // another thread sees it
+    EXPECT_EQ(nullptr, SetCursor(before));
 }
 
 TEST(VirtualScreen, ChangingTheSizeTellsTopLevelWindowsAndTheMetricsFollow)

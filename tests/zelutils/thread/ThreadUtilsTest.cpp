@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/system/SystemApi.h"
+#include "platform/os/system/VirtualClock.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 #include "zelutils/thread/CrashTestSupport.h"
 
@@ -81,6 +82,20 @@ TEST(JoinThreadWithTimeout, JoinsAThreadThatEnds)
     EXPECT_TRUE(joinThreadWithTimeout(none, 5000, "no thread"));
 }
 
+TEST(JoinThreadWithTimeout, TheLimitRunsOnTheVirtualClock)
+{
+    // The thread ends after three virtual seconds, which pass only while the join waits.
+    platform::VirtualClock::enable();
+    std::thread thread([] { Sleep(3000); });
+    for (int waited = 0; waited < 5000 && platform::VirtualClock::waiters() == 0; ++waited)
+        std::this_thread::sleep_for(1ms);
+    const ULONGLONG before = platform::VirtualClock::now();
+    EXPECT_TRUE(joinThreadWithTimeout(thread, 5000, "test thread"));
+    EXPECT_FALSE(thread.joinable());
+    EXPECT_EQ(before + 5000, platform::VirtualClock::now());
+    platform::VirtualClock::disable();
+}
+
 TEST(JoinThreadWithTimeout, ThreadJoiningItselfIsDetached)
 {
     std::thread self;
@@ -103,6 +118,7 @@ TEST(JoinThreadWithTimeout, ThreadThatDoesNotEndEndsTheProcessWithCode1)
     EXPECT_EXIT(
             {
                 std::thread stuck([] { std::this_thread::sleep_for(1h); });
+                platform::VirtualClock::enable();  // the limit passes without real time
                 joinThreadWithTimeout(stuck, 1000, "Terminating the stuck thread");
             },
             ::testing::ExitedWithCode(1), "");

@@ -1,12 +1,14 @@
 // Worker threads: the start guard around their bodies, and the bounded join.
 #include "zellibs/zelutils/thread/ThreadUtils.h"
 
-#include <chrono>
-#include <future>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/os/process/ProcessExit.h"
 #include "platform/os/system/SystemApi.h"
+#include "platform/os/system/VirtualClock.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/CrashGuard.h"
 #include "zellibs/zelutils/thread/CrashHandler.h"
@@ -51,17 +53,24 @@ bool joinThreadWithTimeout(std::thread& thread, int64_t limitMs, const char* mes
         thread.detach();
         return true;
     }
-    // std::thread has no timed join: a helper joins and reports the end.
-    std::promise<void> ended;
-    std::future<void> endedFuture = ended.get_future();
-    std::thread joiner([&thread, &ended] {
+    // std::thread has no timed join: a helper joins and reports the end. The limit runs on the
+    // virtual clock while it is on.
+    std::mutex endedLock;
+    std::condition_variable endedSignal;
+    bool ended = false;
+    std::thread joiner([&] {
         thread.join();
-        ended.set_value();
+        std::lock_guard lock(endedLock);
+        ended = true;
+        endedSignal.notify_all();
     });
-    if (endedFuture.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready) {
+    const DWORD limit = static_cast<DWORD>(std::min<int64_t>(limitMs, INFINITE - 1));
+    std::unique_lock lock(endedLock);
+    if (!platform::VirtualClock::waitFor(lock, endedSignal, limit, [&ended] { return ended; })) {
         DBGCHK(message ? message : "");
         ExitProcess(1);
     }
+    lock.unlock();
     joiner.join();
     return true;
 }

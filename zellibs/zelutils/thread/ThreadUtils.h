@@ -19,5 +19,5 @@ std::thread startWorkerThread(std::function<void()> body, const char* name = nul
 // thread to end and joins it. A thread that has not ended by then is reported with `message` and
 // the process ends through the normal exit path with exit code 1. A thread that is not joinable
 // gives true at once; a thread cannot join itself: that is reported and the thread detached.
-// Returns true.
+// While the virtual clock is on, the limit runs on it. Returns true.
 bool joinThreadWithTimeout(std::thread& thread, int64_t limitMs, const char* message);
