@@ -542,3 +542,47 @@ TEST(MfcApplication, ThreadsKeepTheirPriorityAndGiveTheirExitCode)
     EXPECT_FALSE(GetExitCodeThread(loop->m_hThread, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+namespace {
+
+// A window whose map takes one command.
+class CommandWindow : public CWnd {
+public:
+    int taken = 0;
+
+protected:
+    void onGo() { ++taken; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CommandWindow, CWnd)
+ON_COMMAND(4100, onGo)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(MfcCommands, MenuAndAcceleratorCommandsReachTheCommandEntry)
+{
+    UiDevice device;
+    CommandWindow window;
+    ASSERT_TRUE(window.CreateEx(0, u"Static", u"commands", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    HWND control = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 5, 5, window.m_hWnd, nullptr, nullptr, nullptr);
+    const struct {
+        const char* name;
+        WPARAM wParam;
+        HWND from;
+        int taken;
+    } cases[] = {
+            {"from a menu", MAKEWPARAM(4100, 0), nullptr, 1},
+            {"from an accelerator", MAKEWPARAM(4100, 1), nullptr, 1},
+            {"a control's clicked notification", MAKEWPARAM(4100, BN_CLICKED), control, 1},
+            {"another notification of a control", MAKEWPARAM(4100, 1), control, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.taken = 0;
+        window.SendMessage(WM_COMMAND, c.wParam, reinterpret_cast<LPARAM>(c.from));
+        EXPECT_EQ(window.taken, c.taken);
+    }
+    window.DestroyWindow();
+}
