@@ -444,16 +444,28 @@ private:
 
 }  // namespace
 
+// Under the address sanitizer this also shows that nothing touches the object once it is gone.
 TEST(MfcObjects, AnObjectDeletedInPostNcDestroyIsNotTouchedAfterwards)
 {
     UiDevice device;
-    bool gone = false;
-    auto* object = new SelfDeleting(gone);
-    ASSERT_TRUE(object->CreateEx(0, u"Static", u"tool", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-    const HWND window = object->m_hWnd;
-    EXPECT_TRUE(object->DestroyWindow());  // the object is gone when this returns
-    EXPECT_TRUE(gone);
-    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    const struct {
+        const char* name;
+        void (*destroy)(CWnd*);
+    } cases[] = {
+            {"destroyed by its owner", [](CWnd* object) { EXPECT_TRUE(object->DestroyWindow()); }},
+            {"destroyed while it handles a message",
+             [](CWnd* object) { ::SendMessageW(object->m_hWnd, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool gone = false;
+        auto* object = new SelfDeleting(gone);
+        ASSERT_TRUE(object->CreateEx(0, u"Static", u"tool", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        const HWND window = object->m_hWnd;
+        c.destroy(object);  // the object is gone when this returns
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    }
 }
 
 namespace {
