@@ -274,6 +274,15 @@ TEST_F(QvgaDlgBaseTest, DialogsCountThemselvesAndTheirChildren)
         // A count message for another window is not this dialog's.
         counted.SendMessage(kChildDialogCountMessage, reinterpret_cast<WPARAM>(child.m_hWnd), 1);
         EXPECT_EQ(counted.childDialogs(), 1);
+        {
+            // An object that goes with its window still open closes it on the way.
+            ProbeDlg leftOpen(kPlain, &counted);
+            ASSERT_TRUE(leftOpen.open(&counted));
+            EXPECT_EQ(openDialogCount(), before + 3);
+            EXPECT_EQ(counted.childDialogs(), 2);
+        }
+        EXPECT_EQ(openDialogCount(), before + 2);
+        EXPECT_EQ(counted.childDialogs(), 1);
         child.DestroyWindow();
         EXPECT_EQ(counted.childDialogs(), 0);
         uncounted.DestroyWindow();
