@@ -87,6 +87,10 @@ CDlgBase::CDlgBase(const DialogTemplateIds& templates, CWnd* parent, bool counte
 
 CDlgBase::~CDlgBase()
 {
+    // A window still open goes now, while this class still handles its destruction: the parent,
+    // the dialog stack and the open-dialog count hear of it.
+    if (m_hWnd)
+        DestroyWindow();
     if (!eventSink_)  // never initialised: its window did not tell the parent
         tellParentChildDialog(false);
     flushDeferredButtons();
@@ -413,6 +417,13 @@ void CDlgBase::setKeyboardTitleIcon()
 
 void CDlgBase::relayoutForScreen()
 {
+    // A full-screen dialog would keep the old screen's size until it is activated again, with its
+    // controls and bar laid out for the new one: it takes the new size first.
+    if (fullScreen_ && !(GetStyle() & WS_CHILD)) {
+        const RECT screen = getFullScreenRect();
+        SetWindowPos(nullptr, 0, 0, screen.right - screen.left, screen.bottom - screen.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     reloadBackgroundBitmap(false);
     {
         ListColumnKeeper columns(m_hWnd);
