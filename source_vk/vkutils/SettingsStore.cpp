@@ -7,7 +7,6 @@
 
 #include "platform/os/files/FileApi.h"
 #include "source_vk/vkutils/ProductInfo.h"
-#include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/ini/IniFile.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Formats.h"
@@ -90,22 +89,6 @@ std::int32_t truncatedToInt32(double value)
     return static_cast<std::int32_t>(value);
 }
 
-// Puts the written file in the place of the old one in one step, after flushing it.
-bool putInPlace(const CString& written, const CString& path)
-{
-    HANDLE file = openPlatformFile(written, PF_OPEN_EXISTING | PF_WRITE, nullptr, nullptr);
-    const bool flushed = file != INVALID_HANDLE_VALUE && flushPlatformFile(file);
-    if (file != INVALID_HANDLE_VALUE)
-        closePlatformFile(file);
-    if (!flushed || !MoveFileExW(written, path, MOVEFILE_REPLACE_EXISTING)) {
-        LogPrintf(u"Settings file %s: cannot be replaced (error %u)", path.GetString(),
-                  static_cast<unsigned>(GetLastError()));
-        DeleteFileW(written);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 SettingsStore::SettingsStore(const CString& path) : path_(path)
@@ -164,13 +147,8 @@ void SettingsStore::save()
 {
     if (!writable_ || path_.IsEmpty())
         return;
-    // saveIniFile truncates its target first: a kill or a full disk in the middle would leave
-    // a part of the settings, so it writes a file beside it that then takes the old one's place.
-    const CString written = path_ + u".new";
-    if (saveIniFile(written, content_, TEXT_FILE_UTF16LE))
-        putInPlace(written, path_);
-    else
-        DeleteFileW(written);
+    // Whole or nothing: a kill or a full disk during the save leaves the old file.
+    saveIniFile(path_, content_, TEXT_FILE_UTF16LE);
 }
 
 bool SettingsStore::setText(int id, const CString& text, std::int32_t value, bool flush)

@@ -29,8 +29,8 @@ public:
     // Sleep under the virtual clock: false when the clock is off (the caller sleeps for real).
     static bool sleep(DWORD milliseconds);
 
-    // A timed wait for `ready` (checked with `lock` held; whoever makes it true notifies `signal`
-    // under that lock). True when `ready` holds, false when the time is up. INFINITE waits without
+    // A timed wait for `ready` (checked with `lock` held; whoever makes it true does so under that
+    // lock, then notifies `signal`). True when `ready` holds, false when the time is up. INFINITE waits without
     // limit. While the clock is on, the time is the clock's: another thread's wait ends once the
     // clock has been moved past it (or switched off: the rest of the wait then runs for real); the
     // driver's own wait gives the other threads a short real moment, moves the clock to the wait's

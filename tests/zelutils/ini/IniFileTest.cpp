@@ -1,4 +1,11 @@
-// Reading and writing ini files: the line syntax, the three text formats, and round trips.
+// Reading and writing ini files: the line syntax, the three text formats, round trips, and saves
+// that are whole or nothing.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -242,6 +249,43 @@ TEST(IniFile, SaveFailsWhenTheFileCannotBeCreated)
     EXPECT_FALSE(saveIniFile(u"\\blocker\\x.ini", map, TEXT_FILE_UTF8));
     device.makeFolder(u"\\dir.ini");
     EXPECT_FALSE(saveIniFile(u"\\dir.ini", map, TEXT_FILE_UTF8));
+    EXPECT_FALSE(device.exists(u"\\dir.ini.new")) << "the written file goes when it cannot take the place";
+}
+
+TEST(IniFile, AKillDuringASaveLeavesTheOldFileOrTheWholeNewOne)
+{
+    TestDevice device;
+    IniSectionMap small;
+    small.setString(u"S", u"k", u"old");
+    ASSERT_TRUE(saveIniFile(u"\\state.ini", small, TEXT_FILE_UTF16LE));
+    const std::string old = device.read(u"\\state.ini");
+    // Large enough that the write takes a while: a kill lands inside it.
+    IniSectionMap large;
+    for (int i = 0; i < 10000; ++i) {
+        CString key;
+        key.Format(u"k%d", i);
+        large.setString(u"S", key, CString(std::u16string(40, u'n')));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        saveIniFile(u"\\state.ini", large, TEXT_FILE_UTF16LE);
+        ::_exit(0);
+    }
+    // Kill the moment the file is no longer the old one.
+    const std::filesystem::path target = device.host(u"\\state.ini");
+    std::error_code ec;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        const auto size = std::filesystem::file_size(target, ec);
+        if (ec || size != old.size())
+            break;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    IniSectionMap read;
+    ASSERT_TRUE(loadIniFile(u"\\state.ini", read, nullptr));
+    EXPECT_EQ(flatten(device.read(u"\\state.ini") == old ? small : large), flatten(read));
 }
 
 TEST(IniFile, MapThatWouldNotReadBackFailsTheSaveAndKeepsTheOldFile)

@@ -29,6 +29,9 @@ bool copySingleFile(const CString& source, const CString& target, bool overwrite
 // step, so the file holds either its old content or all of the new one. On failure the temporary
 // file is removed and the old file stays as it was.
 bool replaceWholeFile(const CString& path, const void* bytes, size_t size);
+// Puts a file written completely beside `path` in its place in one step: it is flushed to its
+// disk, then moved over `path`. On failure `written` is removed and the old file stays as it was.
+bool putWrittenFileInPlace(const CString& written, const CString& path);
 // Puts everything written to the file system that holds the folder onto its disk: files written
 // without a flush of their own survive a power loss once this returns true.
 bool flushFileSystemOf(const CString& folder);

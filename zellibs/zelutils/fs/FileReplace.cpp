@@ -24,22 +24,35 @@ bool replaceWholeFile(const CString& path, const void* bytes, size_t size)
         done += written ? static_cast<size_t>(count) : 0;
     }
     const DWORD writeError = GetLastError();
-    const bool flushed = written && flushPlatformFile(file);
     const bool closed = closePlatformFile(file);
-    if (!written || !flushed || !closed) {
-        LogPrintf(u"Cannot write %s (error %u)", temporary.GetString(),
-                  static_cast<unsigned>(written ? GetLastError() : writeError));
-        DeleteFileW(temporary);
-        return false;
-    }
-    if (!MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = GetLastError();
-        LogPrintf(u"Cannot replace %s (error %u)", path.GetString(), static_cast<unsigned>(error));
+    if (!written || !closed) {
+        const DWORD error = written ? GetLastError() : writeError;
+        LogPrintf(u"Cannot write %s (error %u)", temporary.GetString(), static_cast<unsigned>(error));
         DeleteFileW(temporary);
         SetLastError(error);
         return false;
     }
-    return true;
+    return putWrittenFileInPlace(temporary, path);
+}
+
+bool putWrittenFileInPlace(const CString& written, const CString& path)
+{
+    HANDLE file = openPlatformFile(written, PF_OPEN_EXISTING | PF_WRITE, nullptr, nullptr);
+    bool flushed = file != INVALID_HANDLE_VALUE && flushPlatformFile(file);
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE && !closePlatformFile(file) && flushed) {
+        flushed = false;
+        error = GetLastError();
+    }
+    if (flushed && MoveFileExW(written, path, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    if (flushed)
+        error = GetLastError();
+    LogPrintf(u"Cannot %s %s (error %u)", flushed ? u"replace" : u"flush", (flushed ? path : written).GetString(),
+              static_cast<unsigned>(error));
+    DeleteFileW(written);
+    SetLastError(error);
+    return false;
 }
 
 bool flushFileSystemOf(const CString& folder)

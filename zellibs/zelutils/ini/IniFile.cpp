@@ -5,6 +5,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/WinError.h"
+#include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
 #include "zellibs/zelutils/fs/MappedFile.h"
 #include "zellibs/zelutils/ini/IniLineReader.h"
@@ -206,6 +207,36 @@ bool loadIniFile(const CString& path, IniSectionMap& map, TextFileFormat* format
     return true;
 }
 
+namespace {
+
+// The map's lines: keys outside any section first and without a header, so that they are read
+// back where they were ("[]" would not be read back at all), then each section. After a failed
+// write the writer skips the rest; close() reports it.
+void writeMap(IniLineWriter& writer, const IniSectionMap& map)
+{
+    const IniSection* loose = map.findSection(CString());
+    if (map.empty() || (map.sections().size() == 1 && loose && loose->empty())) {
+        // Read back, this comment line gives an empty map again (an empty file could not be read).
+        writer.write(CString(u"/ empty"));
+        return;
+    }
+    if (loose && !loose->empty()) {
+        writeKeys(writer, *loose);
+        writer.writeLine(CString());
+    }
+    for (const auto& [name, section] : map.sections()) {
+        if (name.IsEmpty())
+            continue;
+        writer.write(CString(u"["));
+        writer.write(name);
+        writer.writeLine(CString(u"]"));
+        writeKeys(writer, section);
+        writer.writeLine(CString());
+    }
+}
+
+}  // namespace
+
 bool saveIniFile(const CString& path, const IniSectionMap& map, TextFileFormat format)
 {
     CString folder = getFolderPath(path);
@@ -219,34 +250,17 @@ bool saveIniFile(const CString& path, const IniSectionMap& map, TextFileFormat f
                   static_cast<int>(format), reason);
         return false;
     }
+    // The lines go to a file beside the target that takes its place once complete: a kill or a
+    // full disk during the write leaves the old file whole.
+    const CString written = path + u".new";
     IniLineWriter writer(format);
-    if (!writer.open(path))
+    if (!writer.open(written))
         return false;
-    const IniSection* loose = map.findSection(CString());
-    if (map.empty() || (map.sections().size() == 1 && loose && loose->empty())) {
-        // Read back, this comment line gives an empty map again (an empty file could not be read).
-        writer.write(CString(u"/ empty"));
-        return writer.close();
-    }
-    // Keys outside any section come first and without a header, so that they are read back
-    // where they were; "[]" would not be read back at all.
-    if (loose && !loose->empty()) {
-        writeKeys(writer, *loose);
-        writer.writeLine(CString());
-    }
-    for (const auto& [name, section] : map.sections()) {
-        if (name.IsEmpty())
-            continue;
-        // After a failed write the writer skips the rest; close() reports it.
-        writer.write(CString(u"["));
-        writer.write(name);
-        writer.writeLine(CString(u"]"));
-        writeKeys(writer, section);
-        writer.writeLine(CString());
-    }
+    writeMap(writer, map);
     if (!writer.close()) {
-        LogPrintf(u"Ini file %s: not written completely", path.GetString());
+        LogPrintf(u"Ini file %s: not written completely; the file is left as it was", path.GetString());
+        DeleteFileW(written);
         return false;
     }
-    return true;
+    return putWrittenFileInPlace(written, path);
 }
