@@ -3,3 +3,7 @@
 void showWaitCursor(bool, bool)
 {
 }
+
+void noteUiMessage(UINT)
+{
+}

@@ -41,6 +41,8 @@ public:
     BOOL PreTranslateMessage(MSG* message) override;
     virtual INT_PTR RunModalLoop();
     virtual void EndModalLoop(int result);
+    // True while the modal loop runs; isModal stays true until DoModal returns.
+    BOOL ContinueModal() const { return continueModal_; }
     bool isModal() const { return continueModal_ || inModal_; }
 
 protected:
