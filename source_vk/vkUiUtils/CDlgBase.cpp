@@ -1,6 +1,7 @@
 #include "source_vk/vkUiUtils/CDlgBase.h"
 
 #include "source_vk/vkUiUtils/CBlankDlg.h"
+#include "source_vk/vkUiUtils/MessageBoxes.h"
 
 IMPLEMENT_DYNAMIC(CDlgBase, CDialog)
 IMPLEMENT_DYNAMIC(CBlankDlg, CDlgBase)
@@ -9,6 +10,7 @@ void TitlebarDeleter::operator()(Titlebar*) const { }
 
 BEGIN_MESSAGE_MAP(CDlgBase, CDialog)
 ON_MESSAGE(kIsToolkitDialogMessage, onIsToolkitDialog)
+ON_MESSAGE(kShowMessageOfKind, onShowMessageOfKind)
 END_MESSAGE_MAP()
 
 CDlgBase::CDlgBase(const DialogTemplateIds& templates, CWnd* parent, bool counted)

@@ -3,6 +3,8 @@
 // messages of a kind that go to the message-parent window when there is one.
 #pragma once
 
+#include <memory>
+
 #include "platform/base/CString.h"
 #include "platform/ui/UiTypes.h"
 
@@ -36,11 +38,15 @@ enum MessageKind : int {
     kMessageInfo = 2,
     kMessageError = 3,
 };
-// Message 41913: wParam the kind, lParam a heap copy of the text (`CString*`) that the receiver owns.
+// Message 41913: wParam the kind, lParam the handle of a copy of the text that passes to the
+// receiver (takeMessageOfKindText).
 constexpr UINT kShowMessageOfKind = 0xA3B9;
-// Hands the text to the message-parent window when there is one (41913), else shows it in a box
-// without owner captioned by the kind.
+// Hands a copy of the text to the message-parent window when there is one (41913; a copy that
+// cannot be posted is freed at once), else shows it in the system's box captioned by the kind.
 void showMessageOfKind(const CString& text, int kind);
+// The receiver's side of 41913: the text the handle stands for, now the caller's; null for a
+// handle that was never handed out or was taken already.
+std::unique_ptr<CString> takeMessageOfKindText(LPARAM lParam);
 // The caption and style a message of the kind is shown with (the caption translated).
 CString messageKindCaption(int kind);
 UINT messageKindStyle(int kind);
