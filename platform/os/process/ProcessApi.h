@@ -54,9 +54,10 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
                     LPPROCESS_INFORMATION processInformation);
 
-// Waits until the object is signalled (a process or its thread: the process has ended) or the
-// time is up: WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_HANDLE for a handle
-// that names nothing that can be waited for. INFINITE waits without limit.
+// Waits until the object is signalled (a process or its thread: the process has ended; an event:
+// it is set, see EventApi.h) or the time is up: WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_HANDLE for a handle
+// that names nothing that can be waited for. INFINITE waits without limit. An event's wait runs on
+// the virtual clock while it is on (VirtualClock::waitFor).
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // STILL_ACTIVE (259) while the process runs, else its exit code (see above).

@@ -1,8 +1,7 @@
 #include "platform/os/system/VirtualClock.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,11 @@ struct ClockState {
     std::map<int, std::function<void()>> listeners;
     int nextListener = 1;
 };
+
+// How long the driver's own wait lets other threads run for real before and after it moves the
+// clock, and how often another thread's wait looks at the clock.
+constexpr std::chrono::milliseconds kDriverGrace {200};
+constexpr std::chrono::milliseconds kClockPoll {1};
 
 ClockState& state()
 {
@@ -106,6 +110,52 @@ bool VirtualClock::sleep(DWORD milliseconds)
     const unsigned generation = state().generation;
     state().moved.wait(lock, [&] { return state().generation != generation || state().now >= until; });
     return true;
+}
+
+bool VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& signal, DWORD milliseconds,
+                           const std::function<bool()>& ready)
+{
+    if (milliseconds == INFINITE) {
+        signal.wait(lock, ready);
+        return true;
+    }
+    ULONGLONG until = 0;
+    unsigned generation = 0;
+    bool driver = false;
+    {
+        std::lock_guard clockLock(state().mutex);
+        if (!state().on)
+            return signal.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+        until = state().now + milliseconds;
+        generation = state().generation;
+        driver = state().driver == std::this_thread::get_id();
+    }
+    if (driver) {
+        if (signal.wait_for(lock, kDriverGrace, ready))
+            return true;
+        lock.unlock();
+        const ULONGLONG now = VirtualClock::now();
+        advance(until > now ? until - now : 0);
+        lock.lock();
+        return signal.wait_for(lock, kDriverGrace, ready);
+    }
+    for (;;) {
+        if (ready())
+            return true;
+        ULONGLONG now = 0;
+        {
+            std::lock_guard clockLock(state().mutex);
+            if (state().generation != generation) {
+                // Switched off or restarted: what is left of the wait runs on the host's clock.
+                const ULONGLONG left = until > state().now ? until - state().now : 0;
+                return signal.wait_for(lock, std::chrono::milliseconds(left), ready);
+            }
+            now = state().now;
+        }
+        if (now >= until)
+            return false;
+        signal.wait_for(lock, kClockPoll);
+    }
 }
 
 int VirtualClock::addListener(std::function<void()> listener)
