@@ -182,6 +182,7 @@ BOOL CMessageBoxDlg::OnInitDialog()
     showIcon();
     SetWindowText(caption_.GetString());
     SetDlgItemTextW(m_hWnd, static_cast<int>(kBoxTextId), text_.GetString());
+    ::ShowWindow(::GetDlgItem(m_hWnd, static_cast<int>(kBoxTextId)), SW_SHOW);
     putButtons();
     if (timeOut_ > 0) {
         if (!eventSink_)

@@ -3,20 +3,41 @@
 #include <memory>
 
 #include "source_vk/vkUiUtils/MessageDisplay.h"
+#include "source_vk/vkUiUtils/WaitCursor.h"
+#include "zellibs/zelutils/log/MessageReporter.h"
 
 namespace {
 
-std::unique_ptr<MessageDisplay> g_messageDisplay;
+struct ToolkitServices {
+    std::unique_ptr<MessageDisplay> messageDisplay;
+    std::unique_ptr<WaitCursorHook> waitCursorHook;
+};
+
+ToolkitServices& services()
+{
+    static ToolkitServices installed;
+    return installed;
+}
 
 }  // namespace
 
 void startToolkit()
 {
-    if (!g_messageDisplay)
-        g_messageDisplay = std::make_unique<MessageDisplay>();
+    ToolkitServices& s = services();
+    if (!s.messageDisplay)
+        s.messageDisplay = std::make_unique<MessageDisplay>();  // installs itself
+    if (!s.waitCursorHook) {
+        s.waitCursorHook = std::make_unique<WaitCursorHook>();
+        setWaitCursorHook(s.waitCursorHook.get());
+    }
 }
 
 void stopToolkit()
 {
-    g_messageDisplay.reset();
+    ToolkitServices& s = services();
+    if (s.waitCursorHook) {
+        setWaitCursorHook(nullptr);
+        s.waitCursorHook.reset();
+    }
+    s.messageDisplay.reset();  // removes itself
 }

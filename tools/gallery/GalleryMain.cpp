@@ -27,6 +27,7 @@
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/ToolkitStartup.h"
 #include "source_vk/vkUiUtils/controls/CZelButton.h"
 #include "source_vk/vkUiUtils/controls/CZelComboBox.h"
 #include "source_vk/vkUiUtils/controls/CZelMenuButton.h"
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
     if (backgrounds)
         return writeBackgrounds(folder) ? 0 : 1;
     platform::ui::setCurrentResourceModule(kxGalleryResources());
+    startToolkit();
     if (!gallery::writeBackgroundPictures(device.host("images"), getScreenType()))
         return 1;
     setImagesFolder(u"\\images");
