@@ -10,13 +10,9 @@
 #include "platform/ui/mfc/CDialog.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/Titlebar.h"
 #include "source_vk/vkUiUtils/WindowsEventSink.h"
 
-class Titlebar;
-// Deletes a title bar where its class is known, so that this header needs only its name.
-struct TitlebarDeleter {
-    void operator()(Titlebar* titleBar) const;
-};
 
 // Commands and messages of the toolkit's dialogs.
 constexpr UINT kCloseByTitleCommand = 41829;     // the title bar's close button: closes the nested chain
@@ -33,7 +29,7 @@ constexpr UINT kChildDialogCountMessage = 0xA3C5;  // wParam: the receiver's win
 constexpr UINT kScreenChangeSetting = 0x3002;      // WM_SETTINGCHANGE's wParam for a new screen size
 constexpr UINT_PTR kDeferredInitTimer = 7777777;
 
-class CDlgBase : public CDialog {
+class CDlgBase : public CDialog, public TitlebarHost {
     DECLARE_DYNAMIC(CDlgBase)
 public:
     // Builds the dialog over the template of the current screen type; a parent dialog with a window
@@ -104,8 +100,10 @@ public:
     // Places the children where the template puts them; `noMissingReport` keeps quiet about
     // children the template lacks.
     void layoutFromTemplate(UINT templateId, bool noMissingReport);
-    SIZE getTemplatePixelSize();
-    Titlebar& getTitleBar() { return *titleBar_; }
+    SIZE getTemplatePixelSize() const;
+    Titlebar& getTitleBar() { return titleBar_; }
+    bool titlebarFullScreen() const override { return fullScreen_; }
+    SIZE titlebarTemplateSize() const override;
     // The window text, and the title bar's caption when the caption is shown.
     void SetWindowText(LPCWSTR text);
 
@@ -143,6 +141,7 @@ protected:
 
     LRESULT onInitDialogMessage(WPARAM wParam, LPARAM lParam);
     LRESULT onPaint(WPARAM wParam, LPARAM lParam);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT controlType);
     LRESULT onEraseBackground(WPARAM wParam, LPARAM lParam);
     LRESULT onSize(WPARAM wParam, LPARAM lParam);
     LRESULT onActivate(WPARAM wParam, LPARAM lParam);
@@ -162,12 +161,16 @@ protected:
     void onCaptionMenu();
     void onOkAndClose();
 
-    // The screen type changed since the last layout: record it and lay out again.
+    // Lays the dialog out again when the screen type differs from that of its layout.
     void followScreenType();
     void putTitleButtons();
     void putMenuButton();
+    // Where the application menu's own items end: before the separator that precedes Help.
+    int titleMenuInsertPosition();
     // The parent's window, when there is a parent with a window; else null.
     HWND parentWindow() const;
+    // Tells the parent that a child dialog of its opened (true) or closed.
+    void tellParentChildDialog(bool opened) const;
 
     bool ctrlDown_ = false;
     bool titleOk_ = false;
@@ -179,8 +182,8 @@ protected:
     bool excludedFromStack_ = false;
     bool nested_ = false;
     bool keyboardOnTap_ = true;
-    std::unique_ptr<Titlebar, TitlebarDeleter> titleBar_;
-    std::unique_ptr<DlgPainter> painter_;
+    Titlebar titleBar_;
+    DlgPainter painter_;
     int openDialogsAtInit_ = 0;
     bool counted_ = true;
     bool fullScreen_ = true;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/ui/gdi/GdiApi.h"
+#include "source_vk/vkUiUtils/Titlebar.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "source_vk/vkutils/SettingsFuncs.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -155,6 +156,7 @@ void switchColorScheme(int scheme)
     }
     if (hook)
         hook();
+    reloadTitleBarBitmap();
 }
 
 void applySystemColors()

@@ -25,14 +25,15 @@ CString getColorSchemeSuffix();
 
 // Makes the scheme current (a negative one, one above 5 or the current one change nothing; with
 // the partner-skin debug switch "NoltDemo" every switch selects scheme 1), sets the system colours
-// and runs the reload hook so that the themed pictures follow.
+// and runs the reload hook and reloads a loaded title-bar picture, so that the themed pictures
+// follow.
 void switchColorScheme(int scheme);
 // Sets scroll bar, button face, highlight, highlight text, grey text and window text in one call,
 // and only when one of them differs from the present value.
 void applySystemColors();
 
-// What switchColorScheme runs after a real switch: the dialog background and the title-bar
-// pictures reload for the new scheme. Installed by the painter and the title bar; none removes it.
+// What switchColorScheme runs after a real switch: the dialog background reloads for the new
+// scheme. Installed by the painter; none removes it.
 void setColorSchemeReloadHook(std::function<void()> hook);
 
 // A colour as hue (1/512 degree: 30720 a sector of 60 degrees, 0 to 184319; 65535 for a grey),

@@ -147,8 +147,11 @@ public:
     // The slot of the letter, or none.
     const TitleSlot* getSlot(char letter) const;
 
+    // Puts the button into the slot of the letter, or into the highest free slot when the letter
+    // is 0, invalid or taken; answers the letter used, 0 when no slot is free.
+    char addButton(char letter, std::unique_ptr<TitleButton> button);
+
 private:
-    friend char placeTitleButton(Titlebar& bar, char letter, std::unique_ptr<TitleButton> button);
 
     TitleSlot* slotOf(char letter) const;
     TitleButton* buttonOf(char letter) const;
@@ -156,6 +159,8 @@ private:
     void layoutSlots();
     void placeControl(TitleSlot& slot);
     void repaintSlot(const TitleSlot& slot);
+    void drawBackground(HDC dc) const;
+    void drawSlots(HDC dc, bool drawButtonImages) const;
     HFONT barFont() const;
 
     CWnd* owner_ = nullptr;

@@ -77,6 +77,20 @@ BOOL SHFullScreen(HWND window, DWORD state)
     return TRUE;
 }
 
+BOOL SHDoneButton(HWND window, DWORD state)
+{
+    if (!checkWindow(window))
+        return FALSE;
+    if (state != SHDB_SHOW && state != SHDB_HIDE && state != SHDB_SHOWCANCEL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Shell& s = shell();
+    std::lock_guard guard(s.lock);
+    record(s, "SHDoneButton " + hex(state, 4));
+    return TRUE;
+}
+
 HWND SHFindMenuBar(HWND)
 {
     return nullptr;

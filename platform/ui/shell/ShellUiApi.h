@@ -25,6 +25,15 @@ constexpr DWORD SHFS_HIDESTARTICON = 0x0020;
 // them. Errors: ERROR_INVALID_WINDOW_HANDLE, ERROR_INVALID_PARAMETER.
 BOOL SHFullScreen(HWND window, DWORD state);
 
+// The shell's done button of a window: shown (OK), hidden, or shown as a cancel button.
+constexpr DWORD SHDB_SHOW = 0x0001;
+constexpr DWORD SHDB_HIDE = 0x0002;
+constexpr DWORD SHDB_SHOWCANCEL = 0x0004;
+
+// TRUE when the window exists and the state is one of the three. The device draws no done button,
+// so only the request is recorded. Errors: ERROR_INVALID_WINDOW_HANDLE, ERROR_INVALID_PARAMETER.
+BOOL SHDoneButton(HWND window, DWORD state);
+
 // The shell menu bar of a window: none is ever made on this device, so always null.
 HWND SHFindMenuBar(HWND window);
 
@@ -101,8 +110,8 @@ struct ShellState {
 };
 ShellState getShellState();
 
-// One line per carried-out request: "SHFullScreen 0x0002", "SHSipPreference 1",
-// "PlaySound \Windows\click.wav", "MessageBeep 0x00000030".
+// One line per carried-out request: "SHFullScreen 0x0002", "SHDoneButton 0x0002",
+// "SHSipPreference 1", "PlaySound \Windows\click.wav", "MessageBeep 0x00000030".
 std::vector<std::string> takeShellRecords();
 
 // The hold time of press-and-hold recognition, in milliseconds (500 at start).
