@@ -160,6 +160,11 @@ int messageBoxWithFiltering(const CString& text, const CString& caption, UINT st
         }
         MSG dropped {};
         while (PeekMessageW(&dropped, nullptr, kDroppedWhileWaiting, kDroppedWhileWaiting, PM_REMOVE)) {
+            // The window layer hands out a quit whatever the range asked for: it stays for the loop.
+            if (dropped.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(dropped.wParam));
+                break;
+            }
         }
     }
     return result;

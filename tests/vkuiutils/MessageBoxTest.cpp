@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/dialog/DialogApi.h"
@@ -260,16 +263,26 @@ TEST(MessageBox, CaptionIconBeepAndText)
 TEST(MessageBox, TimeOutLockedButtonsAndCheckBox)
 {
     ShownBoxes shown;
-    platform::VirtualClock::enable();
     bool locked = false;
+    ULONGLONG waited = 0;
     {
         BoxProbe probe([&](HWND box) {
             locked = !IsWindowEnabled(recordControl(box, 1));
             if (HWND cancel = GetDlgItem(box, IDCANCEL))
                 locked = locked && !IsWindowEnabled(cancel);
             platform::ui::tap(centreOf(recordControl(box, 1)));  // refused: the buttons are locked
-            for (int i = 0; i < 3; ++i)
-                platform::VirtualClock::advance(100);
+            // The clock moves on while the box waits, until the time-out ends its run.
+            auto* dialog = static_cast<CDialog*>(CWnd::FromHandlePermanent(box));
+            platform::VirtualClock::enable();
+            const ULONGLONG start = platform::VirtualClock::now();
+            for (int step = 0; step < 40 && dialog->ContinueModal(); ++step) {
+                Sleep(50);
+                for (int poll = 0; poll < 50 && dialog->ContinueModal(); ++poll) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    uitest::pump();
+                }
+            }
+            waited = platform::VirtualClock::now() - start;
         });
         MessageBoxOptions options;
         options.timeOut = 250;
@@ -278,6 +291,8 @@ TEST(MessageBox, TimeOutLockedButtonsAndCheckBox)
     }
     platform::VirtualClock::disable();
     EXPECT_TRUE(locked);
+    EXPECT_GE(waited, 250u);
+    EXPECT_LE(waited, 400u);
     resetTicTimerForTests();
 
     for (bool check : {false, true}) {
@@ -319,17 +334,20 @@ TEST(MessageBox, ModelessBoxAnswersAtOnceAndGoesWhenClosed)
 TEST(MessageBox, TheCaptureIsCancelled)
 {
     ShownBoxes shown;
+    static int cancelled;
+    cancelled = 0;
+    ASSERT_TRUE(uitest::registerTestClass(u"KxCaptureHolder", [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        cancelled += m == WM_CANCELMODE;
+        return DefWindowProcW(w, m, wp, lp);
+    }));
     HWND owner = CreateWindowExW(0, uitest::recordingClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                  nullptr, nullptr, nullptr);
-    HWND child = CreateWindowExW(0, uitest::recordingClass(), u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, owner,
-                                 nullptr, nullptr, nullptr);
-    uitest::Recorder::instance().name(child, "child");
+    HWND child = CreateWindowExW(0, u"KxCaptureHolder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, owner, nullptr,
+                                 nullptr, nullptr);
     SetCapture(child);
-    uitest::Recorder::instance().clear();
     BoxProbe probe([](HWND box) { PostMessageW(box, WM_COMMAND, IDCANCEL, 0); });
     toolkitMessageBox(owner, u"Card full", u"Files", MB_OK, MessageBoxOptions {});
-    const std::vector<std::string> log = uitest::Recorder::instance().take();
-    EXPECT_NE(std::find(log.begin(), log.end(), "child:WM_CANCELMODE"), log.end());
+    EXPECT_EQ(cancelled, 1);
     DestroyWindow(owner);
 }
 
