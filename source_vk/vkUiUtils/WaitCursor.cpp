@@ -1,175 +1,377 @@
+// The wait cursor's thread and the user-interface thread's requests to it.
 #include "source_vk/vkUiUtils/WaitCursor.h"
 
-CWaitCursorWnd::CWaitCursorWnd() = default;
-CWaitCursorWnd::~CWaitCursorWnd() = default;
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
-bool CWaitCursorWnd::create()
+#include "platform/os/process/EventApi.h"
+#include "platform/os/process/HandleApi.h"
+#include "platform/os/process/ProcessApi.h"
+#include "platform/os/system/SystemApi.h"
+#include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/ToolkitBitmaps.h"
+#include "zellibs/zelutils/log/Log.h"
+
+namespace {
+
+constexpr DWORD kIdleWaitMs = 3000;
+constexpr DWORD kBeginDelayMs = 500;
+constexpr DWORD kLongestDelayMs = kBeginDelayMs;
+constexpr DWORD kStopWaitMs = 30000;
+constexpr DWORD kExitStopWaitMs = 5000;
+// The animation's first frame by size class; the other seven follow it.
+constexpr ScreenIdTriple kFirstFrameIds {13705, 13693, 13681};
+
+std::mutex& waitCursorCreation()
 {
-    return false;
+    static std::mutex m;
+    return m;
 }
 
-void CWaitCursorWnd::setText(const CString& text)
+std::unique_ptr<CWaitCursorThread> waitCursorHolder;  // guarded by waitCursorCreation()
+std::atomic<CWaitCursorThread*> waitCursorInstance {nullptr};
+std::atomic<int> waitCursorNestingCount {0};
+
+// Ends the thread and drops the instance once the thread is gone; a thread that does not end in
+// time keeps its object, which is then never freed.
+bool endWaitCursorThread(DWORD waitMs)
 {
-    text_ = text;
+    std::lock_guard guard(waitCursorCreation());
+    CWaitCursorThread* thread = waitCursorHolder.get();
+    if (!thread)
+        return true;
+    thread->busy = 0;
+    thread->postRequest(kWaitCursorQuit);
+    thread->setRequestEvent();
+    thread->ResumeThread();
+    waitCursorInstance = nullptr;
+    if (WaitForSingleObject(thread->m_hThread, waitMs) != WAIT_OBJECT_0) {
+        LogPrintfA("wait cursor: the thread did not end; its object is kept");
+        static_cast<void>(waitCursorHolder.release());
+        return false;
+    }
+    waitCursorHolder.reset();
+    return true;
 }
 
-bool CWaitCursorWnd::hasSavedBackground() const
+// A program that ends while the thread runs must not leave it in the window layer's queues
+// while their objects are destroyed: the thread is ended first.
+void endWaitCursorThreadAtExit()
 {
-    return savedBackground_ != nullptr;
+    endWaitCursorThread(kExitStopWaitMs);
 }
 
-void CWaitCursorWnd::PostNcDestroy()
-{
-}
-
-void CWaitCursorWnd::OnPaint()
-{
-}
-
-void CWaitCursorWnd::OnTimer(UINT_PTR)
-{
-}
-
-void CWaitCursorWnd::paintCaption(HDC, const RECT&, bool)
-{
-}
-
-void CWaitCursorWnd::restoreBackground(HDC)
-{
-}
-
-void CWaitCursorWnd::saveBackground(HDC)
-{
-}
-
-BEGIN_MESSAGE_MAP(CWaitCursorWnd, CWnd)
-ON_WM_PAINT()
-ON_WM_TIMER()
-END_MESSAGE_MAP()
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CWaitCursorThread, CWinThread)
-
-CWaitCursorThread::CWaitCursorThread() = default;
-CWaitCursorThread::~CWaitCursorThread() = default;
-
-CWaitCursorThread* CWaitCursorThread::instance()
-{
-    return nullptr;
-}
-
-CWaitCursorThread* CWaitCursorThread::existing()
-{
-    return nullptr;
-}
-
-BOOL CWaitCursorThread::InitInstance()
-{
-    return TRUE;
-}
-
-int CWaitCursorThread::ExitInstance()
-{
-    return CWinThread::ExitInstance();
-}
-
-BOOL CWaitCursorThread::PreTranslateMessage(MSG* message)
-{
-    return CWinThread::PreTranslateMessage(message);
-}
-
-BOOL CWaitCursorThread::OnIdle(LONG)
-{
-    return FALSE;
-}
-
-void CWaitCursorThread::setRequestEvent()
-{
-}
-
-void CWaitCursorThread::resetRequestEvent()
-{
-}
-
-bool CWaitCursorThread::postRequest(WaitCursorRequest, LPARAM) const
-{
-    return false;
-}
-
-bool CWaitCursorThread::setTextToWindow(const CString&)
-{
-    return false;
-}
-
-bool CWaitCursorThread::hasWindow() const
-{
-    return false;
-}
-
-void CWaitCursorThread::OnRequest(WPARAM, LPARAM)
-{
-}
-
-void CWaitCursorThread::showWindow(DWORD)
-{
-}
-
-void CWaitCursorThread::hideWindow()
-{
-}
-
-void CWaitCursorThread::destroyWindow()
-{
-}
 
 BEGIN_MESSAGE_MAP(CWaitCursorThread, CWinThread)
 ON_THREAD_MESSAGE(kWaitCursorRequestMessage, OnRequest)
 END_MESSAGE_MAP()
 
+CWaitCursorThread::CWaitCursorThread() : requestEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+    m_bAutoDelete = false;
+}
+
+CWaitCursorThread::~CWaitCursorThread()
+{
+    Join();
+    if (requestEvent_)
+        CloseHandle(requestEvent_);
+}
+
+CWaitCursorThread* CWaitCursorThread::instance()
+{
+    std::lock_guard guard(waitCursorCreation());
+    if (!waitCursorHolder) {
+        std::unique_ptr<CWaitCursorThread> thread(new CWaitCursorThread);
+        if (!thread->requestEvent_ || !thread->CreateThread(CREATE_SUSPENDED)) {
+            DBGCHK("wait cursor: thread not created");
+            return nullptr;
+        }
+        thread->SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL);
+        // Registered after the thread has its queue, so that it runs before the window layer's
+        // objects go.
+        static const bool exitHandler = std::atexit(endWaitCursorThreadAtExit) == 0;
+        static_cast<void>(exitHandler);
+        waitCursorHolder = std::move(thread);
+        waitCursorInstance = waitCursorHolder.get();
+    }
+    return waitCursorHolder.get();
+}
+
+CWaitCursorThread* CWaitCursorThread::existing()
+{
+    return waitCursorInstance;
+}
+
+HBITMAP CWaitCursorThread::frame(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(frames_.size()))
+        return nullptr;
+    return frames_[static_cast<size_t>(index)];
+}
+
+BOOL CWaitCursorThread::InitInstance()
+{
+    if (!frames_[0].GetSafeHandle()) {
+        const UINT first = pickForScreenType(kFirstFrameIds);
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            if (!loadResourceBitmap(frames_[i], first + static_cast<UINT>(i)))
+                LogPrintfA("wait cursor: animation frame %u not loaded", first + static_cast<UINT>(i));
+        }
+    }
+    return TRUE;
+}
+
+int CWaitCursorThread::ExitInstance()
+{
+    for (CBitmap& bitmap : frames_)
+        bitmap.DeleteObject();
+    return CWinThread::ExitInstance();
+}
+
+BOOL CWaitCursorThread::PreTranslateMessage(MSG* message)
+{
+    // The requests go to the message map; the window's messages need no translation.
+    if (!message->hwnd)
+        return CWinThread::PreTranslateMessage(message);
+    return FALSE;
+}
+
+BOOL CWaitCursorThread::OnIdle(LONG)
+{
+    if (!enabled || hasWindow())
+        return FALSE;
+    ++idleWaits_;
+    const bool timedOut = WaitForSingleObject(requestEvent_, kIdleWaitMs) == WAIT_TIMEOUT;
+    // The user-interface thread has been silent since a message other than a paint. A window
+    // that holds the cursor off meanwhile is not covered.
+    if (timedOut && busy == 1 && enabled) {
+        setRequestEvent();
+        postRequest(kWaitCursorShow, 0);
+        ++idleTimeouts_;
+        return FALSE;
+    }
+    if (timedOut)
+        ++idleTimeouts_;
+    resetRequestEvent();
+    return TRUE;
+}
+
+// Callers post their request before they wake the idle wait: woken first, the thread could find
+// its queue empty and wait again, for 3000 ms, with the request behind it.
+void CWaitCursorThread::setRequestEvent()
+{
+    SetEvent(requestEvent_);
+}
+
+void CWaitCursorThread::resetRequestEvent()
+{
+    ResetEvent(requestEvent_);
+}
+
+bool CWaitCursorThread::postRequest(WaitCursorRequest request, LPARAM lParam) const
+{
+    return PostThreadMessage(kWaitCursorRequestMessage, request, lParam) != FALSE;
+}
+
+bool CWaitCursorThread::setTextToWindow(const CString& text)
+{
+    std::lock_guard guard(lock);
+    text_ = text;
+    if (!window_)
+        return false;
+    window_->setText(text_);
+    return true;
+}
+
+bool CWaitCursorThread::hasWindow() const
+{
+    std::lock_guard guard(lock);
+    return window_ != nullptr;
+}
+
+WaitCursorProgress CWaitCursorThread::progress() const
+{
+    return WaitCursorProgress {requestsHandled_, idleWaits_, idleTimeouts_, windowsShown_};
+}
+
+void CWaitCursorThread::OnRequest(WPARAM request, LPARAM lParam)
+{
+    switch (request) {
+    case kWaitCursorShow:
+        showWindow(static_cast<DWORD>(std::clamp<LPARAM>(lParam, 0, kLongestDelayMs)));
+        break;
+    case kWaitCursorHide:
+        hideWindow();
+        break;
+    case kWaitCursorQuit:
+        destroyWindow();
+        PostQuitMessage(0);
+        break;
+    case kWaitCursorResetEvent:
+        resetRequestEvent();
+        break;
+    default:
+        break;
+    }
+    ++requestsHandled_;
+}
+
+void CWaitCursorThread::showWindow(DWORD delayMs)
+{
+    if (delayMs)
+        Sleep(delayMs);
+    std::lock_guard guard(lock);
+    if (window_)
+        return;
+    auto window = std::make_unique<CWaitCursorWnd>(*this);
+    if (!CWaitCursorWnd::registerClass() || !window->create()) {
+        DBGCHK("wait cursor: window not created");
+        return;  // the object goes with `window`: no pointer to it remains
+    }
+    window_ = window.release();  // from here it deletes itself when its window is destroyed
+    ++windowsShown_;
+    if (!text_.IsEmpty())
+        window_->setText(text_);
+}
+
+void CWaitCursorThread::hideWindow()
+{
+    {
+        std::lock_guard guard(lock);
+        text_.Empty();
+        if (window_) {
+            window_->setText(text_);
+            if (window_->hasSavedBackground())
+                window_->UpdateWindow();  // puts the screen under the caption back
+            destroyWindow();
+        }
+    }
+    resetRequestEvent();
+}
+
+void CWaitCursorThread::destroyWindow()
+{
+    std::lock_guard guard(lock);
+    if (CWaitCursorWnd* window = std::exchange(window_, nullptr))
+        window->DestroyWindow();
+}
+
 void startWaitCursorThread()
 {
+    CWaitCursorThread* thread = CWaitCursorThread::instance();
+    if (!thread)
+        return;
+    thread->resetRequestEvent();
+    thread->ResumeThread();
 }
 
 void stopWaitCursorThread()
 {
+    CWaitCursorThread* thread = CWaitCursorThread::existing();
+    if (!thread) {
+        DBGCHK("wait cursor: stopped before it was started");
+        return;
+    }
+    thread->busy = 0;
+    thread->postRequest(kWaitCursorQuit);
+    thread->setRequestEvent();
+    if (WaitForSingleObject(thread->m_hThread, kStopWaitMs) != WAIT_OBJECT_0)
+        LogPrintfA("wait cursor: the thread did not end in time");
 }
 
-void showWaitCursor(bool, bool)
+void showWaitCursor(bool show, bool hideNow)
 {
+    CWaitCursorThread* thread = CWaitCursorThread::existing();
+    if (!thread)
+        return;
+    const int enabled = show ? 1 : 0;
+    if (thread->enabled.exchange(enabled) == enabled)
+        return;
+    if (show) {
+        thread->postRequest(kWaitCursorResetEvent);
+    } else if (hideNow) {
+        std::lock_guard guard(thread->lock);
+        if (thread->hasWindow()) {
+            thread->postRequest(kWaitCursorHide);
+            thread->setRequestEvent();
+        }
+    }
 }
 
 void hideWaitCursorNow()
 {
+    if (CWaitCursorThread* thread = CWaitCursorThread::existing())
+        thread->postRequest(kWaitCursorHide);
 }
 
-void beginWaitCursor(LPCWSTR)
+void beginWaitCursor(LPCWSTR text)
 {
+    CWaitCursorThread* thread = CWaitCursorThread::existing();
+    if (!thread)
+        return;
+    ++waitCursorNestingCount;
+    std::lock_guard guard(thread->lock);
+    if (!thread->setTextToWindow(CString(text))) {
+        thread->postRequest(kWaitCursorShow, kBeginDelayMs);
+        thread->setRequestEvent();
+    }
 }
 
 void endWaitCursor()
 {
+    CWaitCursorThread* thread = CWaitCursorThread::existing();
+    if (!thread)
+        return;
+    int count = waitCursorNestingCount;
+    int next = 0;
+    do {
+        next = std::max(0, count - 1);
+    } while (!waitCursorNestingCount.compare_exchange_weak(count, next));
+    if (next == 0)
+        thread->postRequest(kWaitCursorHide);
 }
 
-void noteUiMessage(UINT)
+void noteUiMessage(UINT message)
 {
+    if (CWaitCursorThread* thread = CWaitCursorThread::existing())
+        thread->busy = message != WM_PAINT ? 1 : 0;
 }
 
-void WaitCursorHook::begin(LPCWSTR)
+void WaitCursorHook::begin(LPCWSTR text)
 {
+    showWaitCursor(false, false);
+    beginWaitCursor(text);
 }
 
 void WaitCursorHook::end()
 {
+    endWaitCursor();
+    showWaitCursor(true, false);
 }
 
-void WaitCursorHook::enable(bool, bool)
+void WaitCursorHook::enable(bool show, bool hideNow)
 {
-}
-
-void resetWaitCursorForTests()
-{
+    showWaitCursor(show, hideNow);
 }
 
 int waitCursorNesting()
 {
-    return 0;
+    return waitCursorNestingCount;
+}
+
+WaitCursorProgress waitCursorProgressForTests()
+{
+    CWaitCursorThread* thread = CWaitCursorThread::existing();
+    return thread ? thread->progress() : WaitCursorProgress {};
+}
+
+void resetWaitCursorForTests()
+{
+    endWaitCursorThread(kStopWaitMs);
+    waitCursorNestingCount = 0;
 }

@@ -6,10 +6,12 @@
 // sends nothing for 3000 ms. Windows that must not be covered switch it off while they are shown.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
 #include "platform/base/CString.h"
+#include "platform/ui/mfc/CGdiObject.h"
 #include "platform/ui/mfc/CWinThread.h"
 #include "platform/ui/mfc/CWnd.h"
 
@@ -22,12 +24,18 @@ enum WaitCursorRequest : WPARAM {
     kWaitCursorResetEvent = 3,  // clears a pending wake-up of the idle wait
 };
 
+class CWaitCursorThread;
+
 // The full-screen, top-most window that plays the animation. It draws no background, so the
 // screen below stays visible. It deletes itself when its window is destroyed.
 class CWaitCursorWnd : public CWnd {
 public:
-    CWaitCursorWnd();
+    explicit CWaitCursorWnd(CWaitCursorThread& owner);
     ~CWaitCursorWnd() override;
+
+    // The window class: no cursor, no background. Registered while it is not.
+    static bool registerClass();
+    static const WCHAR* className();
 
     // Makes the window over the whole screen, hides the mouse cursor and starts the animation.
     // False when the window could not be made: the object is then still the caller's.
@@ -43,19 +51,29 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void paintCaption(HDC dc, const RECT& client, bool tickOnly);
+    void paintCaption(HDC dc, const RECT& client, const RECT& frame, const CString& text, bool textChanged);
     void restoreBackground(HDC dc);
     void saveBackground(HDC dc);
 
+    CWaitCursorThread& owner_;
     int frame_ = 0;
     SIZE frameSize_ {};
     SIZE textExtent_ {};
     RECT textRect_ {};
-    HBITMAP savedBackground_ = nullptr;
+    CBitmap savedBackground_;  // the screen under textRect_, taken before the caption was drawn
     CString text_;
     bool textChanged_ = false;
     bool tick_ = false;
     bool created_ = false;
+};
+
+// For tests that step the thread: how many requests it has handled, idle waits it has begun,
+// idle waits that ran out (counted once the thread has acted on them) and windows it has shown.
+struct WaitCursorProgress {
+    int requests = 0;
+    int idleWaits = 0;
+    int idleTimeouts = 0;
+    int windows = 0;
 };
 
 // The cursor's thread: one per process, made at the first start and never deleted. Its object
@@ -76,6 +94,9 @@ public:
     BOOL PreTranslateMessage(MSG* message) override;
     BOOL OnIdle(LONG count) override;
 
+    // The animation's frames (null where one did not load), loaded and freed by the thread.
+    HBITMAP frame(int index) const;
+
     // The user-interface thread's side.
     void setRequestEvent();
     void resetRequestEvent();
@@ -83,6 +104,7 @@ public:
     // Replaces the caption and hands it to the window; false when there is no window.
     bool setTextToWindow(const CString& text);
     bool hasWindow() const;
+    WaitCursorProgress progress() const;
 
     std::atomic<int> enabled {1};
     std::atomic<int> busy {1};
@@ -99,7 +121,12 @@ private:
     void hideWindow();
     void destroyWindow();
 
+    std::array<CBitmap, 8> frames_;
     HANDLE requestEvent_ = nullptr;
+    std::atomic<int> requestsHandled_ {0};
+    std::atomic<int> idleWaits_ {0};
+    std::atomic<int> idleTimeouts_ {0};
+    std::atomic<int> windowsShown_ {0};
     CWaitCursorWnd* window_ = nullptr;  // guarded by `lock`; the window deletes itself
     CString text_;                      // guarded by `lock`
 };
@@ -132,7 +159,10 @@ public:
     virtual void enable(bool show, bool hideNow);
 };
 
-// Drops the instance (stopping its thread) so that a test can start a new one.
-void resetWaitCursorForTests();
-// The instance's nesting count of begin and end.
+// The nesting count of begin and end.
 int waitCursorNesting();
+
+// The instance's progress (nothing before it exists).
+WaitCursorProgress waitCursorProgressForTests();
+// Stops and drops the instance so that a test can start a new one.
+void resetWaitCursorForTests();

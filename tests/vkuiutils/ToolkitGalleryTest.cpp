@@ -1,10 +1,10 @@
 // The toolkit's gallery on the four screen sizes, one run of the program each (a process decides
 // its screen once): it saves the themed dialog in every scheme and without the own-brand skin, the
 // page of themed controls in their states and that page with a menu open, and the page of combo
-// boxes, lists, header and three-state trees and that page with a combo box's list open; three of
-// the dialog's pictures and the pictures of both pages of each screen are compared with the
-// golden ones. KX_UPDATE_GOLDEN=1
-// writes the golden pictures anew (look at them before committing).
+// boxes, lists, header and three-state trees and that page with a combo box's list open, and the
+// wait cursor with a caption; three of the dialog's pictures, the pictures of both pages and the
+// wait cursor's of each screen are compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the
+// golden pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,9 +24,10 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
         SCOPED_TRACE(size);
         const PeerResult run = runPeer({KX_TOOLKIT_GALLERY, size, output.root().string()});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        for (const char* picture : {"cs0", "cs1", "cs2", "cs3", "cs4", "cs5", "plain", "controls", "menu", "lists", "combo"})
+        for (const char* picture : {"cs0", "cs1", "cs2", "cs3", "cs4", "cs5", "plain", "controls", "menu", "lists", "combo",
+                                    "wait"})
             EXPECT_TRUE(output.exists("gallery_" + size + "_" + picture + ".png")) << picture;
-        for (const char* compared : {"cs3", "cs1", "plain", "controls", "menu", "lists", "combo"}) {
+        for (const char* compared : {"cs3", "cs1", "plain", "controls", "menu", "lists", "combo", "wait"}) {
             const std::string name = "gallery_" + size + "_" + compared + ".png";
             expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                     KX_GALLERY_GOLDEN, name);

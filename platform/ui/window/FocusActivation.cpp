@@ -1,4 +1,6 @@
 // Activation of top-level windows, the keyboard focus, mouse capture and the key state.
+#include <atomic>
+
 #include "platform/ui/internal/UiState.h"
 #include "platform/ui/internal/WindowOps.h"
 #include "platform/ui/window/InputApi.h"
@@ -238,4 +240,10 @@ SHORT GetAsyncKeyState(int virtualKey)
     if (virtualKey == VK_LBUTTON)
         return platform::ui::isPenDown() ? static_cast<SHORT>(0x8000) : 0;
     return GetKeyState(virtualKey);
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    static std::atomic<HCURSOR> currentCursor {nullptr};
+    return currentCursor.exchange(cursor);
 }

@@ -69,6 +69,10 @@ SHORT GetKeyState(int virtualKey);
 // The pen's state as it is now for VK_LBUTTON; other keys as GetKeyState.
 SHORT GetAsyncKeyState(int virtualKey);
 
+// The mouse cursor's shape (null: none). The device shows no mouse cursor, so it is only kept.
+// Answers the shape set before.
+HCURSOR SetCursor(HCURSOR cursor);
+
 namespace platform::ui {
 
 // Input as the user gives it, for tests and the live view. Pointer positions are screen
