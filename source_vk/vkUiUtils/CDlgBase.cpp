@@ -89,6 +89,10 @@ CDlgBase::CDlgBase(const DialogTemplateIds& templates, CWnd* parent, bool counte
 
 CDlgBase::~CDlgBase()
 {
+    // A window still open goes now, while this class still handles its destruction: the parent,
+    // the dialog stack and the open-dialog count hear of it.
+    if (m_hWnd)
+        DestroyWindow();
     if (!eventSink_)  // never initialised: its window did not tell the parent
         tellParentChildDialog(false);
     flushDeferredButtons();

@@ -31,13 +31,13 @@
 
 namespace {
 
-constexpr int kLeftSlots = 9;
-constexpr DWORD kImageButtonStyle = 0x5001010E;  // child, visible, tab stop, notify, bitmap
-constexpr DWORD kDrawnButtonStyle = 0x5001000B;  // child, visible, tab stop, owner-drawn
-constexpr DWORD kFrameStyles = WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kFrameExStyles = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
-constexpr int kTextMargin = 10;
-constexpr int kCaptionLength = 100;
+constexpr int kTitleLeftSlots = 9;
+constexpr DWORD kTitleImageButtonStyle = 0x5001010E;  // child, visible, tab stop, notify, bitmap
+constexpr DWORD kTitleDrawnButtonStyle = 0x5001000B;  // child, visible, tab stop, owner-drawn
+constexpr DWORD kTitleFrameStyles = WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kTitleFrameExStyles = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
+constexpr int kTitleTextMargin = 10;
+constexpr int kTitleCaptionLength = 100;
 
 std::optional<TitlebarMetrics>& barMetrics()
 {
@@ -118,12 +118,12 @@ bool isSeparatorAt(HMENU menu, int position)
 void stripWindowFrame(HWND window)
 {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
-    SetWindowLongW(window, GWL_STYLE, static_cast<LONG>((style & ~kFrameStyles) | DS_CENTER));
+    SetWindowLongW(window, GWL_STYLE, static_cast<LONG>((style & ~kTitleFrameStyles) | DS_CENTER));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
-    SetWindowLongW(window, GWL_EXSTYLE, static_cast<LONG>(exStyle & ~kFrameExStyles));
+    SetWindowLongW(window, GWL_EXSTYLE, static_cast<LONG>(exStyle & ~kTitleFrameExStyles));
 }
 
-int textWidth(HWND window, HFONT font, const CString& text)
+int titleTextWidth(HWND window, HFONT font, const CString& text)
 {
     HDC dc = GetDC(window);
     HGDIOBJ previous = SelectObject(dc, font);
@@ -134,12 +134,12 @@ int textWidth(HWND window, HFONT font, const CString& text)
     return size.cx;
 }
 
-int rectWidth(const RECT& r)
+int titleRectWidth(const RECT& r)
 {
     return r.right - r.left;
 }
 
-int rectHeight(const RECT& r)
+int titleRectHeight(const RECT& r)
 {
     return r.bottom - r.top;
 }
@@ -189,7 +189,7 @@ int Titlebar::slotIndex(char letter)
     if (letter >= 'A' && letter <= 'I')
         return letter - 'A';
     if (letter >= 'R' && letter <= 'Z')
-        return kLeftSlots + (letter - 'R');
+        return kTitleLeftSlots + (letter - 'R');
     return -1;
 }
 
@@ -197,7 +197,7 @@ char Titlebar::slotLetter(int index)
 {
     if (index < 0 || index >= kSlotCount)
         return 0;
-    return static_cast<char>(index < kLeftSlots ? 'A' + index : 'R' + (index - kLeftSlots));
+    return static_cast<char>(index < kTitleLeftSlots ? 'A' + index : 'R' + (index - kTitleLeftSlots));
 }
 
 void Titlebar::clearSlots()
@@ -234,7 +234,7 @@ void Titlebar::attach(CWnd* owner, CFont* font, int mode)
     RECT client {};
     if (owner && owner->m_hWnd)
         GetClientRect(owner->m_hWnd, &client);
-    barRect_ = RECT {0, 0, rectWidth(client), getTitleBarHeight()};
+    barRect_ = RECT {0, 0, titleRectWidth(client), getTitleBarHeight()};
     if (mode != 0 && mode != 2 && mode != 3)
         return;
     if (mode != 2)
@@ -280,7 +280,7 @@ void Titlebar::setFullScreen(CWnd* dialog, bool on)
     }
     stripWindowFrame(window);
     const RECT screen = getFullScreenRect();
-    MoveWindow(window, 0, 0, rectWidth(screen), rectHeight(screen), TRUE);
+    MoveWindow(window, 0, 0, titleRectWidth(screen), titleRectHeight(screen), TRUE);
 }
 
 void Titlebar::onActivate(bool active)
@@ -385,11 +385,11 @@ bool Titlebar::isCommandSlot(int command) const
         const TitleSlot* slot = slots_[static_cast<size_t>(index)].get();
         return slot && slot->button && slot->button->command == command;
     };
-    for (int i = kSlotCount - 1; i >= kLeftSlots; --i) {
+    for (int i = kSlotCount - 1; i >= kTitleLeftSlots; --i) {
         if (holds(i))
             return true;
     }
-    for (int i = 0; i < kLeftSlots; ++i) {
+    for (int i = 0; i < kTitleLeftSlots; ++i) {
         if (holds(i))
             return true;
     }
@@ -538,7 +538,7 @@ int Titlebar::openSlotMenu(char letter, int placement, bool returnCommand)
     POINT corner {placement == 1 ? slot->rect.right : slot->rect.left, slot->rect.bottom};
     ClientToScreen(owner_->m_hWnd, &corner);
     const UINT flags = (placement == 1 ? TPM_RIGHTALIGN : TPM_LEFTALIGN) | (returnCommand ? TPM_RETURNCMD : 0);
-    const int minimumWidth = placement == 2 ? rectWidth(slot->rect) : 0;
+    const int minimumWidth = placement == 2 ? titleRectWidth(slot->rect) : 0;
     CMenu source;
     source.Attach(button.menu);
     const int result = trackMenu(&source, flags, corner.x, corner.y, owner_, minimumWidth);
@@ -574,7 +574,7 @@ void Titlebar::layoutSlots()
         TitleButton& button = *slot.button;
         if (!button.normalImage && button.bitmapId == 0) {
             const HFONT font = font_ ? font_ : getNormalDialogFont();
-            button.width = std::max(m.buttonWidth, textWidth(window, font, button.text) + kTextMargin);
+            button.width = std::max(m.buttonWidth, titleTextWidth(window, font, button.text) + kTitleTextMargin);
         }
         return button.width;
     };
@@ -582,7 +582,7 @@ void Titlebar::layoutSlots()
     const LONG bottom = barRect_.bottom;
     TitleSlot* caption = nullptr;
     LONG x = barRect_.left;
-    for (int i = 0; i < kLeftSlots && !caption; ++i) {
+    for (int i = 0; i < kTitleLeftSlots && !caption; ++i) {
         TitleSlot* slot = slots_[static_cast<size_t>(i)].get();
         if (!slot || !slot->visible)
             continue;
@@ -596,7 +596,7 @@ void Titlebar::layoutSlots()
         }
     }
     x = barRect_.right;
-    for (int i = kSlotCount - 1; i >= kLeftSlots; --i) {
+    for (int i = kSlotCount - 1; i >= kTitleLeftSlots; --i) {
         TitleSlot* slot = slots_[static_cast<size_t>(i)].get();
         if (!slot || !slot->visible || !(slot->image || slot->button))
             continue;
@@ -613,24 +613,23 @@ void Titlebar::placeControl(TitleSlot& slot)
     TitleButton& button = *slot.button;
     const RECT& r = slot.rect;
     if (button.control && IsWindow(button.control)) {
-        MoveWindow(button.control, r.left, r.top, rectWidth(r), rectHeight(r), TRUE);
+        MoveWindow(button.control, r.left, r.top, titleRectWidth(r), titleRectHeight(r), TRUE);
         ShowWindow(button.control, slot.visible ? SW_SHOW : SW_HIDE);
         return;
     }
     HWND owner = owner_->m_hWnd;
     HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.command));
     if (button.normalImage) {
-        button.control = CreateWindowExW(0, u"Static", u"", kImageButtonStyle, r.left, r.top, rectWidth(r),
-                                         rectHeight(r), owner, id, nullptr, nullptr);
+        button.control = CreateWindowExW(0, u"Static", u"", kTitleImageButtonStyle, r.left, r.top, titleRectWidth(r),
+                                         titleRectHeight(r), owner, id, nullptr, nullptr);
         if (!button.control) {
             DBGCHK("the title-bar picture button was not made");
             return;
         }
-        SendMessageW(button.control, STM_SETIMAGE, IMAGE_BITMAP,
-                     reinterpret_cast<LPARAM>(button.normalImage->bitmap));
+        SendMessageW(button.control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(button.normalImage->bitmap));
     } else {
-        button.control = CreateWindowExW(0, u"Button", u"", kDrawnButtonStyle, r.left, r.top, rectWidth(r),
-                                         rectHeight(r), owner, id, nullptr, nullptr);
+        button.control = CreateWindowExW(0, u"Button", u"", kTitleDrawnButtonStyle, r.left, r.top, titleRectWidth(r),
+                                         titleRectHeight(r), owner, id, nullptr, nullptr);
         if (!button.control || !button.themed->SubclassWindow(button.control)) {
             DBGCHK("the title-bar button was not made");
             return;
@@ -665,8 +664,8 @@ void Titlebar::draw(CDC* dc, bool drawButtonImages)
 {
     if (!owner_ || !owner_->m_hWnd || !dc || !dc->m_hDC)
         return;
-    const int width = rectWidth(barRect_);
-    const int height = rectHeight(barRect_);
+    const int width = titleRectWidth(barRect_);
+    const int height = titleRectHeight(barRect_);
     if (width <= 0 || height <= 0)
         return;
     BarPicture& picture = barPicture();
@@ -689,8 +688,8 @@ void Titlebar::draw(CDC* dc, bool drawButtonImages)
 void Titlebar::drawBackground(HDC dc) const
 {
     const BarPicture& picture = barPicture();
-    const int width = rectWidth(barRect_);
-    const int height = rectHeight(barRect_);
+    const int width = titleRectWidth(barRect_);
+    const int height = titleRectHeight(barRect_);
     if (isOwnBrandSkin() && picture.bitmap) {
         CDlgMemDC source(dc, picture.bitmap);
         if (source.isValid()) {
@@ -713,7 +712,7 @@ void Titlebar::drawSlots(HDC dc, bool drawButtonImages) const
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ previousFont = SelectObject(dc, barFont());
     auto centred = [](const RECT& r, const SlotImage& image) {
-        return POINT {r.left + (rectWidth(r) - image.width) / 2, r.top + (rectHeight(r) - image.height) / 2};
+        return POINT {r.left + (titleRectWidth(r) - image.width) / 2, r.top + (titleRectHeight(r) - image.height) / 2};
     };
     for (const auto& slot : slots_) {
         if (!slot || !slot->visible)
@@ -733,10 +732,10 @@ void Titlebar::drawSlots(HDC dc, bool drawButtonImages) const
             if (source.isValid())
                 BitBlt(dc, at.x, at.y, image.width, image.height, source, 0, 0, SRCCOPY);
         } else if (slot->caption && !slot->button) {
-            WCHAR text[kCaptionLength + 1] {};
-            GetWindowTextW(owner_->m_hWnd, text, kCaptionLength + 1);
+            WCHAR text[kTitleCaptionLength + 1] {};
+            GetWindowTextW(owner_->m_hWnd, text, kTitleCaptionLength + 1);
             RECT place = r;
-            place.left += kTextMargin + (getScreenType() == SCREEN_IC ? kTextMargin : 0);
+            place.left += kTitleTextMargin + (getScreenType() == SCREEN_IC ? kTitleTextMargin : 0);
             DrawTextW(dc, text, -1, &place, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         }
     }

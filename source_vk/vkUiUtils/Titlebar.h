@@ -46,7 +46,7 @@ struct TitleButton {
     TitleButton(const TitleButton&) = delete;
     TitleButton& operator=(const TitleButton&) = delete;
 
-    int width = 0;   // may grow for a text button
+    int width = 0;  // may grow for a text button
     int height = 0;
     HWND control = nullptr;
     int command = -1;
@@ -54,7 +54,7 @@ struct TitleButton {
     int bitmapId = 0;
     int bitmapOption = 0;  // non-zero: the bitmap is drawn bare, without the button's face
     HINSTANCE module = nullptr;
-    std::unique_ptr<SlotImage> normalImage;   // a button drawn as a picture
+    std::unique_ptr<SlotImage> normalImage;  // a button drawn as a picture
     std::unique_ptr<SlotImage> pressedImage;
     bool notPressed = true;
     HMENU menu = nullptr;  // owned popup menu, or none
@@ -152,7 +152,6 @@ public:
     char addButton(char letter, std::unique_ptr<TitleButton> button);
 
 private:
-
     TitleSlot* slotOf(char letter) const;
     TitleButton* buttonOf(char letter) const;
     void releaseSlot(int index);

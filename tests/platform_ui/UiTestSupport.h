@@ -1,5 +1,5 @@
 // Helpers of the window layer's tests: a device root with a chosen screen, a window class that
-// records the messages its windows receive, and message pumping.
+// records the messages its windows receive, message pumping and plain bitmaps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/TempDeviceRoot.h"
+#include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 
@@ -133,6 +134,23 @@ inline int pump()
         ++count;
     }
     return count;
+}
+
+// A new bitmap of the size in one colour, compatible with the screen; the caller owns it.
+inline HBITMAP solidBitmap(int width, int height, COLORREF color)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(color);
+    RECT r {0, 0, width, height};
+    FillRect(memory, &r, brush);
+    DeleteObject(brush);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
 }
 
 }  // namespace uitest

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/ui/controls/ListViewApi.h"
+#include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/screen/VirtualScreen.h"
 #include "platform/ui/window/InputApi.h"
@@ -15,7 +16,10 @@
 #include "source_vk/vkUiUtils/CDlgBase.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
+#include "source_vk/vkutils/ProductInfo.h"
+#include "source_vk/vkutils/ProductResources.h"
 #include "vkuiutils/DlgBaseTestSupport.h"
+#include "zellibs/zelutils/ui/MenuFunctions.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 namespace {
@@ -269,6 +273,15 @@ TEST_F(QvgaDlgBaseTest, DialogsCountThemselvesAndTheirChildren)
         ASSERT_TRUE(child.open(&counted));
         // A count message for another window is not this dialog's.
         counted.SendMessage(kChildDialogCountMessage, reinterpret_cast<WPARAM>(child.m_hWnd), 1);
+        EXPECT_EQ(counted.childDialogs(), 1);
+        {
+            // An object that goes with its window still open closes it on the way.
+            ProbeDlg leftOpen(kPlain, &counted);
+            ASSERT_TRUE(leftOpen.open(&counted));
+            EXPECT_EQ(openDialogCount(), before + 3);
+            EXPECT_EQ(counted.childDialogs(), 2);
+        }
+        EXPECT_EQ(openDialogCount(), before + 2);
         EXPECT_EQ(counted.childDialogs(), 1);
         child.DestroyWindow();
         EXPECT_EQ(counted.childDialogs(), 0);
@@ -546,4 +559,69 @@ TEST_F(QvgaDlgBaseTest, ScreenChangeLaysTheDialogOutAgain)
     EXPECT_EQ(dialog.getTitleBar().getBarRect().right, client.right);
     EXPECT_EQ(dialog.getTitleBar().getBarRect().bottom, getTitleBarHeight());
     dialog.DestroyWindow();
+}
+
+namespace {
+
+// The product's menu-button picture comes from the toolkit's module.
+class MenuButtonProduct : public ProductResources {
+public:
+    HBITMAP getProductLogoBitmap(int) override { return nullptr; }
+    HINSTANCE getProductResourceModule(int, int& iconId) override
+    {
+        iconId = 11002;
+        return kxToolkitTestResources();
+    }
+};
+
+// The menu's commands in order, "-" for a separator.
+std::vector<std::string> menuItems(HMENU menu)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        const bool separator = (getMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        items.push_back(separator ? "-" : std::to_string(GetMenuItemID(menu, i)));
+    }
+    return items;
+}
+
+}  // namespace
+
+TEST_F(QvgaDlgBaseTest, ApplicationMenuKeepsHelpAtItsEnd)
+{
+    MenuButtonProduct product;
+    const int kind = getProductKind();
+    setProductKind(kind, &product);
+    ProbeDlg dialog(kPlain);
+    ASSERT_TRUE(dialog.open());
+    HMENU menu = dialog.getTitleBar().getSlotMenu('A');
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(slotCommand(dialog, 'A'), static_cast<int>(kTitleMenuCommand));
+    const struct {
+        const char* name;
+        void (*step)(CDlgBase&);
+        std::vector<std::string> items;
+    } steps[] = {
+            {"at initialisation", [](CDlgBase&) {}, {"-", "50000"}},
+            {"items go before the Help part",
+             [](CDlgBase& d) {
+                 d.insertTitleMenuItem(u"One", 7101);
+                 d.insertTitleMenuItem(u"Two", 7102);
+             },
+             {"7101", "7102", "-", "50000"}},
+            {"clearing keeps the Help part", [](CDlgBase& d) { d.clearTitleMenuItems(0); }, {"-", "50000"}},
+            {"removing the separator leaves Help alone", [](CDlgBase& d) { d.removeTitleMenuItem(0); }, {"50000"}},
+            {"with Help first a separator comes back", [](CDlgBase& d) { d.insertTitleMenuItem(u"Three", 7103); },
+             {"7103", "-", "50000"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step(dialog);
+        EXPECT_EQ(menuItems(menu), s.items);
+    }
+    EXPECT_EQ(dialog.findTitleMenuItem(kHelpCommand), 2);
+    EXPECT_FALSE(dialog.checkTitleMenuItem(7103, true));
+    EXPECT_TRUE(dialog.checkTitleMenuItem(7103, false));
+    dialog.DestroyWindow();
+    setProductKind(kind, nullptr);
 }

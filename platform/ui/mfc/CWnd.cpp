@@ -438,6 +438,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             object->OnNcDestroy();  // the object may be gone after this
         return result;
     }
-    object->current_ = saved;
+    // A window destroyed while it handled the message may have taken its object with it.
+    if (CWnd::FromHandlePermanent(window) == object)
+        object->current_ = saved;
     return result;
 }

@@ -20,22 +20,6 @@ int inkIn(HWND window, int top, int bottom, COLORREF background)
     return ink;
 }
 
-HBITMAP solidBitmap(int width, int height, COLORREF color)
-{
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(color);
-    RECT r {0, 0, width, height};
-    FillRect(memory, &r, brush);
-    DeleteObject(brush);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
-}
-
 }  // namespace
 
 TEST(Statics, TextWrapsUnlessItIsCentredVerticallyOrShortened)
@@ -74,8 +58,8 @@ TEST(Statics, ImagesColoursAndTaps)
     CStatic picture;
     ASSERT_TRUE(picture.Create(u"", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE | SS_NOTIFY,
                                RECT {10, 10, 70, 70}, CWnd::FromHandle(host), 51));
-    HBITMAP red = solidBitmap(20, 20, RGB(255, 0, 0));
-    HBITMAP green = solidBitmap(20, 20, RGB(0, 255, 0));
+    HBITMAP red = uitest::solidBitmap(20, 20, RGB(255, 0, 0));
+    HBITMAP green = uitest::solidBitmap(20, 20, RGB(0, 255, 0));
     EXPECT_EQ(picture.SetBitmap(red), nullptr);
     EXPECT_EQ(picture.SetBitmap(green), red);
     EXPECT_EQ(picture.GetBitmap(), green);

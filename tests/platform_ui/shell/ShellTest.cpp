@@ -61,6 +61,7 @@ TEST(Shell, FullScreenAndInputPanelRequestsKeepTheShellsStateAndAreRecorded)
     // The toolkit's full-screen switch: panel down, then task bar and input-panel button hidden.
     EXPECT_TRUE(SHSipPreference(window, SIP_FORCEDOWN));
     EXPECT_TRUE(SHFullScreen(window, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON));
+    EXPECT_TRUE(SHDoneButton(window, SHDB_HIDE));
     EXPECT_EQ(SHFindMenuBar(window), nullptr);
     platform::ui::ShellState state = platform::ui::getShellState();
     EXPECT_FALSE(state.taskBarShown);
@@ -81,14 +82,18 @@ TEST(Shell, FullScreenAndInputPanelRequestsKeepTheShellsStateAndAreRecorded)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(SHFullScreen(window, 0x0100));
     EXPECT_FALSE(SHSipPreference(window, static_cast<SIPSTATE>(9)));
+    EXPECT_FALSE(SHDoneButton(window, SHDB_SHOW | SHDB_HIDE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     DestroyWindow(window);
     EXPECT_FALSE(SHFullScreen(window, SHFS_SHOWTASKBAR));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(SHSipPreference(window, SIP_DOWN));
+    EXPECT_FALSE(SHDoneButton(window, SHDB_SHOW));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(platform::ui::getShellState().taskBarShown);
     EXPECT_EQ(platform::ui::takeShellRecords(),
-              (std::vector<std::string> {"SHSipPreference 2", "SHFullScreen 0x000A", "SHFullScreen 0x0004",
-                                         "SHSipPreference 0", "SHSipPreference 3"}));
+              (std::vector<std::string> {"SHSipPreference 2", "SHFullScreen 0x000A", "SHDoneButton 0x0002",
+                                         "SHFullScreen 0x0004", "SHSipPreference 0", "SHSipPreference 3"}));
 }
 
 TEST(Shell, PressAndHoldIsRecognisedFromThePensTimes)
