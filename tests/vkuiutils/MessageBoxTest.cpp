@@ -452,6 +452,27 @@ TEST(MessageDisplay, InstallsItselfForItsLifetime)
     EXPECT_NE(getMessageReporter(), fallbackReporter);
 }
 
+// The start-up call installs the display and the wait-cursor hook once; stopping takes both away.
+TEST(ToolkitStartup, InstallsTheDisplayAndTheWaitCursorHook)
+{
+    stopToolkit();
+    EXPECT_EQ(getWaitCursorHook(), nullptr);
+    const MessageReporter* fallback = getMessageReporter();
+    startToolkit();
+    auto* display = dynamic_cast<MessageDisplay*>(getMessageReporter());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(getTextTranslator(), static_cast<TextTranslator*>(display));
+    void* hook = getWaitCursorHook();
+    EXPECT_NE(hook, nullptr);
+    startToolkit();
+    EXPECT_EQ(getMessageReporter(), display);
+    EXPECT_EQ(getWaitCursorHook(), hook);
+    stopToolkit();
+    EXPECT_EQ(getMessageReporter(), fallback);
+    EXPECT_EQ(getWaitCursorHook(), nullptr);
+    startToolkit();
+}
+
 TEST(MessageDisplay, AskShowsAYesNoQuestionWithTheFlagsButtons)
 {
     ShownBoxes shown;
