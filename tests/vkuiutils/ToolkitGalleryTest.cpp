@@ -2,8 +2,9 @@
 // its screen once): it saves the themed dialog in every scheme and without the own-brand skin, the
 // page of themed controls in their states and that page with a menu open, and the page of combo
 // boxes, lists, header and three-state trees and that page with a combo box's list open, and the
-// wait cursor with a caption; three of the dialog's pictures, the pictures of both pages and the
-// wait cursor's of each screen are compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the
+// wait cursor with a caption, and a message box of each type; three of the dialog's pictures, the
+// pictures of both pages, the wait cursor's and two boxes of each screen, and the other boxes on
+// one screen, are compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the
 // golden pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
@@ -31,6 +32,15 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
             const std::string name = "gallery_" + size + "_" + compared + ".png";
             expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                     KX_GALLERY_GOLDEN, name);
+        }
+        // Message boxes.
+        for (const char* box : {"box0", "box1", "box2", "box3", "box4", "box5"}) {
+            const std::string name = "gallery_" + size + "_" + box + ".png";
+            EXPECT_TRUE(output.exists(name)) << box;
+            const bool compared = std::string(box) == "box0" || std::string(box) == "box3" || size == "480x640";
+            if (compared)
+                expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                        KX_GALLERY_GOLDEN, name);
         }
     }
 }

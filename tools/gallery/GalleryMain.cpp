@@ -3,8 +3,8 @@
 // without the own-brand skin ("_plain.png"), then the page of themed controls in their states
 // ("_controls.png") and again with a menu open ("_menu.png"), then the page of combo boxes, lists,
 // header and three-state trees ("_lists.png") and again with a combo box's list open
-// ("_combo.png"), then the wait cursor with a caption over the bare screen ("_wait.png"), into the
-// host folder. A process sees
+// ("_combo.png"), then the wait cursor with a caption over the bare screen ("_wait.png"), then a
+// message box of each type ("_box0.png" to "_box5.png"), into the host folder. A process sees
 // one screen (its standardness is decided once), so each screen size takes a run of its own.
 // "toolkit_gallery --backgrounds FOLDER" writes the background pictures of every screen type and
 // scheme into the host folder. The run works on a device of its own in a temporary folder, with
@@ -36,6 +36,7 @@
 #include "tools/gallery/BackgroundPictures.h"
 #include "tools/gallery/GalleryDialog.h"
 #include "tools/gallery/GallerySections.h"
+#include "tools/gallery/MessageBoxPictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -185,7 +186,8 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            saveMenuPicture(folder / ("gallery_" + screen + "_menu.png")) &&
            savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
            saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&
-           gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png"));
+           gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
+           gallery::saveMessageBoxPictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)
