@@ -185,8 +185,6 @@ BOOL CMessageBoxDlg::OnInitDialog()
     ::ShowWindow(::GetDlgItem(m_hWnd, static_cast<int>(kBoxTextId)), SW_SHOW);
     putButtons();
     if (timeOut_ > 0) {
-        if (!eventSink_)
-            eventSink_ = std::make_shared<zel::msgs::WindowsEventSink>(m_hWnd);
         if (!subscribeTicTimerTarget(eventSink_, kBoxTimeOutId, timeOut_))
             LogPrintf(u"Message box \"%s\": its time-out of %d ms could not be set", caption_.GetString(), timeOut_);
     }

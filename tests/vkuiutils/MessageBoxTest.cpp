@@ -260,6 +260,16 @@ TEST(MessageBox, CaptionIconBeepAndText)
     }
 }
 
+// Without an open dialog or a message window the box is owned by the desktop, and answers.
+TEST(MessageBox, BoxWithoutParentAnswersItsButton)
+{
+    ShownBoxes shown;
+    BoxProbe probe([](HWND box) { platform::ui::tap(centreOf(recordControl(box, 1))); });
+    EXPECT_EQ(toolkitMessageBoxNoParent(u"Copied", u"Files", MB_OK), IDOK);
+    EXPECT_TRUE(BoxProbe::fired());
+    EXPECT_TRUE(IsWindowEnabled(GetDesktopWindow()));
+}
+
 TEST(MessageBox, TimeOutLockedButtonsAndCheckBox)
 {
     ShownBoxes shown;
