@@ -11,6 +11,7 @@
 #include "source_vk/vkUiUtils/DialogFonts.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
+#include "source_vk/vkUiUtils/MessageBoxes.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/View3D.h"
@@ -54,6 +55,7 @@ ON_MESSAGE(kToolkitQueryMessage, onToolkitQuery)
 ON_MESSAGE(kEditFocusMessage, onEditFocus)
 ON_MESSAGE(0xA3BC, onAnswerZero)
 ON_MESSAGE(kChildDialogCountMessage, onChildDialogCount)
+ON_MESSAGE(kShowMessageOfKind, onShowMessageOfKind)
 END_MESSAGE_MAP()
 
 namespace {

@@ -157,6 +157,7 @@ protected:
     LRESULT onEditFocus(WPARAM wParam, LPARAM lParam);
     LRESULT onAnswerZero(WPARAM wParam, LPARAM lParam);
     LRESULT onChildDialogCount(WPARAM wParam, LPARAM lParam);
+    LRESULT onShowMessageOfKind(WPARAM kind, LPARAM text);  // 41913
     void onCaptionMenu();
     void onOkAndClose();
 

@@ -1,5 +1,5 @@
-// The application's own small rules: the weight of a version text, the answer of a box nobody
-// sees, and the console's clock.
+// The application's own small rules: the weight of a version text, the answer of a script's box
+// nobody sees, and the console's clock.
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include "platform/ui/dialog/DialogApi.h"
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
-#include "source/kx/installer/ToolkitMessageBox.h"
+#include "source/kx/installer/ScriptServices.h"
 
 namespace {
 
@@ -33,24 +33,19 @@ TEST(VersionWeight, WeighsTheFirstThreeDottedNumbers)
         EXPECT_EQ(CInstallerApp::versionWeight(c.text), c.weight) << CString(c.text).str().size();
 }
 
-TEST(UnseenMessageBox, AnswersWithItsDefaultButton)
+// Where nobody can answer (a silent run, no view), a script's box answers 2 whatever its buttons, so
+// that no script waits for a button of its own choosing; the text goes to standard error.
+TEST(UnseenMessageBox, AScriptsBoxAnswersTwoAndWritesItsText)
 {
-    struct Case {
-        UINT style;
-        int answer;
-    } cases[] = {
-            {MB_OK | MB_ICONERROR, IDOK},
-            {MB_YESNO | MB_ICONQUESTION, IDYES},
-            {MB_YESNO | MB_DEFBUTTON2, IDNO},
-            {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-            {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
-            {MB_RETRYCANCEL, IDRETRY},
-            {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
-            {MB_YESNO | MB_DEFBUTTON4, IDYES},
-            {0x0000000E, IDOK},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(defaultMessageBoxAnswer(c.style), c.answer) << std::hex << c.style;
+    ASSERT_FALSE(platform::ui::messageBoxesShown());
+    ScriptServices services;
+    for (UINT style : {MB_OK | MB_ICONERROR, MB_YESNO | MB_DEFBUTTON2, MB_OKCANCEL, MB_YESNOCANCEL | MB_DEFBUTTON3,
+                       MB_RETRYCANCEL, 0x0000000Eu}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(services.showMessageBox(u"Card full", u"TARVEN Installer", style), IDCANCEL) << std::hex << style;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("TARVEN Installer: Card full"), std::string::npos) << err;
+    }
 }
 
 TEST(ConsoleClock, IsATwelveHourClockWithItsHalfOfTheDay)

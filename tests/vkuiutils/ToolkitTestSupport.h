@@ -8,6 +8,7 @@
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
+#include "source_vk/vkUiUtils/ToolkitStartup.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -24,6 +25,14 @@ public:
     void SetUp() override { AppFolders::instance().setLogFolder(u"\\logs", 0); }
 };
 inline ::testing::Environment* const kToolkitLogFolder = ::testing::AddGlobalTestEnvironment(new ToolkitLogFolder);
+
+// The toolkit runs as a program starts it: its message display and wait-cursor hook installed.
+class ToolkitStarted : public ::testing::Environment {
+public:
+    void SetUp() override { startToolkit(); }
+    void TearDown() override { stopToolkit(); }
+};
+inline ::testing::Environment* const kToolkitStarted = ::testing::AddGlobalTestEnvironment(new ToolkitStarted);
 
 // How many reports of a caller's fault the process log holds so far.
 inline size_t loggedFaultReports()

@@ -7,11 +7,11 @@
 // toolkit's dialogs: a titled dialog with and without the own-brand skin ("_titled.png",
 // "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application menu open
 // ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), then every kind
-// of soft keyboard ("_kb_KIND.png"), into the host folder. A process sees one screen (its
-// standardness is decided once), so each screen size takes a run of its own. "toolkit_gallery
-// --backgrounds FOLDER" writes the background pictures of every screen type and scheme, and the
-// photograph as "gallery-photo.ppm", into the host folder. The run works on a device of its own in
-// a temporary folder, with
+// of soft keyboard ("_kb_KIND.png"), then a message box of each type ("_box0.png" to "_box5.png"),
+// into the host folder. A process sees one screen (its standardness is decided once), so each
+// screen size takes a run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background
+// pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
+// host folder. The run works on a device of its own in a temporary folder, with
 // the fonts the device profile maps and no clock in what it draws.
 #include <stdlib.h>
 
@@ -32,6 +32,7 @@
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DlgPainter.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/ToolkitStartup.h"
 #include "source_vk/vkUiUtils/controls/CZelButton.h"
 #include "source_vk/vkUiUtils/controls/CZelComboBox.h"
 #include "source_vk/vkUiUtils/controls/CZelMenuButton.h"
@@ -42,6 +43,7 @@
 #include "tools/gallery/GalleryRun.h"
 #include "tools/gallery/GallerySections.h"
 #include "tools/gallery/KeyboardPictures.h"
+#include "tools/gallery/MessageBoxPictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -172,7 +174,8 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&
            gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
            gallery::saveDialogPictures(folder, screen, kPhotoDevicePath) &&
-           gallery::saveKeyboardPictures(folder, screen);
+           gallery::saveKeyboardPictures(folder, screen) &&
+           gallery::saveMessageBoxPictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)
@@ -220,6 +223,7 @@ int main(int argc, char** argv)
     if (backgrounds)
         return writeBackgrounds(folder) ? 0 : 1;
     platform::ui::setCurrentResourceModule(kxGalleryResources());
+    startToolkit();
     if (!gallery::writeBackgroundPictures(device.host("images"), getScreenType()))
         return 1;
     setImagesFolder(u"\\images");

@@ -200,12 +200,19 @@ public:
     }
     bool commaIfMore() { return atEnd() || comma(); }
     // name | name | 0x10 ...
-    std::optional<DWORD> flags()
+    // FLAG | FLAG ...; a flag after NOT goes into `removed` instead (a control's default styles).
+    std::optional<DWORD> flags(DWORD* removed = nullptr)
     {
         DWORD value = 0;
         for (;;) {
+            bool negated = false;
+            if (removed && !atEnd() && tokens_[pos_].kind == TokenKind::Word && tokens_[pos_].text == "NOT") {
+                negated = true;
+                ++pos_;
+            }
+            DWORD flag = 0;
             if (!atEnd() && tokens_[pos_].kind == TokenKind::Number) {
-                value |= static_cast<DWORD>(*number(0, 0xFFFFFFFFll));
+                flag = static_cast<DWORD>(*number(0, 0xFFFFFFFFll));
             } else {
                 const auto name = word();
                 if (!name)
@@ -213,8 +220,12 @@ public:
                 auto it = flagNames().find(*name);
                 if (it == flagNames().end())
                     return fail("unknown flag " + *name), std::nullopt;
-                value |= it->second;
+                flag = it->second;
             }
+            if (negated)
+                *removed |= flag;
+            else
+                value |= flag;
             if (atEnd() || tokens_[pos_].kind != TokenKind::Bar)
                 return value;
             ++pos_;
@@ -283,10 +294,11 @@ bool parseControl(LineParser& p, DialogDescription& d)
         else
             item.windowClass.name.assign(name->begin(), name->end());
     }
-    const auto style = p.comma() ? p.flags() : std::nullopt;
+    DWORD removed = 0;
+    const auto style = p.comma() ? p.flags(&removed) : std::nullopt;
     if (!style || !p.comma())
         return false;
-    item.style = *style | WS_CHILD | WS_VISIBLE;
+    item.style = (*style | WS_CHILD | WS_VISIBLE) & ~removed;
     short* fields[] = {&item.x, &item.y, &item.cx, &item.cy};
     for (int i = 0; i < 4; ++i) {
         const auto v = p.coordinate();

@@ -10,6 +10,8 @@
 //   EXTENDED                             optional: a DLGTEMPLATEEX
 //   CONTROL "OK", 1, Button, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 40, 40, 14
 //   CONTROL "#13650", 20089, Static, SS_BITMAP, 4, 4, 27, 27, WS_EX_CLIENTEDGE
+//   CONTROL "", 20090, Static, SS_LEFT | NOT WS_VISIBLE, 4, 4, 27, 27   hidden (controls are
+//                                        visible children unless NOT says otherwise)
 //   END
 //   BITMAP 13650 "pictures/warning.bmp"   a file beside the description
 //   ICON IDI_APP "pictures/app.bmp"

@@ -3,7 +3,6 @@
 #include "platform/ui/resources/ResourceApi.h"
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
-#include "source/kx/installer/ToolkitMessageBox.h"
 #include "source/kx/installer/WizardTexts.h"
 #include "source/kx/instlogic/controller/ControllerHooks.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
@@ -12,6 +11,7 @@
 #include "source/kx/instlogic/pages/UpdateCheckWorker.h"
 #include "source/kx/instlogic/update/UpdateInfo.h"
 #include "source/kx/instlogic/update/UpdatePatcher.h"
+#include "source_vk/vkUiUtils/MessageBoxes.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/mfc/CWnd.h"
-#include "source/kx/installer/ToolkitMessageBox.h"
+#include "source_vk/vkUiUtils/MessageBoxes.h"
 
 ScriptServices::ScriptServices()
 {

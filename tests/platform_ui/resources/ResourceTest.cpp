@@ -75,6 +75,33 @@ TEST(Resources, DescriptionsWithMistakesAreRefusedWithTheLine)
     }
 }
 
+// A control is a visible child unless its styles say NOT WS_VISIBLE; NOT only takes a flag away.
+TEST(Resources, ControlStylesTakenAwayWithNot)
+{
+    struct Case {
+        const char* styles;
+        DWORD style;
+    } cases[] = {
+            {"SS_BITMAP", WS_CHILD | WS_VISIBLE | SS_BITMAP},
+            {"SS_BITMAP | NOT WS_VISIBLE", WS_CHILD | SS_BITMAP},
+            {"NOT WS_VISIBLE | WS_TABSTOP", WS_CHILD | WS_TABSTOP},
+            {"WS_TABSTOP | NOT WS_TABSTOP", WS_CHILD | WS_VISIBLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styles);
+        const std::string text =
+                std::string("DIALOG 1 0 0 10 10\nCONTROL \"\", 5, Static, ") + c.styles + ", 1, 2, 3, 4\nEND\n";
+        platform::ui::ResourceScript script;
+        std::string error;
+        ASSERT_TRUE(platform::ui::parseResourceScript(text, script, error)) << error;
+        EXPECT_EQ(script.dialogs.at(0).description.items.at(0).style, c.style);
+    }
+    platform::ui::ResourceScript script;
+    std::string error;
+    EXPECT_FALSE(platform::ui::parseResourceScript("DIALOG 1 0 0 10 10\nSTYLE WS_POPUP | NOT WS_VISIBLE\nEND\n",
+                                                   script, error));
+}
+
 TEST(Resources, LookupByIdNameAndModule)
 {
     UiDevice device;
