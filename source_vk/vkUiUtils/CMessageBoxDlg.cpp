@@ -353,16 +353,13 @@ namespace {
 struct SelfOwnedBoxes {
     std::vector<std::unique_ptr<CModelessMessageBoxDlg>> open;
     std::vector<std::unique_ptr<CModelessMessageBoxDlg>> closed;
-    ~SelfOwnedBoxes()
-    {
-        auto left = std::move(open);
-        auto done = std::move(closed);
-    }
 };
 
+// Never destroyed: at exit the window layer's own tables may be gone before a static list of boxes
+// would be, and a box's destructor runs window code.
 SelfOwnedBoxes& selfOwnedBoxes()
 {
-    static SelfOwnedBoxes boxes;
+    static SelfOwnedBoxes& boxes = *new SelfOwnedBoxes;
     return boxes;
 }
 

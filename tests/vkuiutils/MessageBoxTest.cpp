@@ -569,6 +569,7 @@ TEST(MessageDisplay, MessagesOfEachKindWithAndWithoutAMessageWindow)
 TEST(MessageDisplay, AMessageWindowShowsOnlyTextsHandedToIt)
 {
     uitest::UiDevice device;
+    uitest::SavedTheme theme;  // the toolkit's resources, which the window's template comes from
     CBlankDlg window(messageBoxTemplates());
     ASSERT_TRUE(window.Create(getScreenTemplateId(messageBoxTemplates())));
     CString stranger(u"Not handed out");
