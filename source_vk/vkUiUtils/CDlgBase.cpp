@@ -413,6 +413,13 @@ void CDlgBase::setKeyboardTitleIcon()
 
 void CDlgBase::relayoutForScreen()
 {
+    // A full-screen dialog would keep the old screen's size until it is activated again, with its
+    // controls and bar laid out for the new one: it takes the new size first.
+    if (fullScreen_ && !(GetStyle() & WS_CHILD)) {
+        const RECT screen = getFullScreenRect();
+        SetWindowPos(nullptr, 0, 0, screen.right - screen.left, screen.bottom - screen.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     reloadBackgroundBitmap(false);
     {
         ListColumnKeeper columns(m_hWnd);

@@ -376,7 +376,10 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     HWND control = reinterpret_cast<HWND>(lParam);
     if (control && ReflectLastMsg(control, WM_COMMAND, wParam, lParam, &result))
         return TRUE;
-    return OnCmdMsg(WM_COMMAND, HIWORD(wParam), LOWORD(wParam), wParam, lParam, &result);
+    // Without a control, a command from a menu (code 0) and one from an accelerator (code 1) are
+    // the same command.
+    const UINT code = control ? HIWORD(wParam) : 0;
+    return OnCmdMsg(WM_COMMAND, code, LOWORD(wParam), wParam, lParam, &result);
 }
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -435,6 +438,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             object->OnNcDestroy();  // the object may be gone after this
         return result;
     }
-    object->current_ = saved;
+    // A window destroyed while it handled the message may have taken its object with it.
+    if (CWnd::FromHandlePermanent(window) == object)
+        object->current_ = saved;
     return result;
 }

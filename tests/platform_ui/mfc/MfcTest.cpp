@@ -444,16 +444,28 @@ private:
 
 }  // namespace
 
+// Under the address sanitizer this also shows that nothing touches the object once it is gone.
 TEST(MfcObjects, AnObjectDeletedInPostNcDestroyIsNotTouchedAfterwards)
 {
     UiDevice device;
-    bool gone = false;
-    auto* object = new SelfDeleting(gone);
-    ASSERT_TRUE(object->CreateEx(0, u"Static", u"tool", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-    const HWND window = object->m_hWnd;
-    EXPECT_TRUE(object->DestroyWindow());  // the object is gone when this returns
-    EXPECT_TRUE(gone);
-    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    const struct {
+        const char* name;
+        void (*destroy)(CWnd*);
+    } cases[] = {
+            {"destroyed by its owner", [](CWnd* object) { EXPECT_TRUE(object->DestroyWindow()); }},
+            {"destroyed while it handles a message",
+             [](CWnd* object) { ::SendMessageW(object->m_hWnd, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool gone = false;
+        auto* object = new SelfDeleting(gone);
+        ASSERT_TRUE(object->CreateEx(0, u"Static", u"tool", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        const HWND window = object->m_hWnd;
+        c.destroy(object);  // the object is gone when this returns
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    }
 }
 
 namespace {
@@ -541,4 +553,48 @@ TEST(MfcApplication, ThreadsKeepTheirPriorityAndGiveTheirExitCode)
     SetLastError(0);
     EXPECT_FALSE(GetExitCodeThread(loop->m_hThread, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+namespace {
+
+// A window whose map takes one command.
+class CommandWindow : public CWnd {
+public:
+    int taken = 0;
+
+protected:
+    void onGo() { ++taken; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CommandWindow, CWnd)
+ON_COMMAND(4100, onGo)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(MfcCommands, MenuAndAcceleratorCommandsReachTheCommandEntry)
+{
+    UiDevice device;
+    CommandWindow window;
+    ASSERT_TRUE(window.CreateEx(0, u"Static", u"commands", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    HWND control = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 5, 5, window.m_hWnd, nullptr, nullptr, nullptr);
+    const struct {
+        const char* name;
+        WPARAM wParam;
+        HWND from;
+        int taken;
+    } cases[] = {
+            {"from a menu", MAKEWPARAM(4100, 0), nullptr, 1},
+            {"from an accelerator", MAKEWPARAM(4100, 1), nullptr, 1},
+            {"a control's clicked notification", MAKEWPARAM(4100, BN_CLICKED), control, 1},
+            {"another notification of a control", MAKEWPARAM(4100, 1), control, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.taken = 0;
+        window.SendMessage(WM_COMMAND, c.wParam, reinterpret_cast<LPARAM>(c.from));
+        EXPECT_EQ(window.taken, c.taken);
+    }
+    window.DestroyWindow();
 }
