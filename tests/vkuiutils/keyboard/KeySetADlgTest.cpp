@@ -2,20 +2,16 @@
 // and what a tap on them, on the background or the release of the long press does.
 #include <gtest/gtest.h>
 
-#include <list>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/ui/dialog/DialogTemplate.h"
-#include "platform/ui/resources/ResourceApi.h"
-#include "platform/ui/resources/ResourceScript.h"
-#include "platform/ui/window/InputApi.h"
 #include "platform/base/Utf8.h"
+#include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/keyboard/KeySetADlg.h"
+#include "vkuiutils/DlgBaseTestSupport.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 #include "vkuiutils/keyboard/ModalSteps.h"
 
@@ -44,35 +40,6 @@ RECT keyAt(int left, int top = kKeyTop)
 {
     return RECT {left, top, left + kKeySize, top + kKeySize};
 }
-
-// Popup templates of a test, current while the object lives.
-class TestTemplates {
-public:
-    explicit TestTemplates(std::string_view description)
-    {
-        platform::ui::ResourceScript script;
-        std::string error;
-        EXPECT_TRUE(platform::ui::parseResourceScript(description, script, error)) << error;
-        auto module = std::make_shared<platform::ui::ResourceModule>();
-        for (const auto& dialog : script.dialogs) {
-            bytes_.push_back(platform::ui::writeDialogTemplate(dialog.description));
-            module->add(platform::ui::Resource {kResourceDialog, dialog.name.ordinal, dialog.name.name,
-                                                bytes_.back().data(), bytes_.back().size()});
-        }
-        handle_ = platform::ui::registerResourceModule(module);
-        previous_ = platform::ui::setCurrentResourceModule(handle_);
-    }
-    ~TestTemplates()
-    {
-        platform::ui::setCurrentResourceModule(previous_);
-        platform::ui::unregisterResourceModule(handle_);
-    }
-
-private:
-    std::list<std::vector<BYTE>> bytes_;
-    HINSTANCE handle_ = nullptr;
-    HINSTANCE previous_ = nullptr;
-};
 
 class KeySetADlgTest : public ::testing::Test {
 protected:
@@ -202,7 +169,7 @@ TEST_F(KeySetADlgTest, ButtonsBeyondTheSetAreNeitherKeysNorGivenALetter)
 
     // The "c" popup's template with buttons of other sets besides its own: the set has one letter,
     // which is all that may be read of it.
-    TestTemplates templates(R"(
+    dlgtest::TestTemplates templates(R"(
 DIALOG 177 0 0 80 40
 STYLE WS_POPUP | DS_SETFONT
 FONT 8, "Tahoma"
