@@ -4,6 +4,8 @@
 
 #include "source_vk/vkUiUtils/MessageDisplay.h"
 #include "source_vk/vkUiUtils/WaitCursor.h"
+#include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
+#include "source_vk/vkUiUtils/keyboard/KeyboardBkgndDlg.h"
 #include "zellibs/zelutils/log/MessageReporter.h"
 
 namespace {
@@ -30,10 +32,12 @@ void startToolkit()
         s.waitCursorHook = std::make_unique<WaitCursorHook>();
         setWaitCursorHook(s.waitCursorHook.get());
     }
+    installKeyboardHost();
 }
 
 void stopToolkit()
 {
+    setKeyboardOpener(nullptr);
     ToolkitServices& s = services();
     if (s.waitCursorHook) {
         setWaitCursorHook(nullptr);

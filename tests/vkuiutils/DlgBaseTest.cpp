@@ -16,6 +16,7 @@
 #include "source_vk/vkUiUtils/CDlgBase.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
+#include "source_vk/vkUiUtils/keyboard/KeyboardBkgndDlg.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "source_vk/vkutils/ProductResources.h"
 #include "vkuiutils/DlgBaseTestSupport.h"
@@ -503,7 +504,7 @@ TEST_F(QvgaDlgBaseTest, TapOnAnEditOpensTheKeyboard)
         platform::ui::tap(POINT {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         pumpThroughDialogs();
     }
-    setKeyboardOpener(nullptr);
+    installKeyboardHost();  // as the toolkit's start-up left it
     EXPECT_EQ(opened, (std::vector<std::pair<HWND, HWND>> {{dialog.m_hWnd, dialog.item(kFirstEdit)}}));
     dialog.DestroyWindow();
 }

@@ -12,6 +12,7 @@
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/ShellWindows.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
+#include "source_vk/vkUiUtils/keyboard/KeyboardBkgndDlg.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 namespace {
@@ -146,6 +147,7 @@ TEST(EditTaps, RealTapsAsTheDialogSeesThem)
 
 TEST(SoftKeyboardLaunch, RunByTheInstalledHostElseCancelled)
 {
+    setKeyboardOpener(nullptr);  // the toolkit's start-up installed its host
     EXPECT_EQ(openKeyboardFor(nullptr, nullptr, 0), IDCANCEL);
     HWND seenDialog = nullptr;
     HWND seenControl = nullptr;
@@ -164,6 +166,7 @@ TEST(SoftKeyboardLaunch, RunByTheInstalledHostElseCancelled)
     EXPECT_EQ(seenOption, 11);
     setKeyboardOpener(nullptr);
     EXPECT_EQ(openKeyboardFor(dialog, control, 0), IDCANCEL);
+    installKeyboardHost();
 }
 
 TEST(ShellSwitches, FullScreenWithOrWithoutTheInputPanelButton)

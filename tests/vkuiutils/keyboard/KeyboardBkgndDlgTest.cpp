@@ -168,7 +168,7 @@ TEST_F(KeyboardHostTest, OpenedForATappedControlEndsWithTheKeyboardsResult)
         EXPECT_EQ(openKeyboardFor(dialog, target_, 11), IDCANCEL);
         EXPECT_EQ(keyboards.passes, (std::vector<std::string> {"layout 10 variant 2", "layout 11 variant 2"}));
     }
-    setKeyboardOpener(nullptr);
+    installKeyboardHost();  // as the toolkit's start-up left it
     DestroyWindow(dialog);
 }
 
@@ -220,6 +220,6 @@ TEST_F(KeyboardHostTest, SwitchingKeysCarriesTheTypedTextToTheNextKeyboard)
     WCHAR written[16] = {};
     GetWindowTextW(field, written, 16);
     EXPECT_EQ(std::u16string(written), u"ab");
-    setKeyboardOpener(nullptr);
+    installKeyboardHost();  // as the toolkit's start-up left it
     DestroyWindow(dialog);
 }
