@@ -274,6 +274,7 @@ TEST(MessageBox, TimeOutLockedButtonsAndCheckBox)
 {
     ShownBoxes shown;
     bool locked = false;
+    ULONGLONG start = 0;
     ULONGLONG waited = 0;
     {
         BoxProbe probe([&](HWND box) {
@@ -283,8 +284,6 @@ TEST(MessageBox, TimeOutLockedButtonsAndCheckBox)
             platform::ui::tap(centreOf(recordControl(box, 1)));  // refused: the buttons are locked
             // The clock moves on while the box waits, until the time-out ends its run.
             auto* dialog = static_cast<CDialog*>(CWnd::FromHandlePermanent(box));
-            platform::VirtualClock::enable();
-            const ULONGLONG start = platform::VirtualClock::now();
             for (int step = 0; step < 40 && dialog->ContinueModal(); ++step) {
                 Sleep(50);
                 for (int poll = 0; poll < 50 && dialog->ContinueModal(); ++poll) {
@@ -297,6 +296,10 @@ TEST(MessageBox, TimeOutLockedButtonsAndCheckBox)
         MessageBoxOptions options;
         options.timeOut = 250;
         options.lockButtons = true;
+        // On the virtual clock from before the box counts its time, so that a loaded machine
+        // cannot end the time-out on real time before the box was looked at.
+        platform::VirtualClock::enable();
+        start = platform::VirtualClock::now();
         EXPECT_EQ(toolkitMessageBox(nullptr, u"Saving", u"Files", MB_OK, options), IDOK);
     }
     platform::VirtualClock::disable();
