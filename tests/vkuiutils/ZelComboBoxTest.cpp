@@ -365,3 +365,16 @@ TEST(ZelComboBox, TakenDownWhileItsListIsOpen)
     EXPECT_EQ(getPauseCount(), 0);
     register3DViewHandleForTests(nullptr);
 }
+
+// A combo box deleted with its list open, before its window goes, leaves no list open behind it:
+// the dialogs after it would otherwise give every key to that list.
+TEST(ZelComboBox, DeletedWithItsListOpenLeavesNoListOpen)
+{
+    {
+        ComboFixture f;
+        f.key(VK_RETURN);
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(isComboListOpen());
+    }
+    EXPECT_FALSE(isComboListOpen());
+}

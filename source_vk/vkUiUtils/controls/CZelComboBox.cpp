@@ -101,7 +101,13 @@ CZelComboBox::CZelComboBox() : background_(getThemeColor(2))
 {
 }
 
-CZelComboBox::~CZelComboBox() = default;
+CZelComboBox::~CZelComboBox()
+{
+    // An object deleted before its window runs no OnDestroy of its own: the list it left open must
+    // not stay open for every dialog after it (their keys would all go to a list that is gone).
+    if (listOpen_)
+        listClosed();
+}
 
 void CZelComboBox::PreSubclassWindow()
 {
