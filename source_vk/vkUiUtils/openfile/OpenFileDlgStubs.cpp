@@ -15,12 +15,3 @@ void OpenFileDlgBase::addEntry(const WIN32_FIND_DATAW&, const CString&) { }
 void OpenFileDlgBase::setSortArrow(int, bool) { }
 int OpenFileDlgBase::findItemOfEntry(const FileEntry*) const { return -1; }
 
-// Rename, new folder and delete.
-bool OpenFileDlgBase::renameItem(int, const CString&) { return false; }
-std::optional<CString> OpenFileDlgBase::createNewFolder(const CString&, const CString&) { return std::nullopt; }
-void OpenFileDlgBase::deleteItem(int) { }
-void OpenFileDlgBase::onNewFolder() { }
-void OpenFileDlgBase::onRenameCommand() { }
-void OpenFileDlgBase::onDeleteCommand() { }
-void OpenFileDlgBase::onBeginLabelEdit(int) { }
-bool OpenFileDlgBase::onEndLabelEdit(int) { return false; }
