@@ -14,7 +14,7 @@ namespace {
 
 constexpr DWORD kNormalAttributes = FILE_ATTRIBUTE_NORMAL;
 
-CString typeNameOf(const SHFILEINFOW& info)
+CString shellTypeName(const SHFILEINFOW& info)
 {
     int length = 0;
     while (length < static_cast<int>(std::size(info.szTypeName)) && info.szTypeName[length])
@@ -23,7 +23,7 @@ CString typeNameOf(const SHFILEINFOW& info)
 }
 
 // The width and height of the icon's colour picture, false when it cannot be read.
-bool iconSize(HICON icon, int* width, int* height)
+bool iconPictureSize(HICON icon, int* width, int* height)
 {
     ICONINFO info {};
     if (!GetIconInfo(icon, &info))
@@ -66,12 +66,12 @@ int FileIconCache::getIconIndex(const CString& path, bool small)
     SHFILEINFOW info {};
     if (!SHGetFileInfoW(path.GetString(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
         return -1;
-    CString typeName = typeNameOf(info);
+    CString typeName = shellTypeName(info);
     if (typeName.IsEmpty()) {
         attributes = kNormalAttributes;
         info = {};
         if (SHGetFileInfoW(path.GetString(), attributes, &info, sizeof(info), SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
-            typeName = typeNameOf(info);
+            typeName = shellTypeName(info);
     }
     const auto known = types_.find(typeName);
     if (known != types_.end())
@@ -82,7 +82,7 @@ int FileIconCache::getIconIndex(const CString& path, bool small)
     if (!SHGetFileInfoW(path.GetString(), attributes, &info, sizeof(info),
                         SHGFI_ICON | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES | size))
         return -1;
-    const int index = addIcon(info.hIcon, typeNameOf(info));
+    const int index = addIcon(info.hIcon, shellTypeName(info));
     if (plainFolder && !haveFolderInfo_) {
         folderInfo_ = info;  // kept, with its icon, for the cache's life
         haveFolderInfo_ = true;
@@ -101,7 +101,7 @@ int FileIconCache::addIcon(HICON icon, const CString& typeName)
         return known->second;
     int iconWidth = 0;
     int iconHeight = 0;
-    if (!iconSize(icon, &iconWidth, &iconHeight))
+    if (!iconPictureSize(icon, &iconWidth, &iconHeight))
         return -1;
     if (!images_.GetSafeHandle()) {
         const int height = std::max(iconHeight, rowHeight());

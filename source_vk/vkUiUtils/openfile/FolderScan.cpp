@@ -9,7 +9,7 @@ namespace {
 constexpr DWORD kNeverListed = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 const CString kLockedSuffix = u".Locked";
 
-CString foundName(const WIN32_FIND_DATAW& found)
+CString scanFoundName(const WIN32_FIND_DATAW& found)
 {
     int length = 0;
     while (length < static_cast<int>(MAX_PATH) && found.cFileName[length])
@@ -17,19 +17,14 @@ CString foundName(const WIN32_FIND_DATAW& found)
     return CString(found.cFileName, length);
 }
 
-bool endsWithExactly(const CString& text, const WCHAR* suffix)
+bool scanEndsWith(const CString& text, const WCHAR* suffix)
 {
     const CString tail(suffix);
     return text.GetLength() >= tail.GetLength() && text.Right(tail.GetLength()) == tail;
 }
 
-CString folded(CString text)
-{
-    return text.MakeLower();
-}
-
 // A found entry the pass may take: not "." or "..", not hidden or system, folder or file as asked.
-bool passTakes(const WIN32_FIND_DATAW& found, const CString& name, bool folders)
+bool scanPassTakes(const WIN32_FIND_DATAW& found, const CString& name, bool folders)
 {
     if (name.IsEmpty() || name == u"." || name == u"..")
         return false;
@@ -38,10 +33,10 @@ bool passTakes(const WIN32_FIND_DATAW& found, const CString& name, bool folders)
     return ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders;
 }
 
-class Scan {
+class FolderPass {
 public:
-    Scan(const FolderScanRequest& request, const FolderLister& lister, const ScanSink& sink)
-        : request_(request), lister_(lister), sink_(sink)
+    FolderPass(const FolderScanRequest& request, const FolderLister& lister, std::set<CString>& listed, const ScanSink& sink)
+        : request_(request), lister_(lister), sink_(sink), listed_(listed)
     {
     }
 
@@ -50,14 +45,14 @@ public:
         std::vector<WIN32_FIND_DATAW> candidates;
         std::set<CString> names;
         lister_(request_.folder + u"*.*", [&](const WIN32_FIND_DATAW& found) {
-            const CString name = foundName(found);
-            names.insert(folded(name));
-            if (passTakes(found, name, true))
+            const CString name = scanFoundName(found);
+            names.insert(lowerCaseName(name));
+            if (scanPassTakes(found, name, true))
                 candidates.push_back(found);
         });
         const bool showJobFolders = request_.pattern.Find(u".bak") >= 0;
         for (const auto& found : candidates) {
-            const CString name = foundName(found);
+            const CString name = scanFoundName(found);
             if (!showJobFolders && isJobFolder(name, names))
                 continue;
             add(found, name);
@@ -68,12 +63,12 @@ public:
     {
         for (const auto& mask : fileScanMasks(request_.pattern)) {
             lister_(request_.folder + mask.mask, [&](const WIN32_FIND_DATAW& found) {
-                CString name = foundName(found);
-                if (!passTakes(found, name, false) || !fitsMaskExtension(mask.mask, name))
+                CString name = scanFoundName(found);
+                if (!scanPassTakes(found, name, false) || !fitsMaskExtension(mask.mask, name))
                     return;
                 if (mask.locked) {
                     name = name.Left(name.GetLength() - kLockedSuffix.GetLength());
-                    if (name.IsEmpty() || listed_.count(folded(name)))
+                    if (name.IsEmpty() || listed_.count(lowerCaseName(name)))
                         return;
                 }
                 add(found, name);
@@ -88,16 +83,21 @@ private:
         std::fill(std::begin(entry.cFileName), std::end(entry.cFileName), WCHAR(0));
         std::copy(name.GetString(), name.GetString() + name.GetLength(), entry.cFileName);
         if (sink_(entry, request_.folder + name))
-            listed_.insert(folded(name));
+            listed_.insert(lowerCaseName(name));
     }
 
     const FolderScanRequest& request_;
     const FolderLister& lister_;
     const ScanSink& sink_;
-    std::set<CString> listed_;  // lower-case names
+    std::set<CString>& listed_;  // lower-case names
 };
 
 }  // namespace
+
+CString lowerCaseName(CString name)
+{
+    return name.MakeLower();
+}
 
 std::vector<ScanMask> fileScanMasks(const CString& pattern)
 {
@@ -111,7 +111,7 @@ std::vector<ScanMask> fileScanMasks(const CString& pattern)
         piece.Trim();
         if (!piece.IsEmpty()) {
             masks.push_back({piece, false});
-            if (endsWithExactly(piece, u".tjf"))
+            if (scanEndsWith(piece, u".tjf"))
                 masks.push_back({piece + kLockedSuffix, true});
         }
         start = end + 1;
@@ -127,7 +127,7 @@ bool fitsMaskExtension(const CString& mask, const CString& fileName)
 
 bool isJobFolder(const CString& folderName, const std::set<CString>& lowerCaseNames)
 {
-    const CString name = folded(folderName);
+    const CString name = lowerCaseName(folderName);
     return lowerCaseNames.count(name + u".tjf") > 0 || lowerCaseNames.count(name + u".locked") > 0;
 }
 
@@ -143,10 +143,12 @@ void listWithPlatform(const CString& searchPath, const std::function<void(const 
     FindClose(search);
 }
 
-void scanFolder(const FolderScanRequest& request, const FolderLister& lister, const ScanSink& sink)
+void scanFolderPass(const FolderScanRequest& request, bool folderPass, const FolderLister& lister,
+                    std::set<CString>& listed, const ScanSink& sink)
 {
-    Scan scan(request, lister, sink);
-    scan.folders();
-    if (request.withFiles)
+    FolderPass scan(request, lister, listed, sink);
+    if (folderPass)
+        scan.folders();
+    else
         scan.files();
 }

@@ -25,6 +25,9 @@ bool fitsMaskExtension(const CString& mask, const CString& fileName);
 // lower case) is hidden.
 bool isJobFolder(const CString& folderName, const std::set<CString>& lowerCaseNames);
 
+// The form in which the scan compares names without regard to case.
+CString lowerCaseName(CString name);
+
 // Calls `each` for every entry the device's search of the path finds ("." and ".." included).
 using FolderLister = std::function<void(const CString& searchPath, const std::function<void(const WIN32_FIND_DATAW&)>& each)>;
 void listWithPlatform(const CString& searchPath, const std::function<void(const WIN32_FIND_DATAW&)>& each);
@@ -36,7 +39,10 @@ using ScanSink = std::function<bool(const WIN32_FIND_DATAW& found, const CString
 struct FolderScanRequest {
     CString folder;   // "" for names alone, else ending in a separator
     CString pattern;  // the chosen filter's masks
-    bool withFiles = true;
 };
 
-void scanFolder(const FolderScanRequest& request, const FolderLister& lister, const ScanSink& sink);
+// One pass over the folder: its folders, or its files. `listed` holds the lower-case names listed
+// so far (a locked job file is dropped when its job file is among them) and gains each name the
+// sink lists.
+void scanFolderPass(const FolderScanRequest& request, bool folderPass, const FolderLister& lister,
+                    std::set<CString>& listed, const ScanSink& sink);
