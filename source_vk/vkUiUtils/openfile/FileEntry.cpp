@@ -70,12 +70,12 @@ FileEntry::FileEntry(const WIN32_FIND_DATAW& found, const CString& type, int ima
 
 CString FileEntry::nameText() const
 {
-    return CString(name, static_cast<int>(entryTextLength(name, MAX_PATH)));
+    return fixedBufferText(name);
 }
 
 CString FileEntry::typeText() const
 {
-    return CString(typeName, static_cast<int>(entryTextLength(typeName, kFileTypeNameLength)));
+    return fixedBufferText(typeName);
 }
 
 int compareFileEntries(const FileEntry& a, const FileEntry& b, int column, bool ascending)

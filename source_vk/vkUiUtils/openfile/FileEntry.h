@@ -12,6 +12,16 @@
 
 constexpr int kFileTypeNameLength = 80;
 
+// The text of a fixed buffer of the platform's records: up to its first zero, never past its end.
+template <size_t N>
+CString fixedBufferText(const WCHAR (&buffer)[N])
+{
+    int length = 0;
+    while (length < static_cast<int>(N) && buffer[length])
+        ++length;
+    return CString(buffer, length);
+}
+
 struct FileEntry {
     // The platform's find record, copied whole.
     DWORD attributes = 0;

@@ -1,13 +1,13 @@
 #include "source_vk/vkUiUtils/openfile/FileIconCache.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "platform/os/files/FileApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/mfc/CListCtrl.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/WindowFrames.h"
+#include "source_vk/vkUiUtils/openfile/FileEntry.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -16,10 +16,7 @@ constexpr DWORD kNormalAttributes = FILE_ATTRIBUTE_NORMAL;
 
 CString shellTypeName(const SHFILEINFOW& info)
 {
-    int length = 0;
-    while (length < static_cast<int>(std::size(info.szTypeName)) && info.szTypeName[length])
-        ++length;
-    return CString(info.szTypeName, length);
+    return fixedBufferText(info.szTypeName);
 }
 
 // The width and height of the icon's colour picture, false when it cannot be read.

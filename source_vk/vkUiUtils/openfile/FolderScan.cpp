@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "source_vk/vkUiUtils/openfile/FileEntry.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
 
 namespace {
@@ -11,10 +12,7 @@ const CString kLockedSuffix = u".Locked";
 
 CString scanFoundName(const WIN32_FIND_DATAW& found)
 {
-    int length = 0;
-    while (length < static_cast<int>(MAX_PATH) && found.cFileName[length])
-        ++length;
-    return CString(found.cFileName, length);
+    return fixedBufferText(found.cFileName);
 }
 
 bool scanEndsWith(const CString& text, const WCHAR* suffix)
