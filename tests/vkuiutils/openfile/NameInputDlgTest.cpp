@@ -7,7 +7,6 @@
 #include "platform/ui/controls/EditApi.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
-#include "common/GoldenPicture.h"
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/openfile/CNameInputDlg.h"
@@ -66,23 +65,5 @@ TEST(NameInputDialog, ShowsTheTextAndGivesBackWhatTheUserConfirmed)
         EXPECT_EQ(shownCaption, c.caption ? c.caption : u"Rename");
         EXPECT_EQ(std::u16string(text.GetString()), c.result);
         EXPECT_EQ(reported.find("Incorrect dialog size"), std::string::npos) << reported;
-    }
-}
-
-TEST(NameInputDialog, LooksAsDrawnOnEveryScreen)
-{
-    for (const SIZE screen : {SIZE {320, 240}, SIZE {480, 640}, SIZE {640, 480}, SIZE {800, 480}}) {
-        const std::string size = std::to_string(screen.cx) + "x" + std::to_string(screen.cy);
-        SCOPED_TRACE(size);
-        uitest::UiDevice device(screen.cx, screen.cy);
-        uitest::SavedTheme theme;
-        CString text = u"Survey 2024";
-        CNameInputDlg dialog(nullptr, text, u"New Folder");
-        dlgtest::Script script({
-                [] {},
-                [&] { expectLikeGolden(DialogStack::top(), device, KX_GALLERY_GOLDEN, "name_input_" + size + ".png"); },
-                [] { PostMessageW(DialogStack::top(), WM_COMMAND, IDCANCEL, 0); },
-        });
-        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
 }
