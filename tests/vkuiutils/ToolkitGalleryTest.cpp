@@ -7,8 +7,8 @@
 // photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard and a
 // message box of each type. Three of the themed dialog's pictures, some keyboards and popups, two
 // boxes of each screen and the other boxes on one screen, and all the others of each screen are
-// compared with the golden ones. KX_UPDATE_GOLDEN=1 writes
-// the golden pictures anew (look at them before committing).
+// compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them
+// before committing).
 #include <gtest/gtest.h>
 
 #include <string>

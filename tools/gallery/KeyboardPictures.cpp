@@ -53,7 +53,7 @@ private:
 // A keyboard that saves itself.
 class PictureKeyboard : public GalleryKeyboard {
 public:
-    PictureKeyboard(int layout, std::string file) : GalleryKeyboard(layout), file_(std::move(file)) {}
+    PictureKeyboard(int layout, std::string file) : GalleryKeyboard(layout), file_(std::move(file)) { }
     bool saved() const { return saved_; }
 
 protected:
