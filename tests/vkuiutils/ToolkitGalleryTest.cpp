@@ -4,10 +4,11 @@
 // boxes, lists, header and three-state trees and that page with a combo box's list open, the wait
 // cursor with a caption, then the toolkit's dialogs: a titled one with and without the own-brand
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
-// photograph, then every kind of soft keyboard and a message box of each type. Three of the themed
-// dialog's pictures, some keyboards, two boxes of each screen and the other boxes on one screen,
-// and all the others of each screen are compared with the golden ones. KX_UPDATE_GOLDEN=1 writes
-// the golden pictures anew (look at them before committing).
+// photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard and a
+// message box of each type. Three of the themed dialog's pictures, some keyboards and popups, two
+// boxes of each screen and the other boxes on one screen, and all the others of each screen are
+// compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them
+// before committing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +47,19 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
             }
             const std::string compared = kind;
             if (compared == "latin" || compared == "digits" || (s.width == 320 && s.height == 240))
+                expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                        KX_GALLERY_GOLDEN, name);
+        }
+        // The accented-letter popups of sets 1 and 4 opened from either end of a row: all four
+        // are compared on the smallest screen, the two-row one kept inside the right end on the
+        // others.
+        for (const char* popup : {"1_left", "1_right", "4_left", "4_right"}) {
+            const std::string name = "gallery_" + size + "_popup_" + popup + ".png";
+            if (!output.exists(name)) {
+                ADD_FAILURE() << "no popup picture " << name;
+                continue;
+            }
+            if (std::string(popup) == "1_right" || size == "320x240")
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
         }

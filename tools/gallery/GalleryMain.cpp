@@ -7,8 +7,9 @@
 // toolkit's dialogs: a titled dialog with and without the own-brand skin ("_titled.png",
 // "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application menu open
 // ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), then every kind
-// of soft keyboard ("_kb_KIND.png"), then a message box of each type ("_box0.png" to "_box5.png"),
-// into the host folder. A process sees one screen (its standardness is decided once), so each
+// of soft keyboard ("_kb_KIND.png"), the accented-letter popups of sets 1 and 4 opened from either
+// end of a keyboard's row ("_popup_SET_EDGE.png"), then a message box of each type ("_box0.png"
+// to "_box5.png"), into the host folder. A process sees one screen (its standardness is decided once), so each
 // screen size takes a run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background
 // pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
 // host folder. The run works on a device of its own in a temporary folder, with
@@ -175,6 +176,7 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
            gallery::saveDialogPictures(folder, screen, kPhotoDevicePath) &&
            gallery::saveKeyboardPictures(folder, screen) &&
+           gallery::savePopupPictures(folder, screen) &&
            gallery::saveMessageBoxPictures(folder, screen);
 }
 
