@@ -44,6 +44,7 @@
 #include "tools/gallery/GallerySections.h"
 #include "tools/gallery/KeyboardPictures.h"
 #include "tools/gallery/MessageBoxPictures.h"
+#include "tools/gallery/OpenFilePictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -175,7 +176,8 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
            gallery::saveDialogPictures(folder, screen, kPhotoDevicePath) &&
            gallery::saveKeyboardPictures(folder, screen) &&
-           gallery::saveMessageBoxPictures(folder, screen);
+           gallery::saveMessageBoxPictures(folder, screen) &&
+           gallery::saveOpenFilePictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)
