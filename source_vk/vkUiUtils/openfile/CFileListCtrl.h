@@ -16,4 +16,11 @@ public:
 
     void prepareContextMenu(CZelMenu& menu) override;
     void onContextCommand(UINT command) override;
+
+    // Gives the header its two sort arrows (image 0 for a descending, 1 for an ascending column),
+    // made from the screen's arrow bitmaps on first use; false when they cannot be made.
+    bool attachSortArrows();
+
+private:
+    CImageList sortArrows_;
 };

@@ -8,14 +8,14 @@
 namespace {
 
 template <size_t N>
-void copyText(WCHAR (&target)[N], const WCHAR* source, size_t length)
+void entryCopyText(WCHAR (&target)[N], const WCHAR* source, size_t length)
 {
     const size_t count = std::min(length, N - 1);
     std::copy(source, source + count, target);
     target[count] = 0;
 }
 
-size_t boundedLength(const WCHAR* text, size_t limit)
+size_t entryTextLength(const WCHAR* text, size_t limit)
 {
     size_t n = 0;
     while (n < limit && text[n])
@@ -23,20 +23,20 @@ size_t boundedLength(const WCHAR* text, size_t limit)
     return n;
 }
 
-int compareNames(const FileEntry& a, const FileEntry& b)
+int compareEntryNames(const FileEntry& a, const FileEntry& b)
 {
-    return NaturalCompare(static_cast<int>(boundedLength(a.name, MAX_PATH)), a.name,
-                          static_cast<int>(boundedLength(b.name, MAX_PATH)), b.name);
+    return NaturalCompare(static_cast<int>(entryTextLength(a.name, MAX_PATH)), a.name,
+                          static_cast<int>(entryTextLength(b.name, MAX_PATH)), b.name);
 }
 
-int compareTimes(const FILETIME& a, const FILETIME& b)
+int compareEntryTimes(const FILETIME& a, const FILETIME& b)
 {
     const uint64_t ta = (static_cast<uint64_t>(a.dwHighDateTime) << 32) | a.dwLowDateTime;
     const uint64_t tb = (static_cast<uint64_t>(b.dwHighDateTime) << 32) | b.dwLowDateTime;
     return ta < tb ? -1 : ta > tb ? 1 : 0;
 }
 
-int compareInColumn(const FileEntry& a, const FileEntry& b, int column)
+int compareEntriesInColumn(const FileEntry& a, const FileEntry& b, int column)
 {
     int result = 0;
     switch (column) {
@@ -45,16 +45,16 @@ int compareInColumn(const FileEntry& a, const FileEntry& b, int column)
             result = a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
         break;
     case kColumnType:
-        result = NaturalCompare(static_cast<int>(boundedLength(a.typeName, kFileTypeNameLength)), a.typeName,
-                                static_cast<int>(boundedLength(b.typeName, kFileTypeNameLength)), b.typeName);
+        result = NaturalCompare(static_cast<int>(entryTextLength(a.typeName, kFileTypeNameLength)), a.typeName,
+                                static_cast<int>(entryTextLength(b.typeName, kFileTypeNameLength)), b.typeName);
         break;
     case kColumnModified:
-        result = -compareTimes(a.lastWritten, b.lastWritten);  // newer first
+        result = -compareEntryTimes(a.lastWritten, b.lastWritten);  // newer first
         break;
     default:
         break;
     }
-    return result != 0 ? result : compareNames(a, b);
+    return result != 0 ? result : compareEntryNames(a, b);
 }
 
 }  // namespace
@@ -64,25 +64,25 @@ FileEntry::FileEntry(const WIN32_FIND_DATAW& found, const CString& type, int ima
       lastWritten(found.ftLastWriteTime), sizeHigh(found.nFileSizeHigh), sizeLow(found.nFileSizeLow),
       objectId(found.dwOID), image(imageIndex)
 {
-    copyText(name, found.cFileName, boundedLength(found.cFileName, MAX_PATH));
-    copyText(typeName, type.GetString(), static_cast<size_t>(type.GetLength()));
+    entryCopyText(name, found.cFileName, entryTextLength(found.cFileName, MAX_PATH));
+    entryCopyText(typeName, type.GetString(), static_cast<size_t>(type.GetLength()));
 }
 
 CString FileEntry::nameText() const
 {
-    return CString(name, static_cast<int>(boundedLength(name, MAX_PATH)));
+    return CString(name, static_cast<int>(entryTextLength(name, MAX_PATH)));
 }
 
 CString FileEntry::typeText() const
 {
-    return CString(typeName, static_cast<int>(boundedLength(typeName, kFileTypeNameLength)));
+    return CString(typeName, static_cast<int>(entryTextLength(typeName, kFileTypeNameLength)));
 }
 
 int compareFileEntries(const FileEntry& a, const FileEntry& b, int column, bool ascending)
 {
     if (a.isFolder() != b.isFolder())
         return a.isFolder() ? -1 : 1;
-    const int result = compareInColumn(a, b, column);
+    const int result = compareEntriesInColumn(a, b, column);
     return ascending ? result : -result;
 }
 
