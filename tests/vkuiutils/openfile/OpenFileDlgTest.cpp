@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/controls/EditApi.h"
+#include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
@@ -397,4 +398,46 @@ TEST_F(OpenFileDialogTest, UpButtonFolderMenuAndMenuItemSizes)
     EXPECT_EQ(separator.itemWidth, 10u);
     EXPECT_EQ(separator.itemHeight, 6u);
     EXPECT_EQ(platform::ui::currentResourceModule(), module);
+}
+
+// The templates come from the program's own module whatever module is current, and the current
+// one is back afterwards, also when the dialog cannot be made.
+TEST_F(OpenFileDialogTest, RunsOnTheProgramsResourcesAndPutsTheCurrentModuleBack)
+{
+    const dlgtest::TestTemplates current("");
+    const HINSTANCE currentModule = platform::ui::currentResourceModule();
+    HINSTANCE lacking = nullptr;
+    {
+        const dlgtest::TestTemplates other("");
+        lacking = platform::ui::currentResourceModule();
+        platform::ui::setCurrentResourceModule(currentModule);
+    }
+    const struct {
+        const char* what;
+        HINSTANCE program;
+        INT_PTR result;
+    } cases[] = {
+            {"the program holds the templates", kxToolkitTestResources(), IDCANCEL},
+            {"the program lacks them", lacking, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWinApp app;
+        app.m_hInstance = c.program;
+        OpenFileDlgBase dialog(true, nullptr, nullptr, nullptr, 0, u"\\Docs", u"\\Docs", nullptr, 0, nullptr, 0);
+        HINSTANCE during = nullptr;
+        std::vector<dlgtest::Script::Step> steps;
+        if (c.result == IDCANCEL) {
+            steps.push_back([&] {
+                during = platform::ui::currentResourceModule();
+                PostMessageW(DialogStack::top(), WM_COMMAND, IDCANCEL, 0);
+            });
+        }
+        dlgtest::Script script(std::move(steps));
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        if (c.result == IDCANCEL) {
+            EXPECT_EQ(during, c.program);
+        }
+        EXPECT_EQ(platform::ui::currentResourceModule(), currentModule);
+    }
 }
