@@ -49,16 +49,7 @@ std::map<std::string, std::string> hostTree(const std::filesystem::path& folder)
 // How many reports of a caller's fault the dialog itself wrote to the process log so far.
 size_t dialogFaultReports()
 {
-    LogFlush();
-    std::filesystem::path host;
-    if (!platform::mapDevicePath(getLogFilePath().GetString(), host))
-        return 0;
-    const std::string log = TempDeviceRoot::readHost(host);
-    size_t count = 0;
-    for (size_t at = log.find("DBGCHK open-file dialog"); at != std::string::npos;
-         at = log.find("DBGCHK open-file dialog", at + 1))
-        ++count;
-    return count;
+    return uitest::loggedFaultReports("DBGCHK open-file dialog");
 }
 
 // Warnings the dialog gives, in order.
