@@ -299,6 +299,14 @@ TEST_F(OpenFileDialogTest, FolderChangesStayInsideTheDeviceRoot)
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, sentinel.c_str(), IN_ALL_EVENTS), 0);
 
+    // Folders that exist, nested past the longest device path.
+    std::string nested = "Docs/Sub";
+    std::u16string tooLong = u"\\Docs\\Sub";
+    while (tooLong.size() < 300) {
+        nested += "/" + std::string(40, 'n');
+        tooLong += u"\\" + std::u16string(40, u'n');
+    }
+    std::filesystem::create_directories(device_.host(nested));
     const std::u16string deep = [] {
         std::u16string path;
         while (path.size() < 5000)
@@ -326,6 +334,7 @@ TEST_F(OpenFileDialogTest, FolderChangesStayInsideTheDeviceRoot)
             {"a link inside the root", u"..\\inlink", u"\\Docs\\inlink\\"},
             {"5,000 characters of folders", deep, u"\\Docs\\Sub\\"},
             {"5,000 characters of climbing", climb, u"\\Docs\\"},
+            {"existing folders past the longest path", tooLong, u"\\Docs\\Sub\\"},
             {"a forbidden name", u"..\\a*b", u"\\Docs\\Sub\\"},
             {"a file", u"a.txt", u"\\Docs\\Sub\\"},
             {"separator runs and dots, another case", u"\\\\docs//.\\sub\\\\", u"\\docs\\sub\\"},
