@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/controls/EditApi.h"
+#include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
@@ -48,16 +49,7 @@ std::map<std::string, std::string> hostTree(const std::filesystem::path& folder)
 // How many reports of a caller's fault the dialog itself wrote to the process log so far.
 size_t dialogFaultReports()
 {
-    LogFlush();
-    std::filesystem::path host;
-    if (!platform::mapDevicePath(getLogFilePath().GetString(), host))
-        return 0;
-    const std::string log = TempDeviceRoot::readHost(host);
-    size_t count = 0;
-    for (size_t at = log.find("DBGCHK open-file dialog"); at != std::string::npos;
-         at = log.find("DBGCHK open-file dialog", at + 1))
-        ++count;
-    return count;
+    return uitest::loggedFaultReports("DBGCHK open-file dialog");
 }
 
 // Warnings the dialog gives, in order.
@@ -307,6 +299,14 @@ TEST_F(OpenFileDialogTest, FolderChangesStayInsideTheDeviceRoot)
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, sentinel.c_str(), IN_ALL_EVENTS), 0);
 
+    // Folders that exist, nested past the longest device path.
+    std::string nested = "Docs/Sub";
+    std::u16string tooLong = u"\\Docs\\Sub";
+    while (tooLong.size() < 300) {
+        nested += "/" + std::string(40, 'n');
+        tooLong += u"\\" + std::u16string(40, u'n');
+    }
+    std::filesystem::create_directories(device_.host(nested));
     const std::u16string deep = [] {
         std::u16string path;
         while (path.size() < 5000)
@@ -334,6 +334,7 @@ TEST_F(OpenFileDialogTest, FolderChangesStayInsideTheDeviceRoot)
             {"a link inside the root", u"..\\inlink", u"\\Docs\\inlink\\"},
             {"5,000 characters of folders", deep, u"\\Docs\\Sub\\"},
             {"5,000 characters of climbing", climb, u"\\Docs\\"},
+            {"existing folders past the longest path", tooLong, u"\\Docs\\Sub\\"},
             {"a forbidden name", u"..\\a*b", u"\\Docs\\Sub\\"},
             {"a file", u"a.txt", u"\\Docs\\Sub\\"},
             {"separator runs and dots, another case", u"\\\\docs//.\\sub\\\\", u"\\docs\\sub\\"},
@@ -397,4 +398,46 @@ TEST_F(OpenFileDialogTest, UpButtonFolderMenuAndMenuItemSizes)
     EXPECT_EQ(separator.itemWidth, 10u);
     EXPECT_EQ(separator.itemHeight, 6u);
     EXPECT_EQ(platform::ui::currentResourceModule(), module);
+}
+
+// The templates come from the program's own module whatever module is current, and the current
+// one is back afterwards, also when the dialog cannot be made.
+TEST_F(OpenFileDialogTest, RunsOnTheProgramsResourcesAndPutsTheCurrentModuleBack)
+{
+    const dlgtest::TestTemplates current("");
+    const HINSTANCE currentModule = platform::ui::currentResourceModule();
+    HINSTANCE lacking = nullptr;
+    {
+        const dlgtest::TestTemplates other("");
+        lacking = platform::ui::currentResourceModule();
+        platform::ui::setCurrentResourceModule(currentModule);
+    }
+    const struct {
+        const char* what;
+        HINSTANCE program;
+        INT_PTR result;
+    } cases[] = {
+            {"the program holds the templates", kxToolkitTestResources(), IDCANCEL},
+            {"the program lacks them", lacking, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWinApp app;
+        app.m_hInstance = c.program;
+        OpenFileDlgBase dialog(true, nullptr, nullptr, nullptr, 0, u"\\Docs", u"\\Docs", nullptr, 0, nullptr, 0);
+        HINSTANCE during = nullptr;
+        std::vector<dlgtest::Script::Step> steps;
+        if (c.result == IDCANCEL) {
+            steps.push_back([&] {
+                during = platform::ui::currentResourceModule();
+                PostMessageW(DialogStack::top(), WM_COMMAND, IDCANCEL, 0);
+            });
+        }
+        dlgtest::Script script(std::move(steps));
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        if (c.result == IDCANCEL) {
+            EXPECT_EQ(during, c.program);
+        }
+        EXPECT_EQ(platform::ui::currentResourceModule(), currentModule);
+    }
 }
