@@ -131,6 +131,8 @@ TEST_F(FileListDialog, ListsTheEntriesTheRulesAllowInOrder)
             {"locked job alone", {}, {"Job2.tjf.Locked"}, {}, u"Jobs (*.tjf)|", 0, nullptr, {u"Job2.tjf"}},
             {"locked job beside its job", {}, {"Job2.tjf", "Job2.tjf.Locked"}, {}, u"Jobs (*.tjf)|", 0, nullptr,
              {u"Job2.tjf"}},
+            {"locked companions only for an exact-case .tjf mask", {}, {"Job4.tjf.Locked", "a.TJF"}, {},
+             u"Jobs (*.TJF)|", 0, nullptr, {u"a.TJF"}},
             {"locked job beside its job in other case", {}, {"job2.TJF", "Job2.tjf.Locked"}, {}, u"Jobs (*.tjf)|", 0,
              nullptr, {u"job2.TJF"}},
             {"hidden and system", {"Shown", "Secret"}, {"a.txt", "h.txt", "s.txt"}, {"Secret", "h.txt", "s.txt"},
