@@ -588,6 +588,9 @@ TEST(Titlebar, TheBarIsPaintedFromItsPicture)
         uitest::UiDevice device(c.width, c.height);
         uitest::SavedTheme theme;
         TitlebarResources resources;
+        // Through another scheme, so that a picture of scheme 3 that an earlier test loaded from
+        // the toolkit's own module is not taken for this module's.
+        switchColorScheme(0);
         switchColorScheme(3);
         setOwnBrandSkin(c.ownBrand);
         refreshTitleBarResources();

@@ -24,10 +24,10 @@ namespace {
 
 using platform::VirtualClock;
 
-// Waits for real (at most five seconds) until the condition holds: the cursor's thread runs on
-// its own and the test can only watch it.
+// Waits for real (at most twenty seconds: a loaded machine under the sanitizers is slow) until
+// the condition holds: the cursor's thread runs on its own and the test can only watch it.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+                std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
