@@ -52,6 +52,11 @@ struct CREATESTRUCTW {
 };
 using LPCREATESTRUCTW = CREATESTRUCTW*;
 
+struct STYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+};
+
 struct WINDOWPOS {
     HWND hwnd;
     HWND hwndInsertAfter;
@@ -121,7 +126,8 @@ HWND GetDlgItem(HWND dialog, int id);
 LONG GetWindowLongW(HWND window, int index);
 LONG SetWindowLongW(HWND window, int index, LONG value);
 LONG_PTR GetWindowLongPtrW(HWND window, int index);
-// Changing GWL_STYLE or GWL_EXSTYLE recomputes the non-client area at once.
+// Changing GWL_STYLE or GWL_EXSTYLE recomputes the non-client area at once; a style that changed
+// is then sent to the window as WM_STYLECHANGED (wParam the index, lParam a STYLESTRUCT).
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 
 int GetWindowTextW(HWND window, LPWSTR buffer, int size);

@@ -126,6 +126,20 @@ LONG_PTR changeWindowLong(HWND window, int index, LONG_PTR value, size_t width)
     return previous;
 }
 
+// A style that changed is told to the window once the lock is released, as the device does, so
+// that a control can show or hide what the new style asks for (a list's column header).
+LONG_PTR changeWindowLongAndTell(HWND window, int index, LONG_PTR value, size_t width)
+{
+    const LONG_PTR previous = changeWindowLong(window, index, value, width);
+    const bool style = index == GWL_STYLE || index == GWL_EXSTYLE;
+    if (style && GetLastError() == ERROR_SUCCESS && static_cast<DWORD>(previous) != static_cast<DWORD>(value)) {
+        STYLESTRUCT change {static_cast<DWORD>(previous), static_cast<DWORD>(value)};
+        sendToWindow(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+        SetLastError(ERROR_SUCCESS);
+    }
+    return previous;
+}
+
 HWND sibling(const Window& w, UINT relation)
 {
     Window* parent = findWindow(w.parent);
@@ -288,7 +302,7 @@ LONG GetWindowLongW(HWND window, int index)
 
 LONG SetWindowLongW(HWND window, int index, LONG value)
 {
-    return static_cast<LONG>(changeWindowLong(window, index, value, sizeof(LONG)));
+    return static_cast<LONG>(changeWindowLongAndTell(window, index, value, sizeof(LONG)));
 }
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index)
@@ -298,7 +312,7 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index)
 
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 {
-    return changeWindowLong(window, index, value, sizeof(LONG_PTR));
+    return changeWindowLongAndTell(window, index, value, sizeof(LONG_PTR));
 }
 
 int GetWindowTextW(HWND window, LPWSTR buffer, int size)

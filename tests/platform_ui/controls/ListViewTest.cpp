@@ -325,13 +325,13 @@ TEST(ListViews, HitTestScrollingAndTheStyleSwitchedAtRunTime)
     list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1000));
     EXPECT_EQ(list.GetTopIndex(), 40 - page);
 
-    // As a list the items run down in columns and the header goes.
+    // As a list the items run down in columns and the header goes at once, before any painting.
+    HWND header = reinterpret_cast<HWND>(list.SendMessage(LVM_GETHEADER));
     SetWindowLongW(list, GWL_STYLE, (GetWindowLongW(list, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_LIST);
+    EXPECT_FALSE(GetWindowLongW(header, GWL_STYLE) & WS_VISIBLE);
     list.EnsureVisible(0, FALSE);
     list.Invalidate();
     pump();
-    HWND header = reinterpret_cast<HWND>(list.SendMessage(LVM_GETHEADER));
-    EXPECT_FALSE(GetWindowLongW(header, GWL_STYLE) & WS_VISIBLE);
     RECT first {};
     RECT second {};
     list.GetItemRect(0, &first, LVIR_BOUNDS);
@@ -357,6 +357,14 @@ TEST(ListViews, HitTestScrollingAndTheStyleSwitchedAtRunTime)
     LVHITTESTINFO info {onLabel, 0, 0, 0};
     EXPECT_EQ(list.HitTest(&info), 1);
     EXPECT_EQ(info.flags, static_cast<UINT>(LVHT_ONITEMLABEL));
+
+    // Back in report view the header is there before the list paints, so a picture of the next
+    // paint holds the column titles.
+    list.ModifyStyle(LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_TRUE(GetWindowLongW(header, GWL_STYLE) & WS_VISIBLE);
+    RECT headerRect {};
+    GetWindowRect(header, &headerRect);
+    EXPECT_GT(headerRect.bottom - headerRect.top, 0);
 }
 
 TEST(ListViews, CustomDrawAnswersChangeOrSkipTheDefault)
