@@ -5,11 +5,10 @@
 // cursor with a caption, then the toolkit's dialogs: a titled one with and without the own-brand
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
 // photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard, a
-// message box of each type and the open-file dialog in its three looks. Three of the themed
-// dialog's pictures, some keyboards and popups, two boxes of each screen and the other boxes on
-// one screen, the open-file dialog on one screen, and all the others of each screen are compared
-// with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before
-// committing).
+// message box of each type, the open-file dialog in its three looks and its name dialog. Three of
+// the themed dialog's pictures, some keyboards and popups, two boxes of each screen and the other
+// boxes on one screen, and all the others of each screen are compared with the golden ones.
+// KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,12 +72,11 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
         }
-        // The open-file dialog in list view, report view and folder mode; compared on the smallest
-        // screen.
-        for (const char* mode : {"ofd_list", "ofd_report", "ofd_folder"}) {
+        // The open-file dialog in list view, report view and folder mode, and its name dialog.
+        for (const char* mode : {"ofd_list", "ofd_report", "ofd_folder", "ofd_name"}) {
             const std::string name = "gallery_" + size + "_" + mode + ".png";
             EXPECT_TRUE(output.exists(name)) << mode;
-            if (s.width == 320 && s.height == 240)
+            if (output.exists(name))
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
         }

@@ -8,6 +8,7 @@
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
 #include "platform/ui/window/WindowApi.h"
+#include "source_vk/vkUiUtils/openfile/CNameInputDlg.h"
 #include "source_vk/vkUiUtils/openfile/OpenFileDlgBase.h"
 
 namespace gallery {
@@ -34,12 +35,42 @@ void saveShownOpenFileDialog(HWND dialog, UINT, UINT_PTR id, DWORD)
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
+// The name dialog as it comes up, saved, then closed.
+void saveShownNameDialog(HWND dialog, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(dialog, id);
+    if (openFilePictureSaved)
+        return;
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    openFilePictureSaved = platform::ui::saveWindowPng(dialog, openFilePictureFile);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TIMERPROC openFilePictureSaver = saveShownOpenFileDialog;
+
 void watchForOpenFileDialog(HWND window)
 {
     if (previousOpenFileHook)
         previousOpenFileHook(window);
     if (!(GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
-        SetTimer(window, kOpenFileSaveTimer, 1, saveShownOpenFileDialog);
+        SetTimer(window, kOpenFileSaveTimer, 1, openFilePictureSaver);
+}
+
+// The name dialog the open-file dialog asks a new name with, as a rename shows it.
+bool saveNameDialogPicture(const std::filesystem::path& folder, const std::string& screen)
+{
+    openFilePictureFile = (folder / ("gallery_" + screen + "_ofd_name.png")).string();
+    openFilePictureSaved = false;
+    openFilePictureSaver = saveShownNameDialog;
+    CString name = u"site notes.txt";
+    CNameInputDlg dialog(nullptr, name, u"Rename");
+    previousOpenFileHook = platform::ui::setWindowCreationHook(watchForOpenFileDialog);
+    dialog.DoModal();
+    platform::ui::setWindowCreationHook(previousOpenFileHook);
+    openFilePictureSaver = saveShownOpenFileDialog;
+    if (!openFilePictureSaved)
+        std::fprintf(stderr, "toolkit_gallery: %s was not saved\n", openFilePictureFile.c_str());
+    return openFilePictureSaved;
 }
 
 // A file of a few bytes written at a fixed time, so that every run shows the same texts.
@@ -103,7 +134,7 @@ bool saveOpenFilePictures(const std::filesystem::path& folder, const std::string
             return false;
         }
     }
-    return true;
+    return saveNameDialogPicture(folder, screen);
 }
 
 }  // namespace gallery

@@ -1,5 +1,5 @@
 // The gallery's open-file dialog: a small device folder of folders and files shown in list view,
-// in report view and in folder mode.
+// in report view and in folder mode, and the dialog that asks for a new name.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 namespace gallery {
 
 // Lays out "\Survey" on the device and saves "gallery_SCREEN_ofd_list.png", "_ofd_report.png" and
-// "_ofd_folder.png" into the host folder. False, with the reason on standard error, when the
+// "_ofd_folder.png", then the name dialog of a rename as "_ofd_name.png", into the host folder. False, with the reason on standard error, when the
 // folder cannot be laid out or a picture saved.
 bool saveOpenFilePictures(const std::filesystem::path& folder, const std::string& screen);
 
