@@ -7,17 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "source/kx/instlogic/pages/TextEntrySink.h"
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

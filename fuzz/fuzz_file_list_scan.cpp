@@ -11,19 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "source_vk/vkUiUtils/openfile/FileEntry.h"
 #include "source_vk/vkUiUtils/openfile/FolderScan.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

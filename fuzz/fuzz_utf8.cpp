@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "FuzzDeviceRoot.h"
+#include "FuzzCheck.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/text/Utf8Codec.h"
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::optional<std::u16string> decode(const char* bytes, int length)
 {
