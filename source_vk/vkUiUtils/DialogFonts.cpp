@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -24,30 +25,56 @@ INT_PTR probeProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-// The probe dialog's font, read once it could be; empty (no face) until then.
-const LOGFONTW& fontDescription()
+// The probe dialog's font, or nothing when the current module has no probe dialog.
+bool readProbeFont(UINT templateId, LOGFONTW& description)
 {
-    static LOGFONTW description {};
-    if (description.lfFaceName[0] != 0)
-        return description;
-    HWND probe =
-            CreateDialogParamW(nullptr, MAKEINTRESOURCE(getScreenTemplateId(kProbeTemplates)), nullptr, probeProc, 0);
+    HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(templateId), nullptr, probeProc, 0);
     if (!probe)
-        return description;
+        return false;
     auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(probe, WM_GETFONT, 0, 0));
     LOGFONTW read {};
-    if (font && GetObjectW(font, sizeof(read), &read) == sizeof(read))
-        description = read;
+    const bool found = font && GetObjectW(font, sizeof(read), &read) == sizeof(read) && read.lfFaceName[0] != 0;
     DestroyWindow(probe);
-    return description;
+    if (found)
+        description = read;
+    return found;
 }
 
-// Kept to the end of the process: never deleted.
-HFONT makeSharedFont(LONG weight)
+// The shared fonts of each screen type's probe dialog, normal and bold, made when first asked for
+// on that screen type. A screen type whose probe cannot be read yet (no module holds it) gets a
+// stand-in font and is asked again next time. Fonts are kept to the end of the process: windows
+// may hold any of them.
+struct SharedFonts {
+    std::mutex mutex;
+    std::map<UINT, std::pair<HFONT, HFONT>> byProbe;
+    std::pair<HFONT, HFONT> standIn {nullptr, nullptr};
+};
+
+HFONT sharedFont(bool bold)
 {
-    LOGFONTW font = fontDescription();
-    font.lfWeight = weight;
-    return CreateFontIndirectW(&font);
+    static SharedFonts fonts;
+    const UINT probe = getScreenTemplateId(kProbeTemplates);
+    std::lock_guard lock(fonts.mutex);
+    auto found = fonts.byProbe.find(probe);
+    if (found == fonts.byProbe.end()) {
+        LOGFONTW description {};
+        if (readProbeFont(probe, description)) {
+            description.lfWeight = FW_NORMAL;
+            const HFONT normal = CreateFontIndirectW(&description);
+            description.lfWeight = FW_BOLD;
+            const HFONT boldFont = CreateFontIndirectW(&description);
+            found = fonts.byProbe.emplace(probe, std::make_pair(normal, boldFont)).first;
+        }
+    }
+    if (found != fonts.byProbe.end())
+        return bold ? found->second.second : found->second.first;
+    HFONT& standIn = bold ? fonts.standIn.second : fonts.standIn.first;
+    if (!standIn) {
+        LOGFONTW description {};
+        description.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+        standIn = CreateFontIndirectW(&description);
+    }
+    return standIn;
 }
 
 bool isCe5OrLater()
@@ -108,14 +135,12 @@ std::vector<HFONT> takeTabFonts(HWND dialog)
 
 HFONT getNormalDialogFont()
 {
-    static const HFONT font = makeSharedFont(FW_NORMAL);
-    return font;
+    return sharedFont(false);
 }
 
 HFONT getBoldDialogFont()
 {
-    static const HFONT font = makeSharedFont(FW_BOLD);
-    return font;
+    return sharedFont(true);
 }
 
 HFONT getDialogFont()

@@ -1,5 +1,7 @@
 // The toolkit's shared dialog fonts: the font of the screen type's probe dialog, once normal
-// (weight 400) and once bold (700), made on first use and kept for the process.
+// (weight 400) and once bold (700), made on first use on each screen type and kept for the
+// process. Until a module holds the probe dialog a stand-in font is given and the probe is read
+// again on the next call.
 #pragma once
 
 #include "platform/ui/UiTypes.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <utility>
 
 #include "common/DeathTestStyle.h"
 #include "platform/ui/controls/ComboBoxApi.h"
@@ -16,6 +17,7 @@
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/WindowThreads.h"
+#include "vkuiutils/DlgBaseTestSupport.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 namespace {
@@ -183,6 +185,39 @@ TEST(DialogFonts, SharedFontsAreTheProbeFontNormalAndBold)
     setBoldDialogFonts(false);
     EXPECT_EQ(getDialogFont(), getNormalDialogFont());
     setBoldDialogFonts(before);
+}
+
+// The shared fonts follow the screen type they are asked on, whichever was first: a process whose
+// first dialog font was asked for on a small screen still gets the large probe's font on a large
+// one, and asking while no module holds the probe dialog does not fix the font for good.
+TEST(DialogFonts, EachScreenTypeHasItsProbesFont)
+{
+    uitest::SavedTheme saved;
+    const auto probeHeight = [] {
+        HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(getScreenTemplateId(makeDialogTemplateIds(
+                                                13638, 29004, 13636, 13640))),
+                                        nullptr, quietDialog, 0);
+        EXPECT_NE(probe, nullptr);
+        const LONG height = describe(reinterpret_cast<HFONT>(SendMessageW(probe, WM_GETFONT, 0, 0))).lfHeight;
+        DestroyWindow(probe);
+        return height;
+    };
+    LONG heights[2] = {};
+    int index = 0;
+    for (const auto& [width, height] : {std::pair {320, 240}, std::pair {480, 640}}) {
+        SCOPED_TRACE(width);
+        uitest::UiDevice device(width, height);
+        {
+            const dlgtest::TestTemplates lacking("");
+            EXPECT_NE(getNormalDialogFont(), nullptr);
+        }
+        const LOGFONTW normal = describe(getNormalDialogFont());
+        EXPECT_EQ(std::u16string(normal.lfFaceName), u"Tahoma");
+        EXPECT_EQ(normal.lfHeight, probeHeight());
+        EXPECT_EQ(describe(getBoldDialogFont()).lfHeight, normal.lfHeight);
+        heights[index++] = normal.lfHeight;
+    }
+    EXPECT_NE(heights[0], heights[1]);
 }
 
 TEST(DialogFonts, ApplyOnCe5AndCe4)
