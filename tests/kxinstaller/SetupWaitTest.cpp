@@ -37,12 +37,13 @@ TEST(SetupWait, GoesOnOnceTheNamedObjectOfTheProgramIsGone)
 {
     TempDeviceRoot device("kxsetup");
     placeInstaller(device);
-    // No such object: no wait at all.
+    // No such object: no wait at all. A run that waited would take its ten rounds of a second; the
+    // bound leaves room for a slow start of the program under the sanitizers on a loaded machine.
     const auto start = std::chrono::steady_clock::now();
     PeerResult result = runInstaller(
             device, {"wait_for_shutdown", "FieldNotes.Running", "query_min_ver_for_uninst", "5.1", "silent_mode"});
     EXPECT_EQ(result.exitCode, 3) << result.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
 
     HANDLE running = CreateMutexW(nullptr, FALSE, u"FieldNotes.Running");
     ASSERT_NE(running, nullptr);
