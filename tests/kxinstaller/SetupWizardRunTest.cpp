@@ -1,6 +1,8 @@
 // The installer run in this process up to its wizard, whose modal run the test ends with each result
 // the wizard has: what the run then records as its exit code, and whether it reboots the device,
 // starts the installed program or tells the launcher.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/VirtualDisplay.h"
 #include "kxinstaller/SampleFixture.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/NamedObjectApi.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/mfc/CWinApp.h"
+#include "platform/ui/screen/LiveView.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -72,7 +76,7 @@ struct WizardEndCase {
     const char16_t* mode;  // words before the payload's
     INT_PTR result;
     bool recordsCode;
-    int code;
+    int code;  // the run's value, 0 when none is recorded
     bool reboots;
     const char* started;  // the program started, "" for none
 };
@@ -109,9 +113,7 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
         EXPECT_TRUE(run.parentWasTheWizard);
         EXPECT_TRUE(run.mainWindowWasTheWizard);
         EXPECT_EQ(run.application.hasExitCode(), c.recordsCode);
-        if (c.recordsCode) {
-            EXPECT_EQ(code, c.code);
-        }
+        EXPECT_EQ(code, c.code) << "without a recorded code the framework's 0";
         ASSERT_NE(run.questions, nullptr);
         EXPECT_EQ(run.questions->getParentDialog(), nullptr) << "the parent dialog is cleared after the run";
         EXPECT_EQ(device.exists(".device/power.log"), c.reboots) << fileText(device.host(".device/power.log"));
@@ -156,6 +158,33 @@ TEST(SetupWizardRun, RunsThatNobodyCouldAnswerEndAtOnce)
     CloseHandle(running);
     CInstallerApp::setWizardModalRun(nullptr);
     EXPECT_EQ(wizards, 0);
+}
+
+// On a display a person sees the device: the run opens the live view (whose boxes are then shown)
+// and closes it when it ends.
+TEST(SetupWizardRun, ARunOnADisplayShowsTheDeviceWhileTheWizardRuns)
+{
+    SampleDevice device;
+    const VirtualDisplay display(device.root());
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    bool viewShown = false;
+    bool boxesShown = false;
+    CInstallerApp::setWizardModalRun([&](CInstallerWizard&) {
+        viewShown = platform::ui::liveViewRunning();
+        boxesShown = platform::ui::messageBoxesShown();
+        return INT_PTR(2);
+    });
+    {
+        CInstallerApp application;
+        EXPECT_EQ(platform::ui::runApplication(u"use_full_installer \\Installers\\SurveyPad"), 0);
+    }
+    EXPECT_TRUE(viewShown);
+    EXPECT_TRUE(boxesShown);
+    EXPECT_FALSE(platform::ui::liveViewRunning());
+    EXPECT_FALSE(platform::ui::messageBoxesShown());
+    ::unsetenv("DISPLAY");
+    CInstallerApp::setWizardModalRun(nullptr);
 }
 
 // The launcher of the one total-station model that hears of the installer's end: a window of the
