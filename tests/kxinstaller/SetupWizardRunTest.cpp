@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/VirtualDisplay.h"
+#include "zellibs/zelutils/log/Log.h"
 #include "kxinstaller/SampleFixture.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/os/process/HandleApi.h"
@@ -37,6 +38,19 @@ std::string fileText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The process's log on the device, as far as it is written.
+std::string runLog(const SampleDevice& device)
+{
+    LogFlush();
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(device.host("logs"), ec)) {
+        if (entry.path().extension() == ".txt")
+            text += fileText(entry.path());
+    }
+    return text;
 }
 
 // One application object for one run in this process, with the boxes taken as seen (a wizard is
@@ -110,6 +124,10 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
         WizardRun run(c.result);
         const int code = run.run(CString(c.mode).str() + u"use_full_installer \\Installers\\SurveyPad");
         EXPECT_EQ(run.runs, 1);
+        const std::string log = runLog(device);
+        const size_t made = log.find("Going to create wizard");
+        EXPECT_NE(made, std::string::npos);
+        EXPECT_NE(log.find("After wizard destory", made), std::string::npos) << "its line as it always read";
         EXPECT_TRUE(run.parentWasTheWizard);
         EXPECT_TRUE(run.mainWindowWasTheWizard);
         EXPECT_EQ(run.application.hasExitCode(), c.recordsCode);
