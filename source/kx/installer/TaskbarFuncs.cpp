@@ -4,6 +4,12 @@
 
 void switchOffTaskbarTopmost()
 {
-    // No window of another program is visible to the installer here, so there is no task bar.
     LogPrintf(u"Task bar not found: its always-on-top setting stays");
+}
+
+bool findTaskbarPropertiesPage(HWND, HWND& dialog, HWND& page)
+{
+    dialog = nullptr;
+    page = nullptr;
+    return false;
 }
