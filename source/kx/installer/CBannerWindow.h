@@ -9,8 +9,7 @@
 #include "platform/base/CString.h"
 #include "platform/ui/mfc/CWnd.h"
 #include "platform/ui/mfc/MessageMap.h"
-
-class CJpegInterface;
+#include "source/kx/installer/BannerPicture.h"
 
 // The slide show's timer.
 constexpr UINT_PTR kBannerTimerId = 800;
@@ -36,6 +35,8 @@ public:
     size_t getBannerCount() const { return banners_.size(); }
     // The index of the banner shown; the number of banners before the first step.
     size_t getCurrent() const { return current_; }
+    // The banner of that index.
+    const CString& getImagePath(size_t index) const { return banners_.at(index).imagePath; }
     bool isStopped() const { return stopped_; }
     // The picture shown, or null.
     HBITMAP getImage() const;
@@ -54,6 +55,7 @@ private:
         CString link;
     };
 
+    BannerPicture picture_;
     std::vector<Banner> banners_;
     size_t current_ = 0;
     bool stopped_ = true;
