@@ -17,6 +17,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
+constexpr WCHAR kBannerClass[] = u"KxBannerWindow";
+
 // How far a JPEG banner is decoded beyond the window's edges.
 constexpr int kDecodeMargin = 5;
 
@@ -25,6 +27,22 @@ constexpr int kDecodeMargin = 5;
 CBannerWindow::CBannerWindow() = default;
 
 CBannerWindow::~CBannerWindow() = default;
+
+bool CBannerWindow::create(CWnd* parent, const RECT& rect, UINT id)
+{
+    // No background brush: the window's paint covers it.
+    WNDCLASSW existing {};
+    if (!GetClassInfoW(nullptr, kBannerClass, &existing)) {
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = kBannerClass;
+        if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            LogPrintf(u"Banner window class cannot be registered (error %u)", GetLastError());
+            return false;
+        }
+    }
+    return CreateEx(0, kBannerClass, u"", WS_CHILD | WS_VISIBLE, rect, parent, id) != FALSE;
+}
 
 HBITMAP CBannerWindow::getImage() const
 {

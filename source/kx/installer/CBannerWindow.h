@@ -20,6 +20,9 @@ public:
     CBannerWindow();
     ~CBannerWindow() override;
 
+    // Makes the window: a visible child of `parent` over `rect` (the parent's client coordinates).
+    bool create(CWnd* parent, const RECT& rect, UINT id);
+
     // Appends a banner; the next step shows the first banner.
     void addBanner(const CString& imagePath, const CString& link);
     // Starts the timer with the interval and shows the next banner at once; nothing without

@@ -1,0 +1,276 @@
+// The welcome banners on the virtual screen: the order they are shown in on the virtual clock,
+// where a picture lands in the window, what a tap opens, that every picture is released, and
+// banner files a damaged or hostile project could bring.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kxinstaller/BannerTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
+#include "platform/os/device/DeviceRoot.h"
+#include "platform/os/system/VirtualClock.h"
+#include "platform/ui/screen/ScreenCapture.h"
+#include "platform/ui/window/InputApi.h"
+#include "source/kx/installer/CBannerWindow.h"
+
+namespace bannertest {
+
+constexpr UINT kInterval = 3000;
+// The banner window's place on the screen (its parent fills the screen).
+constexpr RECT kBannerRect {40, 60, 240, 160};
+const POINT kCentre {140, 110};
+
+COLORREF pixelAt(int x, int y)
+{
+    return platform::ui::screenPixel(kBannerRect.left + x, kBannerRect.top + y);
+}
+
+// A screen with a host window and a banner window on it, on the virtual clock.
+class BannerScreen {
+public:
+    BannerScreen() : host_(makeBannerHost())
+    {
+        platform::VirtualClock::enable(1000);
+        banner = std::make_unique<CBannerWindow>();
+        EXPECT_TRUE(banner->create(CWnd::FromHandle(host_), kBannerRect, 1200));
+        uitest::pump();
+    }
+    ~BannerScreen()
+    {
+        banner.reset();
+        DestroyWindow(host_);
+        uitest::pump();
+        platform::VirtualClock::disable();
+    }
+    BannerScreen(const BannerScreen&) = delete;
+    BannerScreen& operator=(const BannerScreen&) = delete;
+
+    // Lets the virtual clock run for `ms` and delivers what came due, paint included.
+    static void wait(UINT ms)
+    {
+        platform::VirtualClock::advance(ms);
+        uitest::pump();
+    }
+
+    std::unique_ptr<CBannerWindow> banner;
+
+private:
+    uitest::UiDevice device_;
+    HWND host_;
+};
+
+std::string colourName(COLORREF c)
+{
+    struct Named {
+        COLORREF colour;
+        const char* name;
+    } names[] = {{RGB(255, 0, 0), "red"},     {RGB(0, 0, 255), "blue"},   {RGB(0, 255, 0), "green"},
+                 {RGB(255, 255, 0), "yellow"}, {kHostBackground, "none"}};
+    for (const Named& n : names) {
+        if (near(c, n.colour))
+            return n.name;
+    }
+    return "other";
+}
+
+size_t linesWith(const LogCapture& log, const std::string& piece)
+{
+    size_t count = 0;
+    for (const std::string& line : log.lines())
+        count += line.find(piece) != std::string::npos;
+    return count;
+}
+
+// The banners in turn: the first at the start, the next each interval, a missing or unreadable
+// file an empty window for its interval; a single banner is loaded once and stays.
+TEST(BannerWindow, ShowsItsBannersInTurnOnTheTimer)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char16_t*> files;
+        std::vector<std::string> shown;  // at the start, then after each interval
+        size_t loads;                    // "loaded" lines
+    } cases[] = {
+            {"none", {}, {"none", "none", "none"}, 0},
+            {"one bitmap, capital extension", {u"\\b\\red.BMP"}, {"red", "red", "red"}, 1},
+            {"bitmap and JPEG", {u"\\b\\red.bmp", u"\\b\\blue.jpg"}, {"red", "blue", "red", "blue"}, 4},
+            {"a missing file between",
+             {u"\\b\\red.bmp", u"\\b\\gone.jpg", u"\\b\\green.Bmp"},
+             {"red", "none", "green", "red"},
+             3},
+            {"a JPEG named .bmp is no bitmap", {u"\\b\\jpeg.bmp", u"\\b\\blue.jpeg"}, {"none", "blue", "none"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BannerScreen screen;
+        const auto write = [](const std::string& name, const std::string& bytes) {
+            std::filesystem::path host;
+            ASSERT_TRUE(platform::mapDevicePath(u"\\b", host));
+            std::filesystem::create_directories(host);
+            std::ofstream(host / name, std::ios::binary) << bytes;
+        };
+        write("red.BMP", bmpFile(200, 100, solid(RGB(255, 0, 0))));
+        write("red.bmp", bmpFile(200, 100, solid(RGB(255, 0, 0))));
+        write("green.Bmp", bmpFile(200, 100, solid(RGB(0, 255, 0))));
+        write("blue.jpg", jpegFile(200, 100, solid(RGB(0, 0, 255))));
+        write("blue.jpeg", jpegFile(200, 100, solid(RGB(0, 0, 255))));
+        write("jpeg.bmp", jpegFile(200, 100, solid(RGB(255, 0, 0))));
+        LogCapture log;
+        for (const char16_t* file : c.files)
+            screen.banner->addBanner(file, u"");
+        screen.banner->startBanners(kInterval);
+        uitest::pump();
+        std::vector<std::string> shown {colourName(platform::ui::screenPixel(kCentre.x, kCentre.y))};
+        for (size_t step = 1; step < c.shown.size(); ++step) {
+            BannerScreen::wait(kInterval);
+            shown.push_back(colourName(platform::ui::screenPixel(kCentre.x, kCentre.y)));
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(linesWith(log, " loaded"), c.loads);
+        EXPECT_EQ(screen.banner->isStopped(), c.files.empty());
+    }
+}
+
+// A pause keeps the banner shown and the list; a stop empties the list; neither steps again.
+TEST(BannerWindow, PauseAndStopEndTheSteps)
+{
+    BannerScreen screen;
+    std::filesystem::path folder;
+    ASSERT_TRUE(platform::mapDevicePath(u"\\", folder));
+    std::ofstream(folder / "red.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(255, 0, 0)));
+    std::ofstream(folder / "blue.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(0, 0, 255)));
+    screen.banner->addBanner(u"\\red.bmp", u"");
+    screen.banner->addBanner(u"\\blue.bmp", u"");
+    screen.banner->startBanners(kInterval);
+    uitest::pump();
+    screen.banner->pauseBanners();
+    BannerScreen::wait(2 * kInterval);
+    EXPECT_EQ(colourName(platform::ui::screenPixel(kCentre.x, kCentre.y)), "red");
+    EXPECT_EQ(screen.banner->getBannerCount(), 2u);
+
+    screen.banner->startBanners(kInterval);
+    uitest::pump();
+    EXPECT_EQ(colourName(platform::ui::screenPixel(kCentre.x, kCentre.y)), "blue");
+    screen.banner->stopBanners();
+    BannerScreen::wait(2 * kInterval);
+    EXPECT_EQ(screen.banner->getBannerCount(), 0u);
+    EXPECT_EQ(colourName(platform::ui::screenPixel(kCentre.x, kCentre.y)), "blue");
+    // Started again without banners: nothing happens.
+    screen.banner->startBanners(kInterval);
+    EXPECT_TRUE(screen.banner->isStopped());
+}
+
+// A picture smaller than the window is centred; a larger one is cut at the right and bottom, never
+// scaled: the window shows the picture's top-left part pixel for pixel.
+TEST(BannerWindow, CentresSmallPicturesAndCutsLargeOnes)
+{
+    struct Sample {
+        int x;
+        int y;
+        const char* colour;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* path;
+        std::vector<Sample> samples;  // in the window's client coordinates
+    } cases[] = {
+            {"small bitmap",
+             bmpFile(100, 50, solid(RGB(255, 0, 0))),
+             u"\\pic.bmp",
+             {{45, 20, "none"}, {51, 26, "red"}, {148, 73, "red"}, {151, 76, "none"}, {5, 95, "none"}}},
+            // Scaled to the window the picture's blue block would start at x 100, the green one at y 50.
+            {"large bitmap",
+             bmpFile(300, 150, quarters(150, 75)),
+             u"\\pic.bmp",
+             {{0, 0, "red"}, {149, 74, "red"}, {150, 10, "blue"}, {199, 0, "blue"}, {10, 75, "green"},
+              {199, 99, "yellow"}, {160, 80, "yellow"}}},
+            {"large JPEG",
+             jpegFile(304, 160, quarters(152, 80)),
+             u"\\pic.jpg",
+             {{4, 4, "red"}, {140, 70, "red"}, {165, 10, "blue"}, {195, 4, "blue"}, {10, 92, "green"},
+              {195, 95, "yellow"}, {165, 90, "yellow"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BannerScreen screen;
+        std::filesystem::path host;
+        ASSERT_TRUE(platform::mapDevicePath(c.path, host));
+        std::ofstream(host, std::ios::binary) << c.bytes;
+        screen.banner->addBanner(c.path, u"");
+        screen.banner->startBanners(kInterval);
+        uitest::pump();
+        for (const Sample& s : c.samples)
+            EXPECT_EQ(colourName(pixelAt(s.x, s.y)), s.colour) << s.x << "," << s.y;
+    }
+}
+
+// A tap opens the link of the banner shown, through the shell; a banner without link, or a tap
+// while no banner is shown (before the first step, after a stop), opens nothing.
+TEST(BannerWindow, ATapOpensTheShownBannersLink)
+{
+    BannerScreen screen;
+    std::filesystem::path root;
+    ASSERT_TRUE(platform::mapDevicePath(u"\\", root));
+    std::ofstream(root / "a.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(255, 0, 0)));
+    std::ofstream(root / "b.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(0, 0, 255)));
+    std::ofstream(root / "guide.pdf") << "guide";
+    const std::filesystem::path shellLog = root / ".device" / "shell.log";
+    const auto opened = [&] { return TempDeviceRoot::readHost(shellLog); };
+    const auto tap = [] {
+        platform::ui::tap(kCentre);
+        uitest::pump();
+    };
+
+    screen.banner->addBanner(u"\\a.bmp", u"\\guide.pdf");
+    screen.banner->addBanner(u"\\b.bmp", u"");
+    tap();
+    EXPECT_EQ(opened(), "") << "before the first banner is shown";
+
+    screen.banner->startBanners(kInterval);
+    uitest::pump();
+    tap();
+    EXPECT_EQ(opened(), "Open\t\\guide.pdf\t\t\t5\n");
+
+    BannerScreen::wait(kInterval);
+    tap();
+    EXPECT_EQ(opened(), "Open\t\\guide.pdf\t\t\t5\n") << "the second banner has no link";
+
+    BannerScreen::wait(kInterval);
+    screen.banner->stopBanners();
+    tap();
+    EXPECT_EQ(opened(), "Open\t\\guide.pdf\t\t\t5\n") << "after a stop";
+}
+
+// Each step releases the picture before; the window's end releases the last one. A JPEG's bitmap
+// is its decoder's, a bitmap file's the window's.
+TEST(BannerWindow, ReleasesEveryPicture)
+{
+    BannerScreen screen;
+    std::filesystem::path root;
+    ASSERT_TRUE(platform::mapDevicePath(u"\\", root));
+    std::ofstream(root / "a.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(255, 0, 0)));
+    std::ofstream(root / "b.jpg", std::ios::binary) << jpegFile(20, 20, solid(RGB(0, 0, 255)));
+    screen.banner->addBanner(u"\\a.bmp", u"");
+    screen.banner->addBanner(u"\\b.jpg", u"");
+    screen.banner->startBanners(kInterval);
+    std::vector<HBITMAP> shown {screen.banner->getImage()};
+    for (int step = 0; step < 3; ++step) {
+        BannerScreen::wait(kInterval);
+        shown.push_back(screen.banner->getImage());
+    }
+    BITMAP info {};
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+        ASSERT_NE(shown[i], nullptr);
+        EXPECT_EQ(GetObjectW(shown[i], sizeof info, &info), 0) << "picture " << i << " stays";
+    }
+    ASSERT_NE(GetObjectW(shown.back(), sizeof info, &info), 0);
+    screen.banner.reset();
+    EXPECT_EQ(GetObjectW(shown.back(), sizeof info, &info), 0);
+}
+
+}  // namespace bannertest
