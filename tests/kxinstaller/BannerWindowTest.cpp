@@ -15,6 +15,7 @@
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/InputApi.h"
+#include "source/kx/installer/BannerPicture.h"
 #include "source/kx/installer/CBannerWindow.h"
 
 namespace bannertest {
@@ -271,6 +272,103 @@ TEST(BannerWindow, ReleasesEveryPicture)
     ASSERT_NE(GetObjectW(shown.back(), sizeof info, &info), 0);
     screen.banner.reset();
     EXPECT_EQ(GetObjectW(shown.back(), sizeof info, &info), 0);
+}
+
+}  // namespace bannertest
+
+namespace bannertest {
+
+// Where the frame header (SOF0) of a baseline JPEG file starts.
+size_t frameHeader(const std::string& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        if (static_cast<unsigned char>(jpeg[at + 1]) == 0xC0)
+            return at;
+        at += 2 + (static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return 0;
+}
+
+// The JPEG with the height and width its frame header claims.
+std::string jpegClaiming(std::string jpeg, int width, int height)
+{
+    const size_t at = frameHeader(jpeg) + 5;
+    jpeg[at] = static_cast<char>(height >> 8);
+    jpeg[at + 1] = static_cast<char>(height & 0xFF);
+    jpeg[at + 2] = static_cast<char>(width >> 8);
+    jpeg[at + 3] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+std::string bmpClaiming(std::string bmp, std::uint32_t width, std::uint32_t height)
+{
+    putLe(bmp, 18, width, 4);
+    putLe(bmp, 22, height, 4);
+    return bmp;
+}
+
+// Banner files a damaged or hostile project could bring: each is refused with its reason in the
+// log, the window stays empty and its paint and later steps go on without harm.
+TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
+{
+    const PixelColor grain = [](int x, int y) { return RGB(x * 4, y * 4, (x * y * 7) & 0xFF); };
+    const std::string bmp = bmpFile(40, 30, solid(RGB(255, 0, 0)));
+    const std::string jpeg = jpegFile(64, 64, grain);
+    std::string damagedJpeg = jpeg;
+    for (size_t at = frameHeader(jpeg) + 200; at < damagedJpeg.size() - 40; at += 7)
+        damagedJpeg[at] = static_cast<char>(damagedJpeg[at] ^ 0x5A);
+    std::string oversizedFile = bmp;
+    oversizedFile.resize(kMaxBannerFileBytes + 1, '\0');
+    struct Case {
+        const char* name;
+        const char16_t* path;
+        std::string bytes;
+        const char* reason;  // null: the picture is shown
+    } cases[] = {
+            {"a sound bitmap", u"\\pic.bmp", bmp, nullptr},
+            {"a sound JPEG", u"\\pic.jpg", jpegFile(64, 64, solid(RGB(255, 0, 0))), nullptr},
+            {"an empty bitmap file", u"\\pic.bmp", "", "ends inside its headers"},
+            {"a bitmap cut inside its headers", u"\\pic.bmp", bmp.substr(0, 40), "ends inside its headers"},
+            {"no bitmap signature", u"\\pic.bmp", "XM" + bmp.substr(2), "is no bitmap"},
+            {"a 0x0 bitmap", u"\\pic.bmp", bmpClaiming(bmp, 0, 0), "has no pixels"},
+            {"a bitmap 0 pixels high", u"\\pic.bmp", bmpClaiming(bmp, 40, 0), "has no pixels"},
+            {"a bitmap of negative width", u"\\pic.bmp", bmpClaiming(bmp, 0xFFFFFFD8u, 30), "has no pixels"},
+            {"a bitmap claiming a huge size", u"\\pic.bmp", bmpClaiming(bmp, 100000, 100000), "more pixels"},
+            {"a whole bitmap larger than a banner", u"\\pic.bmp", bmpFile(2100, 2000, solid(RGB(1, 2, 3))),
+             "more pixels"},
+            {"bitmap pixels cut short", u"\\pic.bmp", bmp.substr(0, bmp.size() / 2), "damaged or cut short"},
+            {"a file larger than a banner file", u"\\pic.bmp", oversizedFile, "larger than a banner file"},
+            {"an empty JPEG file", u"\\pic.jpg", "", "no readable JPEG"},
+            {"no JPEG at all", u"\\pic.jpg", "<html>banner</html>", "no readable JPEG"},
+            {"a JPEG cut short", u"\\pic.jpg", jpeg.substr(0, jpeg.size() / 2), "damaged or cut short"},
+            {"a JPEG with damaged data", u"\\pic.jpg", damagedJpeg, "refused"},
+            {"a 0x0 JPEG", u"\\pic.jpg", jpegClaiming(jpeg, 0, 0), "no readable JPEG"},
+            {"a JPEG claiming a huge size", u"\\pic.jpg", jpegClaiming(jpeg, 30000, 30000), "more pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BannerScreen screen;
+        std::filesystem::path host;
+        ASSERT_TRUE(platform::mapDevicePath(c.path, host));
+        std::ofstream(host, std::ios::binary) << c.bytes;
+        LogCapture log;
+        screen.banner->addBanner(c.path, u"");
+        screen.banner->addBanner(c.path, u"");
+        screen.banner->startBanners(kInterval);
+        uitest::pump();
+        BannerScreen::wait(kInterval);
+        if (!c.reason) {
+            EXPECT_NE(screen.banner->getImage(), nullptr);
+            EXPECT_EQ(colourName(pixelAt(100, 50)), "red");
+            continue;
+        }
+        EXPECT_EQ(screen.banner->getImage(), nullptr);
+        EXPECT_EQ(colourName(pixelAt(100, 50)), "none");
+        EXPECT_EQ(linesWith(log, "refused"), 2u);
+        EXPECT_EQ(linesWith(log, c.reason), 2u);
+        EXPECT_EQ(linesWith(log, "not found!"), 2u);
+    }
 }
 
 }  // namespace bannertest
