@@ -59,9 +59,6 @@ public:
     void endWizard(int result);
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-
     LRESULT onWizardDestroy(WPARAM wParam, LPARAM lParam);
     LRESULT onWizardSize(WPARAM wParam, LPARAM lParam);
     LRESULT onNextPage(WPARAM wParam, LPARAM lParam);
