@@ -4,10 +4,12 @@
 // boxes, lists, header and three-state trees and that page with a combo box's list open, the wait
 // cursor with a caption, then the toolkit's dialogs: a titled one with and without the own-brand
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
-// photograph, then every kind of soft keyboard and a message box of each type. Three of the themed
-// dialog's pictures, some keyboards, two boxes of each screen and the other boxes on one screen,
-// and all the others of each screen are compared with the golden ones. KX_UPDATE_GOLDEN=1 writes
-// the golden pictures anew (look at them before committing).
+// photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard, a
+// message box of each type and the open-file dialog in its three looks. Three of the themed
+// dialog's pictures, some keyboards and popups, two boxes of each screen and the other boxes on
+// one screen, the open-file dialog on one screen, and all the others of each screen are compared
+// with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before
+// committing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,12 +51,34 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
         }
+        // The accented-letter popups of sets 1 and 4 opened from either end of a row: all four
+        // are compared on the smallest screen, the two-row one kept inside the right end on the
+        // others.
+        for (const char* popup : {"1_left", "1_right", "4_left", "4_right"}) {
+            const std::string name = "gallery_" + size + "_popup_" + popup + ".png";
+            if (!output.exists(name)) {
+                ADD_FAILURE() << "no popup picture " << name;
+                continue;
+            }
+            if (std::string(popup) == "1_right" || size == "320x240")
+                expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                        KX_GALLERY_GOLDEN, name);
+        }
         // Message boxes.
         for (const char* box : {"box0", "box1", "box2", "box3", "box4", "box5"}) {
             const std::string name = "gallery_" + size + "_" + box + ".png";
             EXPECT_TRUE(output.exists(name)) << box;
             const bool compared = std::string(box) == "box0" || std::string(box) == "box3" || size == "480x640";
             if (compared)
+                expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                        KX_GALLERY_GOLDEN, name);
+        }
+        // The open-file dialog in list view, report view and folder mode; compared on the smallest
+        // screen.
+        for (const char* mode : {"ofd_list", "ofd_report", "ofd_folder"}) {
+            const std::string name = "gallery_" + size + "_" + mode + ".png";
+            EXPECT_TRUE(output.exists(name)) << mode;
+            if (s.width == 320 && s.height == 240)
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/TempDeviceRoot.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -34,8 +36,9 @@ public:
 };
 inline ::testing::Environment* const kToolkitStarted = ::testing::AddGlobalTestEnvironment(new ToolkitStarted);
 
-// How many reports of a caller's fault the process log holds so far.
-inline size_t loggedFaultReports()
+// How many reports of a caller's fault the process log holds so far; with a `marker`, those
+// whose line holds it from the report's start on ("DBGCHK open-file dialog").
+inline size_t loggedFaultReports(const std::string& marker = "DBGCHK")
 {
     LogFlush();
     std::filesystem::path host;
@@ -43,7 +46,7 @@ inline size_t loggedFaultReports()
         return 0;
     const std::string text = TempDeviceRoot::readHost(host);
     size_t count = 0;
-    for (size_t at = text.find("DBGCHK"); at != std::string::npos; at = text.find("DBGCHK", at + 1))
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
         ++count;
     return count;
 }

@@ -7,9 +7,12 @@
 // toolkit's dialogs: a titled dialog with and without the own-brand skin ("_titled.png",
 // "_titled_plain.png"), a dialog opened from it ("_nested.png"), its application menu open
 // ("_appmenu.png") and a host with a page showing a JPEG photograph ("_page.png"), then every kind
-// of soft keyboard ("_kb_KIND.png"), then a message box of each type ("_box0.png" to "_box5.png"),
-// into the host folder. A process sees one screen (its standardness is decided once), so each
-// screen size takes a run of its own. "toolkit_gallery --backgrounds FOLDER" writes the background
+// of soft keyboard ("_kb_KIND.png"), the accented-letter popups of sets 1 and 4 opened from either
+// end of a keyboard's row ("_popup_SET_EDGE.png"), then a message box of each type ("_box0.png"
+// to "_box5.png"), then the open-file dialog on a device folder in list view, report view and
+// folder mode ("_ofd_list.png", "_ofd_report.png", "_ofd_folder.png"), into the host folder. A
+// process sees one screen (its standardness is decided once), so each screen size takes a run of
+// its own. "toolkit_gallery --backgrounds FOLDER" writes the background
 // pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
 // host folder. The run works on a device of its own in a temporary folder, with
 // the fonts the device profile maps and no clock in what it draws.
@@ -44,6 +47,7 @@
 #include "tools/gallery/GallerySections.h"
 #include "tools/gallery/KeyboardPictures.h"
 #include "tools/gallery/MessageBoxPictures.h"
+#include "tools/gallery/OpenFilePictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -175,7 +179,9 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            gallery::saveWaitCursorPicture(folder / ("gallery_" + screen + "_wait.png")) &&
            gallery::saveDialogPictures(folder, screen, kPhotoDevicePath) &&
            gallery::saveKeyboardPictures(folder, screen) &&
-           gallery::saveMessageBoxPictures(folder, screen);
+           gallery::savePopupPictures(folder, screen) &&
+           gallery::saveMessageBoxPictures(folder, screen) &&
+           gallery::saveOpenFilePictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)

@@ -132,6 +132,17 @@ int widestCell(HWND list, const ListViewState& state, int column)
 LRESULT setColumnWidth(HWND list, ListViewState& state, int column, int width)
 {
     if ((listViewStyle(list) & LVS_TYPEMASK) == LVS_LIST) {
+        if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+            // A list has no header: its column takes the item's pictures and the widest label.
+            int widest = 0;
+            for (const ListViewItem& item : state.items) {
+                if (!item.texts.empty())
+                    widest = std::max(widest, listTextWidth(list, item.texts[0]));
+            }
+            const RECT label = listItemRect(list, state, 0, 0);
+            const RECT bounds = listItemRect(list, state, 0, -1);
+            width = static_cast<int>(label.left - bounds.left) + widest + 12;
+        }
         state.listColumnWidth = std::max(1, width);
         InvalidateRect(list, nullptr, TRUE);
         return TRUE;

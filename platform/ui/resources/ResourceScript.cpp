@@ -3,6 +3,8 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include "platform/base/Utf8.h"
 #include "platform/ui/controls/ControlsApi.h"
@@ -377,7 +379,7 @@ public:
             return openDialog(p);
         if (keyword == "MENU") {
             const auto name = p.resourceName();
-            if (!name)
+            if (!name || !firstOfItsName(keyword, *name, p))
                 return false;
             out_.menus.push_back(ScriptMenu {*name, {}});
             menuLevels_.push_back(&out_.menus.back().items);
@@ -395,11 +397,21 @@ public:
     }
 
 private:
+    // A second resource of one kind and name would silently replace or shadow the first: a
+    // description that lists one twice (two blocks merged into one file) is refused.
+    bool firstOfItsName(const std::string& kind, const NameOrOrdinal& name, LineParser& p)
+    {
+        if (seen_.insert({kind, name.ordinal, name.name}).second)
+            return true;
+        return p.fail("a second " + kind + " " +
+                      (name.ordinal ? std::to_string(name.ordinal) : utf16ToUtf8Lossy(name.name)));
+    }
+
     bool openDialog(LineParser& p)
     {
         ScriptDialog dialog;
         const auto name = p.resourceName();
-        if (!name)
+        if (!name || !firstOfItsName("DIALOG", *name, p))
             return false;
         short* fields[] = {&dialog.description.x, &dialog.description.y, &dialog.description.cx,
                            &dialog.description.cy};
@@ -418,6 +430,8 @@ private:
     bool file(WORD type, LineParser& p)
     {
         const auto name = p.resourceName();
+        if (name && !firstOfItsName(type == kResourceBitmap ? "BITMAP" : "ICON", *name, p))
+            return false;
         const auto path = name ? p.text() : std::nullopt;
         if (!path)
             return false;
@@ -482,6 +496,7 @@ private:
     ResourceScript& out_;
     ScriptDialog* dialog_ = nullptr;
     std::vector<std::vector<MenuItemDescription>*> menuLevels_;
+    std::set<std::tuple<std::string, WORD, std::u16string>> seen_;  // kind, ordinal, name
 };
 
 }  // namespace

@@ -73,6 +73,9 @@ protected:
     LRESULT onAccentLetter(WPARAM wParam, LPARAM lParam);
     LRESULT onLatchChanged(WPARAM wParam, LPARAM lParam);
     void onEditChange();
+    // Where the accented-letter popup goes, in screen coordinates: the keyboard below its Clear
+    // key (below the edit box where there is none).
+    RECT accentPopupArea() const;
 
     DECLARE_MESSAGE_MAP()
 

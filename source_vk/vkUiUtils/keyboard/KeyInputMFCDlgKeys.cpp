@@ -300,6 +300,17 @@ void KeyInputMFCDlg::openAccentPopup()
     }
     RECT keyRect {};
     ::GetWindowRect(key, &keyRect);
+    // The finger is still down on the key: its release belongs to the popup.
+    if (::GetCapture() == key)
+        ::ReleaseCapture();
+    longPressEnded_ = true;
+    KeySetADlg popup(this, accentSetOfKey(keyId), keyRect, accentPopupArea(), !shift_ && !caps_);
+    popup.DoModal();
+    longPressedKey_ = 0;
+}
+
+RECT KeyInputMFCDlg::accentPopupArea() const
+{
     RECT area {};
     GetWindowRect(&area);
     HWND above = ::GetDlgItem(m_hWnd, KEY_CLEAR);
@@ -312,13 +323,7 @@ void KeyInputMFCDlg::openAccentPopup()
     } else {
         DBGCHK("keyboard without Clear key and edit box");
     }
-    // The finger is still down on the key: its release belongs to the popup.
-    if (::GetCapture() == key)
-        ::ReleaseCapture();
-    longPressEnded_ = true;
-    KeySetADlg popup(this, accentSetOfKey(keyId), keyRect, area, !shift_ && !caps_);
-    popup.DoModal();
-    longPressedKey_ = 0;
+    return area;
 }
 
 LRESULT KeyInputMFCDlg::onAccentLetter(WPARAM wParam, LPARAM lParam)

@@ -345,6 +345,18 @@ TEST(ListViews, HitTestScrollingAndTheStyleSwitchedAtRunTime)
     EXPECT_EQ(nextColumn.left, list.GetColumnWidth(0));
     tapAt(at(list, nextColumn.left + 40, 3));
     EXPECT_EQ(selected(list), (std::vector<int> {rows}));
+
+    // Sized to its contents, the list's column holds the pictures and the widest label.
+    ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
+    RECT label {};
+    list.GetItemRect(1, &label, LVIR_LABEL);
+    EXPECT_GT(label.right - label.left, 12);
+    EXPECT_EQ(list.GetColumnWidth(0), label.right - first.left);
+    POINT onLabel = pointIn(list, 1, LVIR_LABEL, 5);
+    ScreenToClient(list, &onLabel);
+    LVHITTESTINFO info {onLabel, 0, 0, 0};
+    EXPECT_EQ(list.HitTest(&info), 1);
+    EXPECT_EQ(info.flags, static_cast<UINT>(LVHT_ONITEMLABEL));
 }
 
 TEST(ListViews, CustomDrawAnswersChangeOrSkipTheDefault)

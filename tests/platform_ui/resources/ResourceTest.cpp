@@ -65,6 +65,10 @@ TEST(Resources, DescriptionsWithMistakesAreRefusedWithTheLine)
             {"DIALOG 1 0 0 10 10\nWIDTH 4\nEND\n", "line 2: unknown keyword WIDTH"},
             {"BITMAP 5 \"a.bmp\" extra\n", "line 1: more than expected at the end"},
             {"DIALOG 1 0 0 10 10 $\nEND\n", "line 1: unexpected character '$'"},
+            // One kind and name twice: the second would silently shadow the first.
+            {"BITMAP 5 \"a.bmp\"\nICON 5 \"b.bmp\"\nBITMAP 5 \"c.bmp\"\n", "line 3: a second BITMAP 5"},
+            {"DIALOG IDD_A 0 0 10 10\nEND\nDIALOG IDD_A 0 0 10 10\nEND\n", "line 3: a second DIALOG IDD_A"},
+            {"MENU 5\nMENUITEM \"x\", 1\nEND\nMENU 5\nMENUITEM \"y\", 2\nEND\n", "line 4: a second MENU 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
