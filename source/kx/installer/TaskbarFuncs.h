@@ -1,7 +1,7 @@
 // The device's task bar ("HHTaskBar"), which the installer keeps from covering its windows.
 #pragma once
 
-#include "platform/base/WinTypes.h"
+#include "platform/ui/UiTypes.h"
 
 // Works the check boxes of the task bar's properties dialog until the task bar is no longer kept
 // on top, for at most five seconds; a device without a task bar window is logged and left alone.
