@@ -30,6 +30,15 @@ COLORREF pixelAt(int x, int y)
     return platform::ui::screenPixel(kBannerRect.left + x, kBannerRect.top + y);
 }
 
+// Writes a file of the current device, creating its folder.
+void putFile(const char16_t* devicePath, const std::string& bytes)
+{
+    std::filesystem::path host;
+    ASSERT_TRUE(platform::mapDevicePath(devicePath, host));
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // A screen with a host window and a banner window on it, on the virtual clock.
 class BannerScreen {
 public:
@@ -49,6 +58,15 @@ public:
     }
     BannerScreen(const BannerScreen&) = delete;
     BannerScreen& operator=(const BannerScreen&) = delete;
+
+    // Adds the banners without links and starts them.
+    void start(const std::vector<const char16_t*>& paths)
+    {
+        for (const char16_t* path : paths)
+            banner->addBanner(path, u"");
+        banner->startBanners(kInterval);
+        uitest::pump();
+    }
 
     // Lets the virtual clock run for `ms` and delivers what came due, paint included.
     static void wait(UINT ms)
@@ -108,23 +126,14 @@ TEST(BannerWindow, ShowsItsBannersInTurnOnTheTimer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BannerScreen screen;
-        const auto write = [](const std::string& name, const std::string& bytes) {
-            std::filesystem::path host;
-            ASSERT_TRUE(platform::mapDevicePath(u"\\b", host));
-            std::filesystem::create_directories(host);
-            std::ofstream(host / name, std::ios::binary) << bytes;
-        };
-        write("red.BMP", bmpFile(200, 100, solid(RGB(255, 0, 0))));
-        write("red.bmp", bmpFile(200, 100, solid(RGB(255, 0, 0))));
-        write("green.Bmp", bmpFile(200, 100, solid(RGB(0, 255, 0))));
-        write("blue.jpg", jpegFile(200, 100, solid(RGB(0, 0, 255))));
-        write("blue.jpeg", jpegFile(200, 100, solid(RGB(0, 0, 255))));
-        write("jpeg.bmp", jpegFile(200, 100, solid(RGB(255, 0, 0))));
+        putFile(u"\\b\\red.BMP", bmpFile(200, 100, solid(RGB(255, 0, 0))));
+        putFile(u"\\b\\red.bmp", bmpFile(200, 100, solid(RGB(255, 0, 0))));
+        putFile(u"\\b\\green.Bmp", bmpFile(200, 100, solid(RGB(0, 255, 0))));
+        putFile(u"\\b\\blue.jpg", jpegFile(200, 100, solid(RGB(0, 0, 255))));
+        putFile(u"\\b\\blue.jpeg", jpegFile(200, 100, solid(RGB(0, 0, 255))));
+        putFile(u"\\b\\jpeg.bmp", jpegFile(200, 100, solid(RGB(255, 0, 0))));
         LogCapture log;
-        for (const char16_t* file : c.files)
-            screen.banner->addBanner(file, u"");
-        screen.banner->startBanners(kInterval);
-        uitest::pump();
+        screen.start(c.files);
         std::vector<std::string> shown {colourName(platform::ui::screenPixel(kCentre.x, kCentre.y))};
         for (size_t step = 1; step < c.shown.size(); ++step) {
             BannerScreen::wait(kInterval);
@@ -140,14 +149,9 @@ TEST(BannerWindow, ShowsItsBannersInTurnOnTheTimer)
 TEST(BannerWindow, PauseAndStopEndTheSteps)
 {
     BannerScreen screen;
-    std::filesystem::path folder;
-    ASSERT_TRUE(platform::mapDevicePath(u"\\", folder));
-    std::ofstream(folder / "red.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(255, 0, 0)));
-    std::ofstream(folder / "blue.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(0, 0, 255)));
-    screen.banner->addBanner(u"\\red.bmp", u"");
-    screen.banner->addBanner(u"\\blue.bmp", u"");
-    screen.banner->startBanners(kInterval);
-    uitest::pump();
+    putFile(u"\\red.bmp", bmpFile(20, 20, solid(RGB(255, 0, 0))));
+    putFile(u"\\blue.bmp", bmpFile(20, 20, solid(RGB(0, 0, 255))));
+    screen.start({u"\\red.bmp", u"\\blue.bmp"});
     screen.banner->pauseBanners();
     BannerScreen::wait(2 * kInterval);
     EXPECT_EQ(colourName(platform::ui::screenPixel(kCentre.x, kCentre.y)), "red");
@@ -199,12 +203,8 @@ TEST(BannerWindow, CentresSmallPicturesAndCutsLargeOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BannerScreen screen;
-        std::filesystem::path host;
-        ASSERT_TRUE(platform::mapDevicePath(c.path, host));
-        std::ofstream(host, std::ios::binary) << c.bytes;
-        screen.banner->addBanner(c.path, u"");
-        screen.banner->startBanners(kInterval);
-        uitest::pump();
+        putFile(c.path, c.bytes);
+        screen.start({c.path});
         for (const Sample& s : c.samples)
             EXPECT_EQ(colourName(pixelAt(s.x, s.y)), s.colour) << s.x << "," << s.y;
     }
@@ -215,11 +215,11 @@ TEST(BannerWindow, CentresSmallPicturesAndCutsLargeOnes)
 TEST(BannerWindow, ATapOpensTheShownBannersLink)
 {
     BannerScreen screen;
+    putFile(u"\\a.bmp", bmpFile(20, 20, solid(RGB(255, 0, 0))));
+    putFile(u"\\b.bmp", bmpFile(20, 20, solid(RGB(0, 0, 255))));
+    putFile(u"\\guide.pdf", "guide");
     std::filesystem::path root;
     ASSERT_TRUE(platform::mapDevicePath(u"\\", root));
-    std::ofstream(root / "a.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(255, 0, 0)));
-    std::ofstream(root / "b.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(0, 0, 255)));
-    std::ofstream(root / "guide.pdf") << "guide";
     const std::filesystem::path shellLog = root / ".device" / "shell.log";
     const auto opened = [&] { return TempDeviceRoot::readHost(shellLog); };
     const auto tap = [] {
@@ -252,13 +252,9 @@ TEST(BannerWindow, ATapOpensTheShownBannersLink)
 TEST(BannerWindow, ReleasesEveryPicture)
 {
     BannerScreen screen;
-    std::filesystem::path root;
-    ASSERT_TRUE(platform::mapDevicePath(u"\\", root));
-    std::ofstream(root / "a.bmp", std::ios::binary) << bmpFile(20, 20, solid(RGB(255, 0, 0)));
-    std::ofstream(root / "b.jpg", std::ios::binary) << jpegFile(20, 20, solid(RGB(0, 0, 255)));
-    screen.banner->addBanner(u"\\a.bmp", u"");
-    screen.banner->addBanner(u"\\b.jpg", u"");
-    screen.banner->startBanners(kInterval);
+    putFile(u"\\a.bmp", bmpFile(20, 20, solid(RGB(255, 0, 0))));
+    putFile(u"\\b.jpg", jpegFile(20, 20, solid(RGB(0, 0, 255))));
+    screen.start({u"\\a.bmp", u"\\b.jpg"});
     std::vector<HBITMAP> shown {screen.banner->getImage()};
     for (int step = 0; step < 3; ++step) {
         BannerScreen::wait(kInterval);
@@ -349,14 +345,9 @@ TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BannerScreen screen;
-        std::filesystem::path host;
-        ASSERT_TRUE(platform::mapDevicePath(c.path, host));
-        std::ofstream(host, std::ios::binary) << c.bytes;
+        putFile(c.path, c.bytes);
         LogCapture log;
-        screen.banner->addBanner(c.path, u"");
-        screen.banner->addBanner(c.path, u"");
-        screen.banner->startBanners(kInterval);
-        uitest::pump();
+        screen.start({c.path, c.path});
         BannerScreen::wait(kInterval);
         if (!c.reason) {
             EXPECT_NE(screen.banner->getImage(), nullptr);
