@@ -26,7 +26,12 @@ constexpr int kDecodeMargin = 5;
 
 CBannerWindow::CBannerWindow() = default;
 
-CBannerWindow::~CBannerWindow() = default;
+CBannerWindow::~CBannerWindow()
+{
+    // The window goes while the pictures it paints are still there.
+    if (m_hWnd)
+        DestroyWindow();
+}
 
 bool CBannerWindow::create(CWnd* parent, const RECT& rect, UINT id)
 {
