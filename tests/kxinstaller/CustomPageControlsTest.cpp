@@ -300,3 +300,27 @@ TEST(CustomPageControls, AThousandControlsOffTheScreen)
 }
 
 }  // namespace custompagetest
+
+namespace custompagetest {
+
+// A page with more controls than a page gets makes those it may, leaves them hidden and ends with
+// 0: the ids stay within the 16 bits of a command, where none can take another control's id.
+TEST(CustomPageControls, StopsAtTheMostControlsAPageGets)
+{
+    PageScreen screen;
+    constexpr int kCount = static_cast<int>(kMaxCustomControls) + 1;
+    for (int i = 0; i < kCount; ++i) {
+        char id[8] = {};
+        std::snprintf(id, sizeof id, "t%05d", i);
+        screen.root->addChild(textView(CString(id), u"Far away"));
+    }
+    CustomPageControls controls;
+    controls.setParent(screen.dialog.get());
+    EXPECT_EQ(screen.layOut(controls, {0, 5000, 400, 5000 + kCount * 24}), 0);
+    EXPECT_EQ(controls.getControlCount(), static_cast<size_t>(kCount - 1));
+    EXPECT_EQ(controls.findControlName(kFirstCustomControlId + kCount - 2), CString(u"t04095.static"));
+    EXPECT_FALSE(controls.findControlWindow(u"t04095.static")->IsWindowVisible());
+    EXPECT_EQ(controls.findControlWindow(u"t04096.static"), nullptr);
+}
+
+}  // namespace custompagetest

@@ -13,8 +13,6 @@
 
 namespace {
 
-// Control ids travel in 16 bits of a command: a page holds no more controls than fit.
-constexpr int kLastCustomControlId = 0xFFFF;
 
 constexpr DWORD kEditStyle = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_TABSTOP | BS_CENTER | BS_VCENTER;
@@ -80,12 +78,12 @@ int CustomPageControls::createControls(const CustomPageLayout& layout, PlatformI
         default:
             continue;
         }
-        const int id = kFirstCustomControlId + static_cast<int>(controls_.size());
-        if (id > kLastCustomControlId) {
-            LogPrintf(u"Custom page: more controls than control ids, %s and those after it are left out",
-                      name.GetString());
+        if (controls_.size() >= kMaxCustomControls) {
+            LogPrintf(u"Custom page: more than %u controls, %s and those after it are left out",
+                      static_cast<unsigned>(kMaxCustomControls), name.GetString());
             return 0;
         }
+        const int id = kFirstCustomControlId + static_cast<int>(controls_.size());
         RECT rect {record->left, record->top, record->right, record->bottom};
         parent_->ScreenToClient(&rect);
         if (!made.window->CreateEx(made.exStyle, made.className, made.text, made.style, rect, parent_,

@@ -13,6 +13,9 @@
 
 // The id of a page's first custom control.
 constexpr int kFirstCustomControlId = 9000;
+// The most controls a page gets: far more than a screen shows, and their ids stay within the 16
+// bits a command carries.
+constexpr size_t kMaxCustomControls = 4096;
 
 class CustomPageControls : public CustomPageControlCreator {
 public:
@@ -26,7 +29,8 @@ public:
     CWnd* getParent() const { return parent_; }
 
     // Destroys the windows of the last run, then makes one window per record; 1 when every record
-    // became a window (or was left out), 0 without a parent or at a record of kind 0.
+    // became a window (or was left out), 0 without a parent, at a record of kind 0 or past the
+    // most controls a page gets (the windows made stay hidden).
     int createControls(const CustomPageLayout& layout, PlatformId targetPlatform) override;
     bool isOwnControl(int controlId) const override;
 
