@@ -106,6 +106,11 @@ void CJpegInterface::logDecoderMessage(j_common_ptr decoder)
     LogPrintfA("CJpegInterface: %s", text);
 }
 
+int CJpegInterface::getWarningCount() const
+{
+    return static_cast<int>(errors_->num_warnings);
+}
+
 void CJpegInterface::destroyDecompression()
 {
     if (decompressionCreated_) {

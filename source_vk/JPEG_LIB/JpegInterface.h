@@ -43,6 +43,9 @@ public:
     int getLoadedWidth() const { return loadedWidth_; }
     int getLoadedHeight() const { return loadedHeight_; }
     int getScale() const { return scale_; }
+    // The decoder's warnings since the last open (a picture cut short or with damaged data still
+    // decodes, its missing part filled in, with a warning).
+    int getWarningCount() const;
 
 private:
     struct FileCloser {

@@ -1,6 +1,12 @@
 // The device's task bar ("HHTaskBar"), which the installer keeps from covering its windows.
 #pragma once
 
-// Clears the task bar's always-on-top setting; a device without a task bar window is logged and
-// left alone.
+#include "platform/ui/UiTypes.h"
+
+// Works the check boxes of the task bar's properties dialog until the task bar is no longer kept
+// on top, for at most five seconds; a device without a task bar window is logged and left alone.
 void switchOffTaskbarTopmost();
+
+// Opens the task bar's properties dialog and finds it and its first page (the child next to the
+// tab control); false after ten tries without it.
+bool findTaskbarPropertiesPage(HWND taskbar, HWND& dialog, HWND& page);

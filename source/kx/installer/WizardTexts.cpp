@@ -3,6 +3,7 @@
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/controller/ControllerHooks.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source_vk/vkUiUtils/MessageBoxes.h"
 #include "zellibs/zelutils/text/Formats.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
@@ -33,4 +34,11 @@ CString getTitle(const InstallerController& controller, bool shortName)
 CString getProgramName(const InstallerController& controller)
 {
     return controller.getProgramName();
+}
+
+int showMessageBox(HWND owner, const CString& text, const CString& caption, UINT style)
+{
+    if (!owner)
+        return toolkitMessageBoxNoParent(text, caption, style);
+    return toolkitMessageBox(owner, text, caption, style, MessageBoxOptions {});
 }

@@ -1,8 +1,10 @@
 // The texts every installer window uses: translated templates with their "{1}" and "{2}" filled,
-// and the caption of the installer's windows and boxes.
+// the caption of the installer's windows and boxes, and the box they show.
 #pragma once
 
 #include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+#include "platform/ui/UiTypes.h"
 
 class InstallerController;
 
@@ -16,3 +18,7 @@ CString translateAndFormat2(const char* pattern, const CString& first, const CSt
 CString getTitle(const InstallerController& controller, bool shortName);
 // The project's program name.
 CString getProgramName(const InstallerController& controller);
+
+// The toolkit's box for the owner (plain: no time-out, no "to All" buttons, no check box, no
+// sound); without an owner the box of the message-owner window. Answers the button's id.
+int showMessageBox(HWND owner, const CString& text, const CString& caption, UINT style);
