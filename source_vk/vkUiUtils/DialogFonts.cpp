@@ -24,30 +24,66 @@ INT_PTR probeProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-// The probe dialog's font, read once it could be; empty (no face) until then.
-const LOGFONTW& fontDescription()
+bool described(const LOGFONTW& font)
 {
-    static LOGFONTW description {};
-    if (description.lfFaceName[0] != 0)
-        return description;
-    HWND probe =
-            CreateDialogParamW(nullptr, MAKEINTRESOURCE(getScreenTemplateId(kProbeTemplates)), nullptr, probeProc, 0);
-    if (!probe)
-        return description;
-    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(probe, WM_GETFONT, 0, 0));
-    LOGFONTW read {};
-    if (font && GetObjectW(font, sizeof(read), &read) == sizeof(read))
-        description = read;
-    DestroyWindow(probe);
-    return description;
+    return font.lfFaceName[0] != 0;
 }
 
-// Kept to the end of the process: never deleted.
-HFONT makeSharedFont(LONG weight)
+// The font of the probe dialog of the template, or no face when the dialog cannot be made (its
+// template is not in the current module).
+LOGFONTW readProbeFont(DWORD templateId)
 {
-    LOGFONTW font = fontDescription();
-    font.lfWeight = weight;
-    return CreateFontIndirectW(&font);
+    LOGFONTW read {};
+    HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(templateId), nullptr, probeProc, 0);
+    if (!probe)
+        return read;
+    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(probe, WM_GETFONT, 0, 0));
+    if (!font || GetObjectW(font, sizeof(read), &read) != sizeof(read))
+        read = LOGFONTW {};
+    DestroyWindow(probe);
+    return read;
+}
+
+// A shared font, and whether it stands in for one of the probe dialog's face.
+struct SharedFont {
+    HFONT font = nullptr;
+    bool standIn = false;
+};
+
+// The shared fonts of one screen type's probe dialog. Every font made is kept to the end of the
+// process, never deleted: windows may still hold it.
+struct ProbeFonts {
+    LOGFONTW description {};  // no face until the probe dialog's font could be read
+    SharedFont normal;
+    SharedFont bold;
+};
+
+struct SharedFonts {
+    std::mutex mutex;
+    std::map<DWORD, ProbeFonts> byTemplate;
+};
+
+// The shared font of the weight for the current screen type, made once per screen type. Until its
+// probe dialog's font can be read, a font of the default face stands in, and the probe is tried
+// again at the next call.
+HFONT sharedFont(LONG weight)
+{
+    const DWORD templateId = getScreenTemplateId(kProbeTemplates);
+    static SharedFonts shared;
+    std::lock_guard lock(shared.mutex);
+    ProbeFonts& fonts = shared.byTemplate[templateId];
+    SharedFont& font = weight == FW_BOLD ? fonts.bold : fonts.normal;
+    if (font.font && !font.standIn)
+        return font.font;
+    if (!described(fonts.description))
+        fonts.description = readProbeFont(templateId);
+    const bool standIn = !described(fonts.description);
+    if (font.font && standIn)
+        return font.font;
+    LOGFONTW made = fonts.description;
+    made.lfWeight = weight;
+    font = SharedFont {CreateFontIndirectW(&made), standIn};
+    return font.font;
 }
 
 bool isCe5OrLater()
@@ -108,14 +144,12 @@ std::vector<HFONT> takeTabFonts(HWND dialog)
 
 HFONT getNormalDialogFont()
 {
-    static const HFONT font = makeSharedFont(FW_NORMAL);
-    return font;
+    return sharedFont(FW_NORMAL);
 }
 
 HFONT getBoldDialogFont()
 {
-    static const HFONT font = makeSharedFont(FW_BOLD);
-    return font;
+    return sharedFont(FW_BOLD);
 }
 
 HFONT getDialogFont()
