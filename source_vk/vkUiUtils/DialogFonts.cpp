@@ -44,7 +44,8 @@ LOGFONTW readProbeFont(DWORD templateId)
     return read;
 }
 
-// A shared font, and whether it stands in for one of the probe dialog's face.
+// A shared font, and whether it is a stand-in of the default face, made while the probe dialog
+// could not be read.
 struct SharedFont {
     HFONT font = nullptr;
     bool standIn = false;
@@ -63,13 +64,20 @@ struct SharedFonts {
     std::map<DWORD, ProbeFonts> byTemplate;
 };
 
+// Never destroyed: the wait cursor's thread may still draw its caption while the process ends.
+SharedFonts& sharedFonts()
+{
+    static SharedFonts& fonts = *new SharedFonts;
+    return fonts;
+}
+
 // The shared font of the weight for the current screen type, made once per screen type. Until its
 // probe dialog's font can be read, a font of the default face stands in, and the probe is tried
 // again at the next call.
 HFONT sharedFont(LONG weight)
 {
     const DWORD templateId = getScreenTemplateId(kProbeTemplates);
-    static SharedFonts shared;
+    SharedFonts& shared = sharedFonts();
     std::lock_guard lock(shared.mutex);
     ProbeFonts& fonts = shared.byTemplate[templateId];
     SharedFont& font = weight == FW_BOLD ? fonts.bold : fonts.normal;
