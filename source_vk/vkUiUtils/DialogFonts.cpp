@@ -2,7 +2,6 @@
 
 #include <map>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -25,56 +24,74 @@ INT_PTR probeProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-// The probe dialog's font, or nothing when the current module has no probe dialog.
-bool readProbeFont(UINT templateId, LOGFONTW& description)
+bool described(const LOGFONTW& font)
 {
-    HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(templateId), nullptr, probeProc, 0);
-    if (!probe)
-        return false;
-    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(probe, WM_GETFONT, 0, 0));
-    LOGFONTW read {};
-    const bool found = font && GetObjectW(font, sizeof(read), &read) == sizeof(read) && read.lfFaceName[0] != 0;
-    DestroyWindow(probe);
-    if (found)
-        description = read;
-    return found;
+    return font.lfFaceName[0] != 0;
 }
 
-// The shared fonts of each screen type's probe dialog, normal and bold, made when first asked for
-// on that screen type. A screen type whose probe cannot be read yet (no module holds it) gets a
-// stand-in font and is asked again next time. Fonts are kept to the end of the process: windows
-// may hold any of them.
-struct SharedFonts {
-    std::mutex mutex;
-    std::map<UINT, std::pair<HFONT, HFONT>> byProbe;
-    std::pair<HFONT, HFONT> standIn {nullptr, nullptr};
+// The font of the probe dialog of the template, or no face when the dialog cannot be made (its
+// template is not in the current module).
+LOGFONTW readProbeFont(DWORD templateId)
+{
+    LOGFONTW read {};
+    HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(templateId), nullptr, probeProc, 0);
+    if (!probe)
+        return read;
+    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(probe, WM_GETFONT, 0, 0));
+    if (!font || GetObjectW(font, sizeof(read), &read) != sizeof(read))
+        read = LOGFONTW {};
+    DestroyWindow(probe);
+    return read;
+}
+
+// A shared font, and whether it is a stand-in of the default face, made while the probe dialog
+// could not be read.
+struct SharedFont {
+    HFONT font = nullptr;
+    bool standIn = false;
 };
 
-HFONT sharedFont(bool bold)
+// The shared fonts of one screen type's probe dialog. Every font made is kept to the end of the
+// process, never deleted: windows may still hold it.
+struct ProbeFonts {
+    LOGFONTW description {};  // no face until the probe dialog's font could be read
+    SharedFont normal;
+    SharedFont bold;
+};
+
+struct SharedFonts {
+    std::mutex mutex;
+    std::map<DWORD, ProbeFonts> byTemplate;
+};
+
+// Never destroyed: the wait cursor's thread may still draw its caption while the process ends.
+SharedFonts& sharedFonts()
 {
-    static SharedFonts fonts;
-    const UINT probe = getScreenTemplateId(kProbeTemplates);
-    std::lock_guard lock(fonts.mutex);
-    auto found = fonts.byProbe.find(probe);
-    if (found == fonts.byProbe.end()) {
-        LOGFONTW description {};
-        if (readProbeFont(probe, description)) {
-            description.lfWeight = FW_NORMAL;
-            const HFONT normal = CreateFontIndirectW(&description);
-            description.lfWeight = FW_BOLD;
-            const HFONT boldFont = CreateFontIndirectW(&description);
-            found = fonts.byProbe.emplace(probe, std::make_pair(normal, boldFont)).first;
-        }
-    }
-    if (found != fonts.byProbe.end())
-        return bold ? found->second.second : found->second.first;
-    HFONT& standIn = bold ? fonts.standIn.second : fonts.standIn.first;
-    if (!standIn) {
-        LOGFONTW description {};
-        description.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-        standIn = CreateFontIndirectW(&description);
-    }
-    return standIn;
+    static SharedFonts& fonts = *new SharedFonts;
+    return fonts;
+}
+
+// The shared font of the weight for the current screen type, made once per screen type. Until its
+// probe dialog's font can be read, a font of the default face stands in, and the probe is tried
+// again at the next call.
+HFONT sharedFont(LONG weight)
+{
+    const DWORD templateId = getScreenTemplateId(kProbeTemplates);
+    SharedFonts& shared = sharedFonts();
+    std::lock_guard lock(shared.mutex);
+    ProbeFonts& fonts = shared.byTemplate[templateId];
+    SharedFont& font = weight == FW_BOLD ? fonts.bold : fonts.normal;
+    if (font.font && !font.standIn)
+        return font.font;
+    if (!described(fonts.description))
+        fonts.description = readProbeFont(templateId);
+    const bool standIn = !described(fonts.description);
+    if (font.font && standIn)
+        return font.font;
+    LOGFONTW made = fonts.description;
+    made.lfWeight = weight;
+    font = SharedFont {CreateFontIndirectW(&made), standIn};
+    return font.font;
 }
 
 bool isCe5OrLater()
@@ -135,12 +152,12 @@ std::vector<HFONT> takeTabFonts(HWND dialog)
 
 HFONT getNormalDialogFont()
 {
-    return sharedFont(false);
+    return sharedFont(FW_NORMAL);
 }
 
 HFONT getBoldDialogFont()
 {
-    return sharedFont(true);
+    return sharedFont(FW_BOLD);
 }
 
 HFONT getDialogFont()

@@ -1,7 +1,7 @@
 // The toolkit's shared dialog fonts: the font of the screen type's probe dialog, once normal
 // (weight 400) and once bold (700), made on first use on each screen type and kept for the
-// process. Until a module holds the probe dialog a stand-in font is given and the probe is read
-// again on the next call.
+// process. While the probe dialog cannot be made (its template is not in the current resource
+// module) a font of the default face stands in and is replaced once the probe can be read.
 #pragma once
 
 #include "platform/ui/UiTypes.h"

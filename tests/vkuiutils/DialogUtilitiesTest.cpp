@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <utility>
 
 #include "common/DeathTestStyle.h"
 #include "platform/ui/controls/ComboBoxApi.h"
@@ -17,7 +16,6 @@
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/WindowThreads.h"
-#include "vkuiutils/DlgBaseTestSupport.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 namespace {
@@ -187,37 +185,55 @@ TEST(DialogFonts, SharedFontsAreTheProbeFontNormalAndBold)
     setBoldDialogFonts(before);
 }
 
-// The shared fonts follow the screen type they are asked on, whichever was first: a process whose
-// first dialog font was asked for on a small screen still gets the large probe's font on a large
-// one, and asking while no module holds the probe dialog does not fix the font for good.
-TEST(DialogFonts, EachScreenTypeHasItsProbesFont)
+// Each screen type has its shared fonts, of its own probe dialog's size, made once: a change of
+// screen type does not leave the fonts of the last one in use.
+TEST(DialogFonts, EachScreenTypeHasItsOwnSharedFonts)
 {
     uitest::SavedTheme saved;
-    const auto probeHeight = [] {
-        HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(getScreenTemplateId(makeDialogTemplateIds(
-                                                13638, 29004, 13636, 13640))),
-                                        nullptr, quietDialog, 0);
-        EXPECT_NE(probe, nullptr);
-        const LONG height = describe(reinterpret_cast<HFONT>(SendMessageW(probe, WM_GETFONT, 0, 0))).lfHeight;
+    const struct {
+        int width, height;
+        int probe;
+    } screens[] = {{320, 240, 13638}, {480, 640, 13636}};
+    HFONT normal[2] = {}, bold[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(screens[i].width);
+        uitest::UiDevice device(screens[i].width, screens[i].height);
+        HWND probe = CreateDialogParamW(nullptr, MAKEINTRESOURCE(screens[i].probe), nullptr, quietDialog, 0);
+        ASSERT_NE(probe, nullptr);
+        const LONG probeHeight = describe(fontOf(probe)).lfHeight;
         DestroyWindow(probe);
-        return height;
-    };
-    LONG heights[2] = {};
-    int index = 0;
-    for (const auto& [width, height] : {std::pair {320, 240}, std::pair {480, 640}}) {
-        SCOPED_TRACE(width);
-        uitest::UiDevice device(width, height);
-        {
-            const dlgtest::TestTemplates lacking("");
-            EXPECT_NE(getNormalDialogFont(), nullptr);
-        }
-        const LOGFONTW normal = describe(getNormalDialogFont());
-        EXPECT_EQ(std::u16string(normal.lfFaceName), u"Tahoma");
-        EXPECT_EQ(normal.lfHeight, probeHeight());
-        EXPECT_EQ(describe(getBoldDialogFont()).lfHeight, normal.lfHeight);
-        heights[index++] = normal.lfHeight;
+        normal[i] = getNormalDialogFont();
+        bold[i] = getBoldDialogFont();
+        EXPECT_EQ(describe(normal[i]).lfHeight, probeHeight);
+        EXPECT_EQ(describe(bold[i]).lfHeight, probeHeight);
     }
-    EXPECT_NE(heights[0], heights[1]);
+    EXPECT_NE(describe(normal[0]).lfHeight, describe(normal[1]).lfHeight);
+    uitest::UiDevice back(320, 240);
+    EXPECT_EQ(getNormalDialogFont(), normal[0]);
+    EXPECT_EQ(getBoldDialogFont(), bold[0]);
+}
+
+// Fonts asked for while the probe dialog cannot be made (its template is not in the current
+// module) are stand-ins: once the probe can be read the shared fonts are its font, and the
+// stand-ins stay usable for the windows that were given them.
+TEST(DialogFonts, StandInsWhileTheProbeCannotBeMade)
+{
+    ScopedDeathTestStyle style("threadsafe");
+    const auto inFreshProcess = [] {
+        uitest::UiDevice device(480, 640);
+        OneTemplateModule lacking(words({0}));
+        platform::ui::setCurrentResourceModule(lacking.get());
+        const HFONT standIn = getNormalDialogFont();
+        const bool standInMadeOnce = getNormalDialogFont() == standIn;
+        platform::ui::setCurrentResourceModule(kxToolkitTestResources());
+        const HFONT normal = getNormalDialogFont();
+        const bool ok = standInMadeOnce && normal != standIn &&
+                        std::u16string(describe(normal).lfFaceName) == u"Tahoma" &&
+                        std::u16string(describe(getBoldDialogFont()).lfFaceName) == u"Tahoma" &&
+                        GetObjectW(standIn, sizeof(LOGFONTW), nullptr) != 0 && getNormalDialogFont() == normal;
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(inFreshProcess(), testing::ExitedWithCode(0), "");
 }
 
 TEST(DialogFonts, ApplyOnCe5AndCe4)
