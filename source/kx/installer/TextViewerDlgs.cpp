@@ -1,24 +1,34 @@
 #include "source/kx/installer/TextViewerDlgs.h"
 
-#include "source_vk/vkUiUtils/controls/CZelEdit.h"
+#include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowMessages.h"
+#include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
 const DialogTemplateIds kReleaseNotesTemplates = makeDialogTemplateIds(151, 152, 153, 150);
 const DialogTemplateIds kDetailsTemplates = makeDialogTemplateIds(155, 156, 157, 154);
-}
+}  // namespace
 
 CTextViewerDlg::CTextViewerDlg(const DialogTemplateIds& templates, UINT editId, const char* caption,
                                const CString* text, CWnd* owner)
     : CDlgBase(templates, owner), editId_(editId), caption_(caption), text_(text)
 {
+    setTitleOkButton();
 }
 
-CTextViewerDlg::~CTextViewerDlg() = default;
-
-BOOL CTextViewerDlg::OnInitDialog() { return CDlgBase::OnInitDialog(); }
-LRESULT CTextViewerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+BOOL CTextViewerDlg::OnInitDialog()
 {
-    return CDlgBase::WindowProc(message, wParam, lParam);
+    CDlgBase::OnInitDialog();
+    SetWindowText(xlateTextA(caption_).GetString());
+    setItemText(editId_, text_ ? text_->GetString() : u"");
+    return TRUE;
+}
+
+void CTextViewerDlg::checkDialogSize()
+{
+    CDlgBase::checkDialogSize();
+    PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    titleBar_.setFullScreen(this, true);
 }
 
 CReleaseNotesDlg::CReleaseNotesDlg(const CString* text, CWnd* owner)
