@@ -19,7 +19,7 @@
 
 namespace {
 
-const DialogTemplateIds kAboutTemplates = makeDialogTemplateIds(159, 160, 161, 158);
+const DialogTemplateIds kAboutTemplates = makeDialogTemplateIds(1159, 1160, 1161, 1158);
 
 // The installer's own version line and build date, behind the small picture.
 constexpr const char* kToolkitVersion = "5.2 alpha";

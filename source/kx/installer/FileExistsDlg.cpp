@@ -5,7 +5,7 @@
 #include "source/kx/installer/WizardTexts.h"
 
 namespace {
-const DialogTemplateIds kFileExistsTemplates = makeDialogTemplateIds(181, 182, 183, 180);
+const DialogTemplateIds kFileExistsTemplates = makeDialogTemplateIds(1181, 1182, 1183, 1180);
 }
 
 CFileExistsDlg::CFileExistsDlg(const CString& path, CWnd* owner) : CDlgBase(kFileExistsTemplates, owner), path_(path)

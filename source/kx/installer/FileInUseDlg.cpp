@@ -8,7 +8,7 @@
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
-const DialogTemplateIds kFileInUseTemplates = makeDialogTemplateIds(170, 171, 172, 169);
+const DialogTemplateIds kFileInUseTemplates = makeDialogTemplateIds(1170, 1171, 1172, 1169);
 
 CString processLine(const FileInUseProcess& process)
 {

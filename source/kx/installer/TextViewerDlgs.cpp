@@ -5,8 +5,8 @@
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
-const DialogTemplateIds kReleaseNotesTemplates = makeDialogTemplateIds(151, 152, 153, 150);
-const DialogTemplateIds kDetailsTemplates = makeDialogTemplateIds(155, 156, 157, 154);
+const DialogTemplateIds kReleaseNotesTemplates = makeDialogTemplateIds(1151, 1152, 1153, 1150);
+const DialogTemplateIds kDetailsTemplates = makeDialogTemplateIds(1155, 1156, 1157, 1154);
 }  // namespace
 
 CTextViewerDlg::CTextViewerDlg(const DialogTemplateIds& templates, UINT editId, const char* caption,

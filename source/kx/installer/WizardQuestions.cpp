@@ -11,13 +11,13 @@
 #include "source/kx/installer/FileInUseDlg.h"
 #include "source/kx/installer/WizardTexts.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
 
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION;
-constexpr int kUninstallMode = 5;
 
 // Where no box can take input, each question is answered as a run without windows answers it.
 bool boxesShown()
@@ -268,7 +268,7 @@ bool WizardQuestions::askReboot()
 {
     if (!boxesShown())
         return SilentInstallerQuestions::askReboot();
-    const bool uninstalling = getOwner() && getOwner()->getWizardMode() == kUninstallMode;
+    const bool uninstalling = getOwner() && getOwner()->getWizardMode() == WIZARD_MODE_UNINSTALL;
     return askYesNo(xlateTextA(uninstalling ? "In order to complete the uninstallation, a system reboot is "
                                               "necessary.\n\nWould you like to reboot now?"
                                             : "In order to complete the installation, a system reboot is "

@@ -1,0 +1,168 @@
+// Helpers of the tests of the installer's boxes and small dialogs: a device whose boxes are shown,
+// with the installer's resource module current and a controller for the captions; a probe that
+// acts on the next top-level dialog of the thread from inside its own modal loop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "kxinstlogic/controller/ControllerTestSupport.h"
+#include "platform/ui/dialog/DialogApi.h"
+#include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowApi.h"
+#include "platform/ui/window/WindowStyles.h"
+#include "source/kx/installer/res/InstallerResources.h"
+#include "source_vk/vkUiUtils/CDlgBase.h"
+#include "source/kx/instlogic/controller/ControllerHooks.h"
+#include "source_vk/vkUiUtils/DialogStack.h"
+#include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/ToolkitStartup.h"
+#include "source_vk/vkUiUtils/controls/CZelButton.h"
+
+namespace dlgprobe {
+
+inline std::u16string textOf(HWND window)
+{
+    std::u16string text(4096, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+inline POINT centreOf(HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+inline void tapItem(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    ASSERT_NE(item, nullptr) << "control " << id;
+    platform::ui::tap(centreOf(item));
+}
+
+// The button of a title-bar slot of a toolkit dialog; null when there is none.
+inline HWND titleButton(HWND dialog, char letter)
+{
+    auto* base = dynamic_cast<CDlgBase*>(CWnd::FromHandlePermanent(dialog));
+    if (!base)
+        return nullptr;
+    CWnd* button = base->getTitleBar().getSlotButton(letter);
+    return button ? button->m_hWnd : nullptr;
+}
+
+inline void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Runs the action once the next top-level dialog holding the `marker` control is up, inside its
+// modal loop. A dialog the action leaves open ends (result -1) after a while, as a failure. One
+// probe at a time.
+class Probe {
+public:
+    using Action = std::function<void(HWND dialog)>;
+    Probe(int marker, Action action)
+    {
+        EXPECT_FALSE(active_) << "a probe is already waiting";
+        active_ = true;
+        marker_ = marker;
+        action_ = std::move(action);
+        seen_ = nullptr;
+        previous_ = platform::ui::setWindowCreationHook(hook);
+    }
+    ~Probe()
+    {
+        platform::ui::setWindowCreationHook(previous_);
+        action_ = nullptr;
+        active_ = false;
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    // The dialog acted on, or null.
+    static HWND seen() { return seen_; }
+
+private:
+    static constexpr UINT_PTR kFireTimer = 4712;
+    static constexpr UINT_PTR kGuardTimer = 4713;
+
+    static void hook(HWND window)
+    {
+        if (previous_)
+            previous_(window);
+        WCHAR name[16] {};
+        GetClassNameW(window, name, 16);
+        if (std::u16string(name) == u"Dialog" && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
+            SetTimer(window, kFireTimer, 0, fire);
+    }
+    static void fire(HWND window, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(window, id);
+        if (seen_ || !GetDlgItem(window, marker_))
+            return;
+        seen_ = window;
+        guardTicks_ = 0;
+        SetTimer(window, kGuardTimer, 1, guard);
+        if (action_)
+            action_(window);
+    }
+    static void guard(HWND window, UINT, UINT_PTR id, DWORD)
+    {
+        if (++guardTicks_ < 2000)
+            return;
+        KillTimer(window, id);
+        ADD_FAILURE() << "the dialog stayed open";
+        EndDialog(window, -1);
+    }
+
+    static inline bool active_ = false;
+    static inline int marker_ = 0;
+    static inline Action action_;
+    static inline HWND seen_ = nullptr;
+    static inline int guardTicks_ = 0;
+    static inline platform::ui::WindowCreationHook previous_ = nullptr;
+};
+
+// A device with a screen whose boxes are shown, the toolkit started and the installer's module
+// current; a controller of the project "Field Maps" for the captions.
+struct ShownDialogs {
+    explicit ShownDialogs(int width = 480, int height = 640)
+    {
+        device.profile("[Screen]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) + "\n");
+        startToolkit();
+        previousModule_ = platform::ui::setCurrentResourceModule(kxInstallerResources());
+        platform::ui::setMessageBoxesShown(true);
+        previousScreenType_ = std::exchange(controllerHooks().screenType, [] { return static_cast<int>(getScreenType()); });
+        controller = device.makeController();
+    }
+    ~ShownDialogs()
+    {
+        platform::ui::setMessageBoxesShown(false);
+        setMessageParentWindow(nullptr);
+        pump();
+        platform::ui::setCurrentResourceModule(previousModule_);
+        controllerHooks().screenType = previousScreenType_;
+    }
+    ShownDialogs(const ShownDialogs&) = delete;
+    ShownDialogs& operator=(const ShownDialogs&) = delete;
+
+    ControllerDevice device;
+    std::unique_ptr<InstallerController> controller;
+
+private:
+    HINSTANCE previousModule_ = nullptr;
+    std::function<int()> previousScreenType_;
+};
+
+}  // namespace dlgprobe
