@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kxinstlogic/controller/ControllerTestSupport.h"
 #include "platform/ui/dialog/DialogApi.h"
@@ -67,35 +68,41 @@ inline void pump()
     }
 }
 
-// Runs the action once the next top-level dialog holding the `marker` control is up, inside its
-// modal loop. A dialog the action leaves open ends (result -1) after a while, as a failure. One
-// probe at a time.
+// Acts on the next top-level dialog holding the `marker` control, inside its modal loop: the
+// steps run one per tick of a timer of that dialog, each again until it answers true (a step
+// waits for what an earlier one started, e.g. a box in front). A dialog still open a while
+// after the last step ends (result -1), as a failure. One probe at a time.
 class Probe {
 public:
     using Action = std::function<void(HWND dialog)>;
-    Probe(int marker, Action action)
+    using Step = std::function<bool(HWND dialog)>;
+    Probe(int marker, Action action) : Probe(marker, std::vector<Step> {[action](HWND d) { action(d); return true; }}) { }
+    Probe(int marker, std::vector<Step> steps)
     {
         EXPECT_FALSE(active_) << "a probe is already waiting";
         active_ = true;
         marker_ = marker;
-        action_ = std::move(action);
+        steps_ = std::move(steps);
+        next_ = 0;
         seen_ = nullptr;
         previous_ = platform::ui::setWindowCreationHook(hook);
     }
     ~Probe()
     {
         platform::ui::setWindowCreationHook(previous_);
-        action_ = nullptr;
+        steps_.clear();
         active_ = false;
     }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
     // The dialog acted on, or null.
     static HWND seen() { return seen_; }
+    // Steps not yet done.
+    static size_t stepsLeft() { return steps_.size() - next_; }
 
 private:
     static constexpr UINT_PTR kFireTimer = 4712;
-    static constexpr UINT_PTR kGuardTimer = 4713;
+    static constexpr UINT_PTR kStepTimer = 4713;
 
     static void hook(HWND window)
     {
@@ -112,25 +119,29 @@ private:
         if (seen_ || !GetDlgItem(window, marker_))
             return;
         seen_ = window;
-        guardTicks_ = 0;
-        SetTimer(window, kGuardTimer, 1, guard);
-        if (action_)
-            action_(window);
+        ticks_ = 0;
+        SetTimer(window, kStepTimer, 1, step);
     }
-    static void guard(HWND window, UINT, UINT_PTR id, DWORD)
+    static void step(HWND window, UINT, UINT_PTR id, DWORD)
     {
-        if (++guardTicks_ < 2000)
+        if (next_ < steps_.size() && steps_[next_](window)) {
+            ++next_;
+            ticks_ = 0;
+            return;
+        }
+        if (++ticks_ < 2000)
             return;
         KillTimer(window, id);
-        ADD_FAILURE() << "the dialog stayed open";
+        ADD_FAILURE() << (next_ < steps_.size() ? "a step waited in vain" : "the dialog stayed open");
         EndDialog(window, -1);
     }
 
     static inline bool active_ = false;
     static inline int marker_ = 0;
-    static inline Action action_;
+    static inline std::vector<Step> steps_;
+    static inline size_t next_ = 0;
     static inline HWND seen_ = nullptr;
-    static inline int guardTicks_ = 0;
+    static inline int ticks_ = 0;
     static inline platform::ui::WindowCreationHook previous_ = nullptr;
 };
 
