@@ -242,6 +242,7 @@ TEST(WizardQuestions, OwnerBeforeAndDuringTheWizard)
         EXPECT_EQ(seen.owner, front.window);
         EXPECT_EQ(getMessageParentWindow(), front.window);
 
+        setMessageParentWindow(nullptr);
         HWND dialogOwner = nullptr;
         {
             Probe probe(kFileExistsText, [&](HWND dialog) {
@@ -253,6 +254,7 @@ TEST(WizardQuestions, OwnerBeforeAndDuringTheWizard)
             EXPECT_FALSE(all);
         }
         EXPECT_EQ(dialogOwner, front.window);
+        EXPECT_EQ(getMessageParentWindow(), front.window);
     }
     setMessageParentWindow(nullptr);
     {
