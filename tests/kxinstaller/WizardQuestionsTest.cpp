@@ -69,6 +69,19 @@ int askAndTap(const std::function<int()>& ask, int record, Shown& shown)
     return answer;
 }
 
+// Asks a dialog question, taps the button in its dialog and tells the dialog's owner.
+HWND ownerOfDialog(int marker, int button, const std::function<void()>& ask)
+{
+    HWND owner = nullptr;
+    Probe probe(marker, [&](HWND dialog) {
+        owner = GetParent(dialog);
+        dlgprobe::tapItem(dialog, button);
+    });
+    ask();
+    EXPECT_NE(Probe::seen(), nullptr) << "no dialog";
+    return owner;
+}
+
 // A top-level window of the test, in front.
 struct FrontWindow {
     FrontWindow()
@@ -243,17 +256,12 @@ TEST(WizardQuestions, OwnerBeforeAndDuringTheWizard)
         EXPECT_EQ(getMessageParentWindow(), front.window);
 
         setMessageParentWindow(nullptr);
-        HWND dialogOwner = nullptr;
-        {
-            Probe probe(kFileExistsText, [&](HWND dialog) {
-                dialogOwner = GetParent(dialog);
-                dlgprobe::tapItem(dialog, kFileExistsSkip);
-            });
-            bool all = true;
-            EXPECT_EQ(questions.askFileExists(u"\\data.bin", all), InstallerQuestions::kFileSkip);
-            EXPECT_FALSE(all);
-        }
-        EXPECT_EQ(dialogOwner, front.window);
+        bool all = true;
+        EXPECT_EQ(ownerOfDialog(kFileExistsText, kFileExistsSkip, [&] {
+                      EXPECT_EQ(questions.askFileExists(u"\\data.bin", all), InstallerQuestions::kFileSkip);
+                  }),
+                  front.window);
+        EXPECT_FALSE(all);
         EXPECT_EQ(getMessageParentWindow(), front.window);
     }
     setMessageParentWindow(nullptr);
@@ -265,15 +273,10 @@ TEST(WizardQuestions, OwnerBeforeAndDuringTheWizard)
         EXPECT_EQ(seen.owner, wizard.front.window);
         EXPECT_EQ(getMessageParentWindow(), nullptr) << "the wizard's boxes leave the message parent alone";
 
-        HWND dialogOwner = nullptr;
-        {
-            Probe probe(kFileInUseList, [&](HWND dialog) {
-                dialogOwner = GetParent(dialog);
-                dlgprobe::tapItem(dialog, kFileInUseRetry);
-            });
-            EXPECT_EQ(questions.askFilesInUse({u"maps.exe"}, false), InstallerQuestions::kFilesInUseRetry);
-        }
-        EXPECT_EQ(dialogOwner, wizard.front.window);
+        EXPECT_EQ(ownerOfDialog(kFileInUseList, kFileInUseRetry, [&] {
+                      EXPECT_EQ(questions.askFilesInUse({u"maps.exe"}, false), InstallerQuestions::kFilesInUseRetry);
+                  }),
+                  wizard.front.window);
         questions.setParentDialog(nullptr);
 
         SetForegroundWindow(elsewhere.window);
