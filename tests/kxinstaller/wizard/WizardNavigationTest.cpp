@@ -124,3 +124,61 @@ TEST_F(WizardNavigation, TheEndPageEndsTheWizardByTheInstallationsResult)
 }
 
 }  // namespace
+
+namespace {
+
+// The application menu's commands in order (0 for a separator).
+std::vector<UINT> menuCommands(TestWizard& wizard)
+{
+    std::vector<UINT> commands;
+    HMENU menu = wizard.getTitleBar().getSlotMenu('A');
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
+        commands.push_back(GetMenuItemID(menu, i));
+    return commands;
+}
+
+TEST_F(WizardNavigation, TheMenuOffersTheProxySettingsOnlyWithAProxyConnection)
+{
+    struct Saved {
+        ~Saved()
+        {
+            unsetenv("http_proxy");
+            Downloader::setUseSystemProxy(false);
+        }
+    } saved;
+    for (bool proxy : {false, true}) {
+        SCOPED_TRACE(proxy);
+        makeController(InstallerOptions());
+        controller_->getInstallData()->getProperties().setLiveUpdateUrl(u"http://127.0.0.1/up");
+        if (proxy)
+            setenv("http_proxy", "http://proxy.invalid:3128", 1);
+        else
+            unsetenv("http_proxy");
+        Downloader::setUseSystemProxy(false);
+        usePages({PAGE_WELCOME});
+        TestWizard wizard(options_, controller_, journal_);
+        std::vector<UINT> commands;
+        UINT checkedBefore = 0, checkedAfter = 0;
+        Script script({[] {},
+                       [&] {
+                           commands = menuCommands(wizard);
+                           HMENU menu = wizard.getTitleBar().getSlotMenu('A');
+                           checkedBefore = GetMenuState(menu, kWizardUseProxyCommand, MF_BYCOMMAND) & MF_CHECKED;
+                           wizard.SendMessage(WM_COMMAND, kWizardUseProxyCommand, 0);
+                           checkedAfter = GetMenuState(menu, kWizardUseProxyCommand, MF_BYCOMMAND) & MF_CHECKED;
+                       },
+                       [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+        wizard.DoModal();
+        if (proxy) {
+            EXPECT_EQ(commands, (std::vector<UINT> {kWizardMinimizeCommand, kWizardUseProxyCommand,
+                                                    kWizardAboutCommand, 0, IDCANCEL}));
+            EXPECT_EQ(checkedBefore, 0u);
+            EXPECT_EQ(checkedAfter, static_cast<UINT>(MF_CHECKED));
+            EXPECT_TRUE(Downloader::getUseSystemProxy());
+        } else {
+            EXPECT_EQ(commands, (std::vector<UINT> {kWizardMinimizeCommand, kWizardAboutCommand, 0, IDCANCEL}));
+        }
+    }
+}
+
+}  // namespace

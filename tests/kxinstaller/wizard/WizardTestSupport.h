@@ -24,10 +24,14 @@
 #include "source/kx/instlogic/controller/PageLogicTable.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/download/Downloader.h"
+#include "platform/ui/menu/MenuApi.h"
 #include "source/kx/instlogic/engine/SilentInstallerQuestions.h"
 #include "source_vk/vkUiUtils/CMessageBoxDlg.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/ToolkitStartup.h"
+#include "source_vk/vkutils/ProductInfo.h"
+#include "source_vk/vkutils/ProductResources.h"
 #include "vkuiutils/DlgBaseTestSupport.h"
 
 namespace wizardtest {
@@ -123,6 +127,17 @@ private:
     PageJournal& journal_;
 };
 
+// The product behind the title bar's menu button: its picture from the installer's module.
+class MenuButtonProduct : public ProductResources {
+public:
+    HBITMAP getProductLogoBitmap(int) override { return nullptr; }
+    HINSTANCE getProductResourceModule(int, int& iconId) override
+    {
+        iconId = 11002;
+        return kxInstallerResources();
+    }
+};
+
 // Taps the middle of a window.
 inline void tapWindow(HWND window)
 {
@@ -154,9 +169,12 @@ protected:
                 return std::make_unique<FakeLogic>(controller, pageId);
             });
         makeController(InstallerOptions());
+        productKind_ = getProductKind();
+        setProductKind(PRODUCT_KIND_INSTALLER, &product_);
     }
     void TearDown() override
     {
+        setProductKind(productKind_, nullptr);
         controller_.reset();
         for (int id = PAGE_TETHERING; id <= PAGE_CUSTOM_LAST; ++id)
             setPageLogicMaker(id, {});
@@ -190,6 +208,8 @@ protected:
     InstallerOptions options_;
     PageJournal journal_;
     HINSTANCE module_ = nullptr;
+    MenuButtonProduct product_;
+    int productKind_ = PRODUCT_KIND_FIELD;
 };
 
 }  // namespace wizardtest
