@@ -220,6 +220,9 @@ HWND GetWindow(HWND window, UINT relation)
         return w->children.empty() ? nullptr : w->children.front();
     if (relation == GW_OWNER)
         return (w->style & WS_CHILD) ? nullptr : w->owner;
+    // The desktop has no siblings: its first window is the first top-level window.
+    if (window == ui().desktop && relation == GW_HWNDFIRST)
+        return w->children.empty() ? nullptr : w->children.front();
     return sibling(*w, relation);
 }
 

@@ -1,7 +1,40 @@
 #include "source/kx/installer/CInstallerWizard.h"
 
+#include "platform/ui/mfc/CWinApp.h"
+#include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowApi.h"
+#include "platform/ui/window/WindowStyles.h"
 #include "source/kx/installer/CWizardPage.h"
+#include "source/kx/installer/StandInPages.h"
+#include "source/kx/installer/WizardTexts.h"
+#include "platform/os/system/SystemApi.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/InstallerQuestions.h"
+#include "source/kx/instlogic/controller/PageSequence.h"
+#include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/download/Downloader.h"
+#include "source_vk/vkUiUtils/DialogStack.h"
+#include "source_vk/vkUiUtils/ToolkitFlags.h"
+#include "source_vk/vkUiUtils/Titlebar.h"
+#include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/Xlate.h"
+
+namespace {
+
+constexpr int kInstallResultOk = 0;
+// The device's show command for a window brought back in front of a disabled owner's box.
+constexpr int kShowRestored = 13;
+
+// Shows or hides the device's task bar, when there is one.
+void showTaskbar(int command)
+{
+    if (HWND taskbar = ::FindWindowW(u"HHTaskBar", nullptr))
+        ::ShowWindow(taskbar, command);
+}
+
+}  // namespace
 
 DialogTemplateIds wizardTemplates()
 {
@@ -19,32 +52,254 @@ END_MESSAGE_MAP()
 
 CInstallerWizard::CInstallerWizard(const InstallerOptions& options, std::shared_ptr<InstallerController>& controller,
                                    CWnd* parent)
-    : CDlgBase(wizardTemplates(), parent, true), controller_(controller), options_(options)
+    : CDlgBase(wizardTemplates(), parent, true),
+      controller_(controller),
+      options_(options),
+      icon_(::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCE(kWizardIconId)))
 {
+    setBoldDialogFonts(false);
+    screenType_ = getScreenType();
+    clearTitleClose();
+    setTitleCancelAsClose();
 }
 
-CInstallerWizard::~CInstallerWizard() = default;
-
-BOOL CInstallerWizard::OnInitDialog() { return CDlgBase::OnInitDialog(); }
-void CInstallerWizard::OnCancel() { CDlgBase::OnCancel(); }
-void CInstallerWizard::checkDialogSize() { }
-void CInstallerWizard::createPageDialog() { }
-void CInstallerWizard::destroyPageDialog() { pageDialog_.reset(); }
-void CInstallerWizard::updateCaption() { }
-void CInstallerWizard::buildMenu() { }
-bool CInstallerWizard::saveNewInstaller() { return false; }
-CString CInstallerWizard::getProgramName() const { return CString(); }
-CString CInstallerWizard::getTitle(bool) const { return CString(); }
-LRESULT CInstallerWizard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+CInstallerWizard::~CInstallerWizard()
 {
-    return CDlgBase::WindowProc(message, wParam, lParam);
+    // The page goes first, while the wizard's window (its parent) may still be there.
+    pageDialog_.reset();
+    if (icon_)
+        ::DestroyIcon(icon_);
 }
-BOOL CInstallerWizard::OnCommand(WPARAM wParam, LPARAM lParam) { return CDlgBase::OnCommand(wParam, lParam); }
-LRESULT CInstallerWizard::onWizardDestroy(WPARAM, LPARAM) { return 0; }
-LRESULT CInstallerWizard::onWizardSize(WPARAM, LPARAM) { return 0; }
-LRESULT CInstallerWizard::onNextPage(WPARAM, LPARAM) { return 0; }
-LRESULT CInstallerWizard::onPreviousPage(WPARAM, LPARAM) { return 0; }
-void CInstallerWizard::onMinimize() { }
-void CInstallerWizard::onToggleProxy() { }
-std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int) { return nullptr; }
-RECT CInstallerWizard::pageArea() { return RECT {}; }
+
+BOOL CInstallerWizard::OnInitDialog()
+{
+    showTaskbar(SW_HIDE);
+    CDlgBase::OnInitDialog();
+    SendMessage(WM_SETICON, 1, reinterpret_cast<LPARAM>(icon_));
+    SendMessage(WM_SETICON, 0, reinterpret_cast<LPARAM>(icon_));
+    getTitleBar().setFullScreen(this, true);
+    createPageDialog();
+    ::SetForegroundWindow(m_hWnd);
+    return TRUE;
+}
+
+void CInstallerWizard::checkDialogSize()
+{
+    PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    getTitleBar().setFullScreen(this, true);
+    buildMenu();
+}
+
+CString CInstallerWizard::getProgramName() const
+{
+    return ::getProgramName(*controller_);
+}
+
+CString CInstallerWizard::getTitle(bool shortName) const
+{
+    return ::getTitle(*controller_, shortName);
+}
+
+void CInstallerWizard::keepOnTop(bool on)
+{
+    if (m_hWnd)
+        ::SetWindowPos(m_hWnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+RECT CInstallerWizard::getPageArea()
+{
+    RECT area {};
+    GetClientRect(&area);
+    area.top += getTitleBarHeight();
+    if (area.top > area.bottom)
+        area.top = area.bottom;
+    return area;
+}
+
+std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
+{
+    return makeStandInPage(pageId, logic, this);
+}
+
+void CInstallerWizard::createPageDialog()
+{
+    destroyPageDialog();
+    const int pageId = controller_->getPageSequence().getCurrentPageId();
+    std::unique_ptr<CWizardPage> page = makePageDialog(pageId, controller_->getCurrentPage());
+    if (!page) {
+        LogPrintf(u"Wizard page %d has no dialog", pageId);
+        return;
+    }
+    const RECT area = getPageArea();
+    if (!page->Create(page->getTemplateId(), this)) {
+        LogPrintf(u"Wizard page %d: template %u does not make a window", pageId, page->getTemplateId());
+        return;
+    }
+    pageDialog_ = std::move(page);
+    pageDialog_->MoveWindow(&area, TRUE);
+    pageDialog_->applyTemplateLayout();
+    pageDialog_->ShowWindow(SW_SHOW);
+    pageDialog_->refreshPage();
+    updateCaption();
+    PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+}
+
+void CInstallerWizard::destroyPageDialog()
+{
+    if (!pageDialog_)
+        return;
+    if (m_hWnd && !IsWindowEnabled())
+        ShowWindow(kShowRestored);
+    pageDialog_->beforeDestroy();
+    if (pageDialog_->m_hWnd)
+        pageDialog_->DestroyWindow();
+    pageDialog_.reset();
+}
+
+void CInstallerWizard::updateCaption()
+{
+    const CString title = getTitle(true);
+    const InstallerOptions& options = controller_->getOptions();
+    const bool newVersionBackup = options.createBackup && options.updateMode == UPDATE_MODE_NEW_VERSION;
+    CString step;
+    if (!options.uninstallMode && (!options.createBackup || newVersionBackup))
+        step = controller_->getPageSequence().getStepText();
+    if (step.IsEmpty()) {
+        SetWindowText(title);
+        return;
+    }
+    CString caption;
+    caption.Format(u"%s (%s)", title.GetString(), step.GetString());
+    SetWindowText(caption);
+}
+
+void CInstallerWizard::buildMenu()
+{
+    clearTitleMenuItems(0);
+    insertTitleMenuItem(xlateText(u"Minimize"), kWizardMinimizeCommand);
+    if (controller_->isConnectedViaProxy()) {
+        insertTitleMenuItem(xlateText(u"Use Proxy Settings"), kWizardUseProxyCommand);
+        checkTitleMenuItem(kWizardUseProxyCommand, Downloader::getUseSystemProxy());
+    }
+    insertTitleMenuItem(xlateText(u"About"), kWizardAboutCommand);
+    insertTitleMenuSeparator();
+    insertTitleMenuItem(xlateText(u"Exit"), IDCANCEL);
+    const int help = findTitleMenuItem(kHelpCommand);
+    if (help >= 1) {
+        removeTitleMenuItem(help);
+        removeTitleMenuItem(help - 1);
+    }
+}
+
+void CInstallerWizard::endWizard(int result)
+{
+    // The page is an open child of the wizard until its window goes, which the base's own close
+    // would wait for; the page goes with the wizard's window instead.
+    EndDialog(result);
+}
+
+void CInstallerWizard::OnCancel()
+{
+    if (pageDialog_) {
+        if (pageDialog_->handleCancel())
+            return;
+        const auto& questions = controller_->getQuestions();
+        if (questions && !questions->confirmExit())
+            return;
+        if (!pageDialog_ || !pageDialog_->canExit())
+            return;
+    } else {
+        // Without a page there is nothing to ask: the user leaves through the title bar.
+    }
+    destroyPageDialog();
+    CDlgBase::OnCancel();
+}
+
+LRESULT CInstallerWizard::onNextPage(WPARAM, LPARAM)
+{
+    PageSequence& sequence = controller_->getPageSequence();
+    if (sequence.getCurrentPageId() != PAGE_END) {
+        if (controller_->goNext())
+            createPageDialog();
+        return 0;
+    }
+    bool ok = controller_->getInstallResult() == kInstallResultOk;
+    if (ok && sequence.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER && !controller_->launchInstallerCopy()) {
+        showMessageBox(m_hWnd, xlateText(u"Failed to launch the installer of the new version"), getTitle(true),
+                       MB_ICONEXCLAMATION);
+        ok = false;
+    }
+    destroyPageDialog();
+    if (ok)
+        CDlgBase::OnOK();
+    else
+        CDlgBase::OnCancel();
+    return 0;
+}
+
+LRESULT CInstallerWizard::onPreviousPage(WPARAM, LPARAM)
+{
+    if (controller_->goBack())
+        createPageDialog();
+    return 0;
+}
+
+void CInstallerWizard::centerOnScreen()
+{
+    const RECT screen = getFullScreenRect();
+    RECT rect {};
+    GetWindowRect(&rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    SetWindowPos(nullptr, screen.left + (screen.right - screen.left - width) / 2,
+                 screen.top + (screen.bottom - screen.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CInstallerWizard::onMinimize()
+{
+    ShowWindow(SW_MINIMIZE);
+}
+
+void CInstallerWizard::onToggleProxy()
+{
+    const bool use = !Downloader::getUseSystemProxy();
+    Downloader::setUseSystemProxy(use);
+    checkTitleMenuItem(kWizardUseProxyCommand, use);
+}
+
+LRESULT CInstallerWizard::onWizardDestroy(WPARAM wParam, LPARAM lParam)
+{
+    // A page that ended the wizard itself goes with it.
+    destroyPageDialog();
+    if (getMessageParentWindow() == m_hWnd)
+        setMessageParentWindow(nullptr);
+    showTaskbar(SW_SHOW);
+    return onDestroy(wParam, lParam);
+}
+
+LRESULT CInstallerWizard::onWizardSize(WPARAM, LPARAM lParam)
+{
+    const SIZE size {LOWORD(lParam), HIWORD(lParam)};
+    if (size.cx == lastSize_.cx && size.cy == lastSize_.cy)
+        return 0;
+    const LRESULT answer = Default();
+    setMessageParentWindow(m_hWnd);
+    const bool hadSize = lastSize_.cx != 0 || lastSize_.cy != 0;
+    const bool wasPortrait = lastSize_.cx < lastSize_.cy;
+    const bool portrait = size.cx < size.cy;
+    lastSize_ = size;
+    if (hadSize && wasPortrait != portrait) {
+        storeScreenType(getScreenType());
+        relayoutForScreen();
+        if (pageDialog_ && pageDialog_->m_hWnd) {
+            pageDialog_->relayoutForScreen();
+            pageDialog_->Invalidate(TRUE);
+        }
+        centerOnScreen();
+        HWND foreground = ::GetForegroundWindow();
+        if (foreground && ::GetWindowThreadProcessId(foreground, nullptr) == ::GetCurrentThreadId())
+            PostMessage(kCheckScreenTypeMessage, 0, reinterpret_cast<LPARAM>(foreground));
+    }
+    refreshTitleBarResources();
+    return answer;
+}

@@ -12,6 +12,7 @@
 
 class CWizardPage;
 class InstallerController;
+class PageLogic;
 
 // Commands of the wizard's application menu.
 constexpr UINT kWizardMinimizeCommand = 40100;
@@ -50,11 +51,14 @@ public:
 
     const InstallerOptions& getOptions() const { return options_; }
     InstallerController& getController() const { return *controller_; }
+    // The wizard's client area below its title bar, where the page lies.
+    RECT getPageArea();
+    // The installation's keep-on-top setting: the wizard's top-most placement.
+    void keepOnTop(bool on);
+    // Ends the modal run at once; the page goes with the wizard's window.
+    void endWizard(int result);
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-
     LRESULT onWizardDestroy(WPARAM wParam, LPARAM lParam);
     LRESULT onWizardSize(WPARAM wParam, LPARAM lParam);
     LRESULT onNextPage(WPARAM wParam, LPARAM lParam);
@@ -62,10 +66,11 @@ protected:
     void onMinimize();
     void onToggleProxy();
 
+    // The page dialog of the id over its logic, or null for an id without one.
+    virtual std::unique_ptr<CWizardPage> makePageDialog(int pageId, PageLogic* logic);
+
 private:
-    // A page dialog of the current id, or null for an id without one.
-    std::unique_ptr<CWizardPage> makePageDialog(int pageId);
-    RECT pageArea();
+    void centerOnScreen();
 
     std::unique_ptr<CWizardPage> pageDialog_;
     std::shared_ptr<InstallerController>& controller_;

@@ -6,6 +6,9 @@
 
 #include "platform/base/CString.h"
 #include "source_vk/vkUiUtils/CPropPgDlgBase.h"
+#include <vector>
+
+#include "platform/ui/mfc/CStatic.h"
 #include "source_vk/vkUiUtils/controls/CZelButton.h"
 
 class CInstallerWizard;
@@ -71,14 +74,18 @@ protected:
     void onNextClicked();
     void onBackClicked();
 
-    CWnd titleLabel_;
+    CStatic titleLabel_;
     CZelButton nextButton_;
     CZelButton backButton_;
 
 private:
+    // Whether the button exists, is visible and is enabled.
+    static bool isUsable(const CZelButton& button);
+
     PageLogic* logic_;
     CInstallerWizard* wizard_;
     UINT templateId_ = 0;
+    std::vector<HBITMAP> bitmaps_;  // the static controls' pictures, released with the page
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/os/system/SystemApi.h"
 #include "platform/os/system/VirtualClock.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/PaintApi.h"
+#include "platform/ui/window/ThreadJoin.h"
 #include "platform_ui/UiTestSupport.h"
 
 using namespace uitest;
@@ -227,6 +229,38 @@ TEST(CrossThreadSend, WindowsOfAnEndedThreadAreGoneAndAnswerNothing)
     }).join();
     EXPECT_FALSE(IsWindow(orphan));
     EXPECT_EQ(SendMessageW(orphan, WM_USER + 11, 5, 0), 0);
+}
+
+// A worker that sends to the joining thread's window while it ends: the join delivers the sends
+// (a plain join would wait for a worker that waits for the joiner), posted messages stay queued.
+TEST(CrossThreadSend, AJoinServingSentMessagesLetsAnEndingWorkerSendToTheJoiner)
+{
+    UiDevice device;
+    HWND mine = CreateWindowExW(0, echoClass(), u"mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    answered = 0;
+    std::vector<LRESULT> results;
+    std::thread worker([&] {
+        PostMessageW(mine, WM_USER + 12, 0, 0);
+        for (WPARAM i = 1; i <= 3; ++i)
+            results.push_back(SendMessageW(mine, WM_USER + 11, i, 0));
+    });
+    platform::ui::joinServingSentMessages(worker);
+    EXPECT_FALSE(worker.joinable());
+    EXPECT_EQ(results, (std::vector<LRESULT> {10, 20, 30}));
+    MSG msg {};
+    EXPECT_TRUE(PeekMessageW(&msg, mine, WM_USER + 12, WM_USER + 12, PM_REMOVE));
+
+    // Nothing to wait for: an empty thread object, and from a thread without windows a plain join.
+    std::thread none;
+    platform::ui::joinServingSentMessages(none);
+    bool ran = false;
+    std::thread([&] {
+        std::thread inner([&] { ran = true; });
+        platform::ui::joinServingSentMessages(inner);
+        EXPECT_FALSE(inner.joinable());
+    }).join();
+    EXPECT_TRUE(ran);
+    DestroyWindow(mine);
 }
 
 TEST(Timers, FireUnderTheVirtualClockAfterTheFirstPaint)

@@ -84,6 +84,10 @@ TEST(Windows, RelationsSearchesAndSubclassing)
     EXPECT_EQ(GetParent(first), top);
     EXPECT_EQ(GetWindow(top, GW_CHILD), first);  // creation order
     EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), second);
+    // The desktop's first window is the first top-level window, as its first child is.
+    EXPECT_NE(GetWindow(GetDesktopWindow(), GW_HWNDFIRST), nullptr);
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_HWNDFIRST), GetTopWindow(nullptr));
+    EXPECT_FALSE(IsChild(top, GetWindow(GetDesktopWindow(), GW_HWNDFIRST)));
     EXPECT_EQ(GetDlgItem(top, 12), second);
     EXPECT_EQ(GetDlgCtrlID(second), 12);
     EXPECT_TRUE(IsChild(top, second));

@@ -21,6 +21,7 @@
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
+#include "platform/ui/window/ThreadJoin.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void InstallationProcess::cancel()
 void InstallationProcess::join()
 {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+        platform::ui::joinServingSentMessages(thread_);
 }
 
 int InstallationProcess::getState() const

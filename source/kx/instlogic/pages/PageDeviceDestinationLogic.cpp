@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/pages/StorageScanObserver.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
+#include "platform/ui/window/ThreadJoin.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ void PageDeviceDestinationLogic::stopStorageScan()
     if (!scanThread_.joinable())
         return;
     stopScan_ = true;
-    scanThread_.join();
+    platform::ui::joinServingSentMessages(scanThread_);
     scanThread_ = std::thread();
 }
 

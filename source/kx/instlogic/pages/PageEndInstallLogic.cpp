@@ -16,6 +16,7 @@
 #include "source/kx/instlogic/pages/PostExitObserver.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
+#include "platform/ui/window/ThreadJoin.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ PageEndInstallLogic::~PageEndInstallLogic()
 {
     // The actions have no stop request: they run to their end.
     if (scriptThread_.joinable())
-        scriptThread_.join();
+        platform::ui::joinServingSentMessages(scriptThread_);
 }
 
 bool PageEndInstallLogic::runUnattended()
@@ -138,7 +139,7 @@ void PageEndInstallLogic::startPostExit(const std::set<CString>& chosenActions)
     }
     // The earlier run has ended; its thread is collected before the next one starts.
     if (scriptThread_.joinable())
-        scriptThread_.join();
+        platform::ui::joinServingSentMessages(scriptThread_);
     postExitParameters_ = chosenActions;
     {
         std::lock_guard<std::mutex> lock(observerLock_);

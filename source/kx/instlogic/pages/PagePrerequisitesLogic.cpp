@@ -24,6 +24,7 @@
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
+#include "platform/ui/window/ThreadJoin.h"
 
 PagePrerequisitesLogic::PagePrerequisitesLogic(InstallerController& controller, Downloader& downloader)
     : PageLogic(controller), downloader_(downloader)
@@ -152,7 +153,7 @@ void PagePrerequisitesLogic::stopIntegrityCheck()
         abortCheck_ = true;
     }
     checkCondition_.notify_all();
-    checkThread_.join();
+    platform::ui::joinServingSentMessages(checkThread_);
 }
 
 // False when the check is to end.
