@@ -115,9 +115,13 @@ private:
     }
     static void fire(HWND window, UINT, UINT_PTR id, DWORD)
     {
-        KillTimer(window, id);
-        if (seen_ || !GetDlgItem(window, marker_))
+        if (seen_ || !GetDlgItem(window, marker_)) {
+            KillTimer(window, id);
             return;
+        }
+        if (!IsWindowVisible(window) || !IsWindowEnabled(window))
+            return;  // not yet up, or under a box of its own: again at the next tick
+        KillTimer(window, id);
         seen_ = window;
         ticks_ = 0;
         SetTimer(window, kStepTimer, 1, step);
