@@ -137,7 +137,10 @@ private:
             return;
         KillTimer(window, id);
         ADD_FAILURE() << (next_ < steps_.size() ? "a step waited in vain" : "the dialog stayed open");
-        EndDialog(window, -1);
+        if (auto* object = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window)))
+            object->EndDialog(-1);
+        else
+            EndDialog(window, -1);
     }
 
     static inline bool active_ = false;

@@ -1,5 +1,6 @@
 #include "source/kx/installer/TextViewerDlgs.h"
 
+#include "platform/ui/controls/EditApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowMessages.h"
 #include "zellibs/zelutils/text/Xlate.h"
@@ -29,6 +30,9 @@ void CTextViewerDlg::checkDialogSize()
     CDlgBase::checkDialogSize();
     PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
     titleBar_.setFullScreen(this, true);
+    // The text is for reading: once the activation has focused the edit, nothing stays selected.
+    if (HWND edit = ::GetDlgItem(m_hWnd, static_cast<int>(editId_)))
+        ::PostMessageW(edit, EM_SETSEL, 0, 0);
 }
 
 CReleaseNotesDlg::CReleaseNotesDlg(const CString* text, CWnd* owner)
