@@ -54,7 +54,7 @@ private:
     // The page the wizard shows, else the wizard; null without a wizard. Read under the lock, the
     // window handle alone is kept.
     HWND wizardOwner() const;
-    // The owner of a dialog: the wizard's (above); without a wizard or page, the installer's
+    // The owner of a dialog: the wizard's page or the wizard (above); without a wizard, the installer's
     // window found by its class or else the foreground window, made the message parent too.
     HWND findOwner() const;
 
