@@ -5,10 +5,11 @@
 // cursor with a caption, then the toolkit's dialogs: a titled one with and without the own-brand
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
 // photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard, a
-// message box of each type, the open-file dialog in its three looks and its name dialog. Three of
-// the themed dialog's pictures, some keyboards and popups, two boxes of each screen and the other
-// boxes on one screen, and all the others of each screen are compared with the golden ones.
-// KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before committing).
+// message box of each type, the open-file dialog in its three looks and its name dialog, and the
+// installer's small dialogs. Three of the themed dialog's pictures, some keyboards and popups, two
+// boxes of each screen and the other boxes on one screen, and all the others of each screen are
+// compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them
+// before committing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +80,16 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
             if (output.exists(name))
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
+        }
+        // The installer's small dialogs, each compared on every screen.
+        for (const char* dialog : {"about", "inuse", "exists", "notes", "details"}) {
+            const std::string name = "gallery_" + size + "_inst_" + dialog + ".png";
+            if (!output.exists(name)) {
+                ADD_FAILURE() << "no picture " << name;
+                continue;
+            }
+            expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                    KX_GALLERY_GOLDEN, name);
         }
     }
 }

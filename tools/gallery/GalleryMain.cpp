@@ -10,7 +10,9 @@
 // of soft keyboard ("_kb_KIND.png"), the accented-letter popups of sets 1 and 4 opened from either
 // end of a keyboard's row ("_popup_SET_EDGE.png"), then a message box of each type ("_box0.png"
 // to "_box5.png"), then the open-file dialog on a device folder in list view, report view and
-// folder mode ("_ofd_list.png", "_ofd_report.png", "_ofd_folder.png"), into the host folder. A
+// folder mode ("_ofd_list.png", "_ofd_report.png", "_ofd_folder.png"), then the installer's small
+// dialogs ("_inst_about.png", "_inst_inuse.png", "_inst_exists.png", "_inst_notes.png",
+// "_inst_details.png"), into the host folder. A
 // process sees one screen (its standardness is decided once), so each screen size takes a run of
 // its own. "toolkit_gallery --backgrounds FOLDER" writes the background
 // pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
@@ -45,6 +47,7 @@
 #include "tools/gallery/GalleryDialog.h"
 #include "tools/gallery/GalleryRun.h"
 #include "tools/gallery/GallerySections.h"
+#include "tools/gallery/InstallerDialogPictures.h"
 #include "tools/gallery/KeyboardPictures.h"
 #include "tools/gallery/MessageBoxPictures.h"
 #include "tools/gallery/OpenFilePictures.h"
@@ -181,7 +184,8 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            gallery::saveKeyboardPictures(folder, screen) &&
            gallery::savePopupPictures(folder, screen) &&
            gallery::saveMessageBoxPictures(folder, screen) &&
-           gallery::saveOpenFilePictures(folder, screen);
+           gallery::saveOpenFilePictures(folder, screen) &&
+           gallery::saveInstallerDialogPictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)

@@ -16,13 +16,13 @@ public:
     CFileExistsDlg(const CString& path, CWnd* owner);
 
     BOOL OnInitDialog() override;
+    void checkDialogSize() override;  // the deferred initialisation
     void OnCancel() override;
     // Whether "Apply to all" was checked when the dialog ended.
     bool isApplyToAll() const { return applyToAll_ != 0; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CString path_;

@@ -27,11 +27,11 @@ public:
     CFileInUseDlg(InstallerQuestions& questions, std::vector<FileInUseProcess> processes, bool noExit, CWnd* owner);
 
     BOOL OnInitDialog() override;
+    void checkDialogSize() override;  // the deferred initialisation
     void OnCancel() override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // Ends with Exit when the user confirms leaving the installer.

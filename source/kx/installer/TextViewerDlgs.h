@@ -1,13 +1,9 @@
-// The two text viewers, "Release Notes" and "Details": a themed edit full of the caller's text,
+// The two text viewers, "Release Notes" and "Details": an edit (themed by the dialog base) full of the caller's text,
 // shown full screen and closed by the title bar's OK.
 #pragma once
 
-#include <memory>
-
 #include "platform/base/CString.h"
 #include "source_vk/vkUiUtils/CDlgBase.h"
-
-class CZelEdit;
 
 constexpr UINT kReleaseNotesEdit = 1087;
 constexpr UINT kDetailsEdit = 1097;
@@ -17,18 +13,14 @@ class CTextViewerDlg : public CDlgBase {
 public:
     CTextViewerDlg(const DialogTemplateIds& templates, UINT editId, const char* caption, const CString* text,
                    CWnd* owner);
-    ~CTextViewerDlg() override;
 
     BOOL OnInitDialog() override;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void checkDialogSize() override;  // the deferred initialisation
 
 private:
     UINT editId_;
     const char* caption_;
     const CString* text_;
-    std::unique_ptr<CZelEdit> edit_;
 };
 
 class CReleaseNotesDlg : public CTextViewerDlg {

@@ -54,8 +54,8 @@ private:
     // The page the wizard shows, else the wizard; null without a wizard. Read under the lock, the
     // window handle alone is kept.
     HWND wizardOwner() const;
-    // The owner of a box: the wizard's, else the installer's window or the foreground window,
-    // which becomes the message parent (then no owner is passed: null).
+    // The owner of a dialog: the wizard's page or the wizard (above); without a wizard, the installer's
+    // window found by its class or else the foreground window, made the message parent too.
     HWND findOwner() const;
 
     mutable std::mutex mutex_;
