@@ -113,6 +113,7 @@ public:
     std::function<void(TestPage&)> onNewPage;
 
 protected:
+    PageJournal& journal() const { return journal_; }
     std::unique_ptr<CWizardPage> makePageDialog(int pageId, PageLogic* logic) override
     {
         if (wizardPageName(pageId).IsEmpty())
