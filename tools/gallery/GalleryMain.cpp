@@ -48,6 +48,7 @@
 #include "tools/gallery/KeyboardPictures.h"
 #include "tools/gallery/MessageBoxPictures.h"
 #include "tools/gallery/OpenFilePictures.h"
+#include "tools/gallery/WizardPictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -181,7 +182,9 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            gallery::saveKeyboardPictures(folder, screen) &&
            gallery::savePopupPictures(folder, screen) &&
            gallery::saveMessageBoxPictures(folder, screen) &&
-           gallery::saveOpenFilePictures(folder, screen);
+           gallery::saveOpenFilePictures(folder, screen) &&
+           // The installer's wizard.
+           gallery::saveWizardPictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)
