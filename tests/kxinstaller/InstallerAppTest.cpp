@@ -1,13 +1,19 @@
 // The application's own small rules: the weight of a version text, the answer of a script's box
-// nobody sees, and the console's clock.
+// nobody sees, the console's clock, the product pictures by screen and the owner of its boxes.
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialog/DialogApi.h"
+#include "platform/ui/gdi/GdiApi.h"
+#include "platform/ui/screen/VirtualScreen.h"
+#include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/WindowApi.h"
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
 #include "source/kx/installer/ScriptServices.h"
+#include "source/kx/installer/res/InstallerResources.h"
+#include "source_vk/vkUiUtils/DialogStack.h"
 
 namespace {
 
@@ -52,6 +58,49 @@ TEST(ConsoleClock, IsATwelveHourClockWithItsHalfOfTheDay)
 {
     EXPECT_TRUE(std::regex_match(localClockText(), std::regex("(0[1-9]|1[0-2]):[0-5][0-9]:[0-5][0-9] (AM|PM)")))
             << localClockText();
+}
+
+// The toolkit asks the product for its logo and its menu button's picture; each size class has its
+// own, from the installer's module.
+TEST(ProductPictures, FollowTheScreenType)
+{
+    const struct {
+        int width, height;
+        int logoSide;
+        int iconId;
+    } cases[] = {{320, 240, 32, 213}, {480, 640, 64, 214}, {800, 480, 64, 214}};
+    CInstallerApp application;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        ASSERT_TRUE(platform::ui::setScreenSize(c.width, c.height));
+        HBITMAP logo = application.getProductLogoBitmap(0);
+        ASSERT_NE(logo, nullptr);
+        BITMAP size {};
+        ASSERT_NE(GetObjectW(logo, sizeof size, &size), 0);
+        EXPECT_EQ(size.bmWidth, c.logoSide);
+        DeleteObject(logo);
+        int iconId = 0;
+        EXPECT_EQ(application.getProductResourceModule(1, iconId), kxInstallerResources());
+        EXPECT_EQ(iconId, c.iconId);
+    }
+    platform::ui::setScreenSize(0, 0);
+    EXPECT_EQ(application.getProductLogoBitmap(1), nullptr);
+}
+
+// No window of this system has the class the boxes' owner is looked for by: the application's
+// boxes go to the foreground window, which becomes the toolkit's message parent.
+TEST(AppMessage, IsOwnedByTheForegroundWindow)
+{
+    ASSERT_FALSE(platform::ui::messageBoxesShown());
+    CInstallerApp application;
+    HWND front = CreateWindowExW(0, u"STATIC", u"front", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(front, nullptr);
+    SetForegroundWindow(front);
+    EXPECT_EQ(application.showAppMessage(u"Card full", MB_YESNO), IDCANCEL);
+    EXPECT_EQ(getMessageParentWindow(), front);
+    setMessageParentWindow(nullptr);
+    DestroyWindow(front);
 }
 
 }  // namespace

@@ -154,7 +154,14 @@ TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
              3,
              {failure},
              "Exit code 3 (0x00000003)"},
-            {"a run with the wizard", placeInstaller, {}, 252, {failure}, "start it with silent_mode"},
+            // Nobody could answer the wizard without a display: it is not made.
+            {"a run with the wizard",
+             placeInstaller,
+             {},
+             252,
+             {failure},
+             "The wizard needs a display (set DISPLAY to show the device) or a run with silent_mode\n"
+             "Exit code -4 (0xFFFFFFFC)"},
     });
 }
 

@@ -3,10 +3,12 @@
 #include "source/kx/installer/InstallerRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
+#include "platform/ui/screen/LiveView.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/installer/ConsoleLines.h"
@@ -15,11 +17,14 @@
 #include "source/kx/installer/WindowHooks.h"
 #include "source/kx/installer/WizardQuestions.h"
 #include "source/kx/installer/WizardTexts.h"
+#include "source/kx/installer/res/InstallerResources.h"
 #include "source/kx/instlogic/controller/CommandLineOptions.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/TimingTrace.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/MessageBoxes.h"
+#include "source_vk/vkUiUtils/Sounds.h"
+#include "source_vk/vkUiUtils/ToolkitStartup.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -47,8 +52,16 @@ void setCurrentController(InstallerController* controller)
     currentController = controller;
 }
 
+LiveViewScope::~LiveViewScope()
+{
+    if (started)
+        platform::ui::stopLiveView();
+}
+
 CInstallerApp::CInstallerApp()
 {
+    startToolkit();
+    AfxSetResourceHandle(kxInstallerResources());
     setProductKind(PRODUCT_KIND_INSTALLER, this);
 }
 
@@ -60,11 +73,17 @@ CInstallerApp::~CInstallerApp()
 BOOL CInstallerApp::InitInstance()
 {
     LogPrintf(u"InitInstance");
-    installHeadlessWindowHooks();
+    setClickSound(false);
+    installWindowHooks();
     Run run;
     if (!parseCommandLine(run))
         return FALSE;
     LogPrintf(u"ParseOptions");
+    // A person at a display sees the device, its boxes and the wizard; a run without windows
+    // needs none.
+    const char* display = std::getenv("DISPLAY");
+    if (!run.options.silent && display != nullptr && *display != '\0')
+        run.liveView.started = platform::ui::startLiveView();
     if (run.options.queryVersionInfo) {
         answerVersionQuery(run);
         return FALSE;
@@ -77,7 +96,7 @@ BOOL CInstallerApp::InitInstance()
         enableTimingTrace(1);
     switchOffTaskbarTopmost();
     if (options.showMessageForDebug)
-        toolkitMessageBoxNoParent(u"Message", u"", MB_OK);
+        AfxMessageBox(u"Message", MB_OK);
 
     if (!platform::deviceRootIsFolder()) {
         std::u16string root;
@@ -119,7 +138,7 @@ BOOL CInstallerApp::InitInstance()
         LogPrintf(u"Installer controller started");
         run.wizardResult = runSilentOrWizard(run);
     }
-    if (run.controller->notifyStationLauncher())
+    if (run.launcherMessage && run.controller->notifyStationLauncher())
         InstallerController::notifyLauncher();
     return FALSE;
 }
@@ -148,7 +167,7 @@ void CInstallerApp::answerVersionQuery(const Run& run)
     if (!run.options.silent) {
         const CString text =
                 translateAndFormat("Version {1}", version) + translateAndFormat(" (build {1})", getProductBuildText());
-        toolkitMessageBoxNoParent(text, u"", MB_OK);
+        AfxMessageBox(text, MB_OK);
     }
     setAnswerCode(versionWeight(version));
 }

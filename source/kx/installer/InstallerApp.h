@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/base/CString.h"
@@ -12,6 +13,7 @@
 #include "source/kx/instlogic/controller/InstallerOptions.h"
 #include "source_vk/vkutils/ProductResources.h"
 
+class CInstallerWizard;
 class HalInterface;
 class InstallerController;
 class WizardQuestions;
@@ -20,7 +22,7 @@ class WizardQuestions;
 constexpr int EXIT_BAD_COMMAND_LINE = -1;
 constexpr int EXIT_CONFIG_NOT_WRITABLE = -2;  // also the wizard cancelled under use_config
 constexpr int EXIT_WAIT_GIVEN_UP = -3;
-constexpr int EXIT_WIZARD_UNAVAILABLE = -4;
+constexpr int EXIT_WIZARD_UNAVAILABLE = -4;  // no input can reach a wizard, or it could not be made
 constexpr int EXIT_SILENT_FAILED = 1;
 constexpr int EXIT_MIN_VERSION_QUERY = 3;
 constexpr int EXIT_NO_DEVICE = 100;  // the device root is no folder: nothing can be read
@@ -37,6 +39,11 @@ public:
 
     HBITMAP getProductLogoBitmap(int flag) override;
     HINSTANCE getProductResourceModule(int kind, int& iconId) override;
+
+    // The modal run of the wizard, replaced by tests that end it with a result of their choice;
+    // empty: the dialog's own modal run.
+    using WizardModalRun = std::function<INT_PTR(CInstallerWizard& wizard)>;
+    static void setWizardModalRun(WizardModalRun run);
 
     // A box captioned with the installer's title, owned by the wizard or the foreground window.
     int showAppMessage(const CString& text, UINT style);
@@ -87,6 +94,8 @@ private:
     bool loadAdministrativeData(Run& run);
     int runSilentOrWizard(Run& run);
     int runWizard(Run& run);
+    // What the wizard's result leads to: the exit code, the reboot, the program's start.
+    void applyWizardResult(Run& run, int result);
 
     std::int32_t exitCode_ = 0;
     bool exitCodeSet_ = false;

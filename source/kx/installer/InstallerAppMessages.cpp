@@ -1,17 +1,20 @@
 // The application's boxes, its resources for the toolkit, and the update-check run.
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/WindowApi.h"
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
 #include "source/kx/installer/WizardTexts.h"
-#include "source/kx/instlogic/controller/ControllerHooks.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
 #include "source/kx/instlogic/pages/UpdateCheckWorker.h"
 #include "source/kx/instlogic/update/UpdateInfo.h"
 #include "source/kx/instlogic/update/UpdatePatcher.h"
+#include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/MessageBoxes.h"
+#include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
@@ -44,14 +47,13 @@ const char* startupErrorText(int code)
     }
 }
 
-// Product pictures by screen type (0 PPC, 1 PPC Wide, 2 QVGA, 3 IC).
-constexpr int kLogoBitmaps[] = {235, 235, 234, 230};
-constexpr int kProductIcons[] = {214, 214, 213, 215};
-int screenIndex()
-{
-    const int type = controllerHooks().getScreenType();
-    return type >= 0 && type < 4 ? type : 2;
-}
+// Product pictures by size class (QVGA, VGA class, IC).
+constexpr ScreenIdTriple kLogoBitmaps {234, 235, 230};
+constexpr ScreenIdTriple kProductIcons {213, 214, 215};
+
+// The window class under which the boxes' owner is looked for first. No window of this system has
+// it (the wizard is a dialog of the dialog class), so the boxes go to the foreground window.
+constexpr const char16_t* kWizardWindowClass = u"TARVENInstallerWizard";
 
 }  // namespace
 
@@ -59,6 +61,10 @@ int CInstallerApp::showAppMessage(const CString& text, UINT style)
 {
     InstallerController* controller = getCurrentController();
     const CString caption = controller ? getTitle(*controller, true) : CString(u"TARVEN Installer");
+    HWND owner = FindWindowW(kWizardWindowClass, nullptr);
+    if (owner == nullptr)
+        owner = GetForegroundWindow();
+    setMessageParentWindow(owner);
     return toolkitMessageBoxNoParent(text, caption, style);
 }
 
@@ -71,7 +77,7 @@ HBITMAP CInstallerApp::getProductLogoBitmap(int flag)
 {
     HBITMAP bitmap = nullptr;
     if (flag == 0)
-        bitmap = LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCE(kLogoBitmaps[screenIndex()]));
+        bitmap = LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCE(pickForScreenType(kLogoBitmaps)));
     if (bitmap == nullptr)
         DBGCHK("");
     return bitmap;
@@ -80,7 +86,7 @@ HBITMAP CInstallerApp::getProductLogoBitmap(int flag)
 HINSTANCE CInstallerApp::getProductResourceModule(int kind, int& iconId)
 {
     if (kind == 1)
-        iconId = kProductIcons[screenIndex()];
+        iconId = static_cast<int>(pickForScreenType(kProductIcons));
     return AfxGetResourceHandle();
 }
 

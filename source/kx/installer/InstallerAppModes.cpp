@@ -2,6 +2,7 @@
 // administrative data, and the run without windows or the wizard.
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/process/NamedObjectApi.h"
@@ -13,6 +14,7 @@
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/installer/ConsoleLines.h"
+#include "source/kx/installer/CInstallerWizard.h"
 #include "source/kx/installer/ControllerServices.h"
 #include "source/kx/installer/InstallerApp.h"
 #include "source/kx/installer/InstallerRun.h"
@@ -29,6 +31,8 @@
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
+
+CInstallerApp::WizardModalRun wizardModalRun;
 
 constexpr DWORD kEmptyInstallerCopyPeriod = 8000;
 constexpr int kWaitRounds = 10;
@@ -167,15 +171,63 @@ bool CInstallerApp::loadAdministrativeData(Run& run)
     return true;
 }
 
+void CInstallerApp::setWizardModalRun(WizardModalRun run)
+{
+    wizardModalRun = std::move(run);
+}
+
 int CInstallerApp::runWizard(Run& run)
 {
+    if (!platform::ui::messageBoxesShown()) {
+        // Nobody could answer the wizard: no live view shows the device and no test drives it.
+        reportRunFailure(u"The wizard needs a display (set DISPLAY to show the device) or a run with silent_mode");
+        setExitCode(EXIT_WIZARD_UNAVAILABLE);
+        return 0;
+    }
     LogPrintf(u"Going to create wizard");
-    // The wizard's windows are not part of this installer yet: only command-line modes and runs
-    // with silent_mode can be done.
-    const CString text = u"This installer has no wizard yet: start it with silent_mode.";
-    toolkitMessageBoxNoParent(text, getTitle(*run.controller, false), MB_OK | MB_ICONERROR);
-    setExitCode(EXIT_WIZARD_UNAVAILABLE);
-    return 0;
+    CInstallerWizard wizard(run.options, run.controller, nullptr);
+    m_pMainWnd = &wizard;
+    if (run.questions)
+        run.questions->setParentDialog(&wizard);
+    const INT_PTR result = wizardModalRun ? wizardModalRun(wizard) : wizard.DoModal();
+    if (run.questions)
+        run.questions->setParentDialog(nullptr);
+    LogPrintf(u"After wizard destory");
+    m_pMainWnd = nullptr;
+    applyWizardResult(run, static_cast<int>(result));
+    return static_cast<int>(result);
+}
+
+void CInstallerApp::applyWizardResult(Run& run, int result)
+{
+    const InstallerOptions& options = run.options;
+    const bool useConfig = options.configMode == CONFIG_MODE_USE;
+    switch (result) {
+    case 1:
+        if (options.uninstallMode || useConfig)
+            setExitCode(0);
+        break;
+    case 2:
+        if (options.uninstallMode)
+            setExitCode(EXIT_SILENT_FAILED);
+        else if (useConfig)
+            setExitCode(EXIT_CONFIG_NOT_WRITABLE);
+        break;
+    case 25:
+        run.launcherMessage = false;
+        if (!run.halOut->reboot())
+            LogPrintf(u"The device did not reboot");
+        break;
+    case 26:
+        if (startInstalledProgram(*run.controller))
+            run.launcherMessage = false;
+        break;
+    default:
+        // The dialog could not be made or run: the run did nothing, which is no success.
+        LogFailureReason(u"The wizard ended with %d", result);
+        setExitCode(EXIT_WIZARD_UNAVAILABLE);
+        break;
+    }
 }
 
 bool CInstallerApp::canCreateConfigFile(InstallerController& controller, const CString& path)

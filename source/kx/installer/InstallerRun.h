@@ -17,7 +17,17 @@ class WizardQuestions;
 // Makes the controller the process's current one (null: none).
 void setCurrentController(InstallerController* controller);
 
+// The live view opened for the run, closed when the run ends; a view that was open before is left.
+struct LiveViewScope {
+    bool started = false;
+    LiveViewScope() = default;
+    LiveViewScope(const LiveViewScope&) = delete;
+    LiveViewScope& operator=(const LiveViewScope&) = delete;
+    ~LiveViewScope();
+};
+
 struct CInstallerApp::Run {
+    LiveViewScope liveView;  // outlives every window of the run
     ScriptServices scripts;  // installed for the whole run
     InstallerOptions options;
     CString payloadPath;  // the use_full_installer path; empty for the program's own payload
@@ -27,6 +37,7 @@ struct CInstallerApp::Run {
     std::shared_ptr<WizardQuestions> questions;
     std::uint16_t languageId = 0;  // the translation loaded at start-up
     int wizardResult = 0;
+    bool launcherMessage = true;  // false once the wizard's end rebooted or started the program
 
     Run() = default;
     Run(const Run&) = delete;

@@ -10,7 +10,13 @@
 
 namespace {
 
-CInstallerApp theApp;
+// The process's one application object, made when main starts: its constructor starts the
+// toolkit, whose objects of the libraries must be made first.
+CInstallerApp& theApp()
+{
+    static CInstallerApp application;
+    return application;
+}
 
 // The command line as the device hands it to the program: the arguments after the program's
 // name, one space between them, an argument with a space in it between double quotes.
@@ -37,9 +43,10 @@ std::u16string commandLineOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    CInstallerApp& application = theApp();
     const std::u16string commandLine = commandLineOf(argc, argv);
     const int code = runGuardedMain([&] { return platform::ui::runApplication(commandLine); });
-    if (theApp.isFailureExit() || static_cast<DWORD>(code) == CRASH_CODE_CPP_EXCEPTION)
+    if (application.isFailureExit() || static_cast<DWORD>(code) == CRASH_CODE_CPP_EXCEPTION)
         reportFailureReason();
     reportExitCode(code);
     LogFlush();
