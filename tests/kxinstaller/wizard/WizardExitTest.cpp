@@ -14,12 +14,7 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        WNDCLASSW wc {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"HHTaskBar";
-        RegisterClassW(&wc);
-        taskbar_ = CreateWindowExW(0, u"HHTaskBar", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                                   nullptr, nullptr);
+        taskbar_ = makeClassWindow(u"HHTaskBar", DefWindowProcW, WS_POPUP | WS_VISIBLE);
     }
     void TearDown() override
     {

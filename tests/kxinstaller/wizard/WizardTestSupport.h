@@ -139,6 +139,16 @@ public:
     }
 };
 
+// A top-level window of its own class (registered on first use) on the calling thread.
+inline HWND makeClassWindow(const WCHAR* className, WNDPROC procedure, DWORD style)
+{
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, u"", style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 // Taps the middle of a window.
 inline void tapWindow(HWND window)
 {

@@ -162,12 +162,7 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        WNDCLASSW wc {};
-        wc.lpfnWndProc = questionProc;
-        wc.lpszClassName = u"KxStressQuestions";
-        RegisterClassW(&wc);
-        asker_ = CreateWindowExW(0, u"KxStressQuestions", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                 nullptr);
+        asker_ = makeClassWindow(u"KxStressQuestions", questionProc, WS_POPUP);
         for (int id : {PAGE_WELCOME, PAGE_LICENSE, PAGE_END})
             setPageLogicMaker(id, [this](InstallerController& controller, int) {
                 return std::make_unique<WorkerLogic>(controller, asker_);
