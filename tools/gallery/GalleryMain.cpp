@@ -173,7 +173,9 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
         return false;
     setOwnBrandSkin(true);
     switchColorScheme(kControlsScheme);
-    return savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
+    // The installer's wizard first: a soft keyboard that a later picture opens stays on top.
+    return gallery::saveWizardPictures(folder, screen) &&
+           savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
            saveMenuPicture(folder / ("gallery_" + screen + "_menu.png")) &&
            savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
            saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&
@@ -182,9 +184,7 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
            gallery::saveKeyboardPictures(folder, screen) &&
            gallery::savePopupPictures(folder, screen) &&
            gallery::saveMessageBoxPictures(folder, screen) &&
-           gallery::saveOpenFilePictures(folder, screen) &&
-           // The installer's wizard.
-           gallery::saveWizardPictures(folder, screen);
+           gallery::saveOpenFilePictures(folder, screen);
 }
 
 bool writeBackgrounds(const std::filesystem::path& folder)

@@ -40,7 +40,13 @@ public:
         if (m_hWnd)
             DestroyWindow();
     }
-    bool show() { return Create(getScreenTemplateId(wizardTemplates()), nullptr) != FALSE; }
+    bool show()
+    {
+        if (!Create(getScreenTemplateId(wizardTemplates()), nullptr))
+            return false;
+        ShowWindow(SW_SHOW);
+        return true;
+    }
 };
 
 }  // namespace

@@ -52,8 +52,10 @@ TEST_F(WizardExit, EveryWayOutRemovesThePageFirstAndLeavesNothingOpen)
         TestWizard wizard(options_, controller_, journal_);
         bool taskbarHidden = false;
         HWND pageWindow = nullptr;
+        std::u16string caption;
         Script script({[&] {
             taskbarHidden = !IsWindowVisible(taskbar_);
+            caption = windowText(wizard.m_hWnd);
             pageWindow = wizard.getPageDialog() ? wizard.getPageDialog()->m_hWnd : nullptr;
             if (c.how == CANCEL)
                 wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
@@ -72,7 +74,11 @@ TEST_F(WizardExit, EveryWayOutRemovesThePageFirstAndLeavesNothingOpen)
         EXPECT_EQ(wizard.m_hWnd, nullptr);
         EXPECT_EQ(DialogStack::top(), nullptr);
         EXPECT_EQ(journal_.alive, 0);
-        if (c.page != PAGE_USERS) {
+        // Without a page the caption stays the template's: the wizard's own template, not another
+        // dialog of the module.
+        if (c.page == PAGE_USERS) {
+            EXPECT_EQ(caption, u"TARVEN Installer");
+        } else {
             EXPECT_FALSE(IsWindow(pageWindow));
             const std::string id = std::to_string(c.page);
             EXPECT_EQ(journal_.events, (std::vector<std::string> {"beforeDestroy " + id, "delete " + id}));
