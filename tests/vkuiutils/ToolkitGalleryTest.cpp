@@ -73,6 +73,13 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
         }
+        // The installer's wizard frame with its application menu open, compared on every screen.
+        {
+            const std::string name = "gallery_" + size + "_wizard.png";
+            EXPECT_TRUE(output.exists(name)) << "wizard";
+            expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                    KX_GALLERY_GOLDEN, name);
+        }
         // The open-file dialog in list view, report view and folder mode; compared on the smallest
         // screen.
         for (const char* mode : {"ofd_list", "ofd_report", "ofd_folder"}) {
