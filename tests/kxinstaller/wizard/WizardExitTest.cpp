@@ -52,8 +52,12 @@ TEST_F(WizardExit, EveryWayOutRemovesThePageFirstAndLeavesNothingOpen)
         TestWizard wizard(options_, controller_, journal_);
         bool taskbarHidden = false;
         HWND pageWindow = nullptr;
+        HWND wizardWindow = nullptr;
+        bool messageParent = false;
         std::u16string caption;
         Script script({[&] {
+            wizardWindow = wizard.m_hWnd;
+            messageParent = getMessageParentWindow() == wizard.m_hWnd;
             taskbarHidden = !IsWindowVisible(taskbar_);
             caption = windowText(wizard.m_hWnd);
             pageWindow = wizard.getPageDialog() ? wizard.getPageDialog()->m_hWnd : nullptr;
@@ -74,6 +78,9 @@ TEST_F(WizardExit, EveryWayOutRemovesThePageFirstAndLeavesNothingOpen)
         EXPECT_EQ(wizard.m_hWnd, nullptr);
         EXPECT_EQ(DialogStack::top(), nullptr);
         EXPECT_EQ(journal_.alive, 0);
+        // The wizard was the boxes' parent while it ran, and no longer is.
+        EXPECT_TRUE(messageParent);
+        EXPECT_NE(getMessageParentWindow(), wizardWindow);
         // Without a page the caption stays the template's: the wizard's own template, not another
         // dialog of the module.
         if (c.page == PAGE_USERS) {
@@ -113,6 +120,13 @@ TEST_F(WizardExit, ACancelThatIsRefusedKeepsTheWizardOnItsPage)
             cancelAndNote,
             // A page that cannot relaunch with administrative rights ("runas" is refused) stays.
             [&] { EXPECT_FALSE(wizard.getPageDialog()->relaunchAsAdministrator()); },
+            // The installation's keep-on-top setting places the wizard above other windows.
+            [&] {
+                wizard.keepOnTop(true);
+                EXPECT_TRUE(wizard.GetExStyle() & WS_EX_TOPMOST);
+                wizard.keepOnTop(false);
+                EXPECT_FALSE(wizard.GetExStyle() & WS_EX_TOPMOST);
+            },
             [&] {
                 EXPECT_EQ(currentPageId(), PAGE_WELCOME);
                 wizard.testPage()->exitAllowed = true;
