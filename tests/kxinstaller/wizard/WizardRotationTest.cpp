@@ -76,7 +76,10 @@ TEST_P(WizardRotation, ThePageKeepsToItsAreaWithEveryControlOnScreen)
                                [&] { checkPagePlacement(wizard, "turned back"); },
                                [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
                 wizard.DoModal();
-                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+                const bool failed = ::testing::Test::HasFailure();
+                // The process ends here: the fixture's objects go first, as its end would release them.
+                TearDown();
+                std::exit(failed ? 1 : 0);
             },
             ::testing::ExitedWithCode(0), "");
 }

@@ -132,10 +132,11 @@ public:
     }
 
 private:
+    // After a page change the logic is gone already (its end joined the worker).
     void stopHearing()
     {
         window_ = nullptr;
-        if (worker_)
+        if (worker_ && isLogicCurrent())
             worker_->setObserver(nullptr);
         worker_ = nullptr;
     }
