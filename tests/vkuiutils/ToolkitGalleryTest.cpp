@@ -5,8 +5,8 @@
 // cursor with a caption, then the toolkit's dialogs: a titled one with and without the own-brand
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
 // photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard, a
-// message box of each type, the open-file dialog in its three looks and its name dialog, and the
-// installer's small dialogs. Three of the themed dialog's pictures, some keyboards and popups, two
+// message box of each type, the open-file dialog in its three looks and its name dialog, the
+// installer's wizard frame with its menu open and the installer's small dialogs. Three of the themed dialog's pictures, some keyboards and popups, two
 // boxes of each screen and the other boxes on one screen, and all the others of each screen are
 // compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them
 // before committing).
@@ -72,6 +72,13 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
             if (compared)
                 expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
                                         KX_GALLERY_GOLDEN, name);
+        }
+        // The installer's wizard frame with its application menu open, compared on every screen.
+        {
+            const std::string name = "gallery_" + size + "_wizard.png";
+            EXPECT_TRUE(output.exists(name)) << "wizard";
+            expectPictureLikeGolden(output.host(name).string(), static_cast<long>(s.width) * s.height,
+                                    KX_GALLERY_GOLDEN, name);
         }
         // The open-file dialog in list view, report view and folder mode, and its name dialog.
         for (const char* mode : {"ofd_list", "ofd_report", "ofd_folder", "ofd_name"}) {

@@ -51,6 +51,7 @@
 #include "tools/gallery/KeyboardPictures.h"
 #include "tools/gallery/MessageBoxPictures.h"
 #include "tools/gallery/OpenFilePictures.h"
+#include "tools/gallery/WizardPictures.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -175,7 +176,9 @@ bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
         return false;
     setOwnBrandSkin(true);
     switchColorScheme(kControlsScheme);
-    return savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
+    // The installer's wizard first: a soft keyboard that a later picture opens stays on top.
+    return gallery::saveWizardPictures(folder, screen) &&
+           savePicture(folder / ("gallery_" + screen + "_controls.png"), u"Controls", gallery::controlSections()) &&
            saveMenuPicture(folder / ("gallery_" + screen + "_menu.png")) &&
            savePicture(folder / ("gallery_" + screen + "_lists.png"), u"Lists", gallery::listSections()) &&
            saveOpenComboPicture(folder / ("gallery_" + screen + "_combo.png")) &&

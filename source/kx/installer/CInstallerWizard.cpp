@@ -36,13 +36,15 @@ void showTaskbar(int command)
 
 }  // namespace
 
+// The device's 105 to 108, past the toolkit's templates that share the program's module.
 DialogTemplateIds wizardTemplates()
 {
-    return makeDialogTemplateIds(106, 105, 108, 107);
+    return makeDialogTemplateIds(2106, 2105, 2108, 2107);
 }
 
 BEGIN_MESSAGE_MAP(CInstallerWizard, CDlgBase)
 ON_MESSAGE(WM_DESTROY, onWizardDestroy)
+ON_MESSAGE(WM_ACTIVATE, onWizardActivate)
 ON_MESSAGE(WM_SIZE, onWizardSize)
 ON_MESSAGE(kWizardNextPageMessage, onNextPage)
 ON_MESSAGE(kWizardPreviousPageMessage, onPreviousPage)
@@ -265,6 +267,19 @@ void CInstallerWizard::onToggleProxy()
     const bool use = !Downloader::getUseSystemProxy();
     Downloader::setUseSystemProxy(use);
     checkTitleMenuItem(kWizardUseProxyCommand, use);
+}
+
+LRESULT CInstallerWizard::onWizardActivate(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT answer = onActivate(wParam, lParam);
+    // The wizard has no controls of its own: the focus belongs in the page, whose keys (Backspace,
+    // Enter) pass only through the page.
+    if (LOWORD(wParam) != WA_INACTIVE && pageDialog_ && pageDialog_->m_hWnd) {
+        HWND focus = ::GetFocus();
+        if (focus != pageDialog_->m_hWnd && !::IsChild(pageDialog_->m_hWnd, focus))
+            pageDialog_->SetFocus();
+    }
+    return answer;
 }
 
 LRESULT CInstallerWizard::onWizardDestroy(WPARAM wParam, LPARAM lParam)

@@ -59,6 +59,7 @@ public:
     void endWizard(int result);
 
 protected:
+    LRESULT onWizardActivate(WPARAM wParam, LPARAM lParam);
     LRESULT onWizardDestroy(WPARAM wParam, LPARAM lParam);
     LRESULT onWizardSize(WPARAM wParam, LPARAM lParam);
     LRESULT onNextPage(WPARAM wParam, LPARAM lParam);

@@ -217,6 +217,11 @@ bool CWizardPage::relaunchAsAdministrator()
     return true;
 }
 
+bool CWizardPage::isLogicCurrent() const
+{
+    return logic_ && wizard_ && wizard_->getController().getCurrentPage() == logic_;
+}
+
 void CWizardPage::onNextClicked()
 {
     if (onNext() && wizard_ && wizard_->m_hWnd)

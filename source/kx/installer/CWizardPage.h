@@ -68,6 +68,10 @@ public:
     bool relaunchAsAdministrator();
     CInstallerWizard* getWizard() const { return wizard_; }
     PageLogic* getLogic() const { return logic_; }
+    // Whether the page's logic is still the controller's current one. A page that goes while its
+    // logic lives on (Cancel, a page ending the wizard) first stops what the logic reports to it;
+    // after a page change its logic is gone and must not be touched.
+    bool isLogicCurrent() const;
 
 protected:
     void DoDataExchange(CDataExchange* exchange) override;

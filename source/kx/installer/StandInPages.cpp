@@ -4,7 +4,7 @@
 
 DialogTemplateIds standInPageTemplates()
 {
-    return makeDialogTemplateIds(241, 242, 240, 243);
+    return makeDialogTemplateIds(2241, 2242, 2240, 2243);
 }
 
 CStandInPage::CStandInPage(int pageId, const CString& name, PageLogic* logic, CInstallerWizard* wizard)

@@ -55,7 +55,7 @@ bool CInstallerWizard::saveNewInstaller()
         return true;
     }
     for (;;) {
-        OpenFileDlgBase dialog(false, this, nullptr, u"Executable files (*.exe)|", 0,
+        OpenFileDlgBase dialog(false, nullptr, nullptr, u"Executable files (*.exe)|", 0,
                                folder.IsEmpty() ? nullptr : folder.GetString(), nullptr, name.GetString(), 0, nullptr,
                                static_cast<int>(OpenFileDlgBase::CHOOSE_FILE));
         if (dialog.DoModal() != IDOK) {
@@ -64,7 +64,10 @@ bool CInstallerWizard::saveNewInstaller()
             continue;
         }
         const CString path = dialog.getPath();
-        const int checked = controller.rateStorage(getFolderPath(path), size);
+        // A file in the root folder has no folder part: its folder is the root.
+        const CString folderPart = getFolderPath(path);
+        const CString chosenFolder = folderPart.IsEmpty() ? CString(u"\\") : folderPart;
+        const int checked = controller.rateStorage(chosenFolder, size);
         if (checked == STORAGE_SUITABLE) {
             controller.prepareInstallerUpdate(path);
             return true;

@@ -14,12 +14,7 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        WNDCLASSW wc {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"HHTaskBar";
-        RegisterClassW(&wc);
-        taskbar_ = CreateWindowExW(0, u"HHTaskBar", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                                   nullptr, nullptr);
+        taskbar_ = makeClassWindow(u"HHTaskBar", DefWindowProcW, WS_POPUP | WS_VISIBLE);
     }
     void TearDown() override
     {
@@ -57,8 +52,14 @@ TEST_F(WizardExit, EveryWayOutRemovesThePageFirstAndLeavesNothingOpen)
         TestWizard wizard(options_, controller_, journal_);
         bool taskbarHidden = false;
         HWND pageWindow = nullptr;
+        HWND wizardWindow = nullptr;
+        bool messageParent = false;
+        std::u16string caption;
         Script script({[&] {
+            wizardWindow = wizard.m_hWnd;
+            messageParent = getMessageParentWindow() == wizard.m_hWnd;
             taskbarHidden = !IsWindowVisible(taskbar_);
+            caption = windowText(wizard.m_hWnd);
             pageWindow = wizard.getPageDialog() ? wizard.getPageDialog()->m_hWnd : nullptr;
             if (c.how == CANCEL)
                 wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
@@ -77,7 +78,14 @@ TEST_F(WizardExit, EveryWayOutRemovesThePageFirstAndLeavesNothingOpen)
         EXPECT_EQ(wizard.m_hWnd, nullptr);
         EXPECT_EQ(DialogStack::top(), nullptr);
         EXPECT_EQ(journal_.alive, 0);
-        if (c.page != PAGE_USERS) {
+        // The wizard was the boxes' parent while it ran, and no longer is.
+        EXPECT_TRUE(messageParent);
+        EXPECT_NE(getMessageParentWindow(), wizardWindow);
+        // Without a page the caption stays the template's: the wizard's own template, not another
+        // dialog of the module.
+        if (c.page == PAGE_USERS) {
+            EXPECT_EQ(caption, u"TARVEN Installer");
+        } else {
             EXPECT_FALSE(IsWindow(pageWindow));
             const std::string id = std::to_string(c.page);
             EXPECT_EQ(journal_.events, (std::vector<std::string> {"beforeDestroy " + id, "delete " + id}));
@@ -112,6 +120,13 @@ TEST_F(WizardExit, ACancelThatIsRefusedKeepsTheWizardOnItsPage)
             cancelAndNote,
             // A page that cannot relaunch with administrative rights ("runas" is refused) stays.
             [&] { EXPECT_FALSE(wizard.getPageDialog()->relaunchAsAdministrator()); },
+            // The installation's keep-on-top setting places the wizard above other windows.
+            [&] {
+                wizard.keepOnTop(true);
+                EXPECT_TRUE(wizard.GetExStyle() & WS_EX_TOPMOST);
+                wizard.keepOnTop(false);
+                EXPECT_FALSE(wizard.GetExStyle() & WS_EX_TOPMOST);
+            },
             [&] {
                 EXPECT_EQ(currentPageId(), PAGE_WELCOME);
                 wizard.testPage()->exitAllowed = true;

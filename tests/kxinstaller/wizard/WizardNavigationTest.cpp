@@ -159,7 +159,14 @@ TEST_F(WizardNavigation, TheMenuOffersTheProxySettingsOnlyWithAProxyConnection)
         TestWizard wizard(options_, controller_, journal_);
         std::vector<UINT> commands;
         UINT checkedBefore = 0, checkedAfter = 0;
-        Script script({[] {},
+        Script script({[&] {
+                           // The deferred initialisation builds the menu (Help goes).
+                           MSG msg;
+                           for (int i = 0; i < 100 && wizard.findTitleMenuItem(kHelpCommand) >= 0; ++i) {
+                               if (PeekMessageW(&msg, wizard.m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE))
+                                   DispatchMessageW(&msg);
+                           }
+                       },
                        [&] {
                            commands = menuCommands(wizard);
                            HMENU menu = wizard.getTitleBar().getSlotMenu('A');

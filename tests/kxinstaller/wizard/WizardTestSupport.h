@@ -113,6 +113,7 @@ public:
     std::function<void(TestPage&)> onNewPage;
 
 protected:
+    PageJournal& journal() const { return journal_; }
     std::unique_ptr<CWizardPage> makePageDialog(int pageId, PageLogic* logic) override
     {
         if (wizardPageName(pageId).IsEmpty())
@@ -137,6 +138,16 @@ public:
         return kxInstallerResources();
     }
 };
+
+// A top-level window of its own class (registered on first use) on the calling thread.
+inline HWND makeClassWindow(const WCHAR* className, WNDPROC procedure, DWORD style)
+{
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, u"", style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
 
 // Taps the middle of a window.
 inline void tapWindow(HWND window)
