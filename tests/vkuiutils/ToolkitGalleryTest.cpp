@@ -6,10 +6,10 @@
 // skin, one opened from it, its application menu open, and a host with a page showing a JPEG
 // photograph, then every kind of soft keyboard, the accented-letter popups over a keyboard, a
 // message box of each type, the open-file dialog in its three looks and its name dialog, the
-// installer's wizard frame with its menu open and the installer's small dialogs. Three of the themed dialog's pictures, some keyboards and popups, two
-// boxes of each screen and the other boxes on one screen, and all the others of each screen are
-// compared with the golden ones. KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them
-// before committing).
+// installer's wizard frame with its menu open and the installer's small dialogs. Three of the
+// themed dialog's pictures, some keyboards and popups, two boxes of each screen and the other
+// boxes on one screen, and all the others of each screen are compared with the golden ones.
+// KX_UPDATE_GOLDEN=1 writes the golden pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
 #include <string>
