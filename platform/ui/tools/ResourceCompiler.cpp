@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/Utf8.h"
@@ -105,9 +107,24 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<Blob> blobs;
+    // A resource listed by two descriptions of one module would shadow the other's: refused.
+    std::map<std::tuple<WORD, WORD, std::u16string>, std::string> listedBy;
     for (int i = 3; i < argc; ++i) {
+        const size_t first = blobs.size();
         if (!collect(argv[i], blobs))
             return 1;
+        for (size_t k = first; k < blobs.size(); ++k) {
+            const Blob& blob = blobs[k];
+            const auto [at, added] = listedBy.emplace(
+                    std::make_tuple(blob.type, blob.name.ordinal, blob.name.name), std::string(argv[i]));
+            if (!added) {
+                std::fprintf(stderr, "%s: resource %s of type %u is also listed in %s\n", argv[i],
+                             blob.name.ordinal ? std::to_string(blob.name.ordinal).c_str()
+                                               : platform::utf16ToUtf8Lossy(blob.name.name).c_str(),
+                             static_cast<unsigned>(blob.type), at->second.c_str());
+                return 1;
+            }
+        }
     }
     std::ostringstream source;
     write(source, argv[1], blobs);

@@ -2,6 +2,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/PeerProgram.h"
+#include "common/TempDeviceRoot.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/resources/ResourceScript.h"
 #include "platform_ui/dialog/DialogTestSupport.h"
@@ -43,6 +45,26 @@ TEST(Resources, GeneratedTemplatesParseBackToTheirDescription)
         ASSERT_TRUE(platform::ui::parseDialogTemplate(bytes, SizeofResource(module, resource), back));
         EXPECT_EQ(back, dialog.description);
     }
+}
+
+// One module made from several descriptions: a resource of one kind and name listed by two of
+// them is refused, naming both, since the first would hide the second; the same number as a
+// resource of another kind is no clash.
+TEST(Resources, AModuleRefusesAResourceListedByTwoOfItsDescriptions)
+{
+    const TempDeviceRoot folder("kxrc");
+    folder.write("toolkit.txt", "DIALOG 105 0 0 10 10\nEND\nMENU 7\nMENUITEM \"x\", 1\nEND\n");
+    folder.write("wizard.txt", "DIALOG 2105 0 0 10 10\nEND\nMENU 105\nMENUITEM \"y\", 2\nEND\n");
+    folder.write("clash.txt", "DIALOG 106 0 0 10 10\nEND\nDIALOG 105 0 0 20 20\nEND\n");
+    const std::string output = folder.host("module.cpp").string();
+    const PeerResult apart = runPeer({KX_RESOURCE_COMPILER, "kxModule", output, folder.host("toolkit.txt").string(),
+                                      folder.host("wizard.txt").string()});
+    EXPECT_EQ(apart.exitCode, 0) << apart.err;
+    const PeerResult clash = runPeer({KX_RESOURCE_COMPILER, "kxModule", output, folder.host("toolkit.txt").string(),
+                                      folder.host("clash.txt").string()});
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_NE(clash.err.find("clash.txt: resource 105 of type 5 is also listed in"), std::string::npos) << clash.err;
+    EXPECT_NE(clash.err.find("toolkit.txt"), std::string::npos) << clash.err;
 }
 
 TEST(Resources, DescriptionsWithMistakesAreRefusedWithTheLine)
