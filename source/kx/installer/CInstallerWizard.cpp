@@ -6,6 +6,7 @@
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform/ui/window/WindowStyles.h"
+#include "source/kx/installer/AboutDlg.h"
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
 #include "source/kx/installer/WizardTexts.h"
@@ -50,6 +51,7 @@ ON_MESSAGE(kWizardNextPageMessage, onNextPage)
 ON_MESSAGE(kWizardPreviousPageMessage, onPreviousPage)
 ON_COMMAND(kWizardMinimizeCommand, onMinimize)
 ON_COMMAND(kWizardUseProxyCommand, onToggleProxy)
+ON_COMMAND(kWizardAboutCommand, onAbout)
 END_MESSAGE_MAP()
 
 CInstallerWizard::CInstallerWizard(const InstallerOptions& options, std::shared_ptr<InstallerController>& controller,
@@ -260,6 +262,12 @@ void CInstallerWizard::centerOnScreen()
 void CInstallerWizard::onMinimize()
 {
     ShowWindow(SW_MINIMIZE);
+}
+
+// The application's About command, from the wizard's menu.
+void CInstallerWizard::onAbout()
+{
+    showAboutBox();
 }
 
 void CInstallerWizard::onToggleProxy()

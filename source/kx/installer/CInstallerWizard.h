@@ -66,6 +66,7 @@ protected:
     LRESULT onPreviousPage(WPARAM wParam, LPARAM lParam);
     void onMinimize();
     void onToggleProxy();
+    void onAbout();
 
     // The page dialog of the id over its logic, or null for an id without one.
     virtual std::unique_ptr<CWizardPage> makePageDialog(int pageId, PageLogic* logic);

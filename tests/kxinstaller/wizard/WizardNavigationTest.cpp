@@ -1,6 +1,7 @@
 // The wizard over fake page logics: moving between pages with Next and Back (taps and keys), the
 // captions and the end page.
 #include "kxinstaller/wizard/WizardTestSupport.h"
+#include "source/kx/installer/InstallerRun.h"
 
 using namespace wizardtest;
 using dlgtest::Script;
@@ -159,6 +160,12 @@ TEST_F(WizardNavigation, TheMenuOffersTheProxySettingsOnlyWithAProxyConnection)
         TestWizard wizard(options_, controller_, journal_);
         std::vector<UINT> commands;
         UINT checkedBefore = 0, checkedAfter = 0;
+        HWND about = nullptr;
+        std::u16string aboutCaption;
+        setCurrentController(controller_.get());
+        struct Forget {
+            ~Forget() { setCurrentController(nullptr); }
+        } forget;
         Script script({[&] {
                            // The deferred initialisation builds the menu (Help goes).
                            MSG msg;
@@ -173,9 +180,20 @@ TEST_F(WizardNavigation, TheMenuOffersTheProxySettingsOnlyWithAProxyConnection)
                            checkedBefore = GetMenuState(menu, kWizardUseProxyCommand, MF_BYCOMMAND) & MF_CHECKED;
                            wizard.SendMessage(WM_COMMAND, kWizardUseProxyCommand, 0);
                            checkedAfter = GetMenuState(menu, kWizardUseProxyCommand, MF_BYCOMMAND) & MF_CHECKED;
+                           // About opens the application's About box over the wizard.
+                           wizard.PostMessage(WM_COMMAND, kWizardAboutCommand, 0);
+                       },
+                       [&] {
+                           about = DialogStack::top();
+                           WCHAR caption[64] = {};
+                           ::GetWindowTextW(about, caption, 64);
+                           aboutCaption = caption;
+                           if (aboutCaption.rfind(u"About ", 0) == 0)
+                               ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
                        },
                        [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
         wizard.DoModal();
+        EXPECT_EQ(aboutCaption.rfind(u"About Field Maps", 0), 0u) << "the About box did not come up";
         if (proxy) {
             EXPECT_EQ(commands, (std::vector<UINT> {kWizardMinimizeCommand, kWizardUseProxyCommand,
                                                     kWizardAboutCommand, 0, IDCANCEL}));
