@@ -139,7 +139,10 @@ void CInstallerWizard::createPageDialog()
         LogPrintf(u"Wizard page %d: template %u does not make a window", pageId, page->getTemplateId());
         return;
     }
-    pageDialog_ = std::move(page);
+    {
+        std::lock_guard lock(pageLock_);
+        pageDialog_ = std::move(page);
+    }
     pageDialog_->MoveWindow(&area, TRUE);
     pageDialog_->applyTemplateLayout();
     pageDialog_->ShowWindow(SW_SHOW);
@@ -157,7 +160,21 @@ void CInstallerWizard::destroyPageDialog()
     pageDialog_->beforeDestroy();
     if (pageDialog_->m_hWnd)
         pageDialog_->DestroyWindow();
-    pageDialog_.reset();
+    // Taken out under the lock, so that a worker's question never reads a page being deleted;
+    // deleted outside it.
+    std::unique_ptr<CWizardPage> page;
+    {
+        std::lock_guard lock(pageLock_);
+        page = std::move(pageDialog_);
+    }
+}
+
+HWND CInstallerWizard::getQuestionOwner() const
+{
+    std::lock_guard lock(pageLock_);
+    if (pageDialog_ && pageDialog_->GetSafeHwnd())
+        return pageDialog_->GetSafeHwnd();
+    return GetSafeHwnd();
 }
 
 void CInstallerWizard::updateCaption()

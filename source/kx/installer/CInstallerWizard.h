@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/controller/InstallerOptions.h"
@@ -40,6 +41,9 @@ public:
     void createPageDialog();
     void destroyPageDialog();
     CWizardPage* getPageDialog() const { return pageDialog_.get(); }
+    // The window of the page shown, else the wizard's own: safe on any thread, since the page is
+    // put in and taken out under the same lock.
+    HWND getQuestionOwner() const;
     void updateCaption();
     // Minimize, Use Proxy Settings (with a proxy connection), About, Exit; Help goes.
     void buildMenu();
@@ -75,6 +79,7 @@ private:
     void centerOnScreen();
 
     std::unique_ptr<CWizardPage> pageDialog_;
+    mutable std::mutex pageLock_;  // held while pageDialog_ changes and while another thread reads it
     std::shared_ptr<InstallerController>& controller_;
     InstallerOptions options_;
     HICON icon_ = nullptr;

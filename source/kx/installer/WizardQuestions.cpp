@@ -52,12 +52,7 @@ CInstallerWizard* WizardQuestions::getParentDialog() const
 HWND WizardQuestions::wizardOwner() const
 {
     std::lock_guard lock(mutex_);
-    if (!parentDialog_)
-        return nullptr;
-    const CWizardPage* page = parentDialog_->getPageDialog();
-    if (page && page->GetSafeHwnd())
-        return page->GetSafeHwnd();
-    return parentDialog_->GetSafeHwnd();
+    return parentDialog_ ? parentDialog_->getQuestionOwner() : nullptr;
 }
 
 HWND WizardQuestions::findOwner() const
