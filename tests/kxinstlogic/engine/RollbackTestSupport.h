@@ -75,6 +75,12 @@ inline void damageEntry(const ArchiveDevice& device, const std::string& payload,
     ASSERT_TRUE(reader.open(CString(("\\" + payload).c_str()), error));
     const auto found = reader.getEntry(static_cast<unsigned>(reader.findEntry(CString(entry))));
     std::fstream file(device.host(payload), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(found.offset + found.storedSize / 2));
-    file.put('\x5a');
+    // Every bit of the byte turned over: a fixed value left the entry whole wherever the byte
+    // already held it (one payload in 256, as the stored bytes change with the files' times).
+    const auto at = static_cast<std::streamoff>(found.offset + found.storedSize / 2);
+    file.seekg(at);
+    const int byte = file.get();
+    ASSERT_NE(byte, std::char_traits<char>::eof());
+    file.seekp(at);
+    file.put(static_cast<char>(byte ^ 0xFF));
 }
