@@ -49,6 +49,25 @@ std::uintmax_t sizeOf(const std::filesystem::path& path)
     return ec ? 0 : size;
 }
 
+// The product record "data.xml" without its features' required space. A repair carries the
+// installed features' properties into the project, whose required space is then the bytes the
+// installation wrote; a later run with nothing to repair writes the payload's figure. Whether a
+// killed repair's rerun still repairs depends on where the kill fell.
+std::u16string productRecordPath()
+{
+    std::u16string path = u"\\";
+    for (const char c : kRecords + "data.xml")
+        path += c == '/' ? u'\\' : static_cast<char16_t>(c);
+    return path;
+}
+
+std::vector<std::string> productRecordWithoutRequiredSpace(const SampleDevice& device)
+{
+    const std::string text = device.read(kRecords + "data.xml");
+    EXPECT_NE(text.find("ReqSpace="), std::string::npos) << "no product record";
+    return {std::regex_replace(text, std::regex("ReqSpace=\"[0-9]*\""), "ReqSpace=\"\"")};
+}
+
 Moment appears(const std::string& path)
 {
     return [path](const SampleDevice& device, pid_t) -> Condition {
@@ -368,13 +387,26 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
             // The repair takes the main feature's registrations away before its copy: killed with
             // the lost file back, the registry keys, the file association and the shortcut are
             // still to be made.
-            {"a repair killed once its lost file is back", loseAFile, silent, {appears(lost)}},
+            {"a repair killed once its lost file is back",
+             loseAFile,
+             silent,
+             {appears(lost)},
+             {},
+             false,
+             {},
+             {productRecordPath()},
+             productRecordWithoutRequiredSpace},
             {"a repair killed once its lost file is back and its rerun while it registers",
              loseAFile,
              silent,
              // The shortcut comes first in the step; the step's registry values are written to the
              // store when it ends.
-             {appears(lost), appears("Windows/Start Menu/Programs/Survey Pad.lnk")}},
+             {appears(lost), appears("Windows/Start Menu/Programs/Survey Pad.lnk")},
+             {},
+             false,
+             {},
+             {productRecordPath()},
+             productRecordWithoutRequiredSpace},
             {"an update killed once the old main program is gone", installed, update, {goes(kFolder + "SurveyPad.exe")}},
             {"an update killed once the new package is downloaded",
              installed,
