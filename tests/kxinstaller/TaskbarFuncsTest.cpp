@@ -74,21 +74,19 @@ LRESULT taskbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Registered anew for each case: another test of the program may have registered a class of one
+// of these names with a procedure of its own.
 void registerClasses()
 {
-    static const bool registered = [] {
-        using Class = std::pair<const WCHAR*, WNDPROC>;
-        for (auto [name, procedure] : {Class {u"HHTaskBar", taskbarProc}, Class {u"KxTaskbarProperties", propertiesProc},
-                                       Class {u"SysTabControl32", DefWindowProcW},
-                                       Class {u"KxTaskbarPage", DefWindowProcW}}) {
-            WNDCLASSW wc {};
-            wc.lpfnWndProc = procedure;
-            wc.lpszClassName = name;
-            RegisterClassW(&wc);
-        }
-        return true;
-    }();
-    (void)registered;
+    using Class = std::pair<const WCHAR*, WNDPROC>;
+    for (auto [name, procedure] : {Class {u"HHTaskBar", taskbarProc}, Class {u"KxTaskbarProperties", propertiesProc},
+                                   Class {u"SysTabControl32", DefWindowProcW}, Class {u"KxTaskbarPage", DefWindowProcW}}) {
+        UnregisterClassW(name, nullptr);
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = procedure;
+        wc.lpszClassName = name;
+        EXPECT_TRUE(RegisterClassW(&wc)) << "the class cannot be registered";
+    }
 }
 
 // A device with the test's task bar on it, on the virtual clock from `startMs`.

@@ -19,6 +19,7 @@ protected:
     void TearDown() override
     {
         DestroyWindow(taskbar_);
+        UnregisterClassW(u"HHTaskBar", nullptr);  // the task bar tests register their own
         WizardFixture::TearDown();
     }
     HWND taskbar_ = nullptr;
