@@ -18,6 +18,7 @@
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform/ui/window/WindowStyles.h"
+#include "platform_ui/UiTestSupport.h"
 #include "source/kx/installer/res/InstallerResources.h"
 #include "source_vk/vkUiUtils/CDlgBase.h"
 #include "source/kx/instlogic/controller/ControllerHooks.h"
@@ -108,9 +109,7 @@ private:
     {
         if (previous_)
             previous_(window);
-        WCHAR name[16] {};
-        GetClassNameW(window, name, 16);
-        if (std::u16string(name) == u"Dialog" && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
+        if (uitest::isTopLevelDialog(window))
             SetTimer(window, kFireTimer, 0, fire);
     }
     static void fire(HWND window, UINT, UINT_PTR id, DWORD)

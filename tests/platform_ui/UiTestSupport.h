@@ -13,6 +13,7 @@
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
+#include "platform/ui/window/WindowStyles.h"
 
 namespace uitest {
 
@@ -151,6 +152,14 @@ inline HBITMAP solidBitmap(int width, int height, COLORREF color)
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return bitmap;
+}
+
+// A dialog of its own (class "Dialog", not a child): a box or dialog as it comes up.
+inline bool isTopLevelDialog(HWND window)
+{
+    WCHAR name[16] {};
+    GetClassNameW(window, name, 16);
+    return std::u16string(name) == u"Dialog" && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD);
 }
 
 }  // namespace uitest

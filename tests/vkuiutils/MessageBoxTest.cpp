@@ -73,9 +73,7 @@ private:
     {
         if (previous_)
             previous_(window);
-        WCHAR name[16] {};
-        GetClassNameW(window, name, 16);
-        if (std::u16string(name) == u"Dialog" && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
+        if (uitest::isTopLevelDialog(window))
             SetTimer(window, kProbeTimer, 0, fire);
     }
     static void fire(HWND window, UINT, UINT_PTR id, DWORD)
