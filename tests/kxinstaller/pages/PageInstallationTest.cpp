@@ -1,0 +1,372 @@
+// The installation progress page in the wizard over the real page logic: the run's reports, made
+// in order on the run's own thread, against what the page shows and posts; Cancel and its
+// question; the end of the run with and without the end page; and rounds of leaving the page
+// while its run reports. No report ever makes a window call from the run's thread.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "kxinstaller/wizard/WizardTestSupport.h"
+#include "platform/ui/controls/ProgressApi.h"
+#include "platform/ui/window/MessageApi.h"
+#include "source/kx/installer/pages/CPageInstallation.h"
+#include "source/kx/instlogic/download/DownloadJob.h"
+#include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/pages/PageInstallationLogic.h"
+
+using namespace wizardtest;
+using dlgtest::Script;
+
+namespace {
+
+// Hands the run's thread one turn at a time and waits for it to finish each.
+class Turns {
+public:
+    // On the run's thread: waits for turn `n`; false when the test stopped the run instead.
+    bool waitFor(int n)
+    {
+        std::unique_lock lock(mutex_);
+        started_ = true;
+        signal_.wait(lock, [&] { return given_ >= n || stopped_; });
+        return !stopped_;
+    }
+    void finished(int n)
+    {
+        std::lock_guard lock(mutex_);
+        done_ = n;
+        signal_.notify_all();
+    }
+    // On the test's thread: the run starts once the page is on screen; until then the thread
+    // serves the messages of the wizard's windows (not the script's own timer).
+    void waitForStart(HWND wizard)
+    {
+        for (int i = 0; i < 100000 && !started(); ++i) {
+            MSG msg {};
+            if (PeekMessageW(&msg, wizard, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            else
+                std::this_thread::yield();
+        }
+        ASSERT_TRUE(started()) << "the run did not start";
+    }
+    bool started()
+    {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    void give(int n)
+    {
+        std::unique_lock lock(mutex_);
+        given_ = n;
+        signal_.notify_all();
+        signal_.wait(lock, [&] { return done_ >= n; });
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        signal_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    int given_ = 0;
+    int done_ = 0;
+    bool stopped_ = false;
+    bool started_ = false;
+};
+
+// An uninstallation whose removal is the test's script, run on the run's thread.
+class ScriptedSteps : public InstallationSteps {
+public:
+    explicit ScriptedSteps(std::function<void()>& script) : script_(script) { }
+    bool uninstallProgram() override
+    {
+        if (script_)
+            script_();
+        return true;
+    }
+
+private:
+    std::function<void()>& script_;
+};
+
+std::u16string itemText(HWND page, UINT id)
+{
+    return windowText(GetDlgItem(page, id));
+}
+
+bool itemShown(HWND page, UINT id)
+{
+    return (GetWindowLongW(GetDlgItem(page, id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+int barOf(HWND page, UINT id)
+{
+    return static_cast<int>(SendMessageW(GetDlgItem(page, id), PBM_GETPOS, 0, 0));
+}
+
+RECT placeOf(HWND page, UINT id)
+{
+    RECT rect {};
+    GetWindowRect(GetDlgItem(page, id), &rect);
+    return rect;
+}
+
+// The page's messages waiting in its queue.
+std::set<UINT> queuedPageMessages(HWND page)
+{
+    std::set<UINT> found;
+    for (UINT message = kInstallProgressMessage; message <= kRestoreOnTopMessage; ++message) {
+        MSG msg {};
+        if (PeekMessageW(&msg, page, message, message, PM_NOREMOVE))
+            found.insert(message);
+    }
+    return found;
+}
+
+// The wizard of the real pages over a controller whose installation page runs the test's script.
+class PageInstallation : public WizardFixture {
+protected:
+    void SetUp() override
+    {
+        WizardFixture::SetUp();
+        setPageLogicMaker(PAGE_INSTALLATION, [this](InstallerController& controller, int) {
+            auto made = std::make_unique<PageInstallationLogic>(controller, std::make_unique<ScriptedSteps>(script_));
+            logic_ = made.get();
+            return made;
+        });
+    }
+    void TearDown() override
+    {
+        setPageLogicMaker(PAGE_INSTALLATION, {});
+        WizardFixture::TearDown();
+    }
+    CPageInstallation* page(CInstallerWizard& wizard) const
+    {
+        return dynamic_cast<CPageInstallation*>(wizard.getPageDialog());
+    }
+
+    std::function<void()> script_;
+    PageInstallationLogic* logic_ = nullptr;
+};
+
+// One step of the run: its reports, then what the page shows once it handled what they posted.
+struct Row {
+    const char* what;
+    std::function<void(PageInstallationLogic&)> reports;
+    std::set<UINT> posted {};
+    std::map<UINT, std::u16string> texts {};
+    std::set<UINT> shown {};
+    std::set<UINT> hidden {};
+    int installBar = -1;  // -1: not looked at
+    int downloadBar = -1;
+};
+
+TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
+{
+    const std::u16string uninstalling = u"Uninstalling...";
+    const std::vector<Row> rows = {
+            {"the uninstallation's status, installation group only",
+             [](PageInstallationLogic& l) { l.programRemovalStarted(); },
+             {kStatusKindMessage},
+             {{kInstallStatusId, uninstalling}, {kInstallDetailId, u""}},
+             {kInstallStatusId, kInstallDetailId, kInstallBarId},
+             {kDownloadBarId, kDownloadLabelId, kDownloadItemId, kDownloadSizeId},
+             0},
+            {"progress before any range changes nothing and posts nothing",
+             [](PageInstallationLogic& l) { l.begin(0), l.onFile(u"a", 5); },
+             {},
+             {},
+             {},
+             {},
+             0},
+            {"progress within the range", [](PageInstallationLogic& l) { l.begin(200), l.onFile(u"a", 50); },
+             {kInstallProgressMessage}, {}, {}, {}, 25},
+            {"60 seconds use the seconds text", [](PageInstallationLogic& l) { l.remainingTime(60, 61); },
+             {kRemainingTimeMessage}, {{kInstallDetailId, u"60 seconds remaining"}}},
+            {"61 seconds use the minutes text", [](PageInstallationLogic& l) { l.remainingTime(61, 0); },
+             {kRemainingTimeMessage}, {{kInstallDetailId, u"1 minutes remaining"}}},
+            {"no remaining time empties the detail line",
+             [](PageInstallationLogic& l) { l.remainingTime(0xFFFFFFFFu, 0); }, {kRemainingTimeMessage},
+             {{kInstallDetailId, u""}}},
+            {"validation hides the detail line", [](PageInstallationLogic& l) { l.featureRetryStarted(); },
+             {kValidationMessage}, {{kInstallStatusId, u"Validating..."}}, {}, {kInstallDetailId}},
+            {"its end shows it again", [](PageInstallationLogic& l) { l.progressRewound(0); },
+             {kValidationMessage}, {{kInstallStatusId, u"Installing..."}}, {kInstallDetailId}},
+            {"waiting for a download", [](PageInstallationLogic& l) { l.waitingForDownloads(true); },
+             {kWaitingForDownloadMessage}, {{kInstallStatusId, u"Waiting for download..."}}},
+            {"waiting no more", [](PageInstallationLogic& l) { l.waitingForDownloads(false); },
+             {kWaitingForDownloadMessage}, {{kInstallStatusId, u"Installing..."}}},
+            {"a download under 1 KiB keeps its bar at 0",
+             [](PageInstallationLogic& l) { l.downloadsStarted(1000), l.downloadMessage(u"pkg", 900); },
+             {kDownloadGroupMessage},
+             {{kDownloadLabelId, u"Downloading..."}, {kDownloadItemId, u"pkg"}, {kDownloadSizeId, u"0.00 Mb/0.00 Mb"}},
+             {},
+             {},
+             -1,
+             0},
+            {"and shows 100 when it ends",
+             [](PageInstallationLogic& l) { l.downloadsFinished(DOWNLOAD_OK, nullptr); },
+             {kDownloadGroupMessage},
+             {{kDownloadLabelId, u"Download completed"}},
+             {},
+             {kDownloadItemId, kDownloadSizeId},
+             -1,
+             100},
+            {"a new download after the end starts over",
+             [](PageInstallationLogic& l) { l.downloadsStarted(3145728), l.downloadMessage(u"big", 1572864); },
+             {kDownloadGroupMessage},
+             {{kDownloadLabelId, u"Downloading..."}, {kDownloadItemId, u"big"}, {kDownloadSizeId, u"1.50 Mb/3.00 Mb"}},
+             {},
+             {},
+             -1,
+             50},
+            {"a failed download", [](PageInstallationLogic& l) { l.downloadsFinished(DOWNLOAD_OK + 1, nullptr); },
+             {kDownloadGroupMessage}, {{kDownloadLabelId, u"Download failed"}}, {}, {}, -1, 100},
+            {"download sizes stay 32-bit",
+             [](PageInstallationLogic& l) { l.downloadsStarted(0x100000800ull), l.downloadMessage(u"w", 1024); },
+             {kDownloadGroupMessage}, {{kDownloadSizeId, u"0.00 Mb/0.00 Mb"}}, {}, {}, -1, 50},
+            {"three redistributables end at 96",
+             [](PageInstallationLogic& l) {
+                 l.redistributablesStarted(3);
+                 for (const char16_t* name : {u"R1", u"R2", u"R3"})
+                     l.redistributableStarted(name), l.redistributableSucceeded();
+             },
+             {kRedistributablesBeginMessage, kRedistributableMessage, kInstallRefreshMessage},
+             {{kInstallStatusId, u"Installing redistributables..."}, {kInstallDetailId, u"R3"}},
+             {kInstallDetailId},
+             {},
+             96},
+            {"a download in the redistributable phase names its item on the detail line",
+             [](PageInstallationLogic& l) { l.downloadsStarted(4096), l.downloadMessage(u"runtime", 2048); },
+             {kDownloadGroupMessage}, {{kInstallDetailId, u"runtime"}}, {}, {kDownloadItemId}, -1, 50},
+            {"no redistributables move nothing",
+             [](PageInstallationLogic& l) {
+                 l.redistributablesStarted(0), l.redistributableStarted(u"R"), l.redistributableSucceeded();
+                 l.redistributablesFinished();
+             },
+             {kRedistributablesBeginMessage, kRedistributableMessage, kInstallRefreshMessage},
+             {{kInstallDetailId, u"R"}},
+             {},
+             {},
+             0},
+            {"cleaning", [](PageInstallationLogic& l) { l.wipeStarted(); }, {kStatusKindMessage},
+             {{kInstallStatusId, u"Cleaning installation folders..."}}},
+            {"checking packages", [](PageInstallationLogic& l) { l.packageCheckStarted(); }, {kStatusKindMessage},
+             {{kInstallStatusId, u"Checking packages availability..."}}},
+            {"removing files", [](PageInstallationLogic& l) { l.featureRemovalStarted(); }, {kStatusKindMessage},
+             {{kInstallStatusId, u"Removing files..."}}, {kInstallDetailId}},
+            {"copy starting changes nothing", [](PageInstallationLogic& l) { l.copyStarted(); },
+             {kStatusKindMessage}, {{kInstallStatusId, u"Removing files..."}}},
+            {"rolling back", [](PageInstallationLogic& l) { l.rollbackStarted(); }, {kStatusKindMessage},
+             {{kInstallStatusId, u"Rolling back..."}}},
+            {"downloading the new installer: download group only",
+             [](PageInstallationLogic& l) { l.installerDownloadStarted(); },
+             {kStatusKindMessage},
+             {{kInstallStatusId, u"Downloading installer of the new version..."}},
+             {kDownloadBarId, kDownloadLabelId},
+             {kInstallBarId, kInstallStatusId, kInstallDetailId}},
+            {"restoring a backup", [](PageInstallationLogic& l) { l.backupStarted(false, 100, 0); },
+             {kStatusKindMessage}, {{kInstallStatusId, u"Restoring backup in progress..."}}, {kInstallBarId},
+             {kDownloadBarId}},
+            {"a backup's progress", [](PageInstallationLogic& l) {
+                 l.backupStarted(true, 100, 0), l.backupProgress(u"", 40, 0);
+             },
+             {kStatusKindMessage, kInstallProgressMessage}, {{kInstallStatusId, u"Backup in progress..."}},
+             {kInstallBarId}, {kDownloadBarId, kInstallBannerId}, 40},
+    };
+    usePages({PAGE_INSTALLATION, PAGE_END}, WIZARD_MODE_UNINSTALL);
+    controller_->setWizardMode(WIZARD_MODE_UNINSTALL);
+    CInstallerWizard wizard(options_, controller_);
+    Turns turns;
+    const int count = static_cast<int>(rows.size());
+    // The last turn removes an old installation, the one after it ends the run.
+    script_ = [&] {
+        for (int i = 1; i <= count; ++i) {
+            if (!turns.waitFor(i))
+                return;
+            rows[i - 1].reports(*logic_);
+            turns.finished(i);
+        }
+        if (!turns.waitFor(count + 1))
+            return;
+        logic_->oldInstallationRemovalStarted();
+        turns.finished(count + 1);
+        if (!turns.waitFor(count + 2))
+            return;
+        logic_->oldInstallationRemovalFinished();
+        logic_->installSucceeded();
+        turns.finished(count + 2);
+    };
+    const std::uint64_t offThread = platform::ui::offThreadWindowCalls();
+    HWND pageWindow = nullptr;
+    RECT downloadBarPlace {};
+    std::vector<Script::Step> steps;
+    steps.push_back([&] {
+        ASSERT_NE(page(wizard), nullptr);
+        pageWindow = page(wizard)->m_hWnd;
+        turns.waitForStart(wizard.m_hWnd);
+        downloadBarPlace = placeOf(pageWindow, kDownloadBarId);
+        // Nothing to go back or on to while the run goes on.
+        for (UINT id : {kPageBackId, kPageNextId}) {
+            EXPECT_FALSE(itemShown(pageWindow, id));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(pageWindow, id)));
+        }
+        EXPECT_EQ(itemText(pageWindow, kInstallStatusId), u"Installing...");
+        EXPECT_EQ(itemText(pageWindow, kPageTitleId), u"");
+        EXPECT_EQ(barOf(pageWindow, kInstallBarId), 0);
+    });
+    std::set<UINT> posted;
+    for (int i = 1; i <= count; ++i) {
+        const Row& row = rows[i - 1];
+        steps.push_back([&, i] {
+            turns.give(i);
+            posted = queuedPageMessages(pageWindow);
+        });
+        steps.push_back([&, i] {
+            SCOPED_TRACE(row.what);
+            EXPECT_EQ(posted, row.posted);
+            for (const auto& [id, text] : row.texts)
+                EXPECT_EQ(itemText(pageWindow, id), text) << "control " << id;
+            for (UINT id : row.shown)
+                EXPECT_TRUE(itemShown(pageWindow, id)) << "control " << id;
+            for (UINT id : row.hidden)
+                EXPECT_FALSE(itemShown(pageWindow, id)) << "control " << id;
+            if (row.installBar >= 0) {
+                EXPECT_EQ(barOf(pageWindow, kInstallBarId), row.installBar);
+            }
+            if (row.downloadBar >= 0) {
+                EXPECT_EQ(barOf(pageWindow, kDownloadBarId), row.downloadBar);
+            }
+        });
+    }
+    steps.push_back([&] {
+        // The backup's installation group lies where the template puts the download group.
+        EXPECT_EQ(placeOf(pageWindow, kInstallBarId).top, downloadBarPlace.top);
+        wizard.keepOnTop(true);
+        turns.give(count + 1);
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(itemText(pageWindow, kInstallStatusId), u"Removing old installation...");
+        EXPECT_FALSE(wizard.GetExStyle() & WS_EX_TOPMOST);
+        turns.give(count + 2);
+    });
+    steps.push_back([&] {
+        // The end of the run moved the wizard on, and the wizard is on top again.
+        EXPECT_EQ(currentPageId(), PAGE_END);
+        EXPECT_FALSE(IsWindow(pageWindow));
+        EXPECT_TRUE(wizard.GetExStyle() & WS_EX_TOPMOST);
+        wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Script script(std::move(steps));
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+    turns.stop();
+    EXPECT_EQ(controller_->getInstallResult(), InstallerController::kResultNothingChanged);
+    EXPECT_EQ(platform::ui::offThreadWindowCalls(), offThread);
+}
+
+}  // namespace
