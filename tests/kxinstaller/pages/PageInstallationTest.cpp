@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "kxinstaller/wizard/WizardTestSupport.h"
+#include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "platform/ui/controls/ProgressApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "source/kx/installer/pages/CPageInstallation.h"
@@ -38,19 +39,8 @@ public:
         done_ = n;
         signal_.notify_all();
     }
-    // On the test's thread: the run starts once the page is on screen; until then the thread
-    // serves the messages of the wizard's windows (not the script's own timer).
-    void waitForStart(HWND wizard)
-    {
-        for (int i = 0; i < 100000 && !started(); ++i) {
-            MSG msg {};
-            if (PeekMessageW(&msg, wizard, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            else
-                std::this_thread::yield();
-        }
-        ASSERT_TRUE(started()) << "the run did not start";
-    }
+    // On the test's thread: the run starts once the page is on screen.
+    void waitForStart(HWND wizard);
     bool started()
     {
         std::lock_guard lock(mutex_);
@@ -79,6 +69,25 @@ private:
     bool started_ = false;
 };
 
+// Serves the messages of the wizard's windows (not the script's own timer) until the condition
+// holds; false when it never did.
+bool serveWizardUntil(HWND wizard, const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200000 && !condition(); ++i) {
+        MSG msg {};
+        if (PeekMessageW(&msg, wizard, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        else
+            std::this_thread::yield();
+    }
+    return condition();
+}
+
+void Turns::waitForStart(HWND wizard)
+{
+    ASSERT_TRUE(serveWizardUntil(wizard, [this] { return started(); })) << "the run did not start";
+}
+
 // An uninstallation whose removal is the test's script, run on the run's thread.
 class ScriptedSteps : public InstallationSteps {
 public:
@@ -89,6 +98,7 @@ public:
             script_();
         return true;
     }
+    InstallationProcess* run() const { return process_; }
 
 private:
     std::function<void()>& script_;
@@ -135,7 +145,9 @@ protected:
     {
         WizardFixture::SetUp();
         setPageLogicMaker(PAGE_INSTALLATION, [this](InstallerController& controller, int) {
-            auto made = std::make_unique<PageInstallationLogic>(controller, std::make_unique<ScriptedSteps>(script_));
+            auto steps = std::make_unique<ScriptedSteps>(script_);
+            steps_ = steps.get();
+            auto made = std::make_unique<PageInstallationLogic>(controller, std::move(steps));
             logic_ = made.get();
             return made;
         });
@@ -150,8 +162,16 @@ protected:
         return dynamic_cast<CPageInstallation*>(wizard.getPageDialog());
     }
 
+    // The wizard on the installation page, before the end page, in an uninstallation run.
+    void useInstallationPage()
+    {
+        usePages({PAGE_INSTALLATION, PAGE_END}, WIZARD_MODE_UNINSTALL);
+        controller_->setWizardMode(WIZARD_MODE_UNINSTALL);
+    }
+
     std::function<void()> script_;
     PageInstallationLogic* logic_ = nullptr;
+    ScriptedSteps* steps_ = nullptr;
 };
 
 // One step of the run: its reports, then what the page shows once it handled what they posted.
@@ -279,8 +299,7 @@ TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
              {kStatusKindMessage, kInstallProgressMessage}, {{kInstallStatusId, u"Backup in progress..."}},
              {kInstallBarId}, {kDownloadBarId, kInstallBannerId}, 40},
     };
-    usePages({PAGE_INSTALLATION, PAGE_END}, WIZARD_MODE_UNINSTALL);
-    controller_->setWizardMode(WIZARD_MODE_UNINSTALL);
+    useInstallationPage();
     CInstallerWizard wizard(options_, controller_);
     Turns turns;
     const int count = static_cast<int>(rows.size());
@@ -367,6 +386,117 @@ TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
     turns.stop();
     EXPECT_EQ(controller_->getInstallResult(), InstallerController::kResultNothingChanged);
     EXPECT_EQ(platform::ui::offThreadWindowCalls(), offThread);
+}
+
+// Answers the box on top, noting its text.
+Script::Step answerBox(std::vector<std::u16string>& texts, int answer)
+{
+    return [&texts, answer] {
+        HWND top = DialogStack::top();
+        ASSERT_NE(GetDlgItem(top, kBoxTextId), nullptr) << "no box";
+        texts.push_back(windowText(GetDlgItem(top, kBoxTextId)));
+        PostMessageW(top, WM_COMMAND, kBoxFirstButtonId + (answer == IDYES ? 3 : 4), 0);
+    };
+}
+
+// Cancel pauses the run and asks; No lets the run go on with the page as it was, Yes cancels the
+// run, whose failed end then moves the wizard on. A backup run asks about the backup.
+TEST_F(PageInstallation, CancelAsksAndNoResumesWhileYesCancelsTheRun)
+{
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "backup" : "installation");
+        InstallerOptions options;
+        options.createBackup = backup;
+        makeController(options);
+        useInstallationPage();
+        CInstallerWizard wizard(options_, controller_);
+        Turns turns;
+        std::vector<bool> goesOn;
+        script_ = [&] {
+            for (int i = 1; i <= 2; ++i) {
+                if (!turns.waitFor(i))
+                    return;
+                goesOn.push_back(steps_->run()->waitWhilePaused());
+                if (!goesOn.back())
+                    logic_->installFailed(0);
+                turns.finished(i);
+            }
+        };
+        std::vector<std::u16string> texts;
+        HWND pageWindow = nullptr;
+        const std::u16string status = u"Installing...";
+        Script script({
+                [&] {
+                    pageWindow = page(wizard)->m_hWnd;
+                    turns.waitForStart(wizard.m_hWnd);
+                    wizard.SendMessage(WM_COMMAND, IDCANCEL, 0);
+                },
+                answerBox(texts, IDNO),
+                [&] {
+                    EXPECT_EQ(page(wizard) ? page(wizard)->m_hWnd : nullptr, pageWindow);
+                    EXPECT_EQ(itemText(pageWindow, kInstallStatusId), status);
+                    turns.give(1);
+                    wizard.SendMessage(WM_COMMAND, IDCANCEL, 0);
+                },
+                answerBox(texts, IDYES),
+                [&] { turns.give(2); },
+                [&] {
+                    EXPECT_EQ(currentPageId(), PAGE_END);
+                    wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                },
+        });
+        wizard.DoModal();
+        turns.stop();
+        const std::u16string question = backup ? u"Are you sure you want to abort the backup process?"
+                                               : u"Are you sure you want to abort installation?";
+        EXPECT_EQ(texts, (std::vector<std::u16string> {question, question}));
+        EXPECT_EQ(goesOn, (std::vector<bool> {true, false}));
+        EXPECT_EQ(controller_->getInstallResult(), InstallerController::kResultFailed);
+    }
+}
+
+// The run's end: the end page next, or with no_welcome the wizard ends at once, 1 after a run
+// that succeeded and 2 after one that failed.
+TEST_F(PageInstallation, TheEndOfTheRunMovesOnOrEndsTheWizard)
+{
+    struct Case {
+        const char* what;
+        bool succeeded;
+        bool leaveWizard;
+        INT_PTR result;
+        int pageAfter;
+    } cases[] = {
+            {"success, end page", true, false, IDCANCEL, PAGE_END},
+            {"failure, end page", false, false, IDCANCEL, PAGE_END},
+            {"success, the wizard ends", true, true, 1, PAGE_INSTALLATION},
+            {"failure, the wizard ends", false, true, 2, PAGE_INSTALLATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallerOptions options;
+        options.noWelcome = c.leaveWizard;
+        makeController(options);
+        useInstallationPage();
+        CInstallerWizard wizard(options_, controller_);
+        std::atomic<bool> reported {false};
+        script_ = [&] {
+            if (c.succeeded)
+                logic_->installSucceeded();
+            else
+                logic_->installFailed(0);
+            reported = true;
+        };
+        Script script({[&] {
+            EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return reported.load(); }));
+            if (!c.leaveWizard) {
+                EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == c.pageAfter; }));
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            }
+        }});
+        EXPECT_EQ(wizard.DoModal(), c.result);
+        EXPECT_EQ(currentPageId(), c.pageAfter);
+        EXPECT_EQ(wizard.getPageDialog(), nullptr);
+    }
 }
 
 }  // namespace
