@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "kxinstaller/wizard/WizardTestSupport.h"
+#include "platform/ui/screen/VirtualScreen.h"
+#include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "platform/ui/controls/ProgressApi.h"
 #include "platform/ui/window/MessageApi.h"
@@ -141,6 +143,8 @@ std::set<UINT> queuedPageMessages(HWND page)
 // The wizard of the real pages over a controller whose installation page runs the test's script.
 class PageInstallation : public WizardFixture {
 protected:
+    PageInstallation() = default;
+    explicit PageInstallation(SIZE screen) : WizardFixture(screen.cx, screen.cy) { }
     void SetUp() override
     {
         WizardFixture::SetUp();
@@ -498,5 +502,123 @@ TEST_F(PageInstallation, TheEndOfTheRunMovesOnOrEndsTheWizard)
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Each template has the size the page's size check asks for on its screen type.
+TEST(PageInstallationTemplates, EachHasThePageSizeOfItsScreenType)
+{
+    const DialogTemplateIds ids = installationPageTemplates();
+    struct Case {
+        const char* screen;
+        DWORD id;
+        SIZE size;
+    } cases[] = {
+            {"PPC", ids.ppc.id, {137, 168}},
+            {"PPC Wide", ids.ppcWide.id, {183, 122}},
+            {"QVGA", ids.qvga.id, {183, 122}},
+            {"IC", ids.ic.id, {315, 153}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const SIZE size = getTemplateDialogUnits(kxInstallerResources(), c.id);
+        EXPECT_EQ(size.cx, c.size.cx);
+        EXPECT_EQ(size.cy, c.size.cy);
+    }
+}
+
+bool inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Every control of the page, shown or not, lies on the page and on the screen.
+void checkControlsOnScreen(HWND page, const char* layout)
+{
+    SCOPED_TRACE(layout);
+    const SIZE screen = platform::ui::currentScreenSize();
+    const RECT screenRect {0, 0, screen.cx, screen.cy};
+    RECT pageRect {};
+    GetWindowRect(page, &pageRect);
+    int controls = 0;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect {};
+        GetWindowRect(child, &rect);
+        EXPECT_TRUE(inside(rect, pageRect) && inside(rect, screenRect)) << "control " << GetDlgCtrlID(child);
+        ++controls;
+    }
+    EXPECT_EQ(controls, 11);  // title, Back, Next, the banners and the two groups' seven controls
+}
+
+class PageInstallationScreens : public PageInstallation, public ::testing::WithParamInterface<SIZE> {
+protected:
+    PageInstallationScreens() : PageInstallation(GetParam()) { }
+    // Shows the page in its layouts one after the other, then ends the run.
+    void showLayouts()
+    {
+        useInstallationPage();
+        CInstallerWizard wizard(options_, controller_);
+        Turns turns;
+        script_ = [&] {
+            if (turns.waitFor(1)) {
+                logic_->installerDownloadStarted();
+                turns.finished(1);
+            }
+            if (turns.waitFor(2)) {
+                logic_->backupStarted(true, 10, 0);
+                turns.finished(2);
+            }
+            if (turns.waitFor(3)) {
+                logic_->installFailed(0);
+                turns.finished(3);
+            }
+        };
+        HWND pageWindow = nullptr;
+        Script script({[&] {
+                           pageWindow = page(wizard)->m_hWnd;
+                           turns.waitForStart(wizard.m_hWnd);
+                           checkControlsOnScreen(pageWindow, "installation only");
+                           turns.give(1);
+                       },
+                       [&] {
+                           checkControlsOnScreen(pageWindow, "download only");
+                           turns.give(2);
+                       },
+                       [&] {
+                           checkControlsOnScreen(pageWindow, "backup");
+                           turns.give(3);
+                       },
+                       [&] {
+                           EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == PAGE_END; }));
+                           wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                       }});
+        wizard.DoModal();
+        turns.stop();
+    }
+};
+
+// Each screen in a process of its own (the dialog fonts follow the first screen of a process).
+TEST_P(PageInstallationScreens, EveryControlLiesOnScreenInEachLayout)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+            {
+                showLayouts();
+                const bool failed = ::testing::Test::HasFailure();
+                // The process ends here: the fixture's objects go first, as its end would release them.
+                TearDown();
+                std::exit(failed ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PageInstallationScreens,
+                         ::testing::Values(SIZE {320, 240}, SIZE {480, 640}, SIZE {800, 480}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
+                         });
 
 }  // namespace
