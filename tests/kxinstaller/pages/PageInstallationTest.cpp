@@ -8,7 +8,9 @@
 #include <set>
 #include <thread>
 
+#include "kxinstaller/InstallerDialogsTestSupport.h"
 #include "kxinstaller/wizard/WizardTestSupport.h"
+#include "source/kx/installer/WizardQuestions.h"
 #include "platform/ui/screen/VirtualScreen.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
@@ -93,7 +95,12 @@ void Turns::waitForStart(HWND wizard)
 // An uninstallation whose removal is the test's script, run on the run's thread.
 class ScriptedSteps : public InstallationSteps {
 public:
-    explicit ScriptedSteps(std::function<void()>& script) : script_(script) { }
+    ScriptedSteps(std::function<void()>& script, std::function<void()>& onExit) : script_(script), onExit_(onExit) { }
+    void fireEvent(const CString& name) override
+    {
+        if (name == u"INSTALL-EXIT" && onExit_)
+            onExit_();
+    }
     bool uninstallProgram() override
     {
         if (script_)
@@ -104,6 +111,7 @@ public:
 
 private:
     std::function<void()>& script_;
+    std::function<void()>& onExit_;
 };
 
 std::u16string itemText(HWND page, UINT id)
@@ -149,7 +157,7 @@ protected:
     {
         WizardFixture::SetUp();
         setPageLogicMaker(PAGE_INSTALLATION, [this](InstallerController& controller, int) {
-            auto steps = std::make_unique<ScriptedSteps>(script_);
+            auto steps = std::make_unique<ScriptedSteps>(script_, onExit_);
             steps_ = steps.get();
             auto made = std::make_unique<PageInstallationLogic>(controller, std::move(steps));
             logic_ = made.get();
@@ -176,6 +184,7 @@ protected:
     std::function<void()> script_;
     PageInstallationLogic* logic_ = nullptr;
     ScriptedSteps* steps_ = nullptr;
+    std::function<void()> onExit_;
 };
 
 // One step of the run: its reports, then what the page shows once it handled what they posted.
@@ -620,5 +629,175 @@ INSTANTIATE_TEST_SUITE_P(Screens, PageInstallationScreens,
                          [](const auto& info) {
                              return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
                          });
+
+}  // namespace
+
+namespace {
+
+// Installation pages that note whether a report reaches one that is gone.
+struct PageCensus {
+    std::mutex lock;
+    std::set<const void*> alive;
+    std::atomic<int> reports {0};
+    std::atomic<int> reportsToGonePages {0};
+};
+PageCensus census;
+
+class CountedPage : public CPageInstallation {
+public:
+    CountedPage(PageInstallationLogic* logic, CInstallerWizard* wizard) : CPageInstallation(logic, wizard)
+    {
+        std::lock_guard lock(census.lock);
+        census.alive.insert(this);
+    }
+    ~CountedPage() override
+    {
+        beforeDestroy();
+        std::lock_guard lock(census.lock);
+        census.alive.erase(this);
+    }
+    void setInstallProgress(const CString& text, std::uint64_t done) override
+    {
+        {
+            std::lock_guard lock(census.lock);
+            ++census.reports;
+            if (!census.alive.count(this))
+                ++census.reportsToGonePages;
+        }
+        CPageInstallation::setInstallProgress(text, done);
+    }
+};
+
+class CountingWizard : public CInstallerWizard {
+public:
+    using CInstallerWizard::CInstallerWizard;
+
+protected:
+    std::unique_ptr<CWizardPage> makePageDialog(int pageId, PageLogic* logic) override
+    {
+        if (pageId == PAGE_INSTALLATION)
+            return std::make_unique<CountedPage>(static_cast<PageInstallationLogic*>(logic), this);
+        return CInstallerWizard::makePageDialog(pageId, logic);
+    }
+};
+
+// Rounds of leaving the page while its run reports: the run's end moves on, Back and Next posted
+// to the wizard, Cancel answered Yes, and the wizard ended at once. No round hangs, no report
+// reaches a page that is gone, and the run's thread never makes a window call.
+TEST_F(PageInstallation, LeavingThePageWhileItsRunReportsInRounds)
+{
+    enum How { RUN_ENDS, NEXT_AND_BACK, CANCEL, WIZARD_ENDS };
+    const std::uint64_t offThread = platform::ui::offThreadWindowCalls();
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const How how = static_cast<How>(round % 4);
+        makeController(InstallerOptions());
+        useInstallationPage();
+        std::atomic<bool> cancelAnswered {false};
+        script_ = [&] {
+            PageInstallationLogic* logic = logic_;
+            InstallationProcess* run = steps_->run();
+            for (int i = 0; i < 20; ++i) {
+                logic->bytesCopied(u"file", static_cast<std::uint64_t>(i) << 10);
+                logic->remainingTime(static_cast<std::uint32_t>(i), 0);
+                if (i % 5 == 0)
+                    logic->featureRemovalStarted();
+            }
+            if (how == CANCEL) {
+                while (!cancelAnswered)
+                    std::this_thread::yield();
+            }
+            if (run->waitWhilePaused())
+                logic->installSucceeded();
+            else
+                logic->installFailed(0);
+        };
+        CountingWizard wizard(options_, controller_);
+        std::vector<std::u16string> texts;
+        auto toEndPage = [&] {
+            EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == PAGE_END; }));
+            wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+        };
+        std::vector<Script::Step> steps;
+        switch (how) {
+        case RUN_ENDS:
+            steps = {toEndPage};
+            break;
+        case NEXT_AND_BACK:
+            steps = {[&] {
+                         wizard.PostMessage(kWizardPreviousPageMessage, 0, 0);
+                         wizard.PostMessage(kWizardNextPageMessage, 0, 0);
+                     },
+                     toEndPage};
+            break;
+        case CANCEL:
+            steps = {[&] { wizard.SendMessage(WM_COMMAND, IDCANCEL, 0); }, answerBox(texts, IDYES),
+                     [&] { cancelAnswered = true; }, toEndPage};
+            break;
+        case WIZARD_ENDS:
+            steps = {[&] { wizard.endWizard(2); }};
+            break;
+        }
+        Script script(std::move(steps));
+        wizard.DoModal();
+        EXPECT_EQ(wizard.getPageDialog(), nullptr);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    // The last round's logic goes with its controller, waiting for its run.
+    controller_.reset();
+    EXPECT_GT(census.reports.load(), 0);
+    EXPECT_EQ(census.reportsToGonePages.load(), 0);
+    EXPECT_TRUE(census.alive.empty());
+    EXPECT_EQ(platform::ui::offThreadWindowCalls(), offThread);
+}
+
+}  // namespace
+
+namespace {
+
+// The run's exit action fails after the run reported its end: its error box comes up on the run's
+// thread while the wizard moves on to the end page, and answering it lets the run finish.
+TEST_F(PageInstallation, AFailingExitActionShowsItsErrorWhileTheWizardMovesOn)
+{
+    useInstallationPage();
+    CInstallerWizard wizard(options_, controller_);
+    auto questions = std::make_shared<WizardQuestions>();
+    questions->setOwner(controller_.get());
+    questions->setParentDialog(&wizard);
+    controller_->setQuestions(questions);
+    std::vector<std::u16string> shown;
+    std::atomic<bool> exitDone {false};
+    std::atomic<bool> movingOn {false};
+    // The end page's logic is made when the wizard leaves the installation page, before that
+    // page's logic goes (waiting for its run).
+    setPageLogicMaker(PAGE_END, [&](InstallerController& controller, int pageId) {
+        movingOn = true;
+        return std::make_unique<FakeLogic>(controller, pageId);
+    });
+    script_ = [&] { logic_->installSucceeded(); };
+    onExit_ = [&] {
+        // The box is answered once the wizard is moving to its end page.
+        dlgprobe::Probe probe(kBoxTextId, std::vector<dlgprobe::Probe::Step> {[&](HWND box) {
+                                  if (!movingOn)
+                                      return false;
+                                  shown.push_back(windowText(GetDlgItem(box, kBoxTextId)));
+                                  PostMessageW(box, WM_COMMAND, IDOK, 0);
+                                  return true;
+                              }});
+        questions->showMessage(u"The exit action failed.", InstallerQuestions::kError);
+        exitDone = true;
+    };
+    Script script({[&] {
+        EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == PAGE_END; }));
+        EXPECT_TRUE(exitDone);
+        wizard.endWizard(2);
+    }});
+    wizard.DoModal();
+    questions->setParentDialog(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::u16string> {u"The exit action failed."}));
+    EXPECT_EQ(controller_->getInstallResult(), InstallerController::kResultNothingChanged);
+}
 
 }  // namespace
