@@ -695,7 +695,10 @@ TEST_F(PageInstallation, LeavingThePageWhileItsRunReportsInRounds)
         makeController(InstallerOptions());
         useInstallationPage();
         std::atomic<bool> cancelAnswered {false};
+        std::atomic<bool> wizardEnded {false};
+        std::atomic<bool> running {false};
         script_ = [&] {
+            running = true;
             PageInstallationLogic* logic = logic_;
             InstallationProcess* run = steps_->run();
             for (int i = 0; i < 20; ++i) {
@@ -707,6 +710,12 @@ TEST_F(PageInstallation, LeavingThePageWhileItsRunReportsInRounds)
             if (how == CANCEL) {
                 while (!cancelAnswered)
                     std::this_thread::yield();
+            }
+            // A wizard that ended took its page along, while the run still reports.
+            if (how == WIZARD_ENDS) {
+                while (!wizardEnded)
+                    std::this_thread::yield();
+                logic->bytesCopied(u"file", 1 << 20);
             }
             if (run->waitWhilePaused())
                 logic->installSucceeded();
@@ -736,11 +745,15 @@ TEST_F(PageInstallation, LeavingThePageWhileItsRunReportsInRounds)
                      [&] { cancelAnswered = true; }, toEndPage};
             break;
         case WIZARD_ENDS:
-            steps = {[&] { wizard.endWizard(2); }};
+            steps = {[&] {
+                EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return running.load(); }));
+                wizard.endWizard(2);
+            }};
             break;
         }
         Script script(std::move(steps));
         wizard.DoModal();
+        wizardEnded = true;
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
         if (::testing::Test::HasFailure())
             break;
