@@ -359,7 +359,7 @@ TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
             turns.give(i);
             posted = queuedPageMessages(pageWindow);
         });
-        steps.push_back([&, i] {
+        steps.push_back([&] {
             SCOPED_TRACE(row.what);
             EXPECT_EQ(posted, row.posted);
             for (const auto& [id, text] : row.texts)
@@ -689,14 +689,19 @@ TEST_F(PageInstallation, LeavingThePageWhileItsRunReportsInRounds)
     enum How { RUN_ENDS, NEXT_AND_BACK, CANCEL, WIZARD_ENDS };
     const std::uint64_t offThread = platform::ui::offThreadWindowCalls();
     constexpr int kRounds = 200;
+    // A round's run may outlive the round: its logic goes with the next round's controller.
+    std::atomic<bool> cancelAnswered {false};
+    std::atomic<bool> wizardEnded {false};
+    std::atomic<bool> running {false};
+    How how = RUN_ENDS;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        const How how = static_cast<How>(round % 4);
         makeController(InstallerOptions());
         useInstallationPage();
-        std::atomic<bool> cancelAnswered {false};
-        std::atomic<bool> wizardEnded {false};
-        std::atomic<bool> running {false};
+        how = static_cast<How>(round % 4);
+        cancelAnswered = false;
+        wizardEnded = false;
+        running = false;
         script_ = [&] {
             running = true;
             PageInstallationLogic* logic = logic_;
