@@ -4,6 +4,8 @@
 // when a window is created fires after the window's first paint.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/base/WinError.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/window/WindowMessages.h"
@@ -41,3 +43,12 @@ DWORD GetMessagePos();
 // so the virtual clock when tests switch it on).
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC procedure);
 BOOL KillTimer(HWND window, UINT_PTR id);
+
+namespace platform::ui {
+
+// How many window calls (sends, and changes such as showing, moving or enabling a window) were
+// made from a thread other than the window's own since the program started: such a call waits for
+// the window's thread, so a thread that must never wait for it reads this to prove it did not.
+std::uint64_t offThreadWindowCalls();
+
+}  // namespace platform::ui

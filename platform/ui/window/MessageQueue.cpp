@@ -1,6 +1,8 @@
 // The per-thread queues: sending across threads, posting, and handing out messages in the
 // device's order (sent, posted, quit, input, paint, timer).
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/internal/UiState.h"
@@ -11,6 +13,9 @@
 namespace platform::ui {
 
 namespace {
+
+// Window calls made from a thread other than the window's own (sends and changes carried over).
+std::atomic<std::uint64_t> offThreadCalls {0};
 
 LRESULT sendAcross(UiLock& lock, DWORD targetThread, const std::shared_ptr<SentMessage>& message)
 {
@@ -72,6 +77,7 @@ LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         lock.unlock();
         return proc(window, message, wParam, lParam);
     }
+    ++offThreadCalls;
     auto sent = std::make_shared<SentMessage>();
     sent->window = window;
     sent->message = message;
@@ -90,11 +96,17 @@ LRESULT runOnWindowThread(HWND window, const std::function<LRESULT()>& change, L
         lock.unlock();
         return change();
     }
+    ++offThreadCalls;
     auto sent = std::make_shared<SentMessage>();
     sent->window = window;
     sent->call = change;
     sent->result = fallback;
     return sendAcross(lock, w->threadId, sent);
+}
+
+std::uint64_t offThreadWindowCalls()
+{
+    return offThreadCalls.load();
 }
 
 void postInput(const MSG& message)

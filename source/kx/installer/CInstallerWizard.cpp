@@ -9,6 +9,7 @@
 #include "source/kx/installer/AboutDlg.h"
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
+#include "source/kx/installer/pages/CPageInstallation.h"
 #include "source/kx/installer/WizardTexts.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
@@ -16,6 +17,7 @@
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/Downloader.h"
+#include "source/kx/instlogic/pages/PageInstallationLogic.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
@@ -122,6 +124,14 @@ RECT CInstallerWizard::getPageArea()
 
 std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
 {
+    switch (pageId) {
+    case PAGE_INSTALLATION:
+        if (auto* installation = dynamic_cast<PageInstallationLogic*>(logic))
+            return std::make_unique<CPageInstallation>(installation, this);
+        break;
+    default:
+        break;
+    }
     return makeStandInPage(pageId, logic, this);
 }
 

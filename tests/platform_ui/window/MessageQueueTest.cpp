@@ -310,3 +310,28 @@ TEST(Timers, AWaitingGetMessageWakesWhenAnotherThreadMovesTheClock)
     waiter.join();
     platform::VirtualClock::disable();
 }
+
+// The count of window calls made off the window's thread: posting, and every call on the window's
+// own thread, leave it; a send, a text change and a move or show from another thread each add one.
+TEST(CrossThreadSend, CountsWindowCallsMadeFromAnotherThread)
+{
+    UiDevice device;
+    HWND mine = CreateWindowExW(0, echoClass(), u"mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const std::uint64_t before = platform::ui::offThreadWindowCalls();
+    SendMessageW(mine, WM_USER + 11, 1, 0);
+    SetWindowTextW(mine, u"own");
+    MoveWindow(mine, 1, 1, 20, 20, FALSE);
+    std::thread([&] { PostMessageW(mine, WM_USER + 12, 0, 0); }).join();
+    EXPECT_EQ(platform::ui::offThreadWindowCalls(), before);
+
+    std::thread worker([&] {
+        SendMessageW(mine, WM_USER + 11, 2, 0);
+        SetWindowTextW(mine, u"theirs");
+        MoveWindow(mine, 2, 2, 20, 20, FALSE);
+        ShowWindow(mine, SW_SHOW);
+    });
+    platform::ui::joinServingSentMessages(worker);
+    EXPECT_EQ(platform::ui::offThreadWindowCalls(), before + 4);
+    pump();
+    DestroyWindow(mine);
+}
