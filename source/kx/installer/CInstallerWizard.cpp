@@ -10,6 +10,10 @@
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
 #include "source/kx/installer/WizardTexts.h"
+#include "source/kx/installer/pages/CPageNewVersion.h"
+#include "source/kx/installer/pages/CPagePrerequisites.h"
+#include "source/kx/instlogic/pages/PageNewVersionLogic.h"
+#include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
@@ -122,6 +126,19 @@ RECT CInstallerWizard::getPageArea()
 
 std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
 {
+    // A page dialog shows only the logic of its own kind; any other logic gets the stand-in.
+    switch (pageId) {
+    case PAGE_PREREQUISITES:
+        if (auto* prerequisites = dynamic_cast<PagePrerequisitesLogic*>(logic))
+            return std::make_unique<CPagePrerequisites>(prerequisites, this);
+        break;
+    case PAGE_NEW_VERSION:
+        if (auto* newVersion = dynamic_cast<PageNewVersionLogic*>(logic))
+            return std::make_unique<CPageNewVersion>(newVersion, this);
+        break;
+    default:
+        break;
+    }
     return makeStandInPage(pageId, logic, this);
 }
 
