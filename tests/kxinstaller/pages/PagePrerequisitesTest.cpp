@@ -149,3 +149,140 @@ TEST_F(PagePrerequisitesRuns, RowsIconsAndNextAfterTheChecks)
         controller_.reset();
     }
 }
+
+// Reports in order, as the logic's threads make them, against what the page shows. Each row runs
+// with the reports made on the main thread and on a worker: off the main thread the page only
+// stores and posts, so nothing on the page changes until its messages run.
+TEST_F(PagePrerequisitesRuns, ReportsInOrderShowTheirRows)
+{
+    using Report = std::function<void(PrerequisiteObserver&)>;
+    struct Expected {
+        UINT id;
+        std::u16string text;  // for a text control
+        UINT bitmap;          // for an icon (0: hidden)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Report> reports;
+        std::vector<Expected> expected;
+    } cases[] = {
+            {"device code 1 passes with the failed icon",
+             {[](auto& o) { o.deviceCheckEnded(1, u"", static_cast<DeviceCode>(1)); }},
+             {{kPrereqDeviceTextId, u"Running on a valid device", 0}, {kPrereqDeviceIconId, u"", kFailed}}},
+            {"a recognised device",
+             {[](auto& o) { o.deviceCheckEnded(1, u"", static_cast<DeviceCode>(3)); }},
+             {{kPrereqDeviceTextId, u"Orvane DV-11 device found", 0}, {kPrereqDeviceIconId, u"", kPassed}}},
+            {"a requirement failed without a text",
+             {[](auto& o) { o.deviceCheckEnded(2, u"", DeviceCode::Win32); }},
+             {{kPrereqDeviceTextId, u"Some required components are missing", 0}, {kPrereqDeviceIconId, u"", kFailed}}},
+            {"a requirement's own text",
+             {[](auto& o) { o.deviceCheckEnded(2, u"Needs the survey kit", DeviceCode::Win32); }},
+             {{kPrereqDeviceTextId, u"Needs the survey kit", 0}}},
+            {"an older system with the required one's name",
+             {[](auto& o) { o.deviceCheckEnded(9, u"Windows 10", DeviceCode::Win32); }},
+             {{kPrereqDeviceTextId, u"Windows 10 or later is required", 0}}},
+            {"an older system without a name",
+             {[](auto& o) { o.deviceCheckEnded(9, u"", DeviceCode::Win32); }},
+             {{kPrereqDeviceTextId, u"Your Windows OS version is unsupported", 0}}},
+            {"offline without needing online data",
+             {[](auto& o) { o.internetCheckStarted(); }, [](auto& o) { o.internetCheckEnded(false); }},
+             {{kPrereqInternetTextId, u"No Internet connection", 0},
+              {kPrereqInternetIconId, u"", kWarning},
+              {kPrereqUpdateTextId, u"Update server is unreachable", 0},
+              {kPrereqUpdateIconId, u"", kWarning}}},
+            {"an update code without a text keeps the row's text",
+             {[](auto& o) { o.downloadsFinished(3); }, [](auto& o) { o.downloadsFinished(4); }},
+             {{kPrereqUpdateTextId, u"Update bulletin is corrupted", 0}, {kPrereqUpdateIconId, u"", kWarning}}},
+            {"stopped downloads",
+             {[](auto& o) { o.downloadsFinished(5); }},
+             {{kPrereqUpdateTextId, u"Operation cancelled by user", 0}}},
+            {"integrity progress",
+             {[](auto& o) { o.integrityCheckProgress(7); }},
+             {{kPrereqIntegrityTextId, u"Checking data integrity (07%)...", 0}}},
+            {"a download shows its bar and Stop",
+             {[](auto& o) { o.downloadStarted(1000); }},
+             {{kPrereqRetryId, u"Stop", 0}}},
+    };
+    for (bool worker : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (worker ? " (worker)" : " (main thread)"));
+            makeController(closedUrl());
+            CInstallerWizard wizard(InstallerOptions(), controller_);
+            Script script({[&] {
+                CPagePrerequisites& shown = *page(wizard);
+                shown.KillTimer(kPrereqStartTimerId);  // the checks stay still: only the reports run
+                std::vector<std::u16string> before;
+                for (const Expected& e : c.expected)
+                    before.push_back(itemText(shown.m_hWnd, e.id));
+                auto report = [&] {
+                    for (const Report& r : c.reports)
+                        r(shown);
+                };
+                if (worker) {
+                    std::thread(report).join();
+                    for (size_t i = 0; i < c.expected.size(); ++i)
+                        EXPECT_EQ(itemText(shown.m_hWnd, c.expected[i].id), before[i]) << "changed off the main thread";
+                } else {
+                    report();
+                }
+                pumpPending();
+                for (const Expected& e : c.expected) {
+                    if (e.bitmap)
+                        EXPECT_EQ(shown.getIconBitmap(e.id), e.bitmap) << e.id;
+                    else
+                        EXPECT_EQ(itemText(shown.m_hWnd, e.id), e.text) << e.id;
+                }
+                wizard.endWizard(IDCANCEL);
+            }});
+            wizard.DoModal();
+            controller_.reset();
+        }
+    }
+}
+
+// The bar's percentage is posted only when it changes, and not at all for a download of unknown
+// size; the last report's percentage is the bar's.
+TEST_F(PagePrerequisitesRuns, DownloadProgressPostsOnlyChangedPercentages)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t total;
+        std::vector<std::uint64_t> blocks;
+        std::vector<WPARAM> posted;
+    } cases[] = {
+            {"unknown size", 0, {5, 5}, {}},
+            {"small blocks", 1000, {1, 1, 1, 7, 10}, {1, 2}},
+            {"the whole at once", 3, {3}, {100}},
+            {"more than announced", 10, {5, 20}, {50, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeController(closedUrl());
+        CInstallerWizard wizard(InstallerOptions(), controller_);
+        Script script({[&] {
+            CPagePrerequisites& shown = *page(wizard);
+            shown.KillTimer(kPrereqStartTimerId);
+            std::thread([&] {
+                shown.downloadStarted(c.total);
+                for (std::uint64_t block : c.blocks)
+                    shown.downloadAdvanced(block);
+            }).join();
+            std::vector<WPARAM> posted;
+            MSG message {};
+            while (PeekMessageW(&message, shown.m_hWnd, kFirstPageMessage, kLastPageMessage, PM_REMOVE)) {
+                if (message.message == kPrereqDownloadPercentMessage)
+                    posted.push_back(message.wParam);
+                DispatchMessageW(&message);
+            }
+            EXPECT_EQ(posted, c.posted);
+            EXPECT_TRUE(itemVisible(shown.m_hWnd, kPrereqProgressId));
+            if (!c.posted.empty()) {
+                const HWND bar = GetDlgItem(shown.m_hWnd, kPrereqProgressId);
+                EXPECT_EQ(static_cast<WPARAM>(SendMessageW(bar, PBM_GETPOS, 0, 0)), c.posted.back());
+            }
+            wizard.endWizard(IDCANCEL);
+        }});
+        wizard.DoModal();
+        controller_.reset();
+    }
+}
