@@ -286,3 +286,104 @@ TEST_F(PagePrerequisitesRuns, DownloadProgressPostsOnlyChangedPercentages)
         controller_.reset();
     }
 }
+
+namespace prereq_page_test {
+
+// The page with the language file dialog answered by the test.
+class LanguageFilePage : public CPagePrerequisites {
+public:
+    using CPagePrerequisites::CPagePrerequisites;
+    int fileQuestions = 0;
+
+protected:
+    bool chooseLanguageFile(CString&) override
+    {
+        ++fileQuestions;
+        return false;
+    }
+};
+
+class LanguageWizard : public CInstallerWizard {
+public:
+    using CInstallerWizard::CInstallerWizard;
+
+protected:
+    std::unique_ptr<CWizardPage> makePageDialog(int pageId, PageLogic* logic) override
+    {
+        if (auto* page = dynamic_cast<PagePrerequisitesLogic*>(logic))
+            return std::make_unique<LanguageFilePage>(page, this);
+        return CInstallerWizard::makePageDialog(pageId, logic);
+    }
+};
+
+}  // namespace prereq_page_test
+
+// The language list once the checks completed: every language of the project with the current
+// one selected and "<Other...>" last; choosing another language applies it, and giving up the
+// file dialog of "<Other...>" selects the current language again. A project of 500 languages
+// gives a list of them all.
+TEST_F(PagePrerequisitesRuns, LanguageListAndChoice)
+{
+    for (int count : {3, 500}) {
+        SCOPED_TRACE(count);
+        makeController(closedUrl());
+        {
+            InstallData& project = *controller_->getInstallData();
+            auto group = Feature::create(u"AdditionalLanguages");
+            const std::uint16_t known[] = {1033, 1031, 1030};
+            for (int i = 0; i < count; ++i) {
+                auto language = Feature::create(i < 3 ? (i == 0 ? CString(u"English") : i == 1 ? CString(u"German")
+                                                                                                  : CString(u"Danish"))
+                                                      : CString(u"Language ") + CString(std::to_string(i).c_str()));
+                language->setLocaleId(i < 3 ? known[i] : static_cast<std::uint16_t>(0x2000 + i));
+                group->addSubFeature(language);
+            }
+            project.getFeatureRoot()->addSubFeature(group);
+            auto languageTemplate = std::make_shared<LanguageTemplate>();
+            languageTemplate->setFeature(u"AdditionalLanguages");
+            languageTemplate->setMain(true);
+            project.addLanguageTemplate(languageTemplate);
+        }
+        controller_->setLanguage(1033, u"English");
+        LanguageWizard wizard(InstallerOptions(), controller_);
+        Script script({[&] {
+            auto& shown = *static_cast<LanguageFilePage*>(wizard.getPageDialog());
+            const HWND combo = GetDlgItem(shown.m_hWnd, kPrereqLanguageComboId);
+            EXPECT_TRUE(IsWindowVisible(combo));
+            EXPECT_FALSE(IsWindowEnabled(combo));
+            shown.SendMessage(WM_TIMER, kPrereqStartTimerId, 0);
+            ASSERT_TRUE(pumpUntil([&] { return logic()->areChecksCompleted(); }));
+            pumpPending();
+            EXPECT_TRUE(IsWindowEnabled(combo));
+            EXPECT_TRUE(itemEnabled(shown.m_hWnd, kPrereqLanguageLabelId));
+            const int items = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+            EXPECT_EQ(items, count + 1);
+            EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, items - 1, 0), 0);
+            WCHAR last[64] {};
+            SendMessageW(combo, CB_GETLBTEXT, items - 1, reinterpret_cast<LPARAM>(last));
+            EXPECT_EQ(std::u16string(last), u"<Other...>");
+            const auto selected = [&] {
+                return SendMessageW(combo, CB_GETITEMDATA, SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+            };
+            EXPECT_EQ(selected(), 1033);
+            auto choose = [&](int item) {
+                SendMessageW(combo, CB_SETCURSEL, item, 0);
+                shown.SendMessage(WM_COMMAND, MAKEWPARAM(kPrereqLanguageComboId, CBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(combo));
+            };
+            for (int item = 0; item < items - 1; ++item)
+                if (SendMessageW(combo, CB_GETITEMDATA, item, 0) == 1031) {
+                    choose(item);
+                    break;
+                }
+            EXPECT_EQ(controller_->getLanguageId(), 1031);
+            choose(items - 1);
+            EXPECT_EQ(shown.fileQuestions, 1);
+            EXPECT_EQ(selected(), 1031);
+            EXPECT_EQ(controller_->getLanguageId(), 1031);
+            wizard.endWizard(IDCANCEL);
+        }});
+        wizard.DoModal();
+        controller_.reset();
+    }
+}
