@@ -1,6 +1,7 @@
 // The new-version page over its real logic: the announcement, release notes and choices by what
 // the bulletin offers, and where Next goes.
 #include "kxinstaller/wizard/WizardTestSupport.h"
+#include "kxinstlogic/pages/NewVersionTestSupport.h"
 #include "source/kx/core/bulletin/BulletinVersion.h"
 #include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/installer/pages/CPageNewVersion.h"
@@ -10,24 +11,6 @@ using namespace wizardtest;
 using dlgtest::Script;
 
 namespace new_version_page_test {
-
-// A bulletin of the current version 1.0 and a later 2.0.3 with one full installer of the
-// configuration for every target.
-std::shared_ptr<UpdateBulletin> bulletinOffering(const InstallerConfiguration& offered, const char16_t* notes)
-{
-    auto bulletin = std::make_shared<UpdateBulletin>();
-    bulletin->addVersion(std::make_shared<BulletinVersion>(VersionNumber(u"1.0"), VersionNumber()));
-    auto next = std::make_shared<BulletinVersion>(VersionNumber(u"2.0.3"), VersionNumber());
-    next->setReleaseNotes(notes);
-    BulletinFullInstaller installer;
-    installer.configuration = offered;
-    installer.configuration.targetPlatformMask = PLATFORM_MASK_ALL;
-    installer.url = u"http://127.0.0.1/updates/setup2.exe";
-    installer.size = 1000;
-    next->addFullInstaller(installer);
-    bulletin->addVersion(next);
-    return bulletin;
-}
 
 // The page with the release notes it would show recorded instead.
 class NotesPage : public CPageNewVersion {

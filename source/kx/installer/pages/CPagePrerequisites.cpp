@@ -233,7 +233,7 @@ bool CPagePrerequisites::handleCancel()
         endWizard();
         return true;
     }
-    repaintPage();
+    redrawPageAndWizard();
     logic()->resumeIntegrityCheck();
     return true;
 }
@@ -247,7 +247,7 @@ bool CPagePrerequisites::canExit()
     return true;
 }
 
-void CPagePrerequisites::repaintPage()
+void CPagePrerequisites::redrawPageAndWizard()
 {
     Invalidate(TRUE);
     UpdateWindow();

@@ -144,7 +144,7 @@ private:
     void showRetryIfDownloadsEnded();
     void setRowIcon(UINT iconId, const UINT (&icons)[3]);
     void setRowTexts();
-    void repaintPage();
+    void redrawPageAndWizard();
     void endWizard();
 
     // Languages.

@@ -88,7 +88,7 @@ void CPagePrerequisites::showDeviceResult()
     const bool passed = code == kDeviceOk && static_cast<int>(device) > 1;
     setRowIcon(kPrereqDeviceIconId, passed ? kPassedIcons : kFailedIcons);
     setRowTexts();
-    repaintPage();
+    redrawPageAndWizard();
 }
 
 void CPagePrerequisites::showInternetResult()
@@ -105,7 +105,7 @@ void CPagePrerequisites::showInternetResult()
     internetRow_ = online ? 1 : 2;
     internetText_.SetWindowText(internetRowText(internetRow_));
     updateText_.EnableWindow(TRUE);
-    repaintPage();
+    redrawPageAndWizard();
 }
 
 void CPagePrerequisites::showDownloadStarted()
@@ -123,7 +123,7 @@ void CPagePrerequisites::showIntegrityResult(bool passed)
     setRowIcon(kPrereqIntegrityIconId, passed ? kPassedIcons : kFailedIcons);
     integrityRow_ = passed ? 1 : 2;
     integrityText_.SetWindowText(integrityRowText(integrityRow_));
-    repaintPage();
+    redrawPageAndWizard();
     if (!hasLogic())
         return;
     if (passed)
@@ -217,7 +217,7 @@ void CPagePrerequisites::showChecksCompleted()
     else
         languageCombo_.SetWindowText(u"");
     updateButtons();
-    repaintPage();
+    redrawPageAndWizard();
 }
 
 void CPagePrerequisites::onRetryOrStop()
