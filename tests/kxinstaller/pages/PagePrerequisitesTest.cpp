@@ -387,3 +387,59 @@ TEST_F(PagePrerequisitesRuns, LanguageListAndChoice)
         controller_.reset();
     }
 }
+
+// Cancel after the checks: a failed integrity check ends the wizard at once, a passed one leaves
+// the exit question to the wizard. Retry after the checks starts them again.
+TEST_F(PagePrerequisitesRuns, CancelAndRetryAfterTheChecks)
+{
+    struct Case {
+        const char* name;
+        bool damaged;
+        bool answer;         // to the wizard's exit question
+        int exitQuestions;   // asked by the wizard
+        bool wizardEnds;     // by Cancel
+    } cases[] = {
+            {"failed integrity check", true, true, 0, true},
+            {"passed, the user leaves", false, true, 1, true},
+            {"passed, the user stays", false, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeController(closedUrl(), {}, c.damaged);
+        questions_->exitAnswer = c.answer;
+        CInstallerWizard wizard(InstallerOptions(), controller_);
+        bool endedByCancel = true;
+        int restarts = 0;
+        std::vector<Script::Step> steps = {[&] {
+                           CWizardPage& shown = *wizard.getPageDialog();
+                           shown.SendMessage(WM_TIMER, kPrereqStartTimerId, 0);
+                           ASSERT_TRUE(pumpUntil([&] {
+                               return logic()->areChecksCompleted() ||
+                                      logic()->getIntegrityState() == PagePrerequisitesLogic::kIntegrityFailed;
+                           }));
+                           pumpPending();
+                           wizard.SendMessage(WM_COMMAND, IDCANCEL, 0);
+                       }};
+        if (!c.wizardEnds)
+            steps.push_back([&] {
+                           // Still here: Retry (shown after the unreachable server) runs the checks again.
+                           endedByCancel = false;
+                           CWizardPage& shown = *wizard.getPageDialog();
+                           EXPECT_TRUE(itemVisible(shown.m_hWnd, kPrereqRetryId));
+                           shown.SendMessage(WM_COMMAND, MAKEWPARAM(kPrereqRetryId, BN_CLICKED), 0);
+                           EXPECT_FALSE(itemVisible(shown.m_hWnd, kPrereqRetryId));
+                           EXPECT_EQ(itemText(shown.m_hWnd, kPrereqUpdateTextId), u"Scanning for updates...");
+                           ++restarts;
+                           ASSERT_TRUE(pumpUntil([&] { return logic()->areChecksCompleted(); }));
+                           pumpPending();
+                           EXPECT_EQ(itemText(shown.m_hWnd, kPrereqUpdateTextId), u"Update server is unreachable");
+                           wizard.endWizard(IDCANCEL);
+                       });
+        Script script(std::move(steps));
+        wizard.DoModal();
+        EXPECT_EQ(endedByCancel, c.wizardEnds);
+        EXPECT_EQ(restarts, c.wizardEnds ? 0 : 1);
+        EXPECT_EQ(questions_->exitQuestions, c.exitQuestions);
+        controller_.reset();
+    }
+}
