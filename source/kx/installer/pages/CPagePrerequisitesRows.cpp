@@ -292,8 +292,11 @@ void CPagePrerequisites::applyLanguage(std::uint16_t lcid)
 {
     if (!hasLogic())
         return;
-    logic()->selectLanguage(lcid);
-    logic()->loadCurrentLanguage();
+    // Without any language (a project without languages, none chosen yet) the run keeps its own.
+    if (lcid != 0) {
+        logic()->selectLanguage(lcid);
+        logic()->loadCurrentLanguage();
+    }
     languageLabel_.SetWindowText(xlateText(u"Select Language"));
     retryButton_.SetWindowText(xlateText(u"Retry"));
     setRowTexts();
