@@ -1,5 +1,6 @@
 #include "source/kx/installer/CInstallerWizard.h"
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/resources/ResourceApi.h"
 #include "platform/ui/window/InputApi.h"
@@ -9,22 +10,46 @@
 #include "source/kx/installer/AboutDlg.h"
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
-#include "source/kx/installer/pages/CPageInstallation.h"
 #include "source/kx/installer/WizardTexts.h"
-#include "platform/os/system/SystemApi.h"
+#include "source/kx/installer/pages/CPageCustom.h"
+#include "source/kx/installer/pages/CPageDeviceDestination.h"
+#include "source/kx/installer/pages/CPageEndInstall.h"
+#include "source/kx/installer/pages/CPageFeatureSelection.h"
+#include "source/kx/installer/pages/CPageInstallation.h"
+#include "source/kx/installer/pages/CPageLicense.h"
+#include "source/kx/installer/pages/CPageNewVersion.h"
+#include "source/kx/installer/pages/CPagePrerequisites.h"
+#include "source/kx/installer/pages/CPageWelcome.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/Downloader.h"
+#include "source/kx/instlogic/pages/PageCustomLogic.h"
+#include "source/kx/instlogic/pages/PageDeviceDestinationLogic.h"
+#include "source/kx/instlogic/pages/PageEndInstallLogic.h"
+#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "source/kx/instlogic/pages/PageInstallationLogic.h"
+#include "source/kx/instlogic/pages/PageLicenseLogic.h"
+#include "source/kx/instlogic/pages/PageNewVersionLogic.h"
+#include "source/kx/instlogic/pages/PagePrerequisitesLogic.h"
+#include "source/kx/instlogic/pages/PageWelcomeLogic.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
-#include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
+#include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
+
+// The page dialog over a logic of the page's own kind, or nothing.
+template <class Page, class Logic>
+std::unique_ptr<CWizardPage> pageOver(PageLogic* logic, CInstallerWizard* wizard)
+{
+    if (auto* own = dynamic_cast<Logic*>(logic))
+        return std::make_unique<Page>(own, wizard);
+    return nullptr;
+}
 
 constexpr int kInstallResultOk = 0;
 // The device's show command for a window brought back in front of a disabled owner's box.
@@ -124,15 +149,23 @@ RECT CInstallerWizard::getPageArea()
 
 std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
 {
+    // A page dialog shows only a logic of its own kind; any other logic keeps the stand-in.
+    std::unique_ptr<CWizardPage> page;
     switch (pageId) {
-    case PAGE_INSTALLATION:
-        if (auto* installation = dynamic_cast<PageInstallationLogic*>(logic))
-            return std::make_unique<CPageInstallation>(installation, this);
-        break;
+    case PAGE_INSTALLATION: page = pageOver<CPageInstallation, PageInstallationLogic>(logic, this); break;
+    case PAGE_PREREQUISITES: page = pageOver<CPagePrerequisites, PagePrerequisitesLogic>(logic, this); break;
+    case PAGE_NEW_VERSION: page = pageOver<CPageNewVersion, PageNewVersionLogic>(logic, this); break;
+    case PAGE_WELCOME: page = pageOver<CPageWelcome, PageWelcomeLogic>(logic, this); break;
+    case PAGE_LICENSE: page = pageOver<CPageLicense, PageLicenseLogic>(logic, this); break;
+    case PAGE_FEATURE_SELECTION: page = pageOver<CPageFeatureSelection, PageFeatureSelectionLogic>(logic, this); break;
+    case PAGE_DEVICE_DESTINATION: page = pageOver<CPageDeviceDestination, PageDeviceDestinationLogic>(logic, this); break;
+    case PAGE_END: page = pageOver<CPageEndInstall, PageEndInstallLogic>(logic, this); break;
     default:
+        if (isCustomPageId(pageId))
+            page = pageOver<CPageCustom, PageCustomLogic>(logic, this);
         break;
     }
-    return makeStandInPage(pageId, logic, this);
+    return page ? std::move(page) : makeStandInPage(pageId, logic, this);
 }
 
 void CInstallerWizard::createPageDialog()
