@@ -10,6 +10,10 @@
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
 #include "source/kx/installer/WizardTexts.h"
+#include "source/kx/installer/pages/CPageLicense.h"
+#include "source/kx/installer/pages/CPageWelcome.h"
+#include "source/kx/instlogic/pages/PageLicenseLogic.h"
+#include "source/kx/instlogic/pages/PageWelcomeLogic.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
@@ -122,6 +126,11 @@ RECT CInstallerWizard::getPageArea()
 
 std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
 {
+    // A page whose logic is not of its kind keeps the stand-in.
+    if (auto* welcome = dynamic_cast<PageWelcomeLogic*>(logic); pageId == PAGE_WELCOME && welcome)
+        return std::make_unique<CPageWelcome>(welcome, this);
+    if (auto* licence = dynamic_cast<PageLicenseLogic*>(logic); pageId == PAGE_LICENSE && licence)
+        return std::make_unique<CPageLicense>(licence, this);
     return makeStandInPage(pageId, logic, this);
 }
 
