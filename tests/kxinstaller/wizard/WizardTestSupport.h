@@ -157,6 +157,18 @@ inline void tapWindow(HWND window)
     platform::ui::tap(POINT {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
+inline bool rectInside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+inline std::string rectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 inline std::u16string windowText(HWND window)
 {
     WCHAR text[256] {};
