@@ -213,3 +213,38 @@ TEST_F(LicensePage, AHugeBrokenLicenceLeavesThePageUsable)
                    [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
     wizard.DoModal();
 }
+
+// Next, Back, Cancel and the wizard's end while the worker reports the download: every round ends,
+// and no report reaches a page that went (the address sanitizer build sees such a report).
+TEST_F(LicensePage, LeavingWhileTheDownloadReportsNeverHangs)
+{
+    downloadFrom("/slowbody/3/256", "Terms");
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        controller_->setAcceptedEula(licence_);  // Next enabled from the start
+        usePages({PAGE_WELCOME, PAGE_LICENSE, PAGE_INSTALLATION, PAGE_END});
+        controller_->getPageSequence().next();
+        CInstallerWizard wizard(options_, controller_);
+        const int action = round % 4;
+        Script script({[&] {
+            switch (action) {
+            case 0:
+                clickItem(wizard, kPageNextId);
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            case 1:
+                clickItem(wizard, kPageBackId);
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            case 2:
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            default:
+                wizard.endWizard(IDOK);
+                break;
+            }
+        }});
+        wizard.DoModal();
+        EXPECT_EQ(wizard.getPageDialog(), nullptr);
+    }
+}

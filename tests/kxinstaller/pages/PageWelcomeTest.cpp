@@ -234,3 +234,35 @@ TEST_F(WelcomePage, TheSideBannerShowsTheStoredPictureOrNothing)
         wizard.DoModal();
     }
 }
+
+// Next, Back, Cancel and the wizard's end, round after round: every round ends with its page gone.
+TEST_F(WelcomePage, LeavingTheWelcomePageRoundAfterRoundNeverHangs)
+{
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        usePages({PAGE_LICENSE, PAGE_WELCOME, PAGE_END}, round % 8 < 4 ? WIZARD_MODE_NEW_INSTALL : WIZARD_MODE_CHANGE);
+        controller_->getPageSequence().next();
+        CInstallerWizard wizard(options_, controller_);
+        const int action = round % 4;
+        Script script({[&] {
+            switch (action) {
+            case 0:
+                clickItem(wizard, kPageNextId);
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            case 1:
+                clickItem(wizard, kPageBackId);
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            case 2:
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                break;
+            default:
+                wizard.endWizard(IDOK);
+                break;
+            }
+        }});
+        wizard.DoModal();
+        EXPECT_EQ(wizard.getPageDialog(), nullptr);
+    }
+}
