@@ -7,6 +7,8 @@
 #include "source/kx/instlogic/pages/PageWelcomeLogic.h"
 #include "source_vk/vkUiUtils/CMessageBoxDlg.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/openfile/OpenFileDlgBase.h"
+#include "source/kx/installer/TextViewerDlgs.h"
 
 using namespace pagetest;
 using dlgtest::Script;
@@ -205,6 +207,72 @@ TEST_F(WelcomePage, RestoringAFullBackupTakesAPathAndBackspaceEditsIt)
             [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); },
     });
     wizard.DoModal();
+}
+
+// Browse starts in the folder of the path typed when that folder exists, proposing the path; the
+// chosen file comes back with backslashes.
+TEST_F(WelcomePage, BrowseStartsFromThePathTypedAndReturnsTheChoice)
+{
+    device_.write("Backups/full.7z", "7z");
+    struct Case {
+        const char* what;
+        const char16_t* typed;
+        const char16_t* startFolder;  // null: the dialog's own start
+        std::u16string proposed;
+    } cases[] = {
+            {"folder there", u"/Backups/old.7z", u"\\Backups\\", u"/Backups/old.7z"},
+            {"folder missing", u"/Nowhere/old.7z", nullptr, u""},
+            {"nothing typed", u"", nullptr, u""},
+    };
+    setProperty(ProjectProperty::AllowRestoreFromBackup, u"Yes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller_->setFullBackupMode(true);
+        controller_->setFullBackupPath(c.typed);
+        usePages({PAGE_WELCOME, PAGE_LICENSE, PAGE_END});
+        CInstallerWizard wizard(options_, controller_);
+        CString startFolder;
+        Script script({[&] { clickItem(wizard, kWelcomeBrowseId); },
+                       [&] {
+                           HWND top = DialogStack::top();
+                           auto* dialog = dynamic_cast<OpenFileDlgBase*>(CWnd::FromHandlePermanent(top));
+                           ASSERT_NE(dialog, nullptr) << "no open-file dialog";
+                           EXPECT_EQ(wizardtest::windowText(top), u"Select a full backup");
+                           startFolder = dialog->currentFolder();
+                           EXPECT_EQ(wizardtest::windowText(GetDlgItem(top, kOfdNameEditId)), c.proposed);
+                           dialog->setCurrentFolder(u"\\Backups");
+                           SetWindowTextW(GetDlgItem(top, kOfdNameEditId), u"full.7z");
+                           PostMessageW(top, WM_COMMAND, IDOK, 0);
+                       },
+                       [&] {
+                           EXPECT_EQ(itemText(wizard, kWelcomePathEditId), u"\\Backups\\full.7z");
+                           EXPECT_EQ(controller_->getFullBackupPath(), u"\\Backups\\full.7z");
+                       },
+                       [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+        wizard.DoModal();
+        if (c.startFolder) {
+            EXPECT_EQ(startFolder, c.startFolder) << narrow(startFolder.str());
+        } else {
+            EXPECT_NE(startFolder, u"\\Backups\\") << narrow(startFolder.str());
+        }
+    }
+}
+
+// Details lists the missing files of a broken installation in the details viewer.
+TEST_F(WelcomePage, DetailsOpensTheMissingFilesViewer)
+{
+    usePages({PAGE_WELCOME, PAGE_LICENSE, PAGE_END}, WIZARD_MODE_REPAIR_BROKEN);
+    CInstallerWizard wizard(options_, controller_);
+    bool shown = false;
+    Script script({[&] { clickItem(wizard, kWelcomeDetailsId); },
+                   [&] {
+                       HWND top = DialogStack::top();
+                       shown = GetDlgItem(top, kDetailsEdit) != nullptr;
+                       PostMessageW(top, WM_COMMAND, IDOK, 0);
+                   },
+                   [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+    wizard.DoModal();
+    EXPECT_TRUE(shown);
 }
 
 // The banner shows the stored picture of the screen type, stepping every second; without one it
