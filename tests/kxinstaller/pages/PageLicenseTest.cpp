@@ -225,25 +225,7 @@ TEST_F(LicensePage, LeavingWhileTheDownloadReportsNeverHangs)
         usePages({PAGE_WELCOME, PAGE_LICENSE, PAGE_INSTALLATION, PAGE_END});
         controller_->getPageSequence().next();
         CInstallerWizard wizard(options_, controller_);
-        const int action = round % 4;
-        Script script({[&] {
-            switch (action) {
-            case 0:
-                clickItem(wizard, kPageNextId);
-                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                break;
-            case 1:
-                clickItem(wizard, kPageBackId);
-                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                break;
-            case 2:
-                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                break;
-            default:
-                wizard.endWizard(IDOK);
-                break;
-            }
-        }});
+        Script script({[&] { leavePage(wizard, round); }});
         wizard.DoModal();
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
     }

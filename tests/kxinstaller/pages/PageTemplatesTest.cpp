@@ -60,34 +60,29 @@ TEST(PageTemplates, HaveTheSizesThePageBaseChecks)
 
 TEST_P(PageScreens, EveryControlLiesOnTheScreen)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-            {
-                // The welcome page with the most controls shown: a new installation with the
-                // restore offered, then a broken installation; then the licence.
-                controller_->getInstallData()->getProperties().setValue(ProjectProperty::AllowRestoreFromBackup, u"Yes");
-                for (int mode : {WIZARD_MODE_NEW_INSTALL, WIZARD_MODE_REPAIR_BROKEN}) {
-                    usePages({PAGE_WELCOME, PAGE_LICENSE, PAGE_END}, mode);
-                    CInstallerWizard wizard(options_, controller_);
-                    Script script({[&] { EXPECT_GE(checkControlsOnScreen(wizard), 7); },
-                                   [&] {
-                                       if (mode == WIZARD_MODE_NEW_INSTALL)
-                                           clickItem(wizard, kPageNextId);
-                                   },
-                                   [&] {
-                                       if (mode == WIZARD_MODE_NEW_INSTALL) {
-                                           EXPECT_EQ(currentPageId(), PAGE_LICENSE);
-                                           EXPECT_EQ(checkControlsOnScreen(wizard), 6);
-                                       }
-                                   },
-                                   [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
-                    wizard.DoModal();
-                }
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+    runInOwnProcess([&] {
+        // The welcome page with the most controls shown: a new installation with the restore
+        // offered, then a broken installation; then the licence.
+        controller_->getInstallData()->getProperties().setValue(ProjectProperty::AllowRestoreFromBackup, u"Yes");
+        for (int mode : {WIZARD_MODE_NEW_INSTALL, WIZARD_MODE_REPAIR_BROKEN}) {
+            usePages({PAGE_WELCOME, PAGE_LICENSE, PAGE_END}, mode);
+            CInstallerWizard wizard(options_, controller_);
+            const bool newInstall = mode == WIZARD_MODE_NEW_INSTALL;
+            Script script({[&] { EXPECT_GE(checkControlsOnScreen(wizard), 7); },
+                           [&] {
+                               if (newInstall)
+                                   clickItem(wizard, kPageNextId);
+                           },
+                           [&] {
+                               if (newInstall) {
+                                   EXPECT_EQ(currentPageId(), PAGE_LICENSE);
+                                   EXPECT_EQ(checkControlsOnScreen(wizard), 6);
+                               }
+                           },
+                           [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+            wizard.DoModal();
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PageScreens,

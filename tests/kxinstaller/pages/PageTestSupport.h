@@ -68,6 +68,26 @@ inline void clickItem(CInstallerWizard& wizard, int id)
     SendMessageW(item, BM_CLICK, 0, 0);
 }
 
+// Leaves the page one of four ways by the round: Next, Back, Cancel, or the wizard's end; the
+// wizard ends in each.
+inline void leavePage(CInstallerWizard& wizard, int round)
+{
+    switch (round % 4) {
+    case 0:
+        clickItem(wizard, kPageNextId);
+        break;
+    case 1:
+        clickItem(wizard, kPageBackId);
+        break;
+    case 2:
+        break;
+    default:
+        wizard.endWizard(IDOK);
+        return;
+    }
+    wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
 inline std::string narrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());

@@ -311,25 +311,7 @@ TEST_F(WelcomePage, LeavingTheWelcomePageRoundAfterRoundNeverHangs)
         usePages({PAGE_LICENSE, PAGE_WELCOME, PAGE_END}, round % 8 < 4 ? WIZARD_MODE_NEW_INSTALL : WIZARD_MODE_CHANGE);
         controller_->getPageSequence().next();
         CInstallerWizard wizard(options_, controller_);
-        const int action = round % 4;
-        Script script({[&] {
-            switch (action) {
-            case 0:
-                clickItem(wizard, kPageNextId);
-                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                break;
-            case 1:
-                clickItem(wizard, kPageBackId);
-                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                break;
-            case 2:
-                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                break;
-            default:
-                wizard.endWizard(IDOK);
-                break;
-            }
-        }});
+        Script script({[&] { leavePage(wizard, round); }});
         wizard.DoModal();
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
     }

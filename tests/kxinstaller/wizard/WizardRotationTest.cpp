@@ -47,29 +47,22 @@ protected:
 
 TEST_P(WizardRotation, ThePageKeepsToItsAreaWithEveryControlOnScreen)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-            {
-                usePages({PAGE_WELCOME, PAGE_LICENSE});
-                TestWizard wizard(options_, controller_, journal_);
-                const SIZE size = GetParam();
-                Script script({[&] { checkPagePlacement(wizard, "at the start"); },
-                               [&] { platform::ui::setScreenSize(size.cy, size.cx); },
-                               [] {},
-                               [&] { checkPagePlacement(wizard, "turned"); },
-                               [&] { wizard.PostMessage(kWizardNextPageMessage, 0, 0); },
-                               [&] { checkPagePlacement(wizard, "the next page after the turn"); },
-                               [&] { platform::ui::setScreenSize(size.cx, size.cy); },
-                               [] {},
-                               [&] { checkPagePlacement(wizard, "turned back"); },
-                               [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
-                wizard.DoModal();
-                const bool failed = ::testing::Test::HasFailure();
-                // The process ends here: the fixture's objects go first, as its end would release them.
-                TearDown();
-                std::exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+    runInOwnProcess([&] {
+        usePages({PAGE_WELCOME, PAGE_LICENSE});
+        TestWizard wizard(options_, controller_, journal_);
+        const SIZE size = GetParam();
+        Script script({[&] { checkPagePlacement(wizard, "at the start"); },
+                       [&] { platform::ui::setScreenSize(size.cy, size.cx); },
+                       [] {},
+                       [&] { checkPagePlacement(wizard, "turned"); },
+                       [&] { wizard.PostMessage(kWizardNextPageMessage, 0, 0); },
+                       [&] { checkPagePlacement(wizard, "the next page after the turn"); },
+                       [&] { platform::ui::setScreenSize(size.cx, size.cy); },
+                       [] {},
+                       [&] { checkPagePlacement(wizard, "turned back"); },
+                       [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+        wizard.DoModal();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WizardRotation, ::testing::Values(SIZE {480, 640}, SIZE {800, 480}),

@@ -223,6 +223,21 @@ protected:
             sequence.insertPage(*it);
     }
     int currentPageId() const { return controller_->getPageSequence().getCurrentPageId(); }
+    // Runs the body in a process of its own, which ends with it (the dialog fonts follow the first
+    // screen of a process); the test fails when the body did.
+    void runInOwnProcess(const std::function<void()>& body)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+                {
+                    body();
+                    const bool failed = ::testing::Test::HasFailure();
+                    // The fixture's objects go first, as its end would release them.
+                    TearDown();
+                    std::exit(failed ? 1 : 0);
+                },
+                ::testing::ExitedWithCode(0), "");
+    }
 
     uitest::UiDevice device_;
     std::shared_ptr<LocalHal> hal_ = std::make_shared<LocalHal>();
