@@ -63,6 +63,9 @@ TEST_F(WelcomePage, EachKindOfRunOffersItsActions)
              u"Welcome to the Field Maps setup maintenance program."},
             {"repair: change stays preselected while updating is possible", WIZARD_MODE_REPAIR, u"Yes", change,
              repair, 0, false, false, false, u"Next", u"Welcome to the Field Maps setup maintenance program."},
+            // Nothing may be updated in an uninstallation run: the uninstall button replaces repair.
+            {"uninstallation run", WIZARD_MODE_UNINSTALL, u"Yes", change, uninstall, 1, true, true, false,
+             u"Uninstall", u"Welcome to the Field Maps setup maintenance program."},
             {"change of a device installation: uninstall moves up, no wipe", WIZARD_MODE_CHANGE_DEVICE_INSTALL, u"Yes",
              change, uninstall, 0, false, false, false, u"Next", u"Welcome to the Field Maps setup maintenance"},
             {"update", WIZARD_MODE_UPDATE, u"Yes", u"Update installed features", u"Add/Remove optional features", 0,
@@ -128,6 +131,7 @@ TEST_F(WelcomePage, NextTurnsTheChoiceIntoTheRunsMode)
              WIZARD_MODE_REPAIR},
             {"add or remove chosen", WIZARD_MODE_UPDATE, kWelcomeSecondOptionId, true, u"Next", true,
              WIZARD_MODE_ADD_REMOVE},
+            {"uninstallation run confirmed", WIZARD_MODE_UNINSTALL, 0, true, u"Uninstall", true, WIZARD_MODE_UNINSTALL},
             {"uninstall confirmed", WIZARD_MODE_REPAIR_BROKEN, 0, true, u"Uninstall", true, WIZARD_MODE_UNINSTALL},
             {"uninstall refused", WIZARD_MODE_REPAIR_BROKEN, 0, false, u"Uninstall", false,
              WIZARD_MODE_REPAIR_BROKEN},

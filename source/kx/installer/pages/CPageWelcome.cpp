@@ -272,7 +272,9 @@ int CPageWelcome::fillMaintenanceSlots(int kind)
         else
             preselected = mode == WIZARD_MODE_REPAIR && repairOffered ? WIZARD_MODE_REPAIR : WIZARD_MODE_UNINSTALL;
     }
-    if (slots_[1].action == 0)
+    // The third action takes the second button when that is empty, and also when it is the one
+    // preselected: an uninstallation run must show the button it is to press.
+    if (slots_[1].action == 0 || (slots_[2].action == preselected && slots_[0].action != preselected))
         std::swap(slots_[1], slots_[2]);
     return preselected;
 }
