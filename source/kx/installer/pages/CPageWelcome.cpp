@@ -164,20 +164,7 @@ bool CPageWelcome::pressBack()
 
 void CPageWelcome::setVisible(UINT id, bool visible)
 {
-    if (HWND control = ::GetDlgItem(m_hWnd, id))
-        ::ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
-}
-
-void CPageWelcome::setEnabled(UINT id, bool enabled)
-{
-    if (HWND control = ::GetDlgItem(m_hWnd, id))
-        ::EnableWindow(control, enabled);
-}
-
-bool CPageWelcome::isChecked(UINT id)
-{
-    HWND control = ::GetDlgItem(m_hWnd, id);
-    return control && ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    showItem(id, visible ? SW_SHOW : SW_HIDE);
 }
 
 bool CPageWelcome::isVisible(UINT id)
@@ -293,32 +280,32 @@ void CPageWelcome::showOptions(int preselected)
         }
         setItemText(buttons[i], slot.caption);
         setVisible(buttons[i], true);
-        setEnabled(buttons[i], !slot.disabled);
+        enableItem(buttons[i], !slot.disabled);
         ::SendDlgItemMessageW(m_hWnd, buttons[i], BM_SETCHECK,
                               slot.action == preselected ? BST_CHECKED : BST_UNCHECKED, 0);
         if (slot.action == WIZARD_MODE_UNINSTALL)
             wipeShown = slots_[0].action != WIZARD_MODE_CHANGE_DEVICE_INSTALL && wipeAllowed;
     }
     setVisible(kWelcomeWipeId, wipeShown);
-    setEnabled(kWelcomeWipeId, preselected == WIZARD_MODE_UNINSTALL);
+    enableItem(kWelcomeWipeId, preselected == WIZARD_MODE_UNINSTALL);
 }
 
 void CPageWelcome::chooseOption(size_t button)
 {
     chosenAction_ = slots_.at(button).action;
-    setEnabled(kWelcomeWipeId, chosenAction_ == WIZARD_MODE_UNINSTALL);
+    enableItem(kWelcomeWipeId, chosenAction_ == WIZARD_MODE_UNINSTALL);
     updateButtons();
 }
 
 void CPageWelcome::enableRestoreControls(bool enable)
 {
     for (UINT id : {kWelcomePathLabelId, kWelcomePathEditId, kWelcomeBrowseId})
-        setEnabled(id, enable);
+        enableItem(id, enable);
 }
 
 void CPageWelcome::onRestoreClicked()
 {
-    const bool restore = isChecked(kWelcomeRestoreId);
+    const bool restore = isItemChecked(kWelcomeRestoreId);
     logic().setFullBackupMode(restore);
     enableRestoreControls(restore);
     updateButtons();
@@ -391,9 +378,9 @@ bool CPageWelcome::onNext()
     if (!isVisible(kWelcomeFirstOptionId))
         return true;
     int action = 0;
-    if (isChecked(kWelcomeFirstOptionId))
+    if (isItemChecked(kWelcomeFirstOptionId))
         action = slots_[0].action;
-    else if (isChecked(kWelcomeSecondOptionId))
+    else if (isItemChecked(kWelcomeSecondOptionId))
         action = slots_[1].action;
     if (action == 0)
         return false;
@@ -405,6 +392,6 @@ bool CPageWelcome::onNext()
     if (showMessageBox(m_hWnd, xlateText(u"Do you want to completely remove the selected application and all of its features?"),
                        getTitle(controller, true), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
-    logic().selectUninstall(isChecked(kWelcomeWipeId) && isVisible(kWelcomeWipeId));
+    logic().selectUninstall(isItemChecked(kWelcomeWipeId) && isVisible(kWelcomeWipeId));
     return true;
 }

@@ -79,8 +79,6 @@ private:
     void enableRestoreControls(bool enable);
     void showBanner();
     void setVisible(UINT id, bool visible);
-    void setEnabled(UINT id, bool enabled);
-    bool isChecked(UINT id);
     bool isVisible(UINT id);
 
     std::array<Slot, 3> slots_;
