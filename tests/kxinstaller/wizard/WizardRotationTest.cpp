@@ -10,18 +10,6 @@ using dlgtest::Script;
 
 namespace {
 
-bool inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-std::string text(const RECT& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
-
 // The page fills the wizard's client area below the bar; the page's visible controls lie on it.
 void checkPagePlacement(TestWizard& wizard, const char* when)
 {
@@ -38,15 +26,15 @@ void checkPagePlacement(TestWizard& wizard, const char* when)
     HWND page = wizard.getPageDialog()->m_hWnd;
     RECT pageRect {};
     GetWindowRect(page, &pageRect);
-    EXPECT_EQ(text(pageRect), text(area));
+    EXPECT_EQ(rectText(pageRect), rectText(area));
     int controls = 0;
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child))
             continue;
         RECT rect {};
         GetWindowRect(child, &rect);
-        EXPECT_TRUE(inside(rect, pageRect) && inside(rect, screenRect))
-                << GetDlgCtrlID(child) << " at " << text(rect) << " on " << text(pageRect);
+        EXPECT_TRUE(rectInside(rect, pageRect) && rectInside(rect, screenRect))
+                << GetDlgCtrlID(child) << " at " << rectText(rect) << " on " << rectText(pageRect);
         ++controls;
     }
     EXPECT_EQ(controls, 4);  // title, text, Back and Next
@@ -59,29 +47,22 @@ protected:
 
 TEST_P(WizardRotation, ThePageKeepsToItsAreaWithEveryControlOnScreen)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-            {
-                usePages({PAGE_WELCOME, PAGE_LICENSE});
-                TestWizard wizard(options_, controller_, journal_);
-                const SIZE size = GetParam();
-                Script script({[&] { checkPagePlacement(wizard, "at the start"); },
-                               [&] { platform::ui::setScreenSize(size.cy, size.cx); },
-                               [] {},
-                               [&] { checkPagePlacement(wizard, "turned"); },
-                               [&] { wizard.PostMessage(kWizardNextPageMessage, 0, 0); },
-                               [&] { checkPagePlacement(wizard, "the next page after the turn"); },
-                               [&] { platform::ui::setScreenSize(size.cx, size.cy); },
-                               [] {},
-                               [&] { checkPagePlacement(wizard, "turned back"); },
-                               [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
-                wizard.DoModal();
-                const bool failed = ::testing::Test::HasFailure();
-                // The process ends here: the fixture's objects go first, as its end would release them.
-                TearDown();
-                std::exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+    runInOwnProcess([&] {
+        usePages({PAGE_WELCOME, PAGE_LICENSE});
+        TestWizard wizard(options_, controller_, journal_);
+        const SIZE size = GetParam();
+        Script script({[&] { checkPagePlacement(wizard, "at the start"); },
+                       [&] { platform::ui::setScreenSize(size.cy, size.cx); },
+                       [] {},
+                       [&] { checkPagePlacement(wizard, "turned"); },
+                       [&] { wizard.PostMessage(kWizardNextPageMessage, 0, 0); },
+                       [&] { checkPagePlacement(wizard, "the next page after the turn"); },
+                       [&] { platform::ui::setScreenSize(size.cx, size.cy); },
+                       [] {},
+                       [&] { checkPagePlacement(wizard, "turned back"); },
+                       [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+        wizard.DoModal();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WizardRotation, ::testing::Values(SIZE {480, 640}, SIZE {800, 480}),

@@ -157,6 +157,18 @@ inline void tapWindow(HWND window)
     platform::ui::tap(POINT {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
+inline bool rectInside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+inline std::string rectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 inline std::u16string windowText(HWND window)
 {
     WCHAR text[256] {};
@@ -211,6 +223,21 @@ protected:
             sequence.insertPage(*it);
     }
     int currentPageId() const { return controller_->getPageSequence().getCurrentPageId(); }
+    // Runs the body in a process of its own, which ends with it (the dialog fonts follow the first
+    // screen of a process); the test fails when the body did.
+    void runInOwnProcess(const std::function<void()>& body)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+                {
+                    body();
+                    const bool failed = ::testing::Test::HasFailure();
+                    // The fixture's objects go first, as its end would release them.
+                    TearDown();
+                    std::exit(failed ? 1 : 0);
+                },
+                ::testing::ExitedWithCode(0), "");
+    }
 
     uitest::UiDevice device_;
     std::shared_ptr<LocalHal> hal_ = std::make_shared<LocalHal>();

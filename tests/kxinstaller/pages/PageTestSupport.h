@@ -1,0 +1,96 @@
+// The wizard with its real page dialogs over the real logics of the pages under test (fake logics
+// for the others), and what a test reads of a page's controls.
+#pragma once
+
+#include <string>
+
+#include "kxinstaller/wizard/WizardTestSupport.h"
+
+namespace pagetest {
+
+// The real logics for these page ids, the wizard's fakes for the rest.
+class PageFixture : public wizardtest::WizardFixture {
+protected:
+    explicit PageFixture(std::initializer_list<int> realPages, int width = 480, int height = 640)
+        : WizardFixture(width, height), realPages_(realPages)
+    {
+    }
+    void SetUp() override
+    {
+        WizardFixture::SetUp();
+        for (int id : realPages_)
+            setPageLogicMaker(id, {});
+    }
+
+private:
+    std::vector<int> realPages_;
+};
+
+inline HWND pageItem(CInstallerWizard& wizard, int id)
+{
+    CWizardPage* page = wizard.getPageDialog();
+    return page ? GetDlgItem(page->m_hWnd, id) : nullptr;
+}
+
+inline std::u16string itemText(CInstallerWizard& wizard, int id)
+{
+    HWND item = pageItem(wizard, id);
+    if (!item)
+        return u"<none>";
+    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(item)) + 1, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+inline bool itemVisible(CInstallerWizard& wizard, int id)
+{
+    HWND item = pageItem(wizard, id);
+    return item && IsWindowVisible(item);
+}
+
+inline bool itemEnabled(CInstallerWizard& wizard, int id)
+{
+    HWND item = pageItem(wizard, id);
+    return item && IsWindowEnabled(item);
+}
+
+inline bool itemChecked(CInstallerWizard& wizard, int id)
+{
+    HWND item = pageItem(wizard, id);
+    return item && SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Clicks a page's control as a tap would: the click's command goes to the page.
+inline void clickItem(CInstallerWizard& wizard, int id)
+{
+    HWND item = pageItem(wizard, id);
+    ASSERT_NE(item, nullptr) << id;
+    SendMessageW(item, BM_CLICK, 0, 0);
+}
+
+// Leaves the page one of four ways by the round: Next, Back, Cancel, or the wizard's end; the
+// wizard ends in each.
+inline void leavePage(CInstallerWizard& wizard, int round)
+{
+    switch (round % 4) {
+    case 0:
+        clickItem(wizard, kPageNextId);
+        break;
+    case 1:
+        clickItem(wizard, kPageBackId);
+        break;
+    case 2:
+        break;
+    default:
+        wizard.endWizard(IDOK);
+        return;
+    }
+    wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+inline std::string narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace pagetest
