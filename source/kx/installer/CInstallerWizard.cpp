@@ -10,12 +10,16 @@
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
 #include "source/kx/installer/WizardTexts.h"
+#include "source/kx/installer/pages/CPageDeviceDestination.h"
+#include "source/kx/installer/pages/CPageFeatureSelection.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/Downloader.h"
+#include "source/kx/instlogic/pages/PageDeviceDestinationLogic.h"
+#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
@@ -122,6 +126,10 @@ RECT CInstallerWizard::getPageArea()
 
 std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
 {
+    if (auto* features = dynamic_cast<PageFeatureSelectionLogic*>(logic); features && pageId == PAGE_FEATURE_SELECTION)
+        return std::make_unique<CPageFeatureSelection>(features, this);
+    if (auto* storages = dynamic_cast<PageDeviceDestinationLogic*>(logic); storages && pageId == PAGE_DEVICE_DESTINATION)
+        return std::make_unique<CPageDeviceDestination>(storages, this);
     return makeStandInPage(pageId, logic, this);
 }
 
