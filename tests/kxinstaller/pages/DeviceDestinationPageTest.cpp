@@ -337,6 +337,12 @@ TEST_F(DeviceDestinationPage, LeavingWhileTheScanReportsIsSafe)
         }});
         wizard.DoModal();
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
+        // Cancel and the wizard's end leave the logic to the controller, with nothing reporting
+        // to the page that went.
+        if (auto* living = dynamic_cast<PageDeviceDestinationLogic*>(controller_->getCurrentPage())) {
+            EXPECT_EQ(living->getObserver(), nullptr);
+            EXPECT_NE(living->getScanState(), PageDeviceDestinationLogic::kScanRunning);
+        }
     }
 }
 

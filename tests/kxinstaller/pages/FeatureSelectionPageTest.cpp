@@ -109,6 +109,10 @@ TEST_F(FeatureSelectionPage, ShowsTheLogicsTreeSortingOnlyTheSecondLevel)
             [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); },
     });
     wizard.DoModal();
+    // The logic outlives the page that Cancel removed: it no longer reports to it.
+    auto* logic = dynamic_cast<PageFeatureSelectionLogic*>(controller_->getCurrentPage());
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(logic->getObserver(), nullptr);
 }
 
 // The requirement line shows the first that applies, with its icon, and the description takes the
