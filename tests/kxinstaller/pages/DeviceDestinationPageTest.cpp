@@ -53,6 +53,14 @@ void click(HWND page, int id)
     PostMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
 }
 
+// The user picks the storage from the list.
+void chooseStorage(Page& page, int index)
+{
+    page.storageList().SetCurSel(index);
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(Page::kStorageListId, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(page.storageList().m_hWnd));
+}
+
 struct Storage {
     const char16_t* root;
     std::uint64_t total;
@@ -151,9 +159,7 @@ TEST_F(DeviceDestinationPage, TheWritableExtendedStorageWarnsAboutThePowerButton
             [&] {
                 Page* page = wizard.page<Page>();
                 ASSERT_NE(page, nullptr);
-                page->storageList().SetCurSel(1);
-                page->SendMessage(WM_COMMAND, MAKEWPARAM(Page::kStorageListId, CBN_SELCHANGE),
-                                  reinterpret_cast<LPARAM>(page->storageList().m_hWnd));
+                chooseStorage(*page, 1);
                 finishScan(wizard);
             },
             [&] {
@@ -257,9 +263,7 @@ TEST_F(DeviceDestinationPage, NextAndBackMoveOnAndTheNextPageShowsTheSameChoice)
                 note();
                 Page* page = wizard.page<Page>();
                 ASSERT_NE(page, nullptr);
-                page->storageList().SetCurSel(1);
-                page->SendMessage(WM_COMMAND, MAKEWPARAM(Page::kStorageListId, CBN_SELCHANGE),
-                                  reinterpret_cast<LPARAM>(page->storageList().m_hWnd));
+                chooseStorage(*page, 1);
                 tapWindow(GetDlgItem(page->m_hWnd, kPageNextId));
             },
             [&] {
