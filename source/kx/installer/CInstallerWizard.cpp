@@ -10,12 +10,16 @@
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/StandInPages.h"
 #include "source/kx/installer/WizardTexts.h"
+#include "source/kx/installer/pages/CPageCustom.h"
+#include "source/kx/installer/pages/CPageEndInstall.h"
 #include "platform/os/system/SystemApi.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/Downloader.h"
+#include "source/kx/instlogic/pages/PageCustomLogic.h"
+#include "source/kx/instlogic/pages/PageEndInstallLogic.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
@@ -122,6 +126,17 @@ RECT CInstallerWizard::getPageArea()
 
 std::unique_ptr<CWizardPage> CInstallerWizard::makePageDialog(int pageId, PageLogic* logic)
 {
+    // A page dialog over a logic of its own kind; any other logic keeps the stand-in.
+    switch (pageId) {
+    case PAGE_END:
+        if (auto* end = dynamic_cast<PageEndInstallLogic*>(logic))
+            return std::make_unique<CPageEndInstall>(end, this);
+        break;
+    default:
+        if (auto* custom = dynamic_cast<PageCustomLogic*>(logic); custom && isCustomPageId(pageId))
+            return std::make_unique<CPageCustom>(custom, this);
+        break;
+    }
     return makeStandInPage(pageId, logic, this);
 }
 
