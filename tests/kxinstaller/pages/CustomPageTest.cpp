@@ -243,3 +243,28 @@ TEST_F(CustomPageRun, AThousandControlsAnywhere)
     EXPECT_EQ(made, 1002u);
     EXPECT_EQ(pageAfter, PAGE_END);
 }
+
+// Next, Back, Cancel and the wizard's end, round after round, leave no page behind.
+TEST_F(CustomPageRun, RoundsOfLeavingThePage)
+{
+    root_->addChild(editBox(u"dir", u"DataDir", true));
+    for (int round = 0; round < 200; ++round) {
+        usePages({PAGE_WELCOME, PAGE_CUSTOM_FIRST, PAGE_END});
+        controller_->goNext();
+        CustomWizard wizard(options_, controller_);
+        const int how = round % 4;
+        Script script({[&] {
+            AnsweredCustomPage* page = wizard.customPage();
+            ASSERT_NE(page, nullptr);
+            const UINT button = how == 0 ? kPageNextId : kPageBackId;
+            if (how < 2)
+                page->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+            if (how == 2)
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            else
+                wizard.endWizard(IDCANCEL);
+        }});
+        EXPECT_EQ(wizard.DoModal(), IDCANCEL) << round;
+        EXPECT_EQ(wizard.getPageDialog(), nullptr);
+    }
+}

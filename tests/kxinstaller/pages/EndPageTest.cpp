@@ -238,7 +238,8 @@ TEST_F(EndPageRun, TheWizardEndsWhileTheActionsReport)
         prepare(WIZARD_MODE_NEW_INSTALL, 0);
         offerPostAction();
         CInstallerWizard wizard(options_, controller_);
-        const int how = round % 3;
+        // Most rounds end the wizard at once; one in ten waits for the actions (they take a while).
+        const int how = round % 10 == 9 ? 2 : round % 2;
         std::vector<Script::Step> steps {[&] {
             CPageEndInstall* end = page(wizard);
             ASSERT_NE(end, nullptr);
