@@ -248,11 +248,11 @@ TEST_F(EndPageRun, TheWizardEndsWhileTheActionsReport)
                 wizard.endWizard(IDCANCEL);
             else if (how == 1)
                 end->postExitEnded(true);  // a second report racing the thread's own
-            else
+            else {
                 wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);  // nothing while the actions run
+                waitForTheReport(wizard);
+            }
         }};
-        if (how == 2)
-            steps.push_back([&] { waitForTheReport(wizard); });
         Script script(steps);
         const INT_PTR result = wizard.DoModal();
         EXPECT_TRUE(result == IDCANCEL || result == IDOK) << round;
