@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kxcore/FixedDeviceHal.h"
+#include "kxinstaller/pages/PageTestSupport.h"
 #include "kxinstaller/wizard/WizardTestSupport.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
@@ -66,21 +67,6 @@ inline void pumpMessages(HWND window)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-}
-
-inline std::u16string itemText(HWND dialog, int id)
-{
-    return wizardtest::windowText(GetDlgItem(dialog, id));
-}
-
-inline bool itemVisible(HWND dialog, int id)
-{
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-inline bool itemEnabled(HWND dialog, int id)
-{
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
 }
 
 // The wizard fixture whose destination and feature pages have their real logics over `storages`.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "kxinstaller/InstallerDialogsTestSupport.h"
+#include "kxinstaller/pages/PageTestSupport.h"
 #include "kxinstaller/wizard/WizardTestSupport.h"
 #include "source/kx/installer/WizardQuestions.h"
 #include "platform/ui/screen/VirtualScreen.h"
@@ -114,10 +115,7 @@ private:
     std::function<void()>& onExit_;
 };
 
-std::u16string itemText(HWND page, UINT id)
-{
-    return windowText(GetDlgItem(page, id));
-}
+using pagetest::itemText;
 
 bool itemShown(HWND page, UINT id)
 {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "httpserver/TestHttpServer.h"
+#include "kxinstaller/pages/PageTestSupport.h"
 #include "kxinstaller/wizard/WizardTestSupport.h"
 #include "kxinstlogic/pages/PrerequisitesTestSupport.h"
 #include "source/kx/installer/pages/CPagePrerequisites.h"
@@ -57,20 +58,9 @@ inline std::string bulletinXml(const std::string& installerVersion, const std::s
            installerVersion + "\"/>\n" + extra + " <Version Ver=\"2.1\" RevNum=\"5\"></Version>\n</Bulletin>\n";
 }
 
-inline std::u16string itemText(HWND page, int id)
-{
-    return wizardtest::windowText(GetDlgItem(page, id));
-}
-
-inline bool itemVisible(HWND page, int id)
-{
-    return IsWindowVisible(GetDlgItem(page, id)) != FALSE;
-}
-
-inline bool itemEnabled(HWND page, int id)
-{
-    return IsWindowEnabled(GetDlgItem(page, id)) != FALSE;
-}
+using pagetest::itemEnabled;
+using pagetest::itemText;
+using pagetest::itemVisible;
 
 // A device with a bulletin server, the toolkit and the installer's module; the pages after the
 // prerequisites have fake logics.

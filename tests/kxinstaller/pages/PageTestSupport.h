@@ -26,32 +26,50 @@ private:
     std::vector<int> realPages_;
 };
 
-inline HWND pageItem(CInstallerWizard& wizard, int id)
+// A control's text, "<none>" when the dialog has no such control.
+inline std::u16string itemText(HWND dialog, int id)
+{
+    HWND item = dialog ? GetDlgItem(dialog, id) : nullptr;
+    return item ? wizardtest::windowText(item) : u"<none>";
+}
+
+inline bool itemVisible(HWND dialog, int id)
+{
+    HWND item = dialog ? GetDlgItem(dialog, id) : nullptr;
+    return item && IsWindowVisible(item);
+}
+
+inline bool itemEnabled(HWND dialog, int id)
+{
+    HWND item = dialog ? GetDlgItem(dialog, id) : nullptr;
+    return item && IsWindowEnabled(item);
+}
+
+inline HWND pageWindow(CInstallerWizard& wizard)
 {
     CWizardPage* page = wizard.getPageDialog();
-    return page ? GetDlgItem(page->m_hWnd, id) : nullptr;
+    return page ? page->m_hWnd : nullptr;
+}
+
+inline HWND pageItem(CInstallerWizard& wizard, int id)
+{
+    HWND page = pageWindow(wizard);
+    return page ? GetDlgItem(page, id) : nullptr;
 }
 
 inline std::u16string itemText(CInstallerWizard& wizard, int id)
 {
-    HWND item = pageItem(wizard, id);
-    if (!item)
-        return u"<none>";
-    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(item)) + 1, u'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
-    return text;
+    return itemText(pageWindow(wizard), id);
 }
 
 inline bool itemVisible(CInstallerWizard& wizard, int id)
 {
-    HWND item = pageItem(wizard, id);
-    return item && IsWindowVisible(item);
+    return itemVisible(pageWindow(wizard), id);
 }
 
 inline bool itemEnabled(CInstallerWizard& wizard, int id)
 {
-    HWND item = pageItem(wizard, id);
-    return item && IsWindowEnabled(item);
+    return itemEnabled(pageWindow(wizard), id);
 }
 
 inline bool itemChecked(CInstallerWizard& wizard, int id)
