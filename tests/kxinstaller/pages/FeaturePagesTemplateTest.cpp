@@ -17,12 +17,6 @@ using dlgtest::Script;
 
 namespace {
 
-bool liesWithin(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 TEST(FeaturePagesTemplates, EachTemplateHasThePageSizeAndHoldsItsControls)
 {
     uitest::UiDevice device(480, 640);
@@ -67,7 +61,7 @@ TEST(FeaturePagesTemplates, EachTemplateHasThePageSizeAndHoldsItsControls)
             const RECT rect {item.x, item.y, item.x + item.cx, item.y + item.cy};
             // A combo box's height is that of its open list.
             if (item.windowClass.ordinal != 0x85) {
-                EXPECT_TRUE(liesWithin(rect, page)) << item.id;
+                EXPECT_TRUE(wizardtest::rectInside(rect, page)) << item.id;
             }
             ids.push_back(item.id);
         }
@@ -83,22 +77,7 @@ void checkPlacement(const PagesWizard& wizard, const char* page)
 {
     SCOPED_TRACE(page);
     ASSERT_NE(wizard.getPageDialog(), nullptr);
-    const SIZE screen = platform::ui::currentScreenSize();
-    const RECT screenRect {0, 0, screen.cx, screen.cy};
-    HWND dialog = wizard.getPageDialog()->m_hWnd;
-    RECT pageRect {};
-    GetWindowRect(dialog, &pageRect);
-    EXPECT_TRUE(liesWithin(pageRect, screenRect));
-    int controls = 0;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child))
-            continue;
-        RECT rect {};
-        GetWindowRect(child, &rect);
-        EXPECT_TRUE(liesWithin(rect, pageRect)) << GetDlgCtrlID(child);
-        ++controls;
-    }
-    EXPECT_GE(controls, 8);
+    EXPECT_GE(checkControlsOnPage(wizard.getPageDialog()->m_hWnd), 8);
 }
 
 class FeaturePagesPlacement : public FeaturePagesFixture, public ::testing::WithParamInterface<SIZE> {

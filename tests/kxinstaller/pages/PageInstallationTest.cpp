@@ -536,28 +536,11 @@ TEST(PageInstallationTemplates, EachHasThePageSizeOfItsScreenType)
     }
 }
 
-bool inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 // Every control of the page, shown or not, lies on the page and on the screen.
 void checkControlsOnScreen(HWND page, const char* layout)
 {
     SCOPED_TRACE(layout);
-    const SIZE screen = platform::ui::currentScreenSize();
-    const RECT screenRect {0, 0, screen.cx, screen.cy};
-    RECT pageRect {};
-    GetWindowRect(page, &pageRect);
-    int controls = 0;
-    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        RECT rect {};
-        GetWindowRect(child, &rect);
-        EXPECT_TRUE(inside(rect, pageRect) && inside(rect, screenRect)) << "control " << GetDlgCtrlID(child);
-        ++controls;
-    }
-    EXPECT_EQ(controls, 11);  // title, Back, Next, the banners and the two groups' seven controls
+    EXPECT_EQ(checkControlsOnPage(page, true), 11);  // title, Back, Next, the banners and the two groups' seven controls
 }
 
 class PageInstallationScreens : public PageInstallation, public ::testing::WithParamInterface<SIZE> {

@@ -16,22 +16,7 @@ namespace {
 // Every visible control lies on the page and on the screen; answers how many there are.
 int checkControlsOnScreen(CInstallerWizard& wizard)
 {
-    const SIZE screen = platform::ui::currentScreenSize();
-    const RECT screenRect {0, 0, screen.cx, screen.cy};
-    HWND page = wizard.getPageDialog()->m_hWnd;
-    RECT pageRect {};
-    GetWindowRect(page, &pageRect);
-    int controls = 0;
-    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child))
-            continue;
-        RECT rect {};
-        GetWindowRect(child, &rect);
-        EXPECT_TRUE(wizardtest::rectInside(rect, pageRect) && wizardtest::rectInside(rect, screenRect))
-                << GetDlgCtrlID(child) << " at " << wizardtest::rectText(rect) << " on " << wizardtest::rectText(pageRect);
-        ++controls;
-    }
-    return controls;
+    return wizardtest::checkControlsOnPage(wizard.getPageDialog()->m_hWnd);
 }
 
 class PageScreens : public PageFixture, public ::testing::WithParamInterface<SIZE> {

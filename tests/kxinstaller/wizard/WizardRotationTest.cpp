@@ -15,7 +15,6 @@ void checkPagePlacement(TestWizard& wizard, const char* when)
 {
     SCOPED_TRACE(when);
     const SIZE screen = platform::ui::currentScreenSize();
-    const RECT screenRect {0, 0, screen.cx, screen.cy};
     RECT client {};
     GetClientRect(wizard.m_hWnd, &client);
     MapWindowPoints(wizard.m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
@@ -27,17 +26,7 @@ void checkPagePlacement(TestWizard& wizard, const char* when)
     RECT pageRect {};
     GetWindowRect(page, &pageRect);
     EXPECT_EQ(rectText(pageRect), rectText(area));
-    int controls = 0;
-    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child))
-            continue;
-        RECT rect {};
-        GetWindowRect(child, &rect);
-        EXPECT_TRUE(rectInside(rect, pageRect) && rectInside(rect, screenRect))
-                << GetDlgCtrlID(child) << " at " << rectText(rect) << " on " << rectText(pageRect);
-        ++controls;
-    }
-    EXPECT_EQ(controls, 4);  // title, text, Back and Next
+    EXPECT_EQ(checkControlsOnPage(page), 4);  // title, text, Back and Next
 }
 
 class WizardRotation : public WizardFixture, public ::testing::WithParamInterface<SIZE> {
