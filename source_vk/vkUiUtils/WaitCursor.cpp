@@ -8,6 +8,7 @@
 #include "platform/os/process/EventApi.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/ProcessApi.h"
+#include "platform/os/process/ThreadApi.h"
 #include "platform/os/system/SystemApi.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/ToolkitBitmaps.h"
@@ -31,6 +32,7 @@ std::mutex& waitCursorCreation()
 
 std::unique_ptr<CWaitCursorThread> waitCursorHolder;  // guarded by waitCursorCreation()
 std::atomic<CWaitCursorThread*> waitCursorInstance {nullptr};
+CWaitCursorThread* parentsWaitCursorThread = nullptr;  // a forked child's, never touched
 std::atomic<int> waitCursorNestingCount {0};
 
 // Ends the thread and drops the instance once the thread is gone; a thread that does not end in
@@ -60,6 +62,16 @@ bool endWaitCursorThread(DWORD waitMs)
 void endWaitCursorThreadAtExit()
 {
     endWaitCursorThread(kExitStopWaitMs);
+}
+
+// A forked child has only the thread that forked: the cursor's thread is not in it, and its
+// object must never be joined there (the child's own next thread may take over the parent
+// thread's place, and joining it would wait for that one). The object is kept, untouched.
+void forgetWaitCursorThreadInChild()
+{
+    parentsWaitCursorThread = waitCursorHolder.release();
+    waitCursorInstance = nullptr;
+    waitCursorNestingCount = 0;
 }
 
 }  // namespace
@@ -94,7 +106,8 @@ CWaitCursorThread* CWaitCursorThread::instance()
         thread->SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL);
         // Registered after the thread has its queue, so that it runs before the window layer's
         // objects go.
-        static const bool exitHandler = std::atexit(endWaitCursorThreadAtExit) == 0;
+        static const bool exitHandler = std::atexit(endWaitCursorThreadAtExit) == 0 &&
+                                        platform::runAroundForks(nullptr, nullptr, forgetWaitCursorThreadInChild);
         static_cast<void>(exitHandler);
         waitCursorHolder = std::move(thread);
         waitCursorInstance = waitCursorHolder.get();

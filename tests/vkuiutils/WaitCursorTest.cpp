@@ -433,3 +433,28 @@ TEST(WaitCursorExit, ProgramEndsWithItsOwnCode)
                 ::testing::ExitedWithCode(7), "");
     }
 }
+
+// A child forked after the cursor's thread was started, and stopped (its object stays until the
+// program ends), has no such thread. It ends with its own code, even while a thread of its own
+// runs, which takes the parent's thread's place.
+TEST(WaitCursorExit, AForkedChildEndsWithItsOwnCode)
+{
+    resetWaitCursorForTests();
+    uitest::UiDevice device;
+    uitest::SavedTheme theme;
+    startWaitCursorThread();
+    ASSERT_NE(CWaitCursorThread::existing(), nullptr);
+    stopWaitCursorThread();
+    EXPECT_EXIT(
+            {
+                alarm(20);
+                static std::thread* running = new std::thread([] {
+                    for (;;)
+                        pause();
+                });
+                static_cast<void>(running);
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(7), "");
+    resetWaitCursorForTests();
+}
