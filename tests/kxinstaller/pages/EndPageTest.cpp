@@ -218,10 +218,11 @@ TEST_F(EndPageRun, ThePostInstallationActionRunsThenTheEndDecides)
                                started = !IsWindowVisible(wizard.m_hWnd) && !IsWindowEnabled(GetDlgItem(end->m_hWnd, kPageNextId)) &&
                                          !IsWindowEnabled(box);
                                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                               // Within this step: the report may end the wizard before a later
+                               // step would run.
+                               waitForTheReport(wizard);
                            }
                        }};
-        if (c.chosen)
-            steps.push_back([&] { waitForTheReport(wizard); });
         Script script(steps);
         EXPECT_EQ(wizard.DoModal(), c.result);
         EXPECT_EQ(started, c.chosen);

@@ -11,6 +11,7 @@
 
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/resources/ResourceApi.h"
+#include "platform/ui/screen/VirtualScreen.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
@@ -167,6 +168,27 @@ inline std::string rectText(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
+}
+
+// Every control of the page (only the visible ones unless `all`) lies on the page and on the
+// screen; answers how many were looked at.
+inline int checkControlsOnPage(HWND page, bool all = false)
+{
+    const SIZE screen = platform::ui::currentScreenSize();
+    const RECT screenRect {0, 0, screen.cx, screen.cy};
+    RECT pageRect {};
+    GetWindowRect(page, &pageRect);
+    int controls = 0;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!all && !IsWindowVisible(child))
+            continue;
+        RECT rect {};
+        GetWindowRect(child, &rect);
+        EXPECT_TRUE(rectInside(rect, pageRect) && rectInside(rect, screenRect))
+                << GetDlgCtrlID(child) << " at " << rectText(rect) << " on " << rectText(pageRect);
+        ++controls;
+    }
+    return controls;
 }
 
 inline std::u16string windowText(HWND window)
