@@ -2,7 +2,6 @@
 // process's first screen): every visible control of the page, the custom page's own controls
 // included, on the page and on the screen, in the pages' main states.
 #include "kxinstaller/pages/PageTestSupport.h"
-#include "source/kx/core/model/entries/CustomAction.h"
 #include "source/kx/core/model/pages/CustomPage.h"
 #include "source/kx/core/model/pages/EditBox.h"
 #include "source/kx/core/model/pages/LinearLayout.h"
@@ -51,17 +50,6 @@ protected:
         project.addCustomPage(page);
         project.setCustomPagesSequence(u"[Welcome page]Projects;");
     }
-    // The end page's check box for a post-installation action.
-    void offerPostAction()
-    {
-        auto action = CustomAction::create();
-        action->setName(u"Tour");
-        action->setActionType(1);
-        action->setPostInstallMode(CUSTOM_ACTION_SHOW_CHECKED);
-        action->setPostInstallText(u"Take the tour");
-        controller_->getInstallData()->addCustomAction(action);
-        controller_->getInstallData()->setCustomActionsSequence(u"[POST-EXIT]Tour;");
-    }
 };
 
 }  // namespace
@@ -70,8 +58,7 @@ TEST_P(EndAndCustomScreens, EveryControlLiesOnTheScreen)
 {
     runInOwnProcess([&] {
         describeFolderPage();
-        offerPostAction();
-        controller_->setTargetPlatform(PLATFORM_WM6);
+        offerPostExitAction(*controller_);
         controller_->setWizardMode(WIZARD_MODE_NEW_INSTALL);
         controller_->setInstallResult(0);
         for (int id = PAGE_CUSTOM_FIRST; id <= PAGE_CUSTOM_LAST; ++id)
