@@ -6,7 +6,8 @@
 # OUTPUT_FOLDER/payload/setup.kxres   the payload alone (what the tests open in-process)
 # OUTPUT_FOLDER/update/               what the live-update location serves: the bulletin offering
 #                                     1.1.0 (a changed main program; the tool no longer offered) and the new
-#                                     main feature's package
+#                                     main feature's package; with SETUP_PROGRAM also a newer installer
+#                                     (version 1.2.0, "SurveyPad-1.2.0": a copy of the installer below)
 # OUTPUT_FOLDER/SurveyPad             with SETUP_PROGRAM: the installer program with the payload
 #                                     appended; the payload also carries the program itself as the
 #                                     device installer, which becomes the installed maintenance copy
@@ -59,8 +60,8 @@ printf 'project data-1.1.0.xml\npackage Feature/Main lzma\n  feature Feature/Mai
 package=$out/update/Feature_Main_1.1.0.kxf
 "$builder" --stream Feature/Main "$staging/update.txt" "$package"
 digest=$(sha1sum "$package" | cut -d' ' -f1 | tr a-f A-F)
-sed -e "s/@MAIN_SIZE@/$(stat -c %s "$package")/" -e "s/@MAIN_DIGEST@/$digest/" "$sample/update/bulletin.xml.in" \
-  >"$out/update/bulletin.xml"
+newer=""
+rm -f "$out/update/SurveyPad-1.2.0"
 if [ -n "$program" ]; then
   # The installer and its maintenance copy need no debugging information: without it the program
   # is a tenth of its size.
@@ -71,4 +72,14 @@ if [ -n "$program" ]; then
   "$builder" --program "$staging/setup" --program-platforms "$device_platforms" "$staging/payload.txt" "$out/SurveyPad" \
     >>"$out/payload.log"
   chmod +x "$out/SurveyPad"
+  # The newer installer the bulletin offers is a whole installer of its own, for the same installer
+  # configuration and device platforms.
+  cp "$out/SurveyPad" "$out/update/SurveyPad-1.2.0"
+  newer=" <Version Ver=\"1.2.0\">\n  <ReleaseNotes>Survey Pad 1.2.0 comes with a new installer.</ReleaseNotes>\n"
+  newer+="  <FullInstaller prog-platform-mask=\"$device_platforms\" inst-platform=\"Controller\" inst-type=\"Full\""
+  newer+=" url=\"SurveyPad-1.2.0\" size=\"$(stat -c %s "$out/update/SurveyPad-1.2.0")\"/>\n </Version>"
 fi
+# The bulletin is written last: it names what was made before it.
+sed -e "s/@MAIN_SIZE@/$(stat -c %s "$package")/" -e "s/@MAIN_DIGEST@/$digest/" "$sample/update/bulletin.xml.in" |
+  awk -v newer="$newer" '$0 == "@NEWER_INSTALLER@" { if (newer != "") printf "%s\n", newer; next } { print }' \
+  >"$out/update/bulletin.xml"

@@ -276,27 +276,39 @@ TEST(CustomPageControls, EnterMovesOnFromASingleLineField)
     EXPECT_EQ(windowText(lines.m_hWnd), "one\r\n");
 }
 
-// A page of a thousand texts laid out far below the screen: every one becomes a window with its
-// own id, none of them on the screen.
-TEST(CustomPageControls, AThousandControlsOffTheScreen)
+// A page of a thousand texts laid out far below the screen, far to its left and a hundred
+// thousand pixels wide: every one becomes a window with its own id, each kept within the page, so
+// no window is larger than the page.
+TEST(CustomPageControls, AThousandControlsOffThePageAreClippedToIt)
 {
     PageScreen screen;
     for (int i = 0; i < 1000; ++i) {
         char id[8] = {};
         std::snprintf(id, sizeof id, "t%04d", i);
-        screen.root->addChild(textView(CString(id), u"Far away"));
+        auto text = textView(CString(id), u"Far away");
+        text->setMarginLeft(i % 2 ? -25000 : 0);
+        text->setMarginRight(i % 3 ? -25000 : 0);
+        text->setMarginTop(i % 5 == 0 ? -3000 : 0);
+        screen.root->addChild(text);
     }
     CustomPageControls controls;
     controls.setParent(screen.dialog.get());
-    ASSERT_EQ(screen.layOut(controls, {0, 5000, 400, 5000 + 1000 * 24}), 1);
+    ASSERT_EQ(screen.layOut(controls, {-9000, 5000, 400, 5000 + 1000 * 24}), 1);
     ASSERT_EQ(controls.getControlCount(), 1000u);
     EXPECT_EQ(controls.findControlName(9999), CString(u"t0999.static"));
     CWnd* last = controls.findControlWindow(u"t0999.static");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetDlgCtrlID(), 9999);
-    RECT placed {};
-    last->GetWindowRect(&placed);
-    EXPECT_GT(placed.top, 5000);
+    RECT page {};
+    screen.dialog->GetClientRect(&page);
+    screen.dialog->ClientToScreen(&page);
+    for (int id = 9000; id < 10000; ++id) {
+        RECT placed {};
+        screen.dialog->GetDlgItem(id)->GetWindowRect(&placed);
+        ASSERT_TRUE(placed.left >= page.left && placed.right <= page.right && placed.top >= page.top &&
+                    placed.bottom <= page.bottom && placed.left <= placed.right && placed.top <= placed.bottom)
+                << id << ": " << placed.left << "," << placed.top << " " << placed.right << "," << placed.bottom;
+    }
 }
 
 }  // namespace custompagetest

@@ -1,5 +1,7 @@
 #include "source/kx/installer/CustomPageControls.h"
 
+#include <algorithm>
+
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/controls/EditApi.h"
 #include "source/kx/core/model/variables/InstallerVariable.h"
@@ -25,6 +27,19 @@ struct WindowKind {
     DWORD exStyle = WS_EX_NOPARENTNOTIFY;
     CString text;
 };
+
+// The rectangle kept within the page's client area: a control the layout placed partly or wholly
+// off the page keeps only what the page shows (down to nothing at the page's edge), so a project's
+// margins never make windows larger than the page.
+RECT clipToPage(RECT rect, const RECT& page)
+{
+    const auto clamp = [](LONG value, LONG low, LONG high) { return std::min(std::max(value, low), high); };
+    rect.left = clamp(rect.left, page.left, page.right);
+    rect.right = clamp(rect.right, rect.left, page.right);
+    rect.top = clamp(rect.top, page.top, page.bottom);
+    rect.bottom = clamp(rect.bottom, rect.top, page.bottom);
+    return rect;
+}
 
 }  // namespace
 
@@ -53,6 +68,11 @@ int CustomPageControls::createControls(const CustomPageLayout& layout, PlatformI
     destroyControls();
     if (!parent_ || !parent_->m_hWnd)
         return 0;
+    // The page's client area on the screen, where the records lie: clipping there first keeps
+    // the conversion to page coordinates within range for any record.
+    RECT page {};
+    parent_->GetClientRect(&page);
+    parent_->ClientToScreen(&page);
     ControlIterator it(layout);
     CString name;
     std::shared_ptr<ControlRecord> record;
@@ -84,7 +104,7 @@ int CustomPageControls::createControls(const CustomPageLayout& layout, PlatformI
             return 0;
         }
         const int id = kFirstCustomControlId + static_cast<int>(controls_.size());
-        RECT rect {record->left, record->top, record->right, record->bottom};
+        RECT rect = clipToPage({record->left, record->top, record->right, record->bottom}, page);
         parent_->ScreenToClient(&rect);
         if (!made.window->CreateEx(made.exStyle, made.className, made.text, made.style, rect, parent_,
                                    static_cast<UINT>(id))) {

@@ -214,8 +214,8 @@ TEST_F(CustomPageRun, NextAndBackFollowTheScripts)
     }
 }
 
-// A thousand controls with margins that push them off the page and off the screen: the page
-// still shows, and Next still goes on.
+// A thousand controls with margins that push them off the page and off the screen, some a
+// hundred thousand pixels wide: each window is kept within the page, and Next still goes on.
 TEST_F(CustomPageRun, AThousandControlsAnywhere)
 {
     // Three controls an edit with its folder button: a thousand controls.
@@ -224,16 +224,27 @@ TEST_F(CustomPageRun, AThousandControlsAnywhere)
         id.Format(u"e%d", i);
         auto edit = editBox(id.GetString(), u"DataDir", true);
         edit->setMarginTop(i % 3 == 0 ? -500 : 3);
-        edit->setMarginLeft(i % 5 == 0 ? -400 : 2);
-        edit->setMarginRight(i % 7 == 0 ? -300 : 0);
+        edit->setMarginLeft(i % 5 == 0 ? -40000 : 2);
+        edit->setMarginRight(i % 7 == 0 ? -30000 : 0);
         root_->addChild(edit);
     }
     CustomWizard wizard(options_, controller_);
     size_t made = 0;
+    int outside = 0;
     int pageAfter = 0;
     Script script({[&] {
-                       made = wizard.customPage()->getControls().getControlCount();
-                       wizard.customPage()->SendMessage(WM_COMMAND, MAKEWPARAM(kPageNextId, BN_CLICKED), 0);
+                       AnsweredCustomPage* page = wizard.customPage();
+                       made = page->getControls().getControlCount();
+                       RECT area {};
+                       page->GetWindowRect(&area);
+                       for (size_t i = 0; i < made; ++i) {
+                           RECT placed {};
+                           page->GetDlgItem(kFirstCustomControlId + static_cast<int>(i))->GetWindowRect(&placed);
+                           if (placed.left < area.left || placed.right > area.right || placed.top < area.top ||
+                               placed.bottom > area.bottom)
+                               ++outside;
+                       }
+                       page->SendMessage(WM_COMMAND, MAKEWPARAM(kPageNextId, BN_CLICKED), 0);
                    },
                    [&] {
                        pageAfter = currentPageId();
@@ -241,6 +252,7 @@ TEST_F(CustomPageRun, AThousandControlsAnywhere)
                    }});
     wizard.DoModal();
     EXPECT_EQ(made, 1002u);
+    EXPECT_EQ(outside, 0);
     EXPECT_EQ(pageAfter, PAGE_END);
 }
 

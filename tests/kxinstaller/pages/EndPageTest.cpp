@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "kxinstaller/wizard/WizardTestSupport.h"
+#include "kxinstaller/pages/PageTestSupport.h"
 #include "platform/base/Utf8.h"
 #include "source/kx/core/model/entries/CustomAction.h"
 #include "source/kx/installer/pages/CPageCustom.h"
@@ -49,18 +49,7 @@ protected:
         controller_->setInstallResult(result);
         usePages({PAGE_END}, mode);
     }
-    // A "POST-EXIT" action offered checked; without its payload it fails when it runs.
-    void offerPostAction()
-    {
-        auto action = CustomAction::create();
-        action->setName(u"Tour");
-        action->setActionType(1);
-        action->setPostInstallMode(CUSTOM_ACTION_SHOW_CHECKED);
-        action->setPostInstallText(u"Take the tour");
-        controller_->getInstallData()->addCustomAction(action);
-        controller_->getInstallData()->setCustomActionsSequence(u"[POST-EXIT]Tour;");
-        controller_->setTargetPlatform(PLATFORM_WM6);
-    }
+    void offerPostAction() { pagetest::offerPostExitAction(*controller_); }
     RebootQuestions& questions() { return static_cast<RebootQuestions&>(*questions_); }
     CPageEndInstall* page(CInstallerWizard& wizard) { return dynamic_cast<CPageEndInstall*>(wizard.getPageDialog()); }
 };

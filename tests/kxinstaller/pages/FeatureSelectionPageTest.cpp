@@ -328,9 +328,8 @@ TEST_F(FeatureSelectionPage, NextReadsInstallBeforeTheInstallationAndMovesOn)
     }
 }
 
-// 2,000 features nested 100 deep, the top and the deepest of each chain with names of 10,000
-// characters, none with a prompt: the page shows them with their names cut, and moves on. (Long
-// names on every level would only time the logic, which joins the names of a chain per feature.)
+// 2,000 features nested 100 deep, each with a name of 10,000 characters and none with a prompt:
+// the page shows them with their names cut, and moves on.
 TEST_F(FeatureSelectionPage, AHugeDeepTreeLeavesThePageUsable)
 {
     for (int chain = 0; chain < 20; ++chain) {
@@ -338,8 +337,7 @@ TEST_F(FeatureSelectionPage, AHugeDeepTreeLeavesThePageUsable)
         for (int depth = 0; depth < 100; ++depth) {
             CString name;
             name.Format(u"f%d_%d_", chain, depth);
-            if (depth == 0 || depth == 99)
-                name += CString(u'n', 10000);
+            name += CString(u'n', 10000);
             parent = addFeature(parent, name, depth % 2 ? FEATURE_PRESELECTED : FEATURE_NOT_PRESELECTED, false);
             parent->setPrompt(u"");
         }

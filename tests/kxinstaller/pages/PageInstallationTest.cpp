@@ -510,6 +510,56 @@ TEST_F(PageInstallation, TheEndOfTheRunMovesOnOrEndsTheWizard)
     }
 }
 
+// 200 banners whose pictures are all missing: the banner window takes every one, steps through
+// them on its timer showing nothing, and the run still ends on the end page.
+TEST_F(PageInstallation, TwoHundredBannersWithoutPicturesLeaveThePageUsable)
+{
+    useInstallationPage();
+    const auto project = controller_->getInstallData();
+    for (int i = 0; i < 200; ++i) {
+        auto banner = std::make_shared<BannerElement>();
+        CString name;
+        name.Format(u"\\Banners\\gone%d", i);
+        banner->setBaseName(name);
+        for (int kind = 0; kind < BANNER_SCREEN_COUNT; ++kind) {
+            banner->setScreenAvailable(kind, true);
+            banner->setScreenFormat(kind, i % 2);
+        }
+        project->addBanner(banner);
+    }
+    project->setBannerInterval(1000);
+    CInstallerWizard wizard(options_, controller_);
+    std::atomic<bool> go {false};
+    script_ = [&] {
+        for (int i = 0; i < 100000 && !go; ++i)
+            std::this_thread::yield();
+        logic_->installSucceeded();
+    };
+    size_t banners = 0;
+    bool shown = false;
+    size_t shownAfterTicks = 0;
+    Script script({[&] {
+        CPageInstallation* shownPage = page(wizard);
+        ASSERT_NE(shownPage, nullptr);
+        CBannerWindow& window = shownPage->getBannerWindow();
+        banners = window.getBannerCount();
+        shown = window.IsWindowVisible();
+        // A turn of the timer for each banner and a few more: each missing picture in turn.
+        for (int tick = 0; tick < 250; ++tick)
+            window.SendMessage(WM_TIMER, kBannerTimerId, 0);
+        shownAfterTicks = window.getCurrent();
+        go = true;
+        EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == PAGE_END; }));
+        wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }});
+    wizard.DoModal();
+    go = true;
+    EXPECT_EQ(banners, 200u);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(shownAfterTicks, 50u);
+    EXPECT_EQ(currentPageId(), PAGE_END);
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kxinstaller/wizard/WizardTestSupport.h"
+#include "source/kx/core/model/entries/CustomAction.h"
 
 namespace pagetest {
 
@@ -109,6 +110,20 @@ inline void leavePage(CInstallerWizard& wizard, int round)
 inline std::string narrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
+}
+
+// A "POST-EXIT" action offered checked on a device of platform Wm6; without its payload it fails
+// when it runs.
+inline void offerPostExitAction(InstallerController& controller)
+{
+    auto action = CustomAction::create();
+    action->setName(u"Tour");
+    action->setActionType(1);
+    action->setPostInstallMode(CUSTOM_ACTION_SHOW_CHECKED);
+    action->setPostInstallText(u"Take the tour");
+    controller.getInstallData()->addCustomAction(action);
+    controller.getInstallData()->setCustomActionsSequence(u"[POST-EXIT]Tour;");
+    controller.setTargetPlatform(PLATFORM_WM6);
 }
 
 }  // namespace pagetest

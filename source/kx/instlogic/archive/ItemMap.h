@@ -20,5 +20,11 @@ public:
     void removeAll(const PayloadEntry& entry);
 
 private:
+    // False when no stored key has the entry's key length: the key of a feature deep in a tree of
+    // long names is long to build, and most entries asked about have no record.
+    bool mayHold(const PayloadEntry& entry) const;
+
     std::multimap<CString, ItemRecord> items_;
+    // Key length -> how many distinct keys of that length are stored.
+    std::map<size_t, size_t> keyLengths_;
 };

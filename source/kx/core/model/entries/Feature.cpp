@@ -1,6 +1,8 @@
 #include "source/kx/core/model/entries/Feature.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,13 +46,40 @@ bool Feature::setName(const CString& name)
 
 CString Feature::getEntryPath() const
 {
-    CString path = getName();
+    // The names are gathered first and joined once: prepending level by level copies a deep
+    // tree's long names once per level.
+    std::vector<const CString*> names;
+    size_t length = 0;
+    const auto gather = [&](const CString& name) {
+        if (name.IsEmpty())
+            return;
+        length += name.str().size() + 1;
+        names.push_back(&name);
+    };
+    gather(getName());
+    std::vector<std::shared_ptr<Feature>> parents;  // keeps the names alive while they are joined
     for (std::shared_ptr<Feature> up = getParent(); up; up = up->getParent()) {
-        if (up->getName().IsEmpty())
-            continue;
-        path = path.IsEmpty() ? up->getName() : up->getName() + u"/" + path;
+        gather(up->getName());
+        parents.push_back(up);
     }
-    return path;
+    std::u16string path;
+    path.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty())
+            path += u'/';
+        path += (*it)->str();
+    }
+    return CString(std::move(path));
+}
+
+size_t Feature::getEntryPathLength() const
+{
+    size_t length = getName().str().size();
+    for (std::shared_ptr<Feature> up = getParent(); up; up = up->getParent()) {
+        if (!up->getName().IsEmpty())
+            length += up->getName().str().size() + (length != 0 ? 1 : 0);
+    }
+    return length;
 }
 
 bool Feature::hasContent() const

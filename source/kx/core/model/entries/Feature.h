@@ -38,6 +38,7 @@ public:
     // The names from the tree's top down to this feature, joined with "/"; empty names (the
     // tree root) are left out.
     CString getEntryPath() const override;
+    size_t getEntryPathLength() const override;
     // Registry, shortcuts, environment variables, file associations, scripts or files to register,
     // else the content tree's answer. IIS settings are not looked at.
     bool hasContent() const override;

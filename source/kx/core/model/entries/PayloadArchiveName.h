@@ -8,6 +8,8 @@
 // "ExtraData/Redist/" + name for a redistributable, else the name: a feature "Program" under
 // "Feature" gives "Feature_Program_2.1_D.lzma". Archive keys rely on this form.
 CString archiveEntryName(const PayloadEntry& entry, bool usePath);
+// The length of archiveEntryName(), without building the name.
+size_t archiveEntryNameLength(const PayloadEntry& entry, bool usePath);
 // The archive name joined to the folder. The name, version and digest come with downloaded data:
 // a "\" or a ".." piece in any of them (or in the tree path) gives the empty text, with the
 // reason logged, so the path never leaves the folder.

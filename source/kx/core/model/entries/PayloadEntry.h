@@ -25,6 +25,8 @@ public:
     virtual bool setName(const CString& name);
     // The name; a feature gives its path in the feature tree.
     virtual CString getEntryPath() const;
+    // The length of getEntryPath(), without joining it.
+    virtual size_t getEntryPathLength() const { return name_.str().size(); }
 
     const CString& getName() const { return name_; }
     const CString& getPrompt() const { return prompt_; }
