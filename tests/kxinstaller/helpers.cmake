@@ -26,3 +26,10 @@ if(TARGET kxinstaller_tests AND TARGET sample_survey_pad)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_SAMPLE_OUTPUT="${KX_SAMPLE_OUTPUT}"
                                                        KX_SAMPLE_SOURCE="${PROJECT_SOURCE_DIR}/samples/survey-pad")
 endif()
+
+# The wizard's pages in their main states are compared with the golden pictures kept in
+# pages/golden/.
+if(TARGET kxinstaller_tests)
+  target_link_libraries(kxinstaller_tests PRIVATE kx_golden_picture)
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_PAGE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/pages/golden")
+endif()
