@@ -26,3 +26,11 @@ if(TARGET kxinstaller_tests AND TARGET sample_survey_pad)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_SAMPLE_OUTPUT="${KX_SAMPLE_OUTPUT}"
                                                        KX_SAMPLE_SOURCE="${PROJECT_SOURCE_DIR}/samples/survey-pad")
 endif()
+
+# The live wizard's run: the driver that taps the live view and the program that says where the
+# pages' controls lie.
+if(TARGET kxinstaller_tests AND TARGET live_wizard_positions)
+  add_dependencies(kxinstaller_tests live_wizard_positions)
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_LIVE_WIZARD_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/live-wizard.sh"
+                                                       KX_LIVE_WIZARD_POSITIONS="$<TARGET_FILE:live_wizard_positions>")
+endif()
