@@ -36,40 +36,10 @@
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/ToolkitStartup.h"
 #include "source_vk/vkutils/ProductInfo.h"
-#include "source_vk/vkutils/ProductResources.h"
+#include "tools/gallery/ShownWizard.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
 namespace {
-
-// The installer's menu button, from the installer's module, as the program has it.
-class InstallerProduct : public ProductResources {
-public:
-    HBITMAP getProductLogoBitmap(int) override { return nullptr; }
-    HINSTANCE getProductResourceModule(int kind, int& iconId) override
-    {
-        if (kind == 1)
-            iconId = static_cast<int>(pickForScreenType(ScreenIdTriple {214, 213, 215}));
-        return kxInstallerResources();
-    }
-};
-
-// The wizard's frame, shown modeless.
-class Frame : public CInstallerWizard {
-public:
-    using CInstallerWizard::CInstallerWizard;
-    ~Frame() override
-    {
-        if (m_hWnd)
-            DestroyWindow();
-    }
-    bool show()
-    {
-        if (!Create(getScreenTemplateId(wizardTemplates()), nullptr))
-            return false;
-        ShowWindow(SW_SHOW);
-        return true;
-    }
-};
 
 // A page's template in the frame's page area, placed and laid out as the wizard places a page.
 class TemplatePage : public CPropPgDlgBase {
@@ -106,7 +76,7 @@ void pump()
     }
 }
 
-bool printPage(Frame& frame, int pageId, const DialogTemplateIds& templates)
+bool printPage(gallery::ShownWizard& frame, int pageId, const DialogTemplateIds& templates)
 {
     TemplatePage page(templates, &frame);
     if (!page.place(&frame, frame.getPageArea())) {
@@ -132,11 +102,11 @@ int main()
     AppFolders::instance().setLogFolder(u"\\logs", 0);
     platform::ui::setCurrentResourceModule(kxInstallerResources());
     startToolkit();
-    InstallerProduct product;
+    gallery::InstallerProduct product;
     setProductKind(PRODUCT_KIND_INSTALLER, &product);
     auto hal = std::make_shared<LocalHal>();
     auto controller = std::make_shared<InstallerController>(InstallerOptions(), hal, hal);
-    Frame frame(InstallerOptions(), controller);
+    gallery::ShownWizard frame(InstallerOptions(), controller);
     if (!frame.show()) {
         std::fprintf(stderr, "live_wizard_positions: the wizard's frame cannot be made\n");
         return 1;
