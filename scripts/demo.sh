@@ -69,7 +69,8 @@ if [ "$wizard" -eq 1 ]; then
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.05; done
     [ -s "$number_file" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=:$(head -n 1 "$number_file")
+    DISPLAY=:$(head -n 1 "$number_file")
+    export DISPLAY
     rm -f "$number_file"
     echo "(no display named: the wizard runs on an Xvfb of its own, $DISPLAY; its pages are kept as pictures)"
   fi
@@ -82,7 +83,7 @@ if [ "$wizard" -eq 1 ]; then
     "$installer" || status=$?
   log=$(find_log)
   echo "Pages kept:"
-  ls "$pages" 2>/dev/null | sed 's/^/  /'
+  find "$pages" -maxdepth 1 -name '*.png' -printf '  %f\n' 2>/dev/null | LC_ALL=C sort
 else
   say "Installing Survey Pad silently onto $device"
   echo "\$ KX_DEVICE_ROOT=$device $installer silent_mode"

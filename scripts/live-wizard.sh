@@ -48,6 +48,7 @@ done
 stall_seconds=120
 work=$(mktemp -d)
 installer_pid=""
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
   if [ -n "$installer_pid" ] && kill -0 "$installer_pid" 2>/dev/null; then kill -9 "$installer_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -58,7 +59,7 @@ trap cleanup EXIT
 # that the device itself is not touched.
 mkdir -p "$work/device/.device"
 if [ -f "$KX_DEVICE_ROOT/.device/profile.ini" ]; then cp "$KX_DEVICE_ROOT/.device/profile.ini" "$work/device/.device/"; fi
-if ! KX_DEVICE_ROOT=$work/device DISPLAY= "$positions_program" >"$work/positions" 2>"$work/positions.err"; then
+if ! KX_DEVICE_ROOT=$work/device DISPLAY='' "$positions_program" >"$work/positions" 2>"$work/positions.err"; then
   echo "live-wizard: the controls' places were not found:" >&2
   cat "$work/positions.err" >&2
   exit 2
