@@ -2,13 +2,22 @@
 # The demo: builds the installer of the bundled sample product (Survey Pad), installs it silently
 # onto a fresh emulated device and shows what the installation left there.
 #
-#   scripts/demo.sh [DEVICE_FOLDER [BUILD_FOLDER]]    (defaults ./device and build/default)
+#   scripts/demo.sh [--wizard] [DEVICE_FOLDER [BUILD_FOLDER]]    (defaults ./device and build/default)
+#
+# With --wizard the install goes through the wizard instead, tapped at a person's pace in the
+# device's live view on $DISPLAY (on an Xvfb of the demo's own when no display is named), each
+# page kept as a PNG in BUILD_FOLDER/demo-wizard-pages/.
 #
 # The device folder is made anew. An existing one is removed only when it is an emulated device
 # (it holds ".device/") or empty; any other folder is left alone and the demo stops. The programs
 # are built with the preset default into the build folder (the preset's own unless named).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+wizard=0
+if [ "${1:-}" = --wizard ]; then
+  wizard=1
+  shift
+fi
 device=${1:-./device}
 build=${2:-$repo/build/default}
 # Both are named from the caller's folder; the script works from the repository's.
@@ -33,7 +42,9 @@ scripts/install-deps.sh
 
 say "Building the setup program, the payload builder and the sample's installer (preset default, in $build)"
 cmake --preset default -B "$build" >/dev/null
-cmake --build "$build" --target setup payload_builder sample_survey_pad
+targets=(setup payload_builder sample_survey_pad)
+[ "$wizard" -eq 0 ] || targets+=(live_wizard_positions)
+cmake --build "$build" --target "${targets[@]}"
 out=$build/samples/survey-pad
 installer=$out/SurveyPad
 
@@ -42,28 +53,56 @@ mkdir -p "$device/Windows/Start Menu/Programs" # a handheld comes with its start
 device=$(cd "$device" && pwd)
 export KX_DEVICE_ROOT=$device
 
-say "Installing Survey Pad silently onto $device"
-echo "\$ KX_DEVICE_ROOT=$device $installer silent_mode"
-# The run's log lies beside the installer; its lines are shown as they come.
 marker=$(mktemp)
-trap 'rm -f "$marker"' EXIT
-"$installer" silent_mode &
-pid=$!
+xvfb_pid=""
+trap 'rm -f "$marker"; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 strip_columns() { sed -u 's/^[^;]*; [^;]*; /  | /'; } # each log line without its time and thread
 find_log() { find "$out" -maxdepth 1 -name 'SurveyPad*.log.txt' -newer "$marker" | head -n 1; }
 log=""
-while [ -z "$log" ] && kill -0 "$pid" 2>/dev/null; do
+
+if [ "$wizard" -eq 1 ]; then
+  say "Installing Survey Pad through the wizard onto $device"
+  if [ -z "${DISPLAY:-}" ]; then
+    # An X server of the demo's own, on a display number it picks itself.
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.05; done
+    [ -s "$number_file" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
+    DISPLAY=:$(head -n 1 "$number_file")
+    export DISPLAY
+    rm -f "$number_file"
+    echo "(no display named: the wizard runs on an Xvfb of its own, $DISPLAY; its pages are kept as pictures)"
+  fi
+  pages=$build/demo-wizard-pages
+  rm -rf "$pages"
+  echo "\$ DISPLAY=$DISPLAY KX_DEVICE_ROOT=$device $installer"
+  echo "(tapped by scripts/live-wizard.sh; each page is kept in $pages)"
+  status=0
+  scripts/live-wizard.sh --positions "$build/tools/live_wizard_positions" --pace 1200 --pictures "$pages" \
+    "$installer" || status=$?
   log=$(find_log)
-  [ -n "$log" ] || sleep 0.05
-done
-if [ -n "$log" ]; then
-  tail -n +1 -f --pid="$pid" "$log" | strip_columns
-fi
-status=0
-wait "$pid" || status=$?
-if [ -z "$log" ]; then # the run ended before its log was seen
-  log=$(find_log)
-  [ -z "$log" ] || strip_columns <"$log"
+  echo "Pages kept:"
+  find "$pages" -maxdepth 1 -name '*.png' -printf '  %f\n' 2>/dev/null | LC_ALL=C sort
+else
+  say "Installing Survey Pad silently onto $device"
+  echo "\$ KX_DEVICE_ROOT=$device $installer silent_mode"
+  # The run's log lies beside the installer; its lines are shown as they come.
+  "$installer" silent_mode &
+  pid=$!
+  while [ -z "$log" ] && kill -0 "$pid" 2>/dev/null; do
+    log=$(find_log)
+    [ -n "$log" ] || sleep 0.05
+  done
+  if [ -n "$log" ]; then
+    tail -n +1 -f --pid="$pid" "$log" | strip_columns
+  fi
+  status=0
+  wait "$pid" || status=$?
+  if [ -z "$log" ]; then # the run ended before its log was seen
+    log=$(find_log)
+    [ -z "$log" ] || strip_columns <"$log"
+  fi
 fi
 
 say "Exit code"

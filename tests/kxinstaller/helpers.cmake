@@ -33,3 +33,11 @@ if(TARGET kxinstaller_tests)
   target_link_libraries(kxinstaller_tests PRIVATE kx_golden_picture)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_PAGE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/pages/golden")
 endif()
+
+# The live wizard's run: the driver that taps the live view and the program that says where the
+# pages' controls lie.
+if(TARGET kxinstaller_tests AND TARGET live_wizard_positions)
+  add_dependencies(kxinstaller_tests live_wizard_positions)
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_LIVE_WIZARD_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/live-wizard.sh"
+                                                       KX_LIVE_WIZARD_POSITIONS="$<TARGET_FILE:live_wizard_positions>")
+endif()

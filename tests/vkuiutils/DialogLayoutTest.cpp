@@ -81,7 +81,13 @@ std::string childRects(HWND dialog)
     std::ostringstream out;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r {};
-        GetWindowRect(child, &r);
+        // A combo box's window is its field; the height it was given is its field and dropped list.
+        COMBOBOXINFO combo {};
+        combo.cbSize = sizeof combo;
+        if (GetComboBoxInfo(child, &combo))
+            SendMessageW(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+        else
+            GetWindowRect(child, &r);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
         out << GetDlgCtrlID(child) << ":" << r.left << "," << r.top << "," << r.right << "," << r.bottom << " ";
     }

@@ -325,9 +325,9 @@ TEST(ZelComboBox, EditPartAnswersItsWordSourceAndEndsAtTheDropButton)
     edit->GetWindowRect(&e);
     f.combo->dropButton()->GetWindowRect(&b);
     EXPECT_EQ(e.right, b.left);
-    EXPECT_EQ(b.bottom - b.top, 30);
     RECT field {};
     f.combo->GetWindowRect(&field);
+    EXPECT_EQ(b.bottom - b.top, field.bottom - field.top);  // the field's height: the rest is the list's
     EXPECT_EQ(b.right, field.right);
     f.combo->EnableWindow(FALSE);
     EXPECT_FALSE(IsWindowEnabled(f.combo->dropButton()->m_hWnd));

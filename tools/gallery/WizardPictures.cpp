@@ -14,42 +14,9 @@
 #include "source_vk/vkutils/ProductInfo.h"
 #include "source_vk/vkutils/ProductResources.h"
 #include "tools/gallery/GalleryRun.h"
+#include "tools/gallery/ShownWizard.h"
 
 namespace gallery {
-
-namespace {
-
-// The installer's menu button, from the installer's module.
-class InstallerProduct : public ProductResources {
-public:
-    HBITMAP getProductLogoBitmap(int) override { return nullptr; }
-    HINSTANCE getProductResourceModule(int kind, int& iconId) override
-    {
-        if (kind == 1)
-            iconId = static_cast<int>(pickForScreenType(ScreenIdTriple {214, 213, 215}));
-        return kxInstallerResources();
-    }
-};
-
-// The wizard shown modeless: the same frame a run shows, built by its own initialisation.
-class ShownWizard : public CInstallerWizard {
-public:
-    using CInstallerWizard::CInstallerWizard;
-    ~ShownWizard() override
-    {
-        if (m_hWnd)
-            DestroyWindow();
-    }
-    bool show()
-    {
-        if (!Create(getScreenTemplateId(wizardTemplates()), nullptr))
-            return false;
-        ShowWindow(SW_SHOW);
-        return true;
-    }
-};
-
-}  // namespace
 
 bool saveWizardPictures(const std::filesystem::path& folder, const std::string& screen)
 {

@@ -83,6 +83,7 @@ private:
     std::shared_ptr<InstallerController>& controller_;
     InstallerOptions options_;
     HICON icon_ = nullptr;
+    bool goingBack_ = false;  // the last move was Back: a page without a dialog is passed that way
 
     DECLARE_MESSAGE_MAP()
 };

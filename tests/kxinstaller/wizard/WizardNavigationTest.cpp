@@ -55,6 +55,29 @@ TEST_F(WizardNavigation, NextAndBackByTapsAndKeysMoveThroughThePages)
     EXPECT_EQ(wizard.openChildren(), 0);
 }
 
+// A page without a dialog (the redistributables' list) would leave nothing to tap: the wizard
+// passes it the way it was going, forwards and back.
+TEST_F(WizardNavigation, APageWithoutADialogIsPassedInTheDirectionOfTravel)
+{
+    usePages({PAGE_WELCOME, PAGE_REDISTRIBUTABLES, PAGE_LICENSE});
+    TestWizard wizard(options_, controller_, journal_);
+    std::vector<int> seen;
+    auto note = [&] { seen.push_back(wizard.getPageDialog() ? currentPageId() : 0); };
+    Script script({
+            [&] { tapWindow(pageItem(wizard, kPageNextId)); },
+            note,
+            [&] {
+                if (wizard.getPageDialog())
+                    tapWindow(pageItem(wizard, kPageBackId));
+            },
+            note,
+            [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); },
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<int> {PAGE_LICENSE, PAGE_WELCOME}));  // 0: stuck without a page
+    EXPECT_EQ(journal_.alive, 0);
+}
+
 TEST_F(WizardNavigation, TheCaptionCarriesTheStepOutsideAnUninstallation)
 {
     for (bool uninstall : {false, true}) {
