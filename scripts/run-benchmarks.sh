@@ -2,7 +2,10 @@
 # Runs every benchmark of a build (default preset unless named) once, briefly, on a small input:
 # KX_BENCH_MIB MiB (default 1), --benchmark_min_time of KX_BENCH_MIN_TIME seconds (default
 # 0.01) and KX_BENCH_REPEATS repetitions of the benchmarks that repeat their pairs (default 1). The figures mean nothing at that size; the run checks that each program still works and
-# prints its ratio lines against its peer.
+# prints its ratio lines against its peer, and its peak lines (memory, the wizard's message queue).
+# bench_wizard_install keeps its 10,000 files at that size (KX_BENCH_MIB sets only their bytes):
+# the wizard is driven through every page of an installation of as many files as its reports
+# must keep up with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ci-lib.sh
@@ -32,7 +35,7 @@ for program in "${programs[@]}"; do
     failed=1
   else
     echo "--- $name:"
-    grep '^ratio ' "$log"
+    grep -E '^(ratio|peak) ' "$log"
   fi
 done
 exit "$failed"

@@ -8,6 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ci-lib.sh
 
+# The same leak suppressions as the asan test preset gives ctest: the targets that draw text
+# (fuzz_wizard_pages) look fonts up through fontconfig, which loses memory as it parses its
+# configuration.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 total=${KX_FUZZ_TOTAL_SECONDS:-240}
 jobs=$(nproc)
 mapfile -t targets < <(executables build/asan/fuzz 'fuzz_*')

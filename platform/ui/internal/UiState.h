@@ -3,7 +3,9 @@
 // holds it.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -124,6 +126,10 @@ struct ThreadQueue {
     int inSend = 0;
     std::vector<WindowTimer> timers;  // timers without a window
     bool alive = true;
+    size_t peak = 0;  // the most messages that waited at once (sent, posted and input)
+
+    // Called after a message joins the queue.
+    void noteLength() { peak = std::max(peak, sent.size() + posted.size() + input.size()); }
 };
 
 struct UiState {

@@ -4,6 +4,7 @@
 // when a window is created fires after the window's first paint.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/WinError.h"
@@ -50,5 +51,12 @@ namespace platform::ui {
 // made from a thread other than the window's own since the program started: such a call waits for
 // the window's thread, so a thread that must never wait for it reads this to prove it did not.
 std::uint64_t offThreadWindowCalls();
+
+// The most messages (sent by other threads, posted and input) that waited at once in the thread's
+// queue since the queue was made or its peak cleared: how far the thread fell behind what came
+// in. 0 for a thread without a queue.
+size_t peakQueueLength(DWORD threadId);
+// Starts the thread's peak again from what waits in its queue now.
+void clearPeakQueueLength(DWORD threadId);
 
 }  // namespace platform::ui

@@ -25,6 +25,7 @@ LRESULT sendAcross(UiLock& lock, DWORD targetThread, const std::shared_ptr<SentM
     auto self = currentQueue();
     message->sender = self;
     target->sent.push_back(message);
+    target->noteLength();
     target->wake.notify_all();
     while (!message->done) {
         if (!self->sent.empty()) {
@@ -109,6 +110,22 @@ std::uint64_t offThreadWindowCalls()
     return offThreadCalls.load();
 }
 
+size_t peakQueueLength(DWORD threadId)
+{
+    UiLock lock;
+    auto queue = queueOf(threadId);
+    return queue ? queue->peak : 0;
+}
+
+void clearPeakQueueLength(DWORD threadId)
+{
+    UiLock lock;
+    if (auto queue = queueOf(threadId)) {
+        queue->peak = 0;
+        queue->noteLength();
+    }
+}
+
 void postInput(const MSG& message)
 {
     UiLock lock;
@@ -119,6 +136,7 @@ void postInput(const MSG& message)
     if (!queue)
         return;
     queue->input.push_back(message);
+    queue->noteLength();
     queue->wake.notify_all();
 }
 
@@ -448,6 +466,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             MSG m = base;
             m.hwnd = top;
             queue->posted.push_back(m);
+            queue->noteLength();
             queue->wake.notify_all();
         }
         return TRUE;
@@ -463,6 +482,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     queue->posted.push_back(base);
+    queue->noteLength();
     queue->wake.notify_all();
     return TRUE;
 }
@@ -491,6 +511,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         return FALSE;
     }
     queue->posted.push_back(MSG {nullptr, message, wParam, lParam, GetTickCount(), {}});
+    queue->noteLength();
     queue->wake.notify_all();
     return TRUE;
 }

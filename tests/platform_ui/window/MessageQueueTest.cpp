@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -334,4 +335,41 @@ TEST(CrossThreadSend, CountsWindowCallsMadeFromAnotherThread)
     EXPECT_EQ(platform::ui::offThreadWindowCalls(), before + 4);
     pump();
     DestroyWindow(mine);
+}
+
+// The peak counts what waited at once, whoever posted or sent it: it stays when the queue empties,
+// starts again from what waits when cleared, and is 0 for a thread without a queue.
+TEST(MessageQueue, KeepsThePeakOfWhatWaitedAtOnce)
+{
+    UiDevice device;
+    HWND mine = CreateWindowExW(0, echoClass(), u"mine", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    pump();
+    const DWORD self = GetCurrentThreadId();
+    platform::ui::clearPeakQueueLength(self);
+    EXPECT_EQ(platform::ui::peakQueueLength(self), 0u);
+    for (int i = 0; i < 3; ++i)
+        PostMessageW(mine, WM_USER + 20, i, 0);
+    PostThreadMessageW(self, WM_USER + 21, 0, 0);
+    std::thread([&] { PostMessageW(mine, WM_USER + 22, 0, 0); }).join();
+    platform::ui::tap(POINT {5, 5});  // down and up: two input messages
+    EXPECT_EQ(platform::ui::peakQueueLength(self), 7u);
+    pump();
+    EXPECT_EQ(platform::ui::peakQueueLength(self), 7u) << "the peak outlives the queue's emptying";
+
+    PostMessageW(mine, WM_USER + 23, 0, 0);
+    platform::ui::clearPeakQueueLength(self);
+    EXPECT_EQ(platform::ui::peakQueueLength(self), 1u) << "cleared down to what waits";
+    // A send from another thread waits in the queue until this thread serves it.
+    std::thread sender([&] { SendMessageW(mine, WM_USER + 24, 0, 0); });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::ui::peakQueueLength(self) < 2 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    platform::ui::joinServingSentMessages(sender);
+    EXPECT_EQ(platform::ui::peakQueueLength(self), 2u);
+    pump();
+    DestroyWindow(mine);
+
+    DWORD bare = 0;
+    std::thread([&] { bare = GetCurrentThreadId(); }).join();
+    EXPECT_EQ(platform::ui::peakQueueLength(bare), 0u);
 }
