@@ -4,7 +4,6 @@
 
 #include "platform/os/process/ShellApi.h"
 #include "platform/os/system/SystemApi.h"
-#include "platform/ui/controls/ComboBoxApi.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/mfc/DataExchange.h"
 #include "platform/ui/resources/ResourceApi.h"
@@ -17,30 +16,8 @@
 #include "source_vk/vkUiUtils/DialogFonts.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/ToolkitFlags.h"
-#include "source_vk/vkUiUtils/WindowKind.h"
 #include "zellibs/zelutils/text/Xlate.h"
 #include "zellibs/zelutils/log/Log.h"
-
-namespace {
-
-// The layout gives a drop-down combo box the height of its field and dropped list together; the
-// themed combo box draws its frame and drop button over its whole window, so the page keeps the
-// window to the field (the list keeps the height it was made with).
-void keepComboFieldHeights(HWND page)
-{
-    for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (getWindowKind(child) != WK_COMBO_BOX || (::GetWindowLongW(child, GWL_STYLE) & 0x3) == CBS_SIMPLE)
-            continue;
-        const auto field = static_cast<int>(::SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-        RECT rect {};
-        ::GetWindowRect(child, &rect);
-        if (field > 0 && rect.bottom - rect.top != field)
-            ::SetWindowPos(child, nullptr, 0, 0, rect.right - rect.left, field,
-                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CWizardPage, CPropPgDlgBase)
 ON_BN_CLICKED(kPageBackId, onBackClicked)
@@ -131,7 +108,6 @@ void CWizardPage::applyTemplateLayout()
 {
     resourceModule_ = AfxGetResourceHandle();
     layoutFromTemplate(templateId_, false);
-    keepComboFieldHeights(m_hWnd);
 }
 
 void CWizardPage::updateTitle()
@@ -206,7 +182,6 @@ void CWizardPage::relayoutForScreen()
     }
     resourceModule_ = AfxGetResourceHandle();
     CPropPgDlgBase::relayoutForScreen();
-    keepComboFieldHeights(m_hWnd);
 }
 
 bool CWizardPage::relaunchAsAdministrator()
