@@ -26,3 +26,8 @@ if(TARGET kxinstaller_tests AND TARGET sample_survey_pad)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_SAMPLE_OUTPUT="${KX_SAMPLE_OUTPUT}"
                                                        KX_SAMPLE_SOURCE="${PROJECT_SOURCE_DIR}/samples/survey-pad")
 endif()
+
+# The sample's runs by taps go through the tapped runs' driver, which the wizard's gallery shares.
+if(TARGET kxinstaller_tests AND TARGET kx_tapped_runs)
+  target_link_libraries(kxinstaller_tests PRIVATE kx_tapped_runs)
+endif()

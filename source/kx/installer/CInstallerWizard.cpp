@@ -283,8 +283,10 @@ LRESULT CInstallerWizard::onNextPage(WPARAM, LPARAM)
 {
     PageSequence& sequence = controller_->getPageSequence();
     if (sequence.getCurrentPageId() != PAGE_END) {
-        if (controller_->goNext())
+        if (controller_->goNext()) {
             createPageDialog();
+            passPageWithoutDialog(kWizardNextPageMessage);
+        }
         return 0;
     }
     bool ok = controller_->getInstallResult() == kInstallResultOk;
@@ -303,9 +305,19 @@ LRESULT CInstallerWizard::onNextPage(WPARAM, LPARAM)
 
 LRESULT CInstallerWizard::onPreviousPage(WPARAM, LPARAM)
 {
-    if (controller_->goBack())
+    if (controller_->goBack()) {
         createPageDialog();
+        passPageWithoutDialog(kWizardPreviousPageMessage);
+    }
     return 0;
+}
+
+void CInstallerWizard::passPageWithoutDialog(UINT message)
+{
+    // A page the wizard has no dialog for (the list of redistributables) would leave the user
+    // only the title bar's way out: it is passed on the way, as a run without windows passes it.
+    if (!pageDialog_ && wizardPageName(controller_->getPageSequence().getCurrentPageId()).IsEmpty())
+        PostMessage(message, 0, 0);
 }
 
 void CInstallerWizard::centerOnScreen()

@@ -68,6 +68,8 @@ protected:
     LRESULT onWizardSize(WPARAM wParam, LPARAM lParam);
     LRESULT onNextPage(WPARAM wParam, LPARAM lParam);
     LRESULT onPreviousPage(WPARAM wParam, LPARAM lParam);
+    // After a move, goes on in the same direction (the message given) when the new page has no dialog.
+    void passPageWithoutDialog(UINT message);
     void onMinimize();
     void onToggleProxy();
     void onAbout();

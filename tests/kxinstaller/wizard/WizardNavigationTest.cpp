@@ -55,6 +55,29 @@ TEST_F(WizardNavigation, NextAndBackByTapsAndKeysMoveThroughThePages)
     EXPECT_EQ(wizard.openChildren(), 0);
 }
 
+// The redistributables' page has no dialog: Next and Back pass it rather than leave the wizard
+// without a page.
+TEST_F(WizardNavigation, APageWithoutDialogIsPassedInTheDirectionOfTravel)
+{
+    usePages({PAGE_FEATURE_SELECTION, PAGE_REDISTRIBUTABLES, PAGE_INSTALLATION, PAGE_END});
+    TestWizard wizard(options_, controller_, journal_);
+    std::vector<int> seen;
+    auto note = [&] { seen.push_back(wizard.getPageDialog() ? currentPageId() : -currentPageId()); };
+    Script script({
+            [&] { tapWindow(pageItem(wizard, kPageNextId)); },
+            note,
+            [&] {
+                if (wizard.getPageDialog())
+                    tapWindow(pageItem(wizard, kPageBackId));
+            },
+            note,
+            [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); },
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+    // A page id without a page is noted negative.
+    EXPECT_EQ(seen, (std::vector<int> {PAGE_INSTALLATION, PAGE_FEATURE_SELECTION}));
+}
+
 TEST_F(WizardNavigation, TheCaptionCarriesTheStepOutsideAnUninstallation)
 {
     for (bool uninstall : {false, true}) {
