@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kMaxScreenSide = 4096;
 constexpr long kMaxPaceMs = 60000;
+constexpr unsigned long long kFreeBytes = 200ull << 20;
+constexpr unsigned long long kTotalBytes = 512ull << 20;
 
 // A device in a temporary folder with the screen of the size and the sample's installer on it,
 // removed with the object.
@@ -42,7 +44,9 @@ public:
         std::error_code ec;
         for (const char* folder : {".device", "Temp", "Windows/Start Menu/Programs", "Installers"})
             std::filesystem::create_directories(root_ / folder, ec);
-        std::ofstream(root_ / ".device" / "profile.ini") << "[Screen]\nWidth=" << width << "\nHeight=" << height << "\n";
+        // The storage has figures of its own, so that the pages show the same space on every host.
+        std::ofstream(root_ / ".device" / "profile.ini") << "[Screen]\nWidth=" << width << "\nHeight=" << height
+                                                         << "\n[DiskSpace]\n/=" << kFreeBytes << "," << kTotalBytes << "\n";
         std::filesystem::copy_file(std::filesystem::path(KX_SAMPLE_OUTPUT) / "SurveyPad", root_ / "Installers/SurveyPad",
                                    ec);
         if (ec) {
