@@ -99,3 +99,20 @@ TEST(TappedRuns, EachRunByTapsEndsAsTheSilentRunOfItsKind)
 }
 
 }  // namespace
+
+// A box that comes up is answered by its first button, its text kept: here the start-up error of
+// a configuration that is missing, after which the run ends without a wizard.
+TEST(TappedRuns, ABoxIsAnsweredAndNamedInTheSteps)
+{
+    const SampleDevice device;
+    tapped::TappedRun run = tapped::tappedRun(tapped::RunKind::Install, u"\\Installers\\SurveyPad", "");
+    run.commandLine = u"use_config \\Temp\\missing.xml " + run.commandLine;
+    std::vector<std::string> shown;
+    run.onShown = [&](const std::string& name) { shown.push_back(name); };
+    const tapped::TappedRunResult result = tapped::runTapped(run);
+    EXPECT_EQ(result.code, 205);
+    EXPECT_EQ(result.failure, "the run made no wizard");
+    EXPECT_EQ(result.steps,
+              std::vector<std::string> {"box: Cannot find or open the specified administrative log file.: Close"});
+    EXPECT_EQ(shown, std::vector<std::string> {"01_box"});
+}

@@ -97,13 +97,12 @@ public:
     TappedRunResult& result() { return result_; }
 
 private:
+    // A tap may open a box, whose modal loop runs inside the tap: the tick runs again in it and
+    // answers the box, so each tap notes what it did before it is sent.
     static void tick(HWND, UINT, UINT_PTR, DWORD)
     {
-        if (current && !current->busy_) {
-            current->busy_ = true;
+        if (current)
             current->look();
-            current->busy_ = false;
-        }
     }
 
     void look()
@@ -259,7 +258,6 @@ private:
     int pageId_ = 0;
     bool shown_ = false;
     bool languageChosen_ = false;
-    bool busy_ = false;
     int pictures_ = 0;
     DWORD lastChange_ = 0;
     UINT_PTR timer_ = 0;
