@@ -98,7 +98,8 @@ public:
 
 private:
     // A tap may open a box, whose modal loop runs inside the tap: the tick runs again in it and
-    // answers the box, so each tap notes what it did before it is sent.
+    // answers the box (each tap notes what it did before it is sent), but taps nothing else until
+    // the first tap has returned.
     static void tick(HWND, UINT, UINT_PTR, DWORD)
     {
         if (current)
@@ -112,6 +113,8 @@ private:
             answerBox(top);
             return;
         }
+        if (tapping_)
+            return stallCheck(top);
         if (!wizard_ || !wizard_->m_hWnd || top != wizard_->m_hWnd)
             return stallCheck(top);
         CWizardPage* page = wizard_->getPageDialog();
@@ -185,8 +188,7 @@ private:
             lastChange_ = GetTickCount();
             result_.steps.push_back("language " + std::to_string(run_.language));
             SendMessageW(list, CB_SETCURSEL, item, 0);
-            SendMessageW(page, WM_COMMAND, MAKEWPARAM(kPrereqLanguageComboId, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(list));
+            send(page, WM_COMMAND, MAKEWPARAM(kPrereqLanguageComboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
             return true;
         }
         return false;
@@ -198,7 +200,7 @@ private:
         pace();
         result_.steps.push_back("page " + pageName(pageId) + ": " + what);
         lastChange_ = GetTickCount();
-        SendMessageW(GetDlgItem(page, id), BM_CLICK, 0, 0);
+        send(GetDlgItem(page, id), BM_CLICK, 0, 0);
         return true;
     }
 
@@ -214,9 +216,18 @@ private:
             result_.steps.push_back("box: " + windowText(GetDlgItem(box, kBoxTextId)) + ": " + windowText(button));
             lastChange_ = GetTickCount();
             pageWindow_ = nullptr;  // the page below is looked at anew
-            SendMessageW(button, BM_CLICK, 0, 0);
+            send(button, BM_CLICK, 0, 0);
             return;
         }
+    }
+
+    void send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const bool outer = !tapping_;
+        tapping_ = true;
+        SendMessageW(window, message, wParam, lParam);
+        if (outer)
+            tapping_ = false;
     }
 
     // The picture of what is on top, once per page or box.
@@ -258,6 +269,7 @@ private:
     int pageId_ = 0;
     bool shown_ = false;
     bool languageChosen_ = false;
+    bool tapping_ = false;
     int pictures_ = 0;
     DWORD lastChange_ = 0;
     UINT_PTR timer_ = 0;
