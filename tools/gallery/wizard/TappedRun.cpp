@@ -5,6 +5,7 @@
 #include "tools/gallery/wizard/TappedRun.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/base/Utf8.h"
@@ -126,6 +127,7 @@ private:
             pageId_ = pageId;
             shown_ = false;
             languageChosen_ = false;
+            tapped_.clear();
             lastChange_ = GetTickCount();
             result_.steps.push_back("page " + pageName(pageId));
         }
@@ -191,11 +193,17 @@ private:
             send(page, WM_COMMAND, MAKEWPARAM(kPrereqLanguageComboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
             return true;
         }
-        return false;
+        languageChosen_ = true;  // the language shown stays
+        result_.steps.push_back("no language " + std::to_string(run_.language) + " in the list");
+        return true;
     }
 
+    // Each control is tapped once a visit: a page that stays after its Next refused to go on, and
+    // tapping again would only repeat that.
     bool tapItem(HWND page, int pageId, UINT id, const char* what)
     {
+        if (!tapped_.insert(id).second)
+            return false;
         show(pageName(pageId));
         pace();
         result_.steps.push_back("page " + pageName(pageId) + ": " + what);
@@ -215,7 +223,6 @@ private:
             pace();
             result_.steps.push_back("box: " + windowText(GetDlgItem(box, kBoxTextId)) + ": " + windowText(button));
             lastChange_ = GetTickCount();
-            pageWindow_ = nullptr;  // the page below is looked at anew
             send(button, BM_CLICK, 0, 0);
             return;
         }
@@ -270,6 +277,7 @@ private:
     bool shown_ = false;
     bool languageChosen_ = false;
     bool tapping_ = false;
+    std::set<UINT> tapped_;  // the controls tapped on this visit of the page
     int pictures_ = 0;
     DWORD lastChange_ = 0;
     UINT_PTR timer_ = 0;
