@@ -174,7 +174,14 @@ void CInstallerWizard::createPageDialog()
     const int pageId = controller_->getPageSequence().getCurrentPageId();
     std::unique_ptr<CWizardPage> page = makePageDialog(pageId, controller_->getCurrentPage());
     if (!page) {
-        LogPrintf(u"Wizard page %d has no dialog", pageId);
+        // Nobody could answer a page that shows nothing: the wizard passes it in the direction it
+        // was going, as a run without windows does, where there is a page that way.
+        const PageSequence& sequence = controller_->getPageSequence();
+        const bool onward = goingBack_ ? sequence.getPosition() > 0
+                                       : sequence.getPosition() + 1 < sequence.getPages().size();
+        LogPrintf(u"Wizard page %d has no dialog%s", pageId, onward ? u": passed" : u"");
+        if (onward)
+            PostMessage(goingBack_ ? kWizardPreviousPageMessage : kWizardNextPageMessage, 0, 0);
         return;
     }
     const RECT area = getPageArea();
@@ -192,6 +199,9 @@ void CInstallerWizard::createPageDialog()
     pageDialog_->refreshPage();
     updateCaption();
     PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    // Written out at once: the log tells whoever follows the run which page is up.
+    LogPrintf(u"Wizard page %d shown (template %u)", pageId, pageDialog_->getTemplateId());
+    LogFlush();
 }
 
 void CInstallerWizard::destroyPageDialog()
@@ -283,10 +293,9 @@ LRESULT CInstallerWizard::onNextPage(WPARAM, LPARAM)
 {
     PageSequence& sequence = controller_->getPageSequence();
     if (sequence.getCurrentPageId() != PAGE_END) {
-        if (controller_->goNext()) {
+        goingBack_ = false;
+        if (controller_->goNext())
             createPageDialog();
-            passPageWithoutDialog(kWizardNextPageMessage);
-        }
         return 0;
     }
     bool ok = controller_->getInstallResult() == kInstallResultOk;
@@ -305,19 +314,10 @@ LRESULT CInstallerWizard::onNextPage(WPARAM, LPARAM)
 
 LRESULT CInstallerWizard::onPreviousPage(WPARAM, LPARAM)
 {
-    if (controller_->goBack()) {
+    goingBack_ = true;
+    if (controller_->goBack())
         createPageDialog();
-        passPageWithoutDialog(kWizardPreviousPageMessage);
-    }
     return 0;
-}
-
-void CInstallerWizard::passPageWithoutDialog(UINT message)
-{
-    // A page the wizard has no dialog for (the list of redistributables) would leave the user
-    // only the title bar's way out: it is passed on the way, as a run without windows passes it.
-    if (!pageDialog_ && wizardPageName(controller_->getPageSequence().getCurrentPageId()).IsEmpty())
-        PostMessage(message, 0, 0);
 }
 
 void CInstallerWizard::centerOnScreen()

@@ -68,8 +68,6 @@ protected:
     LRESULT onWizardSize(WPARAM wParam, LPARAM lParam);
     LRESULT onNextPage(WPARAM wParam, LPARAM lParam);
     LRESULT onPreviousPage(WPARAM wParam, LPARAM lParam);
-    // After a move, goes on in the same direction (the message given) when the new page has no dialog.
-    void passPageWithoutDialog(UINT message);
     void onMinimize();
     void onToggleProxy();
     void onAbout();
@@ -85,6 +83,7 @@ private:
     std::shared_ptr<InstallerController>& controller_;
     InstallerOptions options_;
     HICON icon_ = nullptr;
+    bool goingBack_ = false;  // the last move was Back: a page without a dialog is passed that way
 
     DECLARE_MESSAGE_MAP()
 };

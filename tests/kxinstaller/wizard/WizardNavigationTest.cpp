@@ -55,14 +55,14 @@ TEST_F(WizardNavigation, NextAndBackByTapsAndKeysMoveThroughThePages)
     EXPECT_EQ(wizard.openChildren(), 0);
 }
 
-// The redistributables' page has no dialog: Next and Back pass it rather than leave the wizard
-// without a page.
-TEST_F(WizardNavigation, APageWithoutDialogIsPassedInTheDirectionOfTravel)
+// A page without a dialog (the redistributables' list) would leave nothing to tap: the wizard
+// passes it the way it was going, forwards and back.
+TEST_F(WizardNavigation, APageWithoutADialogIsPassedInTheDirectionOfTravel)
 {
-    usePages({PAGE_FEATURE_SELECTION, PAGE_REDISTRIBUTABLES, PAGE_INSTALLATION, PAGE_END});
+    usePages({PAGE_WELCOME, PAGE_REDISTRIBUTABLES, PAGE_LICENSE});
     TestWizard wizard(options_, controller_, journal_);
     std::vector<int> seen;
-    auto note = [&] { seen.push_back(wizard.getPageDialog() ? currentPageId() : -currentPageId()); };
+    auto note = [&] { seen.push_back(wizard.getPageDialog() ? currentPageId() : 0); };
     Script script({
             [&] { tapWindow(pageItem(wizard, kPageNextId)); },
             note,
@@ -74,8 +74,8 @@ TEST_F(WizardNavigation, APageWithoutDialogIsPassedInTheDirectionOfTravel)
             [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); },
     });
     EXPECT_EQ(wizard.DoModal(), IDCANCEL);
-    // A page id without a page is noted negative.
-    EXPECT_EQ(seen, (std::vector<int> {PAGE_INSTALLATION, PAGE_FEATURE_SELECTION}));
+    EXPECT_EQ(seen, (std::vector<int> {PAGE_LICENSE, PAGE_WELCOME}));  // 0: stuck without a page
+    EXPECT_EQ(journal_.alive, 0);
 }
 
 TEST_F(WizardNavigation, TheCaptionCarriesTheStepOutsideAnUninstallation)
