@@ -103,17 +103,6 @@ LRESULT comboCreate(HWND combo, ComboState& state, const CREATESTRUCTW* cs)
     return 0;
 }
 
-// A drop-down's window is its field whatever height it is moved to: a height beyond the field is
-// the dropped list's, as at creation (dialog layouts stretch a combo's height to give its list room).
-void comboKeepFieldHeight(HWND combo, ComboState& state, WINDOWPOS* pos)
-{
-    if (!pos || (pos->flags & SWP_NOSIZE) || state.fieldHeight <= 0 || comboType(combo) == CBS_SIMPLE)
-        return;
-    if (pos->cy != state.fieldHeight)
-        state.listHeight = std::max(0, pos->cy - state.fieldHeight);
-    pos->cy = state.fieldHeight;
-}
-
 LRESULT comboSetCurrent(HWND combo, ComboState& state, WPARAM index)
 {
     const LRESULT result = SendMessageW(state.list, LB_SETCURSEL, index, 0);
@@ -441,9 +430,6 @@ LRESULT comboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(combo, nullptr, FALSE);
         return done;
     }
-    case WM_WINDOWPOSCHANGING:
-        comboKeepFieldHeight(combo, *state, reinterpret_cast<WINDOWPOS*>(lParam));
-        return 0;
     case WM_SIZE:
         comboPlaceParts(combo, *state);
         return 0;

@@ -206,14 +206,6 @@ TEST(ComboBoxes, PartsSizesAndItemData)
     EXPECT_EQ(r.bottom - r.top, combo.GetItemHeight(-1));  // the field's height; the rest is the list's
     combo.GetDroppedControlRect(&r);
     EXPECT_EQ(r.bottom - r.top, 190);
-    // Moved to another height (a dialog layout stretching it), the window stays its field and the
-    // height goes to the list: the combo covers nothing below its field.
-    combo.MoveWindow(10, 20, 140, 300);
-    combo.GetWindowRect(&r);
-    EXPECT_EQ(r.bottom - r.top, combo.GetItemHeight(-1));
-    combo.GetDroppedControlRect(&r);
-    EXPECT_EQ(r.bottom - r.top, 300);
-    combo.MoveWindow(10, 10, 140, 190);
     EXPECT_EQ(combo.GetDroppedWidth(), 140);
     EXPECT_EQ(combo.SetDroppedWidth(220), 220);
     EXPECT_EQ(combo.AddString(u"one"), 0);
