@@ -41,3 +41,17 @@ if(TARGET kxinstaller_tests AND TARGET live_wizard_positions)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_LIVE_WIZARD_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/live-wizard.sh"
                                                        KX_LIVE_WIZARD_POSITIONS="$<TARGET_FILE:live_wizard_positions>")
 endif()
+
+# The sample's runs by taps go through the tapped runs' driver, which the wizard's gallery shares.
+if(TARGET kxinstaller_tests AND TARGET kx_tapped_runs)
+  target_link_libraries(kxinstaller_tests PRIVATE kx_tapped_runs)
+endif()
+
+# The wizard's gallery is run by its test, which compares its pictures with the golden ones kept in
+# gallery-golden/.
+if(TARGET kxinstaller_tests AND TARGET wizard_gallery)
+  target_link_libraries(kxinstaller_tests PRIVATE kx_golden_picture)
+  add_dependencies(kxinstaller_tests wizard_gallery)
+  target_compile_definitions(kxinstaller_tests PRIVATE KX_WIZARD_GALLERY="$<TARGET_FILE:wizard_gallery>"
+    KX_WIZARD_GALLERY_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/gallery-golden")
+endif()

@@ -1,0 +1,118 @@
+// The sample installed, updated and removed through its wizard by taps, in this process with the
+// boxes shown, each beside the silent run of the same kind on another device served by the same
+// loopback update location: both devices end alike apart from times. A wizard that reaches the
+// update location installs the bulletin's newer main feature, which a silent install (offline by
+// design) leaves to the silent feature update: the install by taps ends as both of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "httpserver/TestHttpServer.h"
+#include "kxinstaller/SampleFixture.h"
+#include "platform/ui/window/MessageApi.h"
+#include "tools/gallery/wizard/TappedRun.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The device path of the product's installed log.
+std::u16string installedLogPath()
+{
+    std::u16string path = u"\\";
+    for (char c : std::string(sample::kRecordsFolder) + "/InstalledLog.xml")
+        path.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+    return path;
+}
+
+bool hasStep(const std::vector<std::string>& steps, const std::string& step)
+{
+    for (const std::string& line : steps) {
+        if (line == step)
+            return true;
+    }
+    return false;
+}
+
+struct TappedCase {
+    const char* what;
+    tapped::RunKind kind;
+    bool installedBefore;  // both devices hold the silent install first
+    std::vector<std::string> taps;  // among the driver's steps
+};
+
+TEST(TappedRuns, EachRunByTapsEndsAsTheSilentRunOfItsKind)
+{
+    const TestHttpServer server(sample::updateFolder().string());
+    const std::string bulletin = server.url("/files/bulletin.xml");
+    const TappedCase cases[] = {
+            {"install",
+             tapped::RunKind::Install,
+             false,
+             {"language 1030", "page licence: accept", "page features: next", "page end: finish"}},
+            {"update", tapped::RunKind::Update, true, {"page welcome: next", "page end: finish"}},
+            {"uninstall", tapped::RunKind::Uninstall, true, {"page end: finish"}},
+    };
+    for (const TappedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SampleDevice silent;
+        if (c.installedBefore)
+            silent.install();
+        const PeerResult silentRun = silent.run(tapped::silentWords(c.kind, bulletin));
+        ASSERT_EQ(silentRun.exitCode, 0) << silentRun.err;
+        if (c.kind == tapped::RunKind::Install) {
+            const PeerResult silentUpdate = silent.run(tapped::silentWords(tapped::RunKind::Update, bulletin));
+            ASSERT_EQ(silentUpdate.exitCode, 0) << silentUpdate.err;
+        }
+
+        const SampleDevice device;  // the current device of this process from here on
+        if (c.installedBefore)
+            device.install();
+        const std::uint64_t offThread = platform::ui::offThreadWindowCalls();
+        const tapped::TappedRunResult run = tapped::runTapped(tapped::tappedRun(c.kind, u"\\Installers\\SurveyPad", bulletin));
+        EXPECT_EQ(run.failure, "") << joined(run.steps);
+        for (const std::string& tap : c.taps)
+            EXPECT_TRUE(hasStep(run.steps, tap)) << tap << "\n" << joined(run.steps);
+        // The workers of the run report to the pages without waiting for their windows.
+        EXPECT_EQ(platform::ui::offThreadWindowCalls(), offThread);
+        // The installed log names the language as the run chose it: the language feature's own
+        // name from the wizard's list, the culture table's English name in a silent run.
+        const std::string log = device.installedLog();
+        EXPECT_EQ(log, silent.installedLog());
+        if (!log.empty()) {
+            std::string tappedLog = device.read(log);
+            const size_t name = tappedLog.find("<Name>Dansk</Name>");
+            if (name != std::string::npos)
+                tappedLog.replace(name, 18, "<Name>Danish</Name>");
+            EXPECT_EQ(tappedLog, silent.read(log));
+        }
+        const std::vector<std::u16string> ignored = {u"\\logs", installedLogPath()};
+        EXPECT_EQ(contentDifferences(silent.snapshot(ignored), device.snapshot(ignored)), std::vector<std::string>());
+    }
+}
+
+}  // namespace
+
+// A box that comes up is answered by its first button, its text kept: here the start-up error of
+// a configuration that is missing, after which the run ends without a wizard.
+TEST(TappedRuns, ABoxIsAnsweredAndNamedInTheSteps)
+{
+    const SampleDevice device;
+    tapped::TappedRun run = tapped::tappedRun(tapped::RunKind::Install, u"\\Installers\\SurveyPad", "");
+    run.commandLine = u"use_config \\Temp\\missing.xml " + run.commandLine;
+    std::vector<std::string> shown;
+    run.onShown = [&](const std::string& name) { shown.push_back(name); };
+    const tapped::TappedRunResult result = tapped::runTapped(run);
+    EXPECT_EQ(result.code, 205);
+    EXPECT_EQ(result.failure, "the run made no wizard");
+    EXPECT_EQ(result.steps,
+              std::vector<std::string> {"box: Cannot find or open the specified administrative log file.: Close"});
+    EXPECT_EQ(shown, std::vector<std::string> {"01_box"});
+}
