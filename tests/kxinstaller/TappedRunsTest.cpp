@@ -56,7 +56,8 @@ TEST(TappedRuns, EachRunByTapsEndsAsTheSilentRunOfItsKind)
             {"install",
              tapped::RunKind::Install,
              false,
-             {"language 1030", "page licence: accept", "page features: next", "page end: finish"}},
+             {"language 1030", "page newversion: keep the current version", "page licence: accept",
+              "page features: next", "page end: finish"}},
             {"update", tapped::RunKind::Update, true, {"page welcome: next", "page end: finish"}},
             {"uninstall", tapped::RunKind::Uninstall, true, {"page end: finish"}},
     };

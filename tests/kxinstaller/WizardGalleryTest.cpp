@@ -45,10 +45,11 @@ TEST(WizardGallery, EveryPageOfTheSampleRunsOnEveryScreenLikeItsGoldenPicture)
         const char* name;
         Compared compared;
     } const pictures[] = {
-            {"install_01_prerequisites", EveryScreen}, {"install_02_welcome", SmallScreens},
-            {"install_03_licence", EveryScreen},       {"install_04_destination", SmallScreens},
-            {"install_05_features", SmallScreens},     {"install_06_installation", Never},
-            {"install_07_end", EveryScreen},           {"update_01_prerequisites", OneScreen},
+            {"install_01_prerequisites", EveryScreen}, {"install_02_newversion", SmallScreens},
+            {"install_03_welcome", SmallScreens},      {"install_04_licence", EveryScreen},
+            {"install_05_destination", SmallScreens},  {"install_06_features", SmallScreens},
+            {"install_07_custom1", SmallScreens},      {"install_08_installation", Never},
+            {"install_09_end", EveryScreen},           {"update_01_prerequisites", OneScreen},
             {"update_02_welcome", OneScreen},          {"update_03_licence", Never},
             {"update_04_installation", Never},         {"update_05_end", OneScreen},
             {"uninstall_01_installation", Never},      {"uninstall_02_end", OneScreen},

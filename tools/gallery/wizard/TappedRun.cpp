@@ -154,7 +154,9 @@ private:
             HWND keep = GetDlgItem(page, kNewVersionKeepId);
             if (!isReady(keep))
                 return false;
-            return tapItem(page, pageId, kNewVersionKeepId, "keep the current version");
+            if (SendMessageW(keep, BM_GETCHECK, 0, 0) != BST_CHECKED)
+                return tapItem(page, pageId, kNewVersionKeepId, "keep the current version");
+            break;
         }
         case PAGE_LICENSE: {
             HWND accept = GetDlgItem(page, kLicenseAcceptId);
