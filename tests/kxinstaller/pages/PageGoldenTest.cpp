@@ -366,8 +366,9 @@ TEST_P(PrerequisitesGolden, PassedAndFailedChecksLikeTheirGoldenPictures)
     EXPECT_EXIT(
             {
                 // Every check passed; a damaged payload failed the first check.
-                for (auto [state, damaged] : {std::pair {"prerequisites_passed", false},
-                                              std::pair {"prerequisites_failed", true}}) {
+                for (auto [name, damaged] : {std::pair {"prerequisites_passed", false},
+                                             std::pair {"prerequisites_failed", true}}) {
+                    const char* state = name;  // a lambda below takes it
                     SCOPED_TRACE(state);
                     makeController(bulletinUrl(prereqtest::bulletinXml("5.1")), {}, damaged);
                     CInstallerWizard wizard(InstallerOptions(), controller_);
