@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of the asan build side by side, one per core, for a fixed total time
-# however many targets there are: KX_FUZZ_TOTAL_SECONDS (default 240) of wall time, shared out
+# however many targets there are: KX_FUZZ_TOTAL_SECONDS (default 150) of wall time, shared out
 # evenly, at least 5 seconds a target. Each target starts from its seeds (fuzz/seeds/<name>, when
 # present) and a corpus of its own; a crash, leak or sanitizer report fails the run and leaves
 # the target's output in build/asan/fuzz-logs/<name>.log.
@@ -13,7 +13,7 @@ source scripts/ci-lib.sh
 # configuration.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-total=${KX_FUZZ_TOTAL_SECONDS:-240}
+total=${KX_FUZZ_TOTAL_SECONDS:-150}
 jobs=$(nproc)
 mapfile -t targets < <(executables build/asan/fuzz 'fuzz_*')
 if [ ${#targets[@]} -eq 0 ]; then

@@ -147,7 +147,9 @@ TEST_F(DownloadedPackageRun, CancelWhileThePackageDownloadsEndsTheRunCancelledWi
     {
         InstallationProcess process(controller, archive, &listener, steps);
         process.start();
-        for (int i = 0; i < 2000 && listener.lines().size() < 3; ++i)  // until "copyStarted"
+        // Until "copyStarted" (a wide bound: sanitizer builds on a loaded machine start slowly).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (listener.lines().size() < 3 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(listener.lines().back(), "copyStarted");
         process.cancel();

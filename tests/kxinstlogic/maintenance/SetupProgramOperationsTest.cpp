@@ -117,11 +117,14 @@ TEST_F(SetupProgramOperations, CancelStopsTheWaitAndLeavesTheProgramRunning)
     EXPECT_EQ(device.startedPrograms().size(), 1u);
     EXPECT_FALSE(device.exists("setup-released"));
     // Under load the program may still be starting: it is let go once it runs.
-    for (int i = 0; i < 2000 && !device.exists("setup-started"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto waitFor = [&](const char* file) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!device.exists(file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    waitFor("setup-started");
     std::filesystem::remove(device.host("hold-setup"));
-    for (int i = 0; i < 2000 && !device.exists("setup-released"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitFor("setup-released");
     EXPECT_TRUE(device.exists("setup-released"));
 }
 
