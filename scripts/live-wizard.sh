@@ -131,6 +131,12 @@ while kill -0 "$installer_pid" 2>/dev/null; do
   fi
   if [ $(($(now_ms) - last_change)) -gt $((stall_seconds * 1000)) ]; then
     echo "live-wizard: nothing changed for $stall_seconds s on page $(page_name "${shown:-0}")" >&2
+    # Where each of the installer's threads waits, for whoever reads why it stalled.
+    for task in /proc/"$installer_pid"/task/*; do
+      [ -d "$task" ] || continue
+      echo "live-wizard: thread ${task##*/} $(cat "$task/comm" 2>/dev/null): waits in" \
+        "$(cat "$task/wchan" 2>/dev/null), system call $(cut -d' ' -f1 "$task/syscall" 2>/dev/null)" >&2
+    done
     kill -9 "$installer_pid" 2>/dev/null || true
     wait "$installer_pid" 2>/dev/null || true
     exit 124

@@ -56,8 +56,10 @@ TEST(TappedRuns, EachRunByTapsEndsAsTheSilentRunOfItsKind)
             {"install",
              tapped::RunKind::Install,
              false,
-             {"language 1030", "page newversion: keep the current version", "page licence: accept",
-              "page features: next", "page end: finish"}},
+             // Keep is tapped unless an earlier run in the process left it chosen (the page starts
+             // from the process's last choice); the device then shows the version was kept.
+             {"language 1030", "page newversion: next", "page licence: accept", "page features: next",
+              "page end: finish"}},
             {"update", tapped::RunKind::Update, true, {"page welcome: next", "page end: finish"}},
             {"uninstall", tapped::RunKind::Uninstall, true, {"page end: finish"}},
     };
