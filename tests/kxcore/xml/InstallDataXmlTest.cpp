@@ -405,6 +405,18 @@ TEST(InstallDataXml, AValueReadsUpToItsFirstNulAsItIsWrittenBack)
         WriteInstallDataXml(*withTemplate, form, shortForm);
         EXPECT_EQ(projectModelText(*load(form), shortForm), projectModelText(*withTemplate, shortForm));
     }
+
+    // A file action's arguments too.
+    std::string actions = kFixture;
+    const std::string arguments = "Arguments=\"app.exe /o %1\"";
+    ASSERT_NE(actions.find(arguments), std::string::npos);
+    actions.replace(actions.find(arguments), arguments.size(), std::string("Arguments=\"app.exe /o\0\xC0%1\"", 26));
+    auto withAction = load(documentBytes(actions));
+    for (bool shortForm : {false, true}) {
+        std::vector<BYTE> form;
+        WriteInstallDataXml(*withAction, form, shortForm);
+        EXPECT_EQ(projectModelText(*load(form), shortForm), projectModelText(*withAction, shortForm));
+    }
 }
 
 TEST(InstallDataXml, FullFormPrunesExtraDataWithoutGrandchildren)

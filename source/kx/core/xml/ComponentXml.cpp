@@ -160,7 +160,7 @@ bool readFileAction(std::span<const XmlAttribute> attributes, FileExtension& ext
         LogPrintf(u"FileAction without %hs", type ? "Arguments" : "Type");
         return false;
     }
-    extension.addAction(fileVerbFromName(*type), *arguments);
+    extension.addAction(fileVerbFromName(*type), xmlValueText(*arguments));
     return true;
 }
 
