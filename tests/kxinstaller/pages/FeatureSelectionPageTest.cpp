@@ -239,26 +239,20 @@ TEST_F(FeatureSelectionPage, DependencyQuestionsDecideTheChange)
                          std::to_string(controller_->isFeatureSelected(viewer)) +
                          std::to_string(controller_->isFeatureSelected(maps)));
     };
+    auto noteAndToggle = [&](const std::shared_ptr<Feature>& feature) -> Script::Step {
+        return [&, feature] {
+            note();
+            toggle(*page(wizard), feature);
+        };
+    };
     Script script({
-            [&] {
-                note();
-                toggle(*page(wizard), viewer);
-            },
+            noteAndToggle(viewer),
             answerQuestion(texts, IDNO),
-            [&] {
-                note();
-                toggle(*page(wizard), viewer);
-            },
+            noteAndToggle(viewer),
             answerQuestion(texts, IDYES),
-            [&] {
-                note();
-                toggle(*page(wizard), maps);
-            },
+            noteAndToggle(maps),
             answerQuestion(texts, IDNO),
-            [&] {
-                note();
-                toggle(*page(wizard), maps);
-            },
+            noteAndToggle(maps),
             answerQuestion(texts, IDYES),
             [&] {
                 note();
