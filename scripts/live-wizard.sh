@@ -113,10 +113,12 @@ tap() { # PAGE CONTROL WHAT
     return 1
   fi
   echo "page $(page_name "$1"): $3"
+  # The window goes when the installer ends, which may be between the loop's check and the tap: a
+  # tap that finds no window is no failure, the loop then sees the installer gone.
   # shellcheck disable=SC2086 # "X Y"
-  xdotool mousemove --window "$window" $xy click 1 2>/dev/null
+  xdotool mousemove --window "$window" $xy click 1 2>/dev/null || true
 }
-key() { xdotool key --window "$window" "$@" 2>/dev/null; }
+key() { xdotool key --window "$window" "$@" 2>/dev/null || true; }
 
 shown=""
 boxes_answered=0
@@ -124,7 +126,7 @@ last_tap=0
 last_change=$(now_ms)
 while kill -0 "$installer_pid" 2>/dev/null; do
   if [ -z "$log" ]; then
-    log=$(find "$log_folder" -maxdepth 1 -name "$log_pattern" -newer "$marker" | head -n 1)
+    log=$(find "$log_folder" -maxdepth 1 -name "$log_pattern" -newer "$marker" | head -n 1 || true)
   fi
   if [ -z "$window" ]; then
     window=$(xdotool search --name '^KX device$' 2>/dev/null | head -n 1 || true)
