@@ -92,11 +92,11 @@ bool queryListedEntry(const FindObject& search, const std::string& hostName, con
                       platform::FileInfo& info)
 {
     const int folder = search.folder.target().self.get();
-    struct stat st { };
-    if (::fstatat(folder, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    bool isLink = false;
+    if (!platform::queryEntryInfo(folder, hostName.c_str(), search.folder.hostPath() / hostName, info, &isLink))
         return false;
-    if (!S_ISLNK(st.st_mode))
-        return platform::queryEntryInfo(folder, hostName.c_str(), search.folder.hostPath() / hostName, info);
+    if (!isLink)
+        return true;
     platform::ResolvedPath link;
     return link.resolveChild(search.folder, wideName) && platform::queryFileInfo(link, info);
 }

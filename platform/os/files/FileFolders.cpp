@@ -10,6 +10,7 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/CheckBatch.h"
 #include "platform/os/internal/DiskQuota.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/OpenFiles.h"
@@ -94,6 +95,9 @@ BOOL RemoveDirectoryW(LPCWSTR path)
 // nothing at all) is neither looked at nor changed. A link to a folder is a folder's business.
 BOOL DeleteFileW(LPCWSTR path)
 {
+    // Nothing changes the device before the entry goes: the walk and the store's reads share
+    // their checks, and the store read before still holds after.
+    const platform::CheckBatch batch;
     platform::ResolvedPath resolved;
     if (!resolved.resolve(path))
         return FALSE;
@@ -105,7 +109,7 @@ BOOL DeleteFileW(LPCWSTR path)
         return unlinkEntry(resolved.named(), resolved);
     }
     platform::FileInfo info;
-    if (!platform::queryFileInfo(resolved, info))
+    if (!platform::queryWalkedInfo(resolved, info))
         return FALSE;
     if (info.directory || (info.attributes & FILE_ATTRIBUTE_READONLY)) {
         SetLastError(ERROR_ACCESS_DENIED);

@@ -9,6 +9,7 @@
 #include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/CheckBatch.h"
 #include "platform/os/internal/DevicePathInternal.h"
 #include "platform/os/internal/FileData.h"
 #include "platform/os/internal/FileInfo.h"
@@ -85,7 +86,7 @@ std::string lastComponent(std::u16string_view text)
 bool resolveMove(LPCWSTR existing, LPCWSTR target, platform::ResolvedPath& from, platform::ResolvedPath& to,
                  platform::FileInfo& info)
 {
-    return from.resolve(existing) && to.resolve(target) && platform::queryFileInfo(from, info);
+    return from.resolve(existing) && to.resolve(target) && platform::queryWalkedInfo(from, info);
 }
 
 }  // namespace
@@ -94,6 +95,9 @@ bool resolveMove(LPCWSTR existing, LPCWSTR target, platform::ResolvedPath& from,
 // which its target still lies inside the root (ERROR_ACCESS_DENIED otherwise).
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
 {
+    // Nothing changes the device before the rename: the walks and the store's reads share their
+    // checks, and the store's entries read before the rename still hold after it.
+    const platform::CheckBatch batch;
     platform::ResolvedPath from;
     platform::ResolvedPath to;
     platform::FileInfo info;
@@ -156,6 +160,7 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
 {
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
         return MoveFileW(existing, target);
+    const platform::CheckBatch batch;  // as in MoveFileW
     platform::ResolvedPath from;
     platform::ResolvedPath to;
     platform::FileInfo info;

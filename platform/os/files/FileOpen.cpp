@@ -10,6 +10,7 @@
 #include "platform/base/PathSeparators.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/CheckBatch.h"
 #include "platform/os/internal/FileInfo.h"
 #include "platform/os/internal/FileObject.h"
 #include "platform/os/internal/OpenFiles.h"
@@ -199,6 +200,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
     }
     const OpenRequest request {desiredAccess, shareMode, creationDisposition, flagsAndAttributes};
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // An attempt changes the device only at its end (the create): its walk and the store's
+        // reads share their checks. Another attempt looks afresh.
+        const platform::CheckBatch batch;
         platform::ResolvedPath resolved;
         if (!resolved.resolve(path))
             return INVALID_HANDLE_VALUE;

@@ -1,6 +1,11 @@
 #include "platform/os/internal/AttributeStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -10,6 +15,9 @@
 #include <string_view>
 
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/CheckBatch.h"
+#include "platform/os/internal/FolderIndex.h"
+#include "platform/os/internal/UniqueFd.h"
 #include "platform/os/internal/DevicePathInternal.h"
 #include "platform/os/internal/HostFile.h"
 
@@ -29,7 +37,12 @@ struct Store {
     FileVersion stamp;
     FileVersion refused;  // the file last refused, said once on stderr
     std::map<std::string, DWORD> entries;
+    // The place of the file followed since it was last looked at (see markStorePlace); none when
+    // it cannot be followed, and the file is then looked at every time.
+    std::optional<FolderMark> place;
 };
+
+std::atomic<std::uint64_t> g_looks {0};
 
 Store& store()
 {
@@ -87,8 +100,35 @@ bool parseBits(std::string_view hex, DWORD& bits)
     return hex.size() == 8;
 }
 
+// Follows the place of the store file: its folder when there is one, else the root, where that
+// folder would appear. Any change there (the file replaced, written, removed; the folder made,
+// moved or removed) shows against the mark.
+std::optional<FolderMark> markStorePlace()
+{
+    const fs::path root = deviceRoot();
+    UniqueFd folder(::open((root / kStateFolderName).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid() && errno == ENOENT)
+        folder.reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat status { };
+    if (!folder.valid() || ::fstat(folder.get(), &status) != 0)
+        return std::nullopt;
+    return markStateFolder(folder.get(), status);
+}
+
 void loadIfChanged(Store& s, bool force)
 {
+    // Unless something changed where the file lies, it is not looked at again; and at most once
+    // per batch of checks (see CheckBatch.h).
+    CheckBatch::Checks* const batch = force ? nullptr : CheckBatch::current();
+    if (!force && s.loaded && ((batch && batch->storeLooked) || (s.place && unchangedSince({*s.place})))) {
+        if (batch)
+            batch->storeLooked = true;
+        return;
+    }
+    if (batch)
+        batch->storeLooked = true;
+    s.place = markStorePlace();  // before the look: a change after it shows against the mark
+    ++g_looks;
     const fs::path file = storeFileToRead();
     const FileVersion now = fileVersion(file);
     if (!force && s.loaded && now == s.stamp)
@@ -179,6 +219,16 @@ bool holdsAtOrBelow(const std::map<std::string, DWORD>& entries, const std::stri
     return false;
 }
 
+// True when the store, read again only when its file changed, holds no entry at all (as on most
+// devices): then no path needs its key made. The cross-process lock is not taken.
+bool storeIsEmpty()
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    loadIfChanged(s, false);
+    return s.entries.empty();
+}
+
 // True when the store, read again only when its file changed, holds an entry for `key`; the
 // cross-process lock is not taken.
 bool holdsEntry(const std::string& key)
@@ -202,6 +252,8 @@ bool holdsEntryAtOrBelow(const std::string& first, const std::optional<std::stri
 
 DWORD storedAttributes(const fs::path& host)
 {
+    if (storeIsEmpty())
+        return 0;
     const auto key = keyOf(host);
     if (!key)
         return 0;
@@ -214,10 +266,12 @@ DWORD storedAttributes(const fs::path& host)
 
 bool setStoredAttributes(const fs::path& host, DWORD bits)
 {
+    bits &= kStoredAttributeMask;
+    if (bits == 0 && storeIsEmpty())
+        return true;  // nothing to drop: every new file of a product without attributes
     const auto key = keyOf(host);
     if (!key)
         return true;
-    bits &= kStoredAttributeMask;
     if (bits == 0 && !holdsEntry(*key))
         return true;  // nothing to drop: every new file of a product without attributes
     return change([&](std::map<std::string, DWORD>& entries) {
@@ -237,6 +291,8 @@ bool setStoredAttributes(const fs::path& host, DWORD bits)
 
 void forgetStoredAttributes(const fs::path& host)
 {
+    if (storeIsEmpty())
+        return;
     const auto key = keyOf(host);
     if (!key || !holdsEntryAtOrBelow(*key, std::nullopt))
         return;  // nothing to drop: every file of a product without attributes removed
@@ -257,6 +313,8 @@ void forgetStoredAttributes(const fs::path& host)
 
 void moveStoredAttributes(const fs::path& from, const fs::path& to)
 {
+    if (storeIsEmpty())
+        return;
     const auto fromKey = keyOf(from);
     if (!fromKey)
         return;
@@ -296,11 +354,17 @@ void moveStoredAttributes(const fs::path& from, const fs::path& to)
     });
 }
 
+std::uint64_t attributeStoreLooksForTests()
+{
+    return g_looks.load();
+}
+
 void resetAttributeStore()
 {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    s.place.reset();
     s.refused = FileVersion {};
     s.entries.clear();
 }

@@ -30,5 +30,7 @@ void forgetStoredAttributes(const std::filesystem::path& host);
 void moveStoredAttributes(const std::filesystem::path& from, const std::filesystem::path& to);
 // Drops the cache (device root reset).
 void resetAttributeStore();
+// Tests only: how many times this process has looked at the store's file for a newer one.
+std::uint64_t attributeStoreLooksForTests();
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/base/WinError.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/CheckBatch.h"
 #include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/PosixError.h"
 #include "platform/os/system/SystemApi.h"
@@ -50,7 +51,7 @@ constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
 
 }  // namespace
 
-bool queryEntryInfo(int folder, const char* name, const fs::path& host, FileInfo& info)
+bool queryEntryInfo(int folder, const char* name, const fs::path& host, FileInfo& info, bool* link)
 {
     struct statx st { };
     const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
@@ -58,7 +59,32 @@ bool queryEntryInfo(int folder, const char* name, const fs::path& host, FileInfo
         SetLastError(errorFromErrno(errno, ERROR_ACCESS_DENIED));
         return false;
     }
+    if (link)
+        *link = S_ISLNK(st.stx_mode);
     fill(st, host, info);
+    return true;
+}
+
+bool queryWalkedInfo(const ResolvedPath& path, FileInfo& info)
+{
+    const WalkEntry& target = path.target();
+    if (!target.exists()) {
+        SetLastError(path.missingError());
+        return false;
+    }
+    const struct stat& st = target.status;
+    const auto nanoseconds = [](const timespec& t) { return static_cast<LONGLONG>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    info.directory = S_ISDIR(st.st_mode);
+    info.size = info.directory ? 0 : static_cast<ULONGLONG>(st.st_size);
+    info.lastWriteTime = fileTimeFromUnixNanoseconds(nanoseconds(st.st_mtim));
+    info.lastAccessTime = fileTimeFromUnixNanoseconds(nanoseconds(st.st_atim));
+    info.creationTime = info.lastWriteTime;
+    info.device = st.st_dev;
+    info.inode = st.st_ino;
+    DWORD attributes = info.directory ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    if (!info.directory && !(st.st_mode & S_IWUSR))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    info.attributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return true;
 }
 
@@ -82,6 +108,7 @@ bool queryFileInfo(const ResolvedPath& path, FileInfo& info)
 
 bool queryDevicePath(const char16_t* devicePath, ResolvedPath& path, FileInfo& info)
 {
+    const CheckBatch batch;  // nothing changes between the walk and the query
     return path.resolve(devicePath) && queryFileInfo(path, info);
 }
 

@@ -32,9 +32,16 @@ bool queryDevicePath(const char16_t* devicePath, ResolvedPath& path, FileInfo& i
 // FILE_ATTRIBUTE_REPARSE_POINT. False for a missing target: ERROR_FILE_NOT_FOUND, or
 // ERROR_PATH_NOT_FOUND when the folder above is missing.
 bool queryFileInfo(const ResolvedPath& path, FileInfo& info);
+// What the walk of a resolved path saw of its target (a link at its end followed), without a
+// further look: its kind, identity, size and times (its last write for its creation), and of the
+// attributes only a file's read-only bit, not those the store keeps. For the calls that need no
+// more (a move, a delete). False for a missing target, as queryFileInfo.
+bool queryWalkedInfo(const ResolvedPath& path, FileInfo& info);
 // What is known of the entry `name` of a folder descriptor (a link is not followed), or of the
-// descriptor itself when `name` is empty. `host` names it for the attribute store.
-bool queryEntryInfo(int folder, const char* name, const std::filesystem::path& host, FileInfo& info);
+// descriptor itself when `name` is empty. `host` names it for the attribute store. `link`, when
+// given, says whether the entry is a link.
+bool queryEntryInfo(int folder, const char* name, const std::filesystem::path& host, FileInfo& info,
+                    bool* link = nullptr);
 bool queryFileInfo(int fd, const std::filesystem::path& host, FileInfo& info);
 
 // Attributes, times and size: the fields that the find data and the attribute data share.

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/os/internal/CheckBatch.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/UniqueFd.h"
 
@@ -30,8 +32,11 @@ constexpr size_t kMaxNames = 400000;
 constexpr size_t kMaxFolders = 256;
 
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
+// A state folder is also followed for writes to its files and for its own move.
+constexpr uint32_t kStateEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVE_SELF;
 
 std::atomic<std::uint64_t> g_listings {0};
+std::atomic<std::uint64_t> g_notificationReads {0};
 
 // This process's id, taken again in a forked child: the lookups ask for it without a system call.
 std::atomic<pid_t> g_pid {0};
@@ -91,6 +96,8 @@ struct FolderNames {
     std::uint64_t listing = 0;  // which listing of the index this is: a folder listed again is new
     std::uint64_t changes = 0;  // entries made, removed or renamed, and its own attributes set
     bool listed = false;        // false: only followed for its marks, its names not held
+    bool told = false;          // the host tells of every change (not a network file system)
+    bool state = false;         // a state folder: every event changes it (see markStateFolder)
     std::unordered_multimap<std::uint64_t, std::string> names;
 
     // Adding a name held already changes nothing: an event may repeat what a listing saw.
@@ -130,7 +137,29 @@ struct FolderNames {
             keepSmallest(it->second, wanted, best);
         return best;
     }
+
+    // The name as given when it is held, else the smallest variant of it.
+    std::optional<std::string> findGiven(std::u16string_view wanted, std::string_view given) const
+    {
+        const auto [first, last] = names.equal_range(foldKey(wanted));
+        for (auto it = first; it != last; ++it) {
+            if (it->second == given)
+                return it->second;
+        }
+        return find(wanted);
+    }
 };
+
+// A folder newly followed: listed (its names held) or followed for its marks alone.
+FolderNames newFolder(const struct stat& status, std::uint64_t listing, bool listed)
+{
+    FolderNames names;
+    names.device = status.st_dev;
+    names.inode = status.st_ino;
+    names.listing = listing;
+    names.listed = listed;
+    return names;
+}
 
 struct Index {
     std::mutex mutex;
@@ -194,7 +223,7 @@ void apply(Index& x, const inotify_event& event, std::string_view name)
         return;
     }
     FolderNames& folder = it->second;
-    if ((event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) ||
+    if (folder.state || (event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) ||
         ((event.mask & IN_ATTRIB) && name.empty()))
         ++folder.changes;
     const size_t before = folder.names.size();
@@ -215,6 +244,7 @@ void catchUp(Index& x)
     alignas(inotify_event) char buffer[16384];
     constexpr size_t kLongestEvent = sizeof(inotify_event) + NAME_MAX + 1;
     for (;;) {
+        ++g_notificationReads;
         const ssize_t n = ::read(x.notify.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -234,6 +264,35 @@ void catchUp(Index& x)
         if (static_cast<size_t>(n) + kLongestEvent <= sizeof buffer)
             return;
     }
+}
+
+// The same before a lookup or a check, once in a batch of checks (see CheckBatch.h).
+void catchUpForLookup(Index& x)
+{
+    CheckBatch::Checks* const batch = CheckBatch::current();
+    if (batch && batch->notificationsRead)
+        return;
+    catchUp(x);
+    if (batch)
+        batch->notificationsRead = true;
+}
+
+// Whether the host tells of every change in the folder's file system: not so on a network one,
+// where another machine's changes go unnoticed.
+bool toldOfEveryChange(int folder)
+{
+    constexpr long kNetworkTypes[] = {0x6969 /* NFS */,        0x517B /* SMB */,         0xFF534D42 /* CIFS */,
+                                      0xFE534D42 /* SMB2 */,   0x65735546 /* FUSE */,    0x01021997 /* 9P */,
+                                      0x00C36400 /* Ceph */,   0x5346414F /* AFS */,     0x73757245 /* Coda */,
+                                      0x564C /* NCP */,        0x47504653 /* GPFS */,    0x0BD00BD0 /* Lustre */};
+    struct statfs info { };
+    if (::fstatfs(folder, &info) != 0)
+        return false;
+    for (const long type : kNetworkTypes) {
+        if (static_cast<long>(info.f_type) == type)
+            return false;
+    }
+    return true;
 }
 
 void makeRoom(Index& x, size_t names)
@@ -257,7 +316,7 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
     if (watch >= 0)
         catchUp(x);  // changes from now on are applied after the listing, which may hold them already
-    FolderNames names {status.st_dev, status.st_ino, 0, ++x.listings, 0, true, {}};
+    FolderNames names = newFolder(status, ++x.listings, true);
     const bool listed = listFolder(folder, [&](std::string_view name) {
         keepSmallest(name, wanted, answer);
         if (watch >= 0)
@@ -269,6 +328,7 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
         ::inotify_rm_watch(x.notify.get(), watch);
         return nullptr;
     }
+    names.told = toldOfEveryChange(folder);
     makeRoom(x, names.names.size());
     x.names += names.names.size();
     x.watchOf[{status.st_dev, status.st_ino}] = watch;
@@ -286,7 +346,7 @@ FolderNames* watchFolder(Index& x, int folder, const struct stat& status)
     catchUp(x);  // what was notified before the watch is not counted against it
     makeRoom(x, 0);
     x.watchOf[{status.st_dev, status.st_ino}] = watch;
-    return &(x.byWatch[watch] = FolderNames {status.st_dev, status.st_ino, 0, ++x.listings, 0, false, {}});
+    return &(x.byWatch[watch] = newFolder(status, ++x.listings, false));
 }
 
 }  // namespace
@@ -300,7 +360,7 @@ std::optional<std::string> findNameNoCase(int folder, const struct stat& status,
         listFolder(folder, [&](std::string_view name) { keepSmallest(name, wanted, answer); });
         return answer;
     }
-    catchUp(x);
+    catchUpForLookup(x);
     FolderNames* names = nullptr;
     if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
         const auto followed = x.byWatch.find(known->second);
@@ -315,13 +375,33 @@ std::optional<std::string> findNameNoCase(int folder, const struct stat& status,
     return names->find(wanted);
 }
 
+IndexedName indexedName(const struct stat& status, std::u16string_view wanted, std::string_view given)
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    if (!ready(x))
+        return {};
+    const auto known = x.watchOf.find({status.st_dev, status.st_ino});
+    if (known == x.watchOf.end())
+        return {};
+    const int watch = known->second;
+    catchUpForLookup(x);
+    // The folder may have been dropped by what was read, and its watch number given to another.
+    const auto it = x.byWatch.find(watch);
+    if (it == x.byWatch.end() || !it->second.listed || !it->second.told ||
+        it->second.device != status.st_dev || it->second.inode != status.st_ino)
+        return {};
+    it->second.lastUse = ++x.clock;
+    return {true, it->second.findGiven(wanted, given)};
+}
+
 std::optional<FolderMark> markFolder(int folder, const struct stat& status)
 {
     Index& x = index();
     std::lock_guard lock(x.mutex);
     if (!ready(x))
         return std::nullopt;
-    catchUp(x);
+    catchUpForLookup(x);
     int watch = -1;
     if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
         watch = known->second;
@@ -335,13 +415,36 @@ std::optional<FolderMark> markFolder(int folder, const struct stat& status)
     return FolderMark {watch, names.listing, names.changes};
 }
 
+std::optional<FolderMark> markStateFolder(int folder, const struct stat& status)
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    if (!ready(x))
+        return std::nullopt;
+    catchUpForLookup(x);
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents | kStateEvents | IN_MASK_ADD);
+    if (watch < 0)
+        return std::nullopt;
+    catchUp(x);  // what was notified before the watch is not counted against it
+    auto it = x.byWatch.find(watch);
+    if (it == x.byWatch.end()) {
+        makeRoom(x, 0);
+        x.watchOf[{status.st_dev, status.st_ino}] = watch;
+        it = x.byWatch.emplace(watch, newFolder(status, ++x.listings, false)).first;
+    }
+    it->second.state = true;
+    it->second.lastUse = ++x.clock;
+    return FolderMark {watch, it->second.listing, it->second.changes};
+}
+
 bool unchangedSince(const std::vector<FolderMark>& marks)
 {
     Index& x = index();
     std::lock_guard lock(x.mutex);
     if (!ready(x))
         return false;
-    catchUp(x);
+    catchUpForLookup(x);
     for (const FolderMark& mark : marks) {
         const auto it = x.byWatch.find(mark.watch);
         if (it == x.byWatch.end() || it->second.listing != mark.listing || it->second.changes != mark.changes)
@@ -362,6 +465,11 @@ void resetFolderIndex()
 std::uint64_t folderListingsForTests()
 {
     return g_listings.load();
+}
+
+std::uint64_t notificationReadsForTests()
+{
+    return g_notificationReads.load();
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // that a name that is not there costs the same whatever the folder holds. A folder is listed once;
 // the host's change notifications keep its index exact afterwards, whoever changes the folder
 // (this process, another one, or the host itself), and a change completed before a lookup is
-// always seen by it. The index is shared by the process's threads and bounded: the folders used
+// always seen by it (before the call that looks, when the call batches its checks: CheckBatch.h). The index is shared by the process's threads and bounded: the folders used
 // least recently are dropped when too many names are held. A folder that cannot be watched is
 // listed at every lookup, as it would be without the index.
 #pragma once
@@ -21,6 +21,18 @@ namespace platform {
 // without regard to case; nothing when none is or the folder cannot be listed.
 std::optional<std::string> findNameNoCase(int folder, const struct stat& status, std::u16string_view wanted);
 
+// What the index holds of a name in a folder it follows (see indexedName).
+struct IndexedName {
+    bool known = false;               // false: the index cannot say; look on disk
+    std::optional<std::string> name;  // when known: the name there, or nothing
+};
+
+// The entry of `wanted` in the folder whose status is `status`, answered without looking on disk
+// when the folder was listed and has been followed since on a file system whose changes the host
+// tells of (not a network one): the name as `given` when it is there, else the smallest name
+// equal to it without regard to case, else nothing. A change completed before this call is seen.
+IndexedName indexedName(const struct stat& status, std::u16string_view wanted, std::string_view given);
+
 // A folder's standing in the index when it was marked: which listing of it is held and how many
 // changes to it have been seen since.
 struct FolderMark {
@@ -34,6 +46,11 @@ struct FolderMark {
 // its own attributes set.
 std::optional<FolderMark> markFolder(int folder, const struct stat& status);
 
+// Follows `folder` as markFolder does, and for writes to the files in it and its own move as
+// well: a folder of state files that other processes replace or edit in place, or the folder
+// where such a folder would appear. Any event in it counts as a change.
+std::optional<FolderMark> markStateFolder(int folder, const struct stat& status);
+
 // True when every marked folder is still followed and none has changed since it was marked; a
 // change completed before this call is seen by it.
 bool unchangedSince(const std::vector<FolderMark>& marks);
@@ -43,5 +60,7 @@ void resetFolderIndex();
 
 // Tests only: how many folder listings the lookups have made in this process.
 std::uint64_t folderListingsForTests();
+// Tests only: how many reads of the host's change notifications this process has made.
+std::uint64_t notificationReadsForTests();
 
 }  // namespace platform

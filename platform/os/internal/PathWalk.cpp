@@ -18,6 +18,7 @@
 #include "platform/base/WinError.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/DevicePathInternal.h"
+#include "platform/os/internal/CheckBatch.h"
 #include "platform/os/internal/FolderIndex.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PosixError.h"
@@ -181,6 +182,8 @@ bool readLinkTarget(int link, std::string& target)
     }
 }
 
+std::atomic<std::uint64_t> g_diskLooks {0};
+
 // One component still to walk: from the device path (its index there) or from a link's target.
 struct Step {
     std::string name;
@@ -258,13 +261,22 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
     if (atRoot && equalNoCase(step.wide, u".device"))
         return refuse(ERROR_ACCESS_DENIED);
     const auto open = [&](const std::string& name) {
+        ++g_diskLooks;
         entry.name = name;
         entry.fd->reset(::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         return entry.valid() || errno == ENOENT;
     };
-    if (!open(step.name))
+    // In a folder the index follows, a name that is not there costs no look on disk (the look
+    // for a new file's name would search the whole folder), and a variant is opened directly.
+    const IndexedName indexed = step.wide.empty() ? IndexedName {} : indexedName(here.status, step.wide, step.name);
+    if (indexed.known) {
+        // A name removed since the index saw it is missing like one never there.
+        if (indexed.name && !open(*indexed.name))
+            return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
+    } else if (!open(step.name)) {
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
-    if (!entry.valid()) {
+    }
+    if (!entry.valid() && !indexed.known) {
         const std::optional<std::string> found =
                 step.wide.empty() ? std::nullopt : findNameNoCase(here.get(), here.status, step.wide);
         // A name removed since the listing is missing like one never there.
@@ -396,6 +408,29 @@ bool chainHolds(const FolderChain& chain, const fs::path& root, const std::deque
     return true;
 }
 
+// Remembers that the root at `root` is the folder of `status`, for the rest of the batch.
+void noteRoot(const fs::path& root, const struct stat& status)
+{
+    if (CheckBatch::Checks* const batch = CheckBatch::current()) {
+        batch->root = root.native();
+        batch->rootDevice = status.st_dev;
+        batch->rootInode = status.st_ino;
+    }
+}
+
+// True when the folder at the path `root` is still the one of `status`: checked once a batch.
+bool rootStillAt(const fs::path& root, const struct stat& status)
+{
+    const CheckBatch::Checks* const batch = CheckBatch::current();
+    if (batch && batch->root == root.native())
+        return batch->rootDevice == status.st_dev && batch->rootInode == status.st_ino;
+    struct stat now { };
+    if (::stat(root.c_str(), &now) != 0)
+        return false;
+    noteRoot(root, now);
+    return sameFile(now, status);
+}
+
 // Starts the walk `s` of a plain device path at the kept folder of its last component when the
 // chain still holds; false (the chain dropped) when the walk must start at the root.
 bool resumeChain(WalkState& s, const fs::path& root)
@@ -405,9 +440,7 @@ bool resumeChain(WalkState& s, const fs::path& root)
     FolderChain& chain = slot.chain;
     if (!chainHolds(chain, root, s.steps))
         return false;
-    struct stat status { };
-    if (::stat(root.c_str(), &status) != 0 || !sameFile(status, chain.stack[0].status) ||
-        !unchangedSince(chain.marks)) {
+    if (!rootStillAt(root, chain.stack[0].status) || !unchangedSince(chain.marks)) {
         chain = FolderChain {};
         return false;
     }
@@ -479,6 +512,7 @@ bool ResolvedPath::resolveLinkAt(const ResolvedPath& place, int link)
 bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
                         const std::string* linkTarget)
 {
+    const CheckBatch batch;
     WalkState s;
     const fs::path root = deviceRoot();
     const fs::path base = fromHost ? hostProgramFolder() : root;
@@ -499,6 +533,8 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
         baseFolder.fd->reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         bool opened = baseFolder.valid() && ::fstat(baseFolder.get(), &s.root) == 0;
         baseFolder.status = s.root;
+        if (opened)
+            noteRoot(root, s.root);
         if (opened && fromHost) {
             baseFolder.fd->reset(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             opened = baseFolder.valid() && ::fstat(baseFolder.get(), &baseFolder.status) == 0;
@@ -626,6 +662,11 @@ void setResolveHookForTests(std::function<void(const fs::path&)> hook)
 std::uint64_t chainedWalksForTests()
 {
     return g_chainedWalks.load();
+}
+
+std::uint64_t diskLooksForTests()
+{
+    return g_diskLooks.load();
 }
 
 std::string descriptorPath(int fd)

@@ -99,6 +99,8 @@ private:
 // Tests only: how many walks in this process started at the kept folders of an earlier walk
 // rather than at the root.
 std::uint64_t chainedWalksForTests();
+// Tests only: how many entries walks in this process have looked up on disk.
+std::uint64_t diskLooksForTests();
 
 // The descriptor's own path in /proc, through which a file found by a walk is handed to calls
 // that take a path (dlopen, exec, chmod) without its name being looked up again.

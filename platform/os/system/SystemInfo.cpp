@@ -62,9 +62,29 @@ DWORD GetCurrentProcessId()
     return static_cast<DWORD>(::getpid());
 }
 
+namespace {
+
+// Asking the kernel for the thread's id is a system call, and the window layer asks on every
+// message it sends and the log on every line: each thread keeps its id. A forked child's
+// thread has an id of its own: the copy it inherited is dropped there.
+thread_local DWORD t_knownThreadId = 0;
+
+void forgetThreadIdInChild()
+{
+    t_knownThreadId = 0;
+}
+
+}  // namespace
+
 DWORD GetCurrentThreadId()
 {
-    return static_cast<DWORD>(::gettid());
+    if (t_knownThreadId == 0) {
+        static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetThreadIdInChild) == 0;
+        if (!registered)
+            return static_cast<DWORD>(::gettid());
+        t_knownThreadId = static_cast<DWORD>(::gettid());
+    }
+    return t_knownThreadId;
 }
 
 void platform::setCurrentThreadName(const char* name)

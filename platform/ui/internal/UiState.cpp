@@ -170,28 +170,9 @@ UiState& ui()
     return *state;
 }
 
-namespace {
-
-// Asking the kernel for the thread's id is a system call, and the layer asks on every message it
-// sends, so each thread keeps its id. A forked child's thread has an id of its own: the copy it
-// inherited is dropped there.
-thread_local DWORD knownThreadId = 0;
-
-void forgetThreadIdInChild()
-{
-    knownThreadId = 0;
-}
-
-}  // namespace
-
 DWORD currentThreadId()
 {
-    if (knownThreadId == 0) {
-        static const bool registered = platform::runAroundForks(nullptr, nullptr, forgetThreadIdInChild);
-        (void)registered;
-        knownThreadId = GetCurrentThreadId();
-    }
-    return knownThreadId;
+    return GetCurrentThreadId();  // kept per thread by the layer
 }
 
 Window* findWindow(HWND handle)

@@ -150,3 +150,87 @@ TEST(AttributeStore, CreatingAFileWithoutAttributesWaitsForNoLock)
     device.write("a.txt", "x");
     EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), 0u);
 }
+
+// The store is read once and then looked at again only when something changed where its file
+// lies; whoever changes it (another process, the host, in place or by replacing it), the next
+// read sees the change.
+TEST(AttributeStore, SeesEveryChangeMadeToItsFileAfterItWasRead)
+{
+    const std::string system = "00000004\ta.txt\n";
+    struct Case {
+        const char* what;
+        bool storeFirst;  // the store holds a.txt as hidden before; else there is no store yet
+        std::function<void(const TempDeviceRoot&)> change;
+        DWORD expected;
+    } cases[] = {
+            {"the file replaced", true,
+             [&](const TempDeviceRoot& d) {
+                 d.write(".device/attributes.other", system);
+                 fs::rename(d.host(".device/attributes.other"), d.host(".device/attributes"));
+             },
+             kSystem},
+            {"the file written in place", true,
+             [&](const TempDeviceRoot& d) {
+                 const int fd = ::open(d.host(".device/attributes").c_str(), O_WRONLY | O_CLOEXEC);
+                 ASSERT_GE(fd, 0);
+                 ASSERT_EQ(::pwrite(fd, system.data(), system.size(), 0), static_cast<ssize_t>(system.size()));
+                 ::close(fd);
+             },
+             kSystem},
+            {"the file removed", true, [](const TempDeviceRoot& d) { fs::remove(d.host(".device/attributes")); }, 0},
+            {"the state folder removed", true, [](const TempDeviceRoot& d) { fs::remove_all(d.host(".device")); }, 0},
+            {"the state folder replaced", true,
+             [&](const TempDeviceRoot& d) {
+                 fs::rename(d.host(".device"), d.host("old-state"));
+                 d.write(".device/attributes", system);
+             },
+             kSystem},
+            {"a store made where there was no state folder", false,
+             [&](const TempDeviceRoot& d) { d.write(".device/attributes", system); }, kSystem},
+            {"a store made in a state folder without one", false,
+             [&](const TempDeviceRoot& d) {
+                 d.mkdir(".device");
+                 ASSERT_EQ(platform::storedAttributes(d.host("a.txt")), 0u);  // the folder is followed now
+                 d.write(".device/attributes", system);
+             },
+             kSystem},
+            {"a change by another process", true,
+             [](const TempDeviceRoot& d) {
+                 const pid_t pid = ::fork();
+                 if (pid == 0)
+                     ::_exit(platform::setStoredAttributes(d.host("a.txt"), kSystem) ? 0 : 1);
+                 int status = 0;
+                 ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+             },
+             kSystem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDeviceRoot device;
+        device.write("a.txt", "x");
+        if (c.storeFirst) {
+            ASSERT_TRUE(platform::setStoredAttributes(device.host("a.txt"), kHidden));
+        }
+        EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), c.storeFirst ? kHidden : 0u);
+        c.change(device);
+        EXPECT_EQ(platform::storedAttributes(device.host("a.txt")), c.expected);
+    }
+
+    // While nothing changes there, the file is not looked at again, however many files are made
+    // and moved into place.
+    TempDeviceRoot device;
+    device.write("a.txt", "x");
+    ASSERT_TRUE(platform::setStoredAttributes(device.host("a.txt"), kHidden));
+    ASSERT_EQ(platform::storedAttributes(device.host("a.txt")), kHidden);
+    const std::uint64_t looks = platform::attributeStoreLooksForTests();
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string name = u"\\f" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                    std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+        const HANDLE file = CreateFileW((name + u".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << i;
+        CloseHandle(file);
+        ASSERT_TRUE(MoveFileW((name + u".tmp").c_str(), name.c_str())) << i;
+    }
+    EXPECT_EQ(platform::attributeStoreLooksForTests(), looks);
+}

@@ -15,6 +15,7 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/FolderIndex.h"
+#include "platform/os/internal/PathWalk.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,14 @@ std::string hostName(const std::string& devicePath)
     if (!platform::mapDevicePath(wide(devicePath).c_str(), host))
         return "refused " + std::to_string(GetLastError());
     return host.filename().string();
+}
+
+// The host name a device path maps to, marked " (missing)" when nothing is there.
+std::string seen(const std::string& devicePath)
+{
+    const std::string name = hostName(devicePath);
+    const bool there = GetFileAttributesW(wide(devicePath).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return there || name.rfind("refused", 0) == 0 ? name : name + " (missing)";
 }
 
 // CREATE_NEW of a small file: ERROR_SUCCESS, or the error.
@@ -78,6 +87,27 @@ TEST(FolderIndex, ListsAFolderOnceWhileManyFilesAreCreatedInIt)
     EXPECT_EQ(createNew("\\way\\many\\FILE0500.DAT"), ERROR_FILE_EXISTS);
 }
 
+// A product's file is written under a temporary name and moved to its own. In a folder the index
+// follows, the names that are not there yet cost no look on disk (only the move's source is
+// looked up), and each call reads the host's notifications once, however many walks it makes.
+TEST(FolderIndex, AFileWrittenAndMovedIntoPlaceLooksOnDiskOnce)
+{
+    TempDeviceRoot device;
+    device.mkdir("Product/Files");
+    ASSERT_EQ(createNew("\\Product\\Files\\first.dat"), ERROR_SUCCESS);  // indexes the folder
+    constexpr int kFiles = 200;
+    const std::uint64_t looks = platform::diskLooksForTests();
+    const std::uint64_t reads = platform::notificationReadsForTests();
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = numbered("\\Product\\Files\\f%03d.dat", i);
+        ASSERT_EQ(createNew(name + ".installing"), ERROR_SUCCESS) << i;
+        ASSERT_TRUE(MoveFileW(wide(name + ".installing").c_str(), wide(name).c_str())) << i;
+    }
+    EXPECT_EQ(platform::diskLooksForTests() - looks, std::uint64_t {kFiles});
+    EXPECT_EQ(platform::notificationReadsForTests() - reads, std::uint64_t {2 * kFiles});
+    EXPECT_EQ(entriesIn(device.host("Product/Files")), kFiles + 1u);
+}
+
 // After a lookup has indexed the folder "dir", a change is made on the host or through the
 // device's own calls; the next lookup of "readme.txt" must see it.
 TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
@@ -87,24 +117,33 @@ TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
         std::vector<std::string> files;          // below "dir" before indexing
         std::function<void(const TempDeviceRoot&)> change;
         std::string lookup;                      // device path looked up after the change
-        std::string expected;                    // host name, or "refused <error>"
+        std::string expected;                    // see seen()
     } cases[] = {
             {"a case variant created on the host", {},
              [](const TempDeviceRoot& d) { d.write("dir/README.TXT", "x"); }, "\\dir\\readme.txt", "README.TXT"},
             {"a file deleted behind the device's back", {"README.TXT"},
-             [](const TempDeviceRoot& d) { fs::remove(d.host("dir/README.TXT")); }, "\\dir\\readme.txt", "readme.txt"},
+             [](const TempDeviceRoot& d) { fs::remove(d.host("dir/README.TXT")); }, "\\dir\\readme.txt",
+             "readme.txt (missing)"},
+            {"the name itself created on the host", {},
+             [](const TempDeviceRoot& d) { d.write("dir/readme.txt", "x"); }, "\\dir\\readme.txt", "readme.txt"},
+            {"the name itself made as a folder on the host", {"README.TXT"},
+             [](const TempDeviceRoot& d) { fs::create_directory(d.host("dir/readme.txt")); }, "\\dir\\readme.txt",
+             "readme.txt"},
+            {"the name itself made by another name of a file on the host", {"other"},
+             [](const TempDeviceRoot& d) { fs::create_hard_link(d.host("dir/other"), d.host("dir/readme.txt")); },
+             "\\dir\\readme.txt", "readme.txt"},
             {"a rename on the host inside the folder", {"Old.txt"},
              [](const TempDeviceRoot& d) { fs::rename(d.host("dir/Old.txt"), d.host("dir/ReadMe.Txt")); },
              "\\dir\\readme.txt", "ReadMe.Txt"},
             {"the old name of that rename", {"Old.txt"},
              [](const TempDeviceRoot& d) { fs::rename(d.host("dir/Old.txt"), d.host("dir/ReadMe.Txt")); },
-             "\\dir\\OLD.TXT", "OLD.TXT"},
+             "\\dir\\OLD.TXT", "OLD.TXT (missing)"},
             {"a rename through the device", {"Old.txt"},
              [](const TempDeviceRoot&) { ASSERT_TRUE(MoveFileW(u"\\dir\\old.txt", u"\\dir\\Readme.TXT")); },
              "\\dir\\README.txt", "Readme.TXT"},
             {"a delete through the device", {"Readme.TXT"},
              [](const TempDeviceRoot&) { ASSERT_TRUE(DeleteFileW(u"\\dir\\README.TXT")); }, "\\dir\\readme.txt",
-             "readme.txt"},
+             "readme.txt (missing)"},
             {"a variant made after more changes than one read of the notifications holds", {},
              [](const TempDeviceRoot& d) {
                  for (int i = 0; i < 1000; ++i)
@@ -138,9 +177,9 @@ TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
         device.mkdir("dir");
         for (const std::string& name : c.files)
             device.write("dir/" + name, "x");
-        ASSERT_EQ(hostName("\\dir\\Absent.txt"), "Absent.txt");  // indexes "dir"
+        ASSERT_EQ(seen("\\dir\\Absent.txt"), "Absent.txt (missing)");  // indexes "dir"
         c.change(device);
-        EXPECT_EQ(hostName(c.lookup), c.expected);
+        EXPECT_EQ(seen(c.lookup), c.expected);
     }
 }
 

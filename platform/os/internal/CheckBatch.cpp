@@ -1,0 +1,30 @@
+#include "platform/os/internal/CheckBatch.h"
+
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+thread_local std::optional<CheckBatch::Checks> t_checks;
+
+}  // namespace
+
+CheckBatch::CheckBatch() : outermost_(!t_checks)
+{
+    if (outermost_)
+        t_checks.emplace();
+}
+
+CheckBatch::~CheckBatch()
+{
+    if (outermost_)
+        t_checks.reset();
+}
+
+CheckBatch::Checks* CheckBatch::current()
+{
+    return t_checks ? &*t_checks : nullptr;
+}
+
+}  // namespace platform
