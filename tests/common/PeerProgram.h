@@ -154,9 +154,13 @@ inline PeerResult runPeer(const std::vector<std::string>& command, const std::st
 }
 
 // Starts `command` with its standard input, output and error on /dev/null and returns at once,
-// for a test that ends the program itself (a kill); -1 when it cannot be started.
+// for a test that ends the program itself (a kill); -1 when it cannot be started. The program runs
+// at the lowest priority (through nice, so that every thread it makes has it too): the test that
+// watches for the moment to kill it gets the processor first on a loaded machine, and a moment as
+// short as the write of one large file is not passed over.
 inline pid_t startPeerQuietly(std::vector<std::string> command)
 {
+    command.insert(command.begin(), {"/usr/bin/nice", "-n", "19"});
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());
