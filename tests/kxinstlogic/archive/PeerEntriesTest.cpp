@@ -2,6 +2,10 @@
 // byte, and the checks the writer records agree with python3's Adler-32.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <thread>
+
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "source/kx/instlogic/archive/EntryDecoders.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
@@ -68,17 +72,91 @@ TEST(PeerEntries, LzmaStreamsEndWhereTheirHeaderSays)
             {"no end marker, a small part recorded", withRecordedSize(plain, 1000), LZMA_DECODE_DATA_ERROR},
             {"no end marker, size unknown", withRecordedSize(plain, kEntrySizeUnknown), LZMA_DECODE_INPUT_END},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> source = toBytes(c.stream);
-        MemoryInStream input(source.data(), source.size());
-        std::vector<std::uint8_t> decoded;
-        MemoryEntrySink sink(decoded);
-        EXPECT_EQ(decodeLzmaStream(sink, input), c.result);
-        if (c.result == LZMA_DECODE_OK) {
-            EXPECT_EQ(toString(decoded), text);
+    // Decoded by the writing thread, and beside it on a thread of its own.
+    for (const LzmaPlacement placement : {LzmaPlacement::inCaller, LzmaPlacement::beside}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (placement == LzmaPlacement::beside ? ", beside" : ""));
+            const std::vector<std::uint8_t> source = toBytes(c.stream);
+            MemoryInStream input(source.data(), source.size());
+            std::vector<std::uint8_t> decoded;
+            MemoryEntrySink sink(decoded);
+            EXPECT_EQ(decodeLzmaStream(sink, input, placement), c.result);
+            if (c.result == LZMA_DECODE_OK) {
+                EXPECT_EQ(toString(decoded), text);
+            }
         }
     }
+}
+
+// Decoded beside the writes, a stream reaches its sink in the same bytes, on the caller's thread
+// alone; a sink that refuses a write stops the decoding at once with the write's error, wherever
+// it refuses, and an input that fails stops it with the read's.
+TEST(PeerEntries, LzmaDecodedBesideTheWritesStopsWhereTheSinkOrTheInputDoes)
+{
+    ArchiveDevice device;
+    const std::string text = sampleText(3000000, 5);  // a little over the size decoded beside
+    const std::string stream = withRecordedSize(xzLzma(device.host("scratch.bin"), text), text.size());
+    const std::vector<std::uint8_t> source = toBytes(stream);
+
+    // Refuses its n-th write (0: none); records the threads it was called on.
+    class CountingSink : public EntrySink {
+    public:
+        explicit CountingSink(size_t refuse) : refuse_(refuse) { }
+        void begin(std::uint64_t) override { }
+        bool write(DWORD count, const std::uint8_t* bytes) override
+        {
+            threads.insert(std::this_thread::get_id());
+            ++writes;
+            if (writes == refuse_)
+                return false;
+            data.append(reinterpret_cast<const char*>(bytes), count);
+            return true;
+        }
+        bool end() override { return true; }
+        std::string data;
+        size_t writes = 0;
+        std::set<std::thread::id> threads;
+
+    private:
+        size_t refuse_;
+    };
+    for (const size_t refuse : {size_t {0}, size_t {1}, size_t {2}, size_t {7}, size_t {40}}) {
+        SCOPED_TRACE("refusing write " + std::to_string(refuse));
+        MemoryInStream input(source.data(), source.size());
+        CountingSink sink(refuse);
+        EXPECT_EQ(decodeLzmaStream(sink, input), refuse == 0 ? LZMA_DECODE_OK : LZMA_DECODE_WRITE_ERROR);
+        EXPECT_EQ(sink.threads, std::set<std::thread::id> {std::this_thread::get_id()});
+        if (refuse == 0) {
+            EXPECT_EQ(sink.data, text);
+        } else {
+            EXPECT_EQ(sink.writes, refuse);
+            EXPECT_EQ(sink.data, text.substr(0, sink.data.size()));
+        }
+    }
+
+    // An input that fails part-way.
+    class FailingInput : public EntryInStream {
+    public:
+        FailingInput(const std::vector<std::uint8_t>& bytes, size_t failAt) : bytes_(bytes), failAt_(failAt) { }
+        std::int32_t read(std::uint8_t* buffer, DWORD count) override
+        {
+            if (at_ >= failAt_)
+                return -1;
+            const size_t n = std::min<size_t>({count, failAt_ - at_, bytes_.size() - at_});
+            std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer);
+            at_ += n;
+            return static_cast<std::int32_t>(n);
+        }
+
+    private:
+        const std::vector<std::uint8_t>& bytes_;
+        size_t failAt_;
+        size_t at_ = 0;
+    };
+    FailingInput input(source, source.size() / 2);
+    CountingSink sink(0);
+    EXPECT_EQ(decodeLzmaStream(sink, input), LZMA_DECODE_READ_ERROR);
+    EXPECT_EQ(sink.data, text.substr(0, sink.data.size()));
 }
 
 TEST(PeerEntries, ExtractByteForByteWithChecksAgreeingWithPython)

@@ -35,7 +35,14 @@ bool copyStoredBytes(EntrySink& sink, EntryInStream& input, std::uint64_t size);
 // ignored) once the decoder's state was made. With a recorded size the stream must end after that
 // many bytes (its end marker may follow); without one it needs its end marker. Bytes after the
 // stream's end are ignored.
-int decodeLzmaStream(EntrySink& sink, EntryInStream& input);
+// A stream of a recorded size of kLzmaBesideFrom bytes or more is decoded on a thread of its own
+// while the caller's thread gives the sink what was decoded (a feature's package of many files
+// then writes its files while the next ones decode); the sink is called on the caller's thread
+// alone, in the same order, and a refused write stops the decoding. `placement` chooses otherwise
+// for tests.
+constexpr std::uint64_t kLzmaBesideFrom = 1u << 20;
+enum class LzmaPlacement { bySize, inCaller, beside };
+int decodeLzmaStream(EntrySink& sink, EntryInStream& input, LzmaPlacement placement = LzmaPlacement::bySize);
 
 // A zlib stream. Announces `size`, inflates, calls the sink's end after the input ran out or the
 // stream ended; true only when the stream ended. An inflater that cannot start leaves the sink

@@ -3,6 +3,11 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "source/kx/instlogic/archive/EntryDecoders.h"
@@ -111,9 +116,134 @@ int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input)
     }
 }
 
+// Decoded chunks passed from the decoding thread to the writing one: a few buffers go round, so
+// that decoding runs at most that far ahead of the writes.
+class DecodedChunks {
+public:
+    static constexpr size_t kBuffers = 4;
+
+    DecodedChunks() : spare_(kBuffers, std::vector<std::uint8_t>(kEntryChunkSize)) { }
+
+    // The decoder's side: an empty buffer to fill; false once the writer stopped.
+    bool takeSpare(std::vector<std::uint8_t>& buffer)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || !spare_.empty(); });
+        if (stopped_)
+            return false;
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return true;
+    }
+    void pass(std::vector<std::uint8_t> buffer)
+    {
+        const std::lock_guard lock(mutex_);
+        full_.push_back(std::move(buffer));
+        changed_.notify_all();
+    }
+    void finish(int result)
+    {
+        const std::lock_guard lock(mutex_);
+        result_ = result;
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    // The writer's side: the next decoded buffer; false at the end, with the decoder's result.
+    bool next(std::vector<std::uint8_t>& buffer, int& result)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return finished_ || !full_.empty(); });
+        if (full_.empty()) {
+            result = result_;
+            return false;
+        }
+        buffer = std::move(full_.front());
+        full_.pop_front();
+        return true;
+    }
+    void giveBack(std::vector<std::uint8_t> buffer)
+    {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(buffer));
+        changed_.notify_all();
+    }
+    void stop()
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    std::deque<std::vector<std::uint8_t>> full_;
+    bool finished_ = false;
+    bool stopped_ = false;
+    int result_ = LZMA_DECODE_OK;
+};
+
+// The decoding thread's loop: as decodeLoop, into the buffers that go round.
+int decodeInto(lzma_stream& stream, DecodedChunks& chunks, EntryInStream& input)
+{
+    std::vector<std::uint8_t> in(kEntryChunkSize);
+    bool inputEnded = false;
+    std::vector<std::uint8_t> out;
+    for (;;) {
+        if (!chunks.takeSpare(out))
+            return LZMA_DECODE_WRITE_ERROR;  // the writer stopped: its result stands
+        if (stream.avail_in == 0 && !inputEnded) {
+            const std::int32_t got = input.read(in.data(), kEntryChunkSize);
+            if (got < 0)
+                return LZMA_DECODE_READ_ERROR;
+            inputEnded = got == 0;
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<size_t>(got);
+        }
+        out.resize(kEntryChunkSize);
+        stream.next_out = out.data();
+        stream.avail_out = out.size();
+        const lzma_ret ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
+        out.resize(out.size() - stream.avail_out);
+        chunks.pass(std::move(out));
+        if (ret == LZMA_STREAM_END)
+            return LZMA_DECODE_OK;
+        if (ret != LZMA_OK)
+            return resultOf(ret);
+    }
+}
+
+// Decodes on a thread of its own while this thread writes; the same result as decodeLoop. Without
+// a thread to be had, decodes here.
+int decodeBeside(lzma_stream& stream, EntrySink& sink, EntryInStream& input)
+{
+    DecodedChunks chunks;
+    std::thread decoder;
+    try {
+        decoder = std::thread([&] { chunks.finish(decodeInto(stream, chunks, input)); });
+    } catch (const std::system_error&) {
+        return decodeLoop(stream, sink, input);
+    }
+    std::vector<std::uint8_t> buffer;
+    int result = LZMA_DECODE_OK;
+    bool refused = false;
+    while (chunks.next(buffer, result)) {
+        if (!sink.write(static_cast<DWORD>(buffer.size()), buffer.data())) {
+            refused = true;
+            chunks.stop();
+            break;
+        }
+        chunks.giveBack(std::move(buffer));
+    }
+    decoder.join();
+    return refused ? LZMA_DECODE_WRITE_ERROR : result;
+}
+
 }  // namespace
 
-int decodeLzmaStream(EntrySink& sink, EntryInStream& input)
+int decodeLzmaStream(EntrySink& sink, EntryInStream& input, LzmaPlacement placement)
 {
     std::uint8_t header[kLzmaHeaderSize];
     if (const int result = readHeader(input, header); result != LZMA_DECODE_OK)
@@ -131,7 +261,9 @@ int decodeLzmaStream(EntrySink& sink, EntryInStream& input)
         LogPrintf(u"LZMA stream: the decoder cannot start (%d)", static_cast<int>(init));
         return resultOf(init);
     }
-    const int result = decodeLoop(stream, sink, input);
+    const bool beside = placement == LzmaPlacement::beside ||
+                        (placement == LzmaPlacement::bySize && size != kEntrySizeUnknown && size >= kLzmaBesideFrom);
+    const int result = beside ? decodeBeside(stream, sink, input) : decodeLoop(stream, sink, input);
     sink.end();
     return result;
 }
