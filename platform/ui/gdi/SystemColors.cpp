@@ -41,6 +41,9 @@ struct SystemColors {
     HBRUSH brushes[kSystemColorCount] {};
 };
 
+// The colours' lock is taken inside the drawing objects' lock, never around it: a screen being
+// made reads the desktop colour under the drawing lock, while a change of colours updates the
+// shared brushes, drawing objects themselves.
 SystemColors& systemColors()
 {
     static SystemColors* colors = new SystemColors;
@@ -61,6 +64,7 @@ HBRUSH GetSysColorBrush(int index)
 {
     if (index < 0 || index >= kSystemColorCount)
         return nullptr;
+    std::lock_guard drawing(gdi().mutex);
     std::lock_guard lock(systemColors().mutex);
     HBRUSH& brush = systemColors().brushes[index];
     if (!brush) {
@@ -75,6 +79,7 @@ BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors)
 {
     if (count < 0 || (count > 0 && (!indexes || !colors)))
         return FALSE;
+    std::lock_guard drawing(gdi().mutex);
     std::lock_guard lock(systemColors().mutex);
     for (int i = 0; i < count; ++i) {
         const int index = indexes[i];

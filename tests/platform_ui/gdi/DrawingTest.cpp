@@ -1,5 +1,10 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/internal/Canvas.h"
@@ -426,4 +431,41 @@ TEST(Icons, TheMaskLeavesWhatLiesBeneath)
     EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, icon));
     DeleteObject(color);
     DeleteObject(mask);
+}
+
+// A change of the system colours while another thread draws with them (a control of the system's
+// colours on a screen being drawn, the scheme switched as the program starts) finishes: the two
+// never wait for each other.
+TEST(Shapes, SystemColoursChangeWhileAnotherThreadDraws)
+{
+    UiDevice device;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    ASSERT_NE(GetSysColorBrush(COLOR_BTNFACE), nullptr);  // the shared brush is changed with it
+    std::atomic<int> finished {0};
+    std::thread drawing([&] {
+        MemoryCanvas canvas(16, 16);
+        RECT box {0, 0, 16, 16};
+        for (int i = 0; i < 20000; ++i)
+            DrawFrameControl(canvas.dc(), &box, DFC_BUTTON, DFCS_BUTTONPUSH);
+        ++finished;
+    });
+    std::thread changing([&] {
+        const int index = COLOR_BTNFACE;
+        for (int i = 0; i < 20000; ++i) {
+            const COLORREF colour = (i % 2) ? face : RGB(1, 2, 3);
+            SetSysColors(1, &index, &colour);
+        }
+        ++finished;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (finished < 2) {
+        ADD_FAILURE() << "drawing and changing the colours waited for each other";
+        std::fflush(stdout);
+        std::_Exit(1);  // the threads cannot be joined
+    }
+    drawing.join();
+    changing.join();
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
 }
