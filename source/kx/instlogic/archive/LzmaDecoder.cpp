@@ -87,32 +87,50 @@ int resultOf(lzma_ret ret)
     }
 }
 
-// The decoder knows the recorded size: it stops there and answers the end only when the stream
-// ends there too (with or without its end marker), so its answer is looked at before anything else.
+// The input of a decoding loop: the chunk the decoder takes from, and whether the input ended.
+struct LzmaInput {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kEntryChunkSize);
+    bool ended = false;
+};
+
+// One step of a decoding loop: refills the input once the decoder has taken it all, then decodes
+// into `out`, cut to what was produced (to be written even when the step fails, except on a read
+// error). `more` is set while the stream goes on. The decoder knows the recorded size: it stops
+// there and answers the end only when the stream ends there too (with or without its end
+// marker), so its answer is looked at before anything else.
+int decodeStep(lzma_stream& stream, EntryInStream& input, LzmaInput& in, std::vector<std::uint8_t>& out, bool& more)
+{
+    more = false;
+    if (stream.avail_in == 0 && !in.ended) {
+        const std::int32_t got = input.read(in.bytes.data(), kEntryChunkSize);
+        if (got < 0)
+            return LZMA_DECODE_READ_ERROR;
+        in.ended = got == 0;
+        stream.next_in = in.bytes.data();
+        stream.avail_in = static_cast<size_t>(got);
+    }
+    out.resize(kEntryChunkSize);
+    stream.next_out = out.data();
+    stream.avail_out = out.size();
+    const lzma_ret ret = lzma_code(&stream, in.ended ? LZMA_FINISH : LZMA_RUN);
+    out.resize(out.size() - stream.avail_out);
+    more = ret == LZMA_OK;
+    return ret == LZMA_OK || ret == LZMA_STREAM_END ? LZMA_DECODE_OK : resultOf(ret);
+}
+
 int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input)
 {
-    std::vector<std::uint8_t> in(kEntryChunkSize);
+    LzmaInput in;
     std::vector<std::uint8_t> out(kEntryChunkSize);
-    bool inputEnded = false;
     for (;;) {
-        if (stream.avail_in == 0 && !inputEnded) {
-            const std::int32_t got = input.read(in.data(), kEntryChunkSize);
-            if (got < 0)
-                return LZMA_DECODE_READ_ERROR;
-            inputEnded = got == 0;
-            stream.next_in = in.data();
-            stream.avail_in = static_cast<size_t>(got);
-        }
-        stream.next_out = out.data();
-        stream.avail_out = out.size();
-        const lzma_ret ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
-        const size_t produced = out.size() - stream.avail_out;
-        if (!sink.write(static_cast<DWORD>(produced), out.data()))
+        bool more = false;
+        const int result = decodeStep(stream, input, in, out, more);
+        if (result == LZMA_DECODE_READ_ERROR)
+            return result;
+        if (!sink.write(static_cast<DWORD>(out.size()), out.data()))
             return LZMA_DECODE_WRITE_ERROR;
-        if (ret == LZMA_STREAM_END)
-            return LZMA_DECODE_OK;
-        if (ret != LZMA_OK)
-            return resultOf(ret);
+        if (!more)
+            return result;
     }
 }
 
@@ -135,12 +153,7 @@ public:
         spare_.pop_back();
         return true;
     }
-    void pass(std::vector<std::uint8_t> buffer)
-    {
-        const std::lock_guard lock(mutex_);
-        full_.push_back(std::move(buffer));
-        changed_.notify_all();
-    }
+    void pass(std::vector<std::uint8_t> buffer) { put(full_, std::move(buffer)); }
     void finish(int result)
     {
         const std::lock_guard lock(mutex_);
@@ -162,12 +175,7 @@ public:
         full_.pop_front();
         return true;
     }
-    void giveBack(std::vector<std::uint8_t> buffer)
-    {
-        const std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(buffer));
-        changed_.notify_all();
-    }
+    void giveBack(std::vector<std::uint8_t> buffer) { put(spare_, std::move(buffer)); }
     void stop()
     {
         const std::lock_guard lock(mutex_);
@@ -176,6 +184,14 @@ public:
     }
 
 private:
+    template <typename Buffers>
+    void put(Buffers& buffers, std::vector<std::uint8_t> buffer)
+    {
+        const std::lock_guard lock(mutex_);
+        buffers.push_back(std::move(buffer));
+        changed_.notify_all();
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::vector<std::uint8_t>> spare_;
@@ -188,30 +204,18 @@ private:
 // The decoding thread's loop: as decodeLoop, into the buffers that go round.
 int decodeInto(lzma_stream& stream, DecodedChunks& chunks, EntryInStream& input)
 {
-    std::vector<std::uint8_t> in(kEntryChunkSize);
-    bool inputEnded = false;
+    LzmaInput in;
     std::vector<std::uint8_t> out;
     for (;;) {
         if (!chunks.takeSpare(out))
             return LZMA_DECODE_WRITE_ERROR;  // the writer stopped: its result stands
-        if (stream.avail_in == 0 && !inputEnded) {
-            const std::int32_t got = input.read(in.data(), kEntryChunkSize);
-            if (got < 0)
-                return LZMA_DECODE_READ_ERROR;
-            inputEnded = got == 0;
-            stream.next_in = in.data();
-            stream.avail_in = static_cast<size_t>(got);
-        }
-        out.resize(kEntryChunkSize);
-        stream.next_out = out.data();
-        stream.avail_out = out.size();
-        const lzma_ret ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
-        out.resize(out.size() - stream.avail_out);
+        bool more = false;
+        const int result = decodeStep(stream, input, in, out, more);
+        if (result == LZMA_DECODE_READ_ERROR)
+            return result;
         chunks.pass(std::move(out));
-        if (ret == LZMA_STREAM_END)
-            return LZMA_DECODE_OK;
-        if (ret != LZMA_OK)
-            return resultOf(ret);
+        if (!more)
+            return result;
     }
 }
 
