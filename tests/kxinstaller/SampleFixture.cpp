@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <regex>
+#include <thread>
 #include <sstream>
 
 #include "common/DeviceRootScope.h"
@@ -163,6 +164,25 @@ std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const 
             lines.push_back(difference.line);
     }
     return lines;
+}
+
+bool killWhenInSteps(pid_t child, const std::function<bool()>& condition)
+{
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool reached = false;
+    for (;;) {
+        kill(child, SIGSTOP);
+        if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status))
+            return false;  // it ended before the moment
+        reached = condition();
+        if (reached || std::chrono::steady_clock::now() > deadline)
+            break;
+        kill(child, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(child, SIGKILL);
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status) && reached;
 }
 
 bool killWhen(pid_t child, const std::function<bool()>& condition)

@@ -62,3 +62,7 @@ std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const 
 // Polls the device in a tight loop and kills (SIGKILL) the started run the moment the condition
 // holds; false when the run ended before it did.
 bool killWhen(pid_t child, const std::function<bool()>& condition);
+// The same for a moment a loaded machine could pass over between two looks (the middle of one
+// large file's write): the run is stopped while the condition is looked at and goes on in short
+// steps between the looks.
+bool killWhenInSteps(pid_t child, const std::function<bool()>& condition);

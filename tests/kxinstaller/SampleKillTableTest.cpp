@@ -507,7 +507,9 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
             SCOPED_TRACE("kill " + std::to_string(kill + 1));
             const pid_t child = sample::startInstaller(device, row.words);
             ASSERT_GT(child, 0);
-            ASSERT_TRUE(killWhen(child, row.kills[kill](device, child))) << "the run ended before the moment of its kill";
+            // The large file is written in a few tens of milliseconds: its run goes on in steps.
+            const auto killAt = row.large ? killWhenInSteps : killWhen;
+            ASSERT_TRUE(killAt(child, row.kills[kill](device, child))) << "the run ended before the moment of its kill";
             if (row.atKill)
                 row.atKill(device);
         }
