@@ -132,6 +132,36 @@ TEST(CheckMarks, EveryPictureIsThereAndAMissingIdLeavesTheObjectEmpty)
     EXPECT_EQ(held.GetSafeHandle(), nullptr);
 }
 
+TEST(CheckMarks, ButtonMenuAndListPicturesLoadAtTheirSizes)
+{
+    uitest::SavedTheme saved;
+    struct Case {
+        UINT id;
+        int width, height;
+    } cases[] = {
+            // The show-password button: open eye, then struck-out eye (IC, QVGA, VGA class).
+            {15755, 24, 16}, {15756, 16, 11}, {15757, 32, 22}, {15758, 24, 16}, {15759, 16, 11}, {15760, 32, 22},
+            // The menus' check mark.
+            {13675, 20, 20}, {13676, 13, 13}, {15675, 26, 26},
+            // The tree's partly checked box.
+            {15752, 13, 13}, {15753, 26, 26}, {15754, 20, 20},
+            // The list's check boxes, checked then unchecked.
+            {15780, 13, 13}, {15781, 26, 26}, {15782, 20, 20}, {15783, 13, 13}, {15784, 26, 26}, {15785, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CBitmap picture;
+        if (!loadResourceBitmap(picture, c.id)) {
+            ADD_FAILURE() << "the picture does not load";
+            continue;
+        }
+        BITMAP info {};
+        ASSERT_NE(picture.GetBitmap(&info), 0);
+        EXPECT_EQ(info.bmWidth, c.width);
+        EXPECT_EQ(info.bmHeight, c.height);
+    }
+}
+
 TEST(BitmapDrawing, KeyColourLeftOutAndAlphaBlended)
 {
     HBITMAP keyed = makeBitmap(4, 4, 24, [](int x, int) { return x < 2 ? kKey : kInk; });

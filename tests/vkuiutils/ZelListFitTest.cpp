@@ -190,6 +190,48 @@ TEST(ZelListFit, AListWithoutColumnsHasNothingToFit)
     EXPECT_FALSE(host.list.isFitActive());
 }
 
+TEST(ZelListFit, ChangedColumnsResetTheFitOrSwitchItOff)
+{
+    auto insert = [](CZelListCtrl& list) { list.InsertColumn(1, u"New", LVCFMT_LEFT, 20); };
+    auto remove = [](CZelListCtrl& list) { list.DeleteColumn(0); };
+    struct Case {
+        const char* name;
+        void (*change)(CZelListCtrl&);
+    } cases[] = {{"insert", insert}, {"delete", remove}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // Before the first fit (10 ms on, not pumped here) only the last column is fitted:
+            // a refit measures it, a change of columns forgets that and the fit stays on.
+            uitest::UiDevice device;
+            uitest::SavedTheme theme;
+            uitest::ListHost host(LVS_REPORT);
+            host.addColumns({u"Name", u"Kind"});
+            host.addRows(5, 2);
+            ASSERT_EQ(host.list.fitOptions().lastColumnMode, 1u);
+            EXPECT_EQ(host.list.SendMessage(kListRefitMessage, 0), 1);
+            ASSERT_EQ(host.list.fitOptions().headerWidths.size(), 1u);
+            ASSERT_EQ(host.list.fitOptions().firstColumn, 1);
+            c.change(host.list);
+            EXPECT_TRUE(host.list.fitOptions().headerWidths.empty());
+            EXPECT_TRUE(host.list.fitOptions().contentWidths.empty());
+            EXPECT_EQ(host.list.fitOptions().firstColumn, -1);
+            EXPECT_EQ(host.list.fitOptions().totalWidth, -1);
+            EXPECT_TRUE(host.list.isFitActive());
+        }
+        {
+            // After the first fit the columns were fitted for the ones there were: a change of
+            // columns switches the fitting off.
+            uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind"}, 5);
+            ASSERT_EQ(setup.host.list.fitOptions().lastColumnMode, 0u);
+            ASSERT_TRUE(setup.host.list.isFitActive());
+            c.change(setup.host.list);
+            EXPECT_FALSE(setup.host.list.isFitActive());
+            EXPECT_EQ(setup.host.list.SendMessage(kListRefitMessage, 0), 0);
+        }
+    }
+}
+
 TEST(ZelListFit, AfterTheUserDragsADividerNoColumnIsRefitted)
 {
     uitest::ListSetup setup(LVS_REPORT, {u"Name", u"Kind"}, 400);
