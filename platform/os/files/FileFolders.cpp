@@ -99,7 +99,7 @@ BOOL DeleteFileW(LPCWSTR path)
     // their checks, and the store read before still holds after.
     const platform::CheckBatch batch;
     platform::ResolvedPath resolved;
-    if (!resolved.resolve(path))
+    if (!resolved.resolve(path, platform::ResolvedPath::LastStep::Look))
         return FALSE;
     if (resolved.followedLink()) {
         if (resolved.target().isDirectory()) {

@@ -86,7 +86,8 @@ std::string lastComponent(std::u16string_view text)
 bool resolveMove(LPCWSTR existing, LPCWSTR target, platform::ResolvedPath& from, platform::ResolvedPath& to,
                  platform::FileInfo& info)
 {
-    return from.resolve(existing) && to.resolve(target) && platform::queryWalkedInfo(from, info);
+    return from.resolve(existing, platform::ResolvedPath::LastStep::Look) && to.resolve(target) &&
+           platform::queryWalkedInfo(from, info);
 }
 
 }  // namespace

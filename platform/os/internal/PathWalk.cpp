@@ -207,9 +207,10 @@ struct Folder {
     std::shared_ptr<UniqueFd> fd = std::make_shared<UniqueFd>();
     std::string name;
     struct stat status { };
+    bool looked = false;  // a plain file at the end of the walk, looked at and not opened
 
     int get() const { return fd->get(); }
-    bool valid() const { return fd->valid(); }
+    bool valid() const { return looked || fd->valid(); }
     // The descriptor of the entry a walk ended on: taken when nothing else holds it, else a
     // second one.
     UniqueFd take() { return fd.use_count() == 1 ? std::move(*fd) : fd->duplicate(); }
@@ -229,6 +230,7 @@ struct WalkState {
     bool followedLink = false;
     bool marking = false;  // the folders on the way are marked to be kept for the next walk
     std::vector<FolderMark> marks;  // per folder on the way, before the step in it was taken
+    bool lookAtEnd = false;         // the last component is looked at when it is a plain file
 };
 
 // Queues the components of a link's target in front of the steps left. False with the error set
@@ -260,9 +262,17 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
     const bool atRoot = sameFile(here.status, s.root);
     if (atRoot && equalNoCase(step.wide, u".device"))
         return refuse(ERROR_ACCESS_DENIED);
+    const bool look = s.lookAtEnd && s.steps.empty() && step.deviceIndex == s.lastDevice;
     const auto open = [&](const std::string& name) {
         ++g_diskLooks;
         entry.name = name;
+        if (look) {
+            if (::fstatat(here.get(), name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno == ENOENT;
+            entry.looked = S_ISREG(entry.status.st_mode);
+            if (entry.looked)
+                return true;
+        }
         entry.fd->reset(::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         return entry.valid() || errno == ENOENT;
     };
@@ -287,7 +297,7 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
         return true;
     if (atRoot && entry.name == kStateFolderName)
         return refuse(ERROR_ACCESS_DENIED);
-    if (::fstat(entry.get(), &entry.status) != 0)
+    if (!entry.looked && ::fstat(entry.get(), &entry.status) != 0)
         return refuse(errorFromErrno(errno, ERROR_ACCESS_DENIED));
     return true;
 }
@@ -338,7 +348,7 @@ bool takeStep(WalkState& s)
         s.names[static_cast<size_t>(step.deviceIndex)] = entry.name;
     if (S_ISLNK(entry.status.st_mode)) {
         if (step.deviceIndex == s.lastDevice) {
-            s.link = WalkEntry {SharedFd(s.stack.back().fd), entry.name, entry.fd->duplicate(), entry.status};
+            s.link = WalkEntry {SharedFd(s.stack.back().fd), entry.name, entry.fd->duplicate(), entry.status, true};
             s.followedLink = true;
         }
         std::string target;
@@ -363,7 +373,9 @@ void finish(WalkState& s)
         s.target.folder = SharedFd(s.stack[s.stack.size() - 2].fd);
     s.target.name = top.name;
     s.target.status = top.status;
-    s.target.self = top.take();
+    s.target.found = true;
+    if (!top.looked)
+        s.target.self = top.take();
 }
 
 // The folders of the last walk up to the folder of its last component, kept for the next walk
@@ -475,7 +487,7 @@ void keepChain(WalkState& s, const fs::path& root, const std::vector<std::u16str
 
 }  // namespace
 
-bool ResolvedPath::resolve(LPCWSTR devicePath)
+bool ResolvedPath::resolve(LPCWSTR devicePath, LastStep last)
 {
     if (!devicePath)
         return refuse(ERROR_INVALID_PARAMETER);
@@ -490,7 +502,7 @@ bool ResolvedPath::resolve(LPCWSTR devicePath)
         return false;
     const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty() &&
                           mayReachHostFolder(parts);
-    return walk(fromHost, parts, fromHost ? 1 : 0);
+    return walk(fromHost, parts, fromHost ? 1 : 0, nullptr, last);
 }
 
 bool ResolvedPath::resolveChild(const ResolvedPath& folder, std::u16string_view name)
@@ -510,10 +522,11 @@ bool ResolvedPath::resolveLinkAt(const ResolvedPath& place, int link)
 }
 
 bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
-                        const std::string* linkTarget)
+                        const std::string* linkTarget, LastStep last)
 {
     const CheckBatch batch;
     WalkState s;
+    s.lookAtEnd = last == LastStep::Look;
     const fs::path root = deviceRoot();
     const fs::path base = fromHost ? hostProgramFolder() : root;
     s.baseParts = splitHostPath(base.native());

@@ -42,20 +42,28 @@ private:
 struct WalkEntry {
     SharedFd folder;         // the folder holding it (O_PATH); invalid for the base or a missing folder
     std::string name;        // its host name there: as found on disk, or as given when missing
-    UniqueFd self;           // the entry itself (O_PATH, a link not followed); invalid when missing
-    struct stat status { };  // of `self`
+    UniqueFd self;           // the entry itself (O_PATH, a link not followed); see `found`
+    struct stat status { };  // of the entry
+    // True when the entry is there. `self` is then valid, but for a plain file a walk that only
+    // looked at its end (ResolvedPath::LastStep::Look) found.
+    bool found = false;
 
-    bool exists() const { return self.valid(); }
+    bool exists() const { return found; }
     bool isDirectory() const { return exists() && S_ISDIR(status.st_mode); }
     bool isLink() const { return exists() && S_ISLNK(status.st_mode); }
 };
 
 class ResolvedPath {
 public:
+    // How a walk takes the entry at the end of the path: opened, or only looked at when it is a
+    // plain file (for calls that then act on it by its name in its folder: a move, a delete),
+    // which spares a descriptor's open and close. A link or a folder there is always opened.
+    enum class LastStep { Open, Look };
+
     // Resolves a device path with the refusals and codes of mapDevicePath (see DeviceRoot.h):
     // ERROR_ACCESS_DENIED also for a link whose target leaves the base, reaches the device's
     // state folder or makes more than 40 hops. Missing components do not fail here.
-    bool resolve(LPCWSTR devicePath);
+    bool resolve(LPCWSTR devicePath, LastStep last = LastStep::Open);
     // Resolves the entry `name` of a folder resolved before (a listing's entry).
     bool resolveChild(const ResolvedPath& folder, std::u16string_view name);
     // Resolves where the link `link` (an O_PATH descriptor) would lead if it stood at the place
@@ -85,7 +93,7 @@ public:
 
 private:
     bool walk(bool fromHost, const std::vector<std::u16string>& components, size_t first,
-              const std::string* linkTarget = nullptr);
+              const std::string* linkTarget = nullptr, LastStep last = LastStep::Open);
 
     WalkEntry target_;
     WalkEntry link_;
