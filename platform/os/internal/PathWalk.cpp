@@ -394,9 +394,23 @@ struct FolderChain {
     std::vector<FolderMark> marks;           // of the folders in `stack` but the last
 };
 
+// The folders above the device root, followed so that the root is known to be still at its path
+// without a look at it while none of them has changed: from "/" down to the root's parent, each
+// opened in the one before without following a link, and marked before the root was last looked
+// at in the last one. A folder is still the one at its place while the folder above it is
+// unchanged; a root path through a link, or one the index cannot follow, is looked at every time.
+struct RootPath {
+    std::string root;               // the root's host path these folders lead to
+    std::vector<Folder> folders;    // "/" first, the root's parent last
+    std::vector<FolderMark> marks;  // one per folder
+    struct stat status { };         // the root's, at its last look
+    bool unfollowed = false;        // the root's path could not be followed: look every time
+};
+
 struct ChainSlot {
     std::mutex mutex;
     FolderChain chain;
+    RootPath rootPath;
 };
 
 // Never destroyed, as walks go on while the static destructors run (writes at exit).
@@ -430,15 +444,82 @@ void noteRoot(const fs::path& root, const struct stat& status)
     }
 }
 
-// True when the folder at the path `root` is still the one of `status`: checked once a batch.
-bool rootStillAt(const fs::path& root, const struct stat& status)
+std::atomic<std::uint64_t> g_rootLooks {0};
+
+// Follows the folders above the root at `root` into `path` (see RootPath): the ones from "/" down
+// to the first that changed are kept, that one is marked again and the ones below it are opened
+// again. `path.marks` is left empty when a folder cannot be opened that way or followed.
+void followRootPath(RootPath& path, const fs::path& root)
+{
+    std::vector<std::string> names = root.is_absolute() ? splitHostPath(root.native()) : std::vector<std::string> {};
+    if (names.empty()) {
+        path = RootPath {};
+        return;
+    }
+    names.pop_back();  // the root's own name
+    size_t keep = 0;   // folders[keep] is still at its place: the folder above it is unchanged
+    if (path.root == root.native() && path.marks.size() == names.size() + 1) {
+        while (keep + 1 < path.marks.size() && unchangedSince({path.marks[keep]}))
+            ++keep;
+    } else {
+        path = RootPath {};
+        path.root = root.native();
+        path.folders.emplace_back();
+        path.folders[0].fd->reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!path.folders[0].valid() || ::fstat(path.folders[0].get(), &path.folders[0].status) != 0) {
+            path = RootPath {};
+            return;
+        }
+    }
+    path.folders.resize(keep + 1);
+    path.marks.resize(keep);
+    for (size_t i = keep;; ++i) {
+        const std::optional<FolderMark> mark = markFolder(path.folders[i].get(), path.folders[i].status);
+        if (!mark) {
+            path = RootPath {};
+            return;
+        }
+        path.marks.push_back(*mark);
+        if (i == names.size())
+            return;
+        Folder next;
+        next.fd->reset(::openat(path.folders[i].get(), names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid() || ::fstat(next.get(), &next.status) != 0) {
+            path = RootPath {};
+            return;
+        }
+        path.folders.push_back(std::move(next));
+    }
+}
+
+// True when the folder at the path `root` is still the one of `status`: checked once a batch,
+// and by a look at the root only after a folder above it changed.
+bool rootStillAt(RootPath& path, const fs::path& root, const struct stat& status)
 {
     const CheckBatch::Checks* const batch = CheckBatch::current();
     if (batch && batch->root == root.native())
         return batch->rootDevice == status.st_dev && batch->rootInode == status.st_ino;
+    const bool known = path.root == root.native();
+    if (known && !path.unfollowed && sameFile(path.status, status) && !path.marks.empty() &&
+        unchangedSince(path.marks)) {
+        noteRoot(root, status);
+        return true;
+    }
+    // The folders above are followed before the look, so that any change after it shows.
+    if (!known || !path.unfollowed)
+        followRootPath(path, root);
+    ++g_rootLooks;
     struct stat now { };
-    if (::stat(root.c_str(), &now) != 0)
-        return false;
+    const std::string name = root.filename().native();
+    if (path.marks.empty() || ::fstatat(path.folders.back().get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(now.st_mode)) {
+        path = RootPath {};  // a link, or a place that cannot be followed
+        path.root = root.native();
+        path.unfollowed = true;
+        if (::stat(root.c_str(), &now) != 0)
+            return false;
+    }
+    path.status = now;
     noteRoot(root, now);
     return sameFile(now, status);
 }
@@ -452,7 +533,7 @@ bool resumeChain(WalkState& s, const fs::path& root)
     FolderChain& chain = slot.chain;
     if (!chainHolds(chain, root, s.steps))
         return false;
-    if (!rootStillAt(root, chain.stack[0].status) || !unchangedSince(chain.marks)) {
+    if (!rootStillAt(slot.rootPath, root, chain.stack[0].status) || !unchangedSince(chain.marks)) {
         chain = FolderChain {};
         return false;
     }
@@ -680,6 +761,11 @@ std::uint64_t chainedWalksForTests()
 std::uint64_t diskLooksForTests()
 {
     return g_diskLooks.load();
+}
+
+std::uint64_t rootLooksForTests()
+{
+    return g_rootLooks.load();
 }
 
 std::string descriptorPath(int fd)

@@ -109,6 +109,9 @@ private:
 std::uint64_t chainedWalksForTests();
 // Tests only: how many entries walks in this process have looked up on disk.
 std::uint64_t diskLooksForTests();
+// Tests only: how many times walks in this process have looked at the device root's place to see
+// that the kept folders still lead from it.
+std::uint64_t rootLooksForTests();
 
 // The descriptor's own path in /proc, through which a file found by a walk is handed to calls
 // that take a path (dlopen, exec, chmod) without its name being looked up again.

@@ -95,6 +95,7 @@ TEST(FolderIndex, AFileWrittenAndMovedIntoPlaceLooksOnDiskOnce)
     TempDeviceRoot device;
     device.mkdir("Product/Files");
     ASSERT_EQ(createNew("\\Product\\Files\\first.dat"), ERROR_SUCCESS);  // indexes the folder
+    ASSERT_EQ(createNew("\\Product\\Files\\second.dat"), ERROR_SUCCESS);  // follows the root's path
     constexpr int kFiles = 200;
     const std::uint64_t looks = platform::diskLooksForTests();
     const std::uint64_t reads = platform::notificationReadsForTests();
@@ -105,7 +106,7 @@ TEST(FolderIndex, AFileWrittenAndMovedIntoPlaceLooksOnDiskOnce)
     }
     EXPECT_EQ(platform::diskLooksForTests() - looks, std::uint64_t {kFiles});
     EXPECT_EQ(platform::notificationReadsForTests() - reads, std::uint64_t {2 * kFiles});
-    EXPECT_EQ(entriesIn(device.host("Product/Files")), kFiles + 1u);
+    EXPECT_EQ(entriesIn(device.host("Product/Files")), kFiles + 2u);
 }
 
 // After a lookup has indexed the folder "dir", a change is made on the host or through the

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/DeviceRootScope.h"
 #include "common/TempDeviceRoot.h"
 #include "platform/base/WinError.h"
 #include "platform/os/files/FileApi.h"
@@ -111,5 +112,66 @@ TEST(PathWalk, KeptFoldersServeOnlyWhileNothingOnTheWayChanged)
             EXPECT_FALSE(device.exists(stale)) << stale;
         EXPECT_FALSE(fs::exists(beside.path / "b/new.txt"));
         EXPECT_FALSE(fs::exists(beside.path / "a/b/new.txt"));
+    }
+}
+
+// The device root "dev" inside a folder "outer" of the test's own: files are made one after
+// another in "\A\b", then the host changes the root's path above the root, and the next file must
+// land where a walk from the root's path puts it. While nothing above the root changes, the kept
+// folders serve without a look at the root's place.
+TEST(PathWalk, TheRootsPlaceIsLookedAtAgainOnlyAfterAFolderAboveItChanged)
+{
+    using Change = std::function<void(const fs::path& outer, const fs::path& other)>;
+    struct Case {
+        const char* what;
+        Change change;
+        std::string outcome;   // of creating "\A\b\new.txt"
+        std::string landedIn;  // the host folder, relative to the test's folder, holding "new.txt"
+    } cases[] = {
+            {"nothing", [](const fs::path&, const fs::path&) {}, "made", "outer/dev/a/b"},
+            {"the outer folder moved away and another made in its place",
+             [](const fs::path& outer, const fs::path&) {
+                 fs::rename(outer, outer.string() + ".old");
+                 fs::create_directories(outer / "dev/a/b");
+             },
+             "made", "outer/dev/a/b"},
+            {"the outer folder moved away", [](const fs::path& outer,
+                                               const fs::path&) { fs::rename(outer, outer.string() + ".old"); },
+             "refused 2", ""},
+            {"the root replaced by a link to another folder",
+             [](const fs::path& outer, const fs::path& other) {
+                 fs::rename(outer / "dev", outer / "dev.old");
+                 fs::create_directories(other / "a/b");
+                 fs::create_directory_symlink(other, outer / "dev");
+             },
+             "made", "other/a/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDeviceRoot test("kxroot");  // only its folder: the device lives below it
+        const fs::path outer = test.root() / "outer";
+        const fs::path other = test.root() / "other";
+        fs::create_directories(outer / "dev/a/b");
+        const DeviceRootScope scope(outer / "dev");
+        ASSERT_EQ(createNew(u"\\A\\b\\first.txt"), "made");
+        fs::create_directory(outer / "dev/a/sibling");  // see KeptFoldersServeOnlyWhileNothingOnTheWayChanged
+        ASSERT_EQ(createNew(u"\\A\\b\\next.txt"), "made");
+        ASSERT_EQ(createNew(u"\\A\\b\\second.txt"), "made");
+        const std::uint64_t looks = platform::rootLooksForTests();
+        constexpr int kFiles = 100;
+        for (int i = 0; i < kFiles; ++i)
+            ASSERT_EQ(createNew(u"\\A\\b\\f" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                                std::u16string(1, static_cast<char16_t>(u'0' + i / 10))),
+                      "made");
+        // Other programs' temporary folders come and go beside the test's folder meanwhile.
+        EXPECT_LT(platform::rootLooksForTests() - looks, std::uint64_t {kFiles / 2});
+
+        c.change(outer, other);
+        EXPECT_EQ(createNew(u"\\A\\b\\new.txt"), c.outcome);
+        if (!c.landedIn.empty()) {
+            EXPECT_TRUE(fs::exists(test.root() / c.landedIn / "new.txt"));
+        }
+        for (const char* stale : {"outer.old/dev/a/b/new.txt", "outer/dev.old/a/b/new.txt"})
+            EXPECT_FALSE(fs::exists(test.root().string() + "/" + stale)) << stale;
     }
 }
