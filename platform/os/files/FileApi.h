@@ -114,6 +114,22 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
+namespace platform {
+
+// A file with no name yet, open for reading and writing, in the folder where `path` would be; it
+// goes with its handle unless nameUnnamedFile gives it a name first, so a file written this way is
+// never seen half written, and a killed program leaves nothing behind. The folder is walked as
+// CreateFileW walks it (its errors); ERROR_NOT_SUPPORTED where the host cannot make such a file
+// (its file system) or name it (no /proc).
+HANDLE createUnnamedFile(LPCWSTR path);
+// Gives a file of createUnnamedFile the name `path`, in one step and only where nothing stands:
+// ERROR_ALREADY_EXISTS when an entry of that name (in any case, a link too) is there;
+// ERROR_NOT_SAME_DEVICE when the folder is on another file system than the file;
+// ERROR_INVALID_PARAMETER for a handle of a file that has a name. The handle stays open.
+BOOL nameUnnamedFile(HANDLE file, LPCWSTR path);
+
+}  // namespace platform
+
 // A C stream on a device file, read only (mode "r" or "rb"; any other mode fails with
 // ERROR_INVALID_PARAMETER). The path is walked as CreateFileW walks it: a path or link leaving the
 // root gives ERROR_ACCESS_DENIED, a folder too. Null on failure, with the error set and errno.

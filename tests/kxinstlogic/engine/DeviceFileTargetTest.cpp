@@ -1,6 +1,7 @@
 // Folders and files written through the device file target on an emulated device: existing
 // folders, file times, a full card and a file another program holds open.
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,37 +89,86 @@ TEST_F(DeviceFileTargetTest, FailsOnAFullCardAndOnAFileHeldOpen)
     EXPECT_EQ(device.read("locked.txt"), "old");
 }
 
+namespace {
+
+// A device whose files can only be made with a name, as on a file system without unnamed files.
+class NamedFilesOnlyHal : public LocalHal {
+public:
+    HalFileHandle openUnnamedForWrite(const CString&) override
+    {
+        ++asked;
+        return HAL_NO_FILE;
+    }
+    int asked = 0;
+};
+
+std::set<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
 // A file takes its final name only once it is whole: while it is written and when the run ends
-// with the file still open (a kill, a failed package), the final name keeps what it held before;
-// a temporary left by a killed run is taken over by the next write of the file.
+// with the file still open (a kill, a failed package), the folder shows nothing of it and the
+// final name keeps what it held before. A device without unnamed files shows the file under its
+// temporary name meanwhile, and takes over a temporary left by a killed run; so does a file that
+// replaces another.
 TEST_F(DeviceFileTargetTest, TheFinalNameNeverHoldsAPartialFile)
 {
-    device.mkdir("App");
-    device.write("App/old.dat", "old version");
-    const auto state = [this](const std::string& name) {
-        return std::filesystem::exists(device.host(name)) ? device.read(name) : std::string("(none)");
-    };
-    const auto bytes = reinterpret_cast<const std::uint8_t*>("partial");
+    NamedFilesOnlyHal namedOnly;
     const struct {
-        const char16_t* path;
-        std::string host;
-    } files[] = {{u"\\App\\new.dat", "App/new.dat"}, {u"\\App\\old.dat", "App/old.dat"}};
-    for (const auto& file : files) {
-        SCOPED_TRACE(file.host);
-        const std::string before = state(file.host);
-        {
-            DeviceFileTarget dropped {hal};
-            ASSERT_TRUE(dropped.createFile(FileComponent::create(u"x"), file.path));
-            ASSERT_TRUE(dropped.write(7, bytes));
-            EXPECT_EQ(state(file.host), before) << "while the file is written";
-            EXPECT_EQ(state(file.host + ".installing"), "partial");
-        }
-        EXPECT_EQ(state(file.host), before) << "after the run ended inside the file";
-        EXPECT_EQ(state(file.host + ".installing"), "(none)");
+        const char* device;
+        HalInterface& hal;
+        bool temporaryShows;
+    } devices[] = {{"unnamed files", hal, false}, {"named files only", namedOnly, true}};
+    const auto bytes = reinterpret_cast<const std::uint8_t*>("partial");
+    for (const auto& dev : devices) {
+        SCOPED_TRACE(dev.device);
+        std::filesystem::remove_all(device.host("App"));
+        device.mkdir("App");
+        device.write("App/old.dat", "old version");
+        const auto state = [this](const std::string& name) {
+            return std::filesystem::exists(device.host(name)) ? device.read(name) : std::string("(none)");
+        };
+        const struct {
+            const char16_t* path;
+            std::string host;
+        } files[] = {{u"\\App\\new.dat", "App/new.dat"}, {u"\\App\\old.dat", "App/old.dat"}};
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.host);
+            const std::string before = state(file.host);
+            const std::set<std::string> listed = namesIn(device.host("App"));
+            {
+                DeviceFileTarget dropped {dev.hal};
+                ASSERT_TRUE(dropped.createFile(FileComponent::create(u"x"), file.path));
+                ASSERT_TRUE(dropped.write(7, bytes));
+                EXPECT_EQ(state(file.host), before) << "while the file is written";
+                EXPECT_EQ(state(file.host + ".installing"), dev.temporaryShows ? "partial" : "(none)");
+            }
+            EXPECT_EQ(state(file.host), before) << "after the run ended inside the file";
+            EXPECT_EQ(namesIn(device.host("App")), listed);
 
-        device.write(file.host + ".installing", "left by a killed run, longer than the file");
-        ASSERT_TRUE(writeFile(file.path, "whole"));
-        EXPECT_EQ(state(file.host), "whole");
-        EXPECT_EQ(state(file.host + ".installing"), "(none)");
+            // A temporary name is used for a file that replaces another, or on a device without
+            // unnamed files: a leftover there is taken over.
+            if (dev.temporaryShows || before != "(none)")
+                device.write(file.host + ".installing", "left by a killed run, longer than the file");
+            DeviceFileTarget target {dev.hal};
+            ASSERT_TRUE(target.createFile(FileComponent::create(u"x"), file.path));
+            ASSERT_TRUE(target.write(5, reinterpret_cast<const std::uint8_t*>("whole")));
+            ASSERT_TRUE(target.endFile());
+            EXPECT_EQ(state(file.host), "whole");
+            EXPECT_EQ(state(file.host + ".installing"), "(none)");
+        }
     }
+    namedOnly.asked = 0;
+    DeviceFileTarget target {namedOnly};
+    for (const char16_t* path : {u"\\App\\one.dat", u"\\App\\two.dat"}) {
+        ASSERT_TRUE(target.createFile(FileComponent::create(u"x"), path));
+        ASSERT_TRUE(target.endFile());
+    }
+    EXPECT_EQ(namedOnly.asked, 1) << "a device that made a named file but no unnamed one is not asked again";
 }

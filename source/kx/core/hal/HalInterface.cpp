@@ -16,6 +16,16 @@ bool HalInterface::createSymbolicLink(const CString&, const CString&, bool)
     return false;
 }
 
+HalFileHandle HalInterface::openUnnamedForWrite(const CString&)
+{
+    return HAL_NO_FILE;
+}
+
+bool HalInterface::nameOpenFile(HalFileHandle, const CString&)
+{
+    return false;
+}
+
 bool HalInterface::writeIniKey(const CString&, const CString&, const CString&, const CString&)
 {
     return false;

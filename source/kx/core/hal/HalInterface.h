@@ -90,6 +90,13 @@ public:
     virtual HalFileHandle openFileWithFlags(const CString& path, DWORD flags, bool* created) = 0;
     virtual HalFileHandle openForRead(const CString& path) = 0;   // existing file, read access
     virtual HalFileHandle openForWrite(const CString& path) = 0;  // created or truncated, write access
+    // A file open for writing that has no name yet, in the folder where `path` would be; it is gone
+    // when closed unless nameOpenFile named it. HAL_NO_FILE where the target cannot make one (so
+    // by default).
+    virtual HalFileHandle openUnnamedForWrite(const CString& path);
+    // Gives a file of openUnnamedForWrite the name `path`; false with ERROR_ALREADY_EXISTS when an
+    // entry stands there (nothing is replaced). The file stays open.
+    virtual bool nameOpenFile(HalFileHandle file, const CString& path);
     // Bytes read; 0 at the end of the file; -1 on an error.
     virtual std::int32_t read(HalFileHandle file, void* buffer, DWORD count) = 0;
     // Bytes written or -1.

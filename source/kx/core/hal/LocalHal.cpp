@@ -25,6 +25,19 @@ bool noFile()
     return false;
 }
 
+// The device access's handle of a file just opened; a file the table has no room for is closed.
+HalFileHandle halFileOf(HANDLE file)
+{
+    if (file == INVALID_HANDLE_VALUE)
+        return HAL_NO_FILE;
+    const HalFileHandle handle = toHalFile(file);
+    if (handle == HAL_NO_FILE) {
+        closePlatformFile(file);
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    return handle;
+}
+
 }  // namespace
 
 bool LocalHal::copyFile(const CString& source, const CString& destination, bool failIfExists)
@@ -132,15 +145,7 @@ bool LocalHal::removeDirectory(const CString& path)
 
 HalFileHandle LocalHal::openFileWithFlags(const CString& path, DWORD flags, bool* created)
 {
-    HANDLE file = openPlatformFile(path, flags, created, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return HAL_NO_FILE;
-    const HalFileHandle handle = toHalFile(file);
-    if (handle == HAL_NO_FILE) {
-        closePlatformFile(file);
-        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    }
-    return handle;
+    return halFileOf(openPlatformFile(path, flags, created, nullptr));
 }
 
 HalFileHandle LocalHal::openForRead(const CString& path)
@@ -151,6 +156,18 @@ HalFileHandle LocalHal::openForRead(const CString& path)
 HalFileHandle LocalHal::openForWrite(const CString& path)
 {
     return openFileWithFlags(path, kOpenForWrite, nullptr);
+}
+
+HalFileHandle LocalHal::openUnnamedForWrite(const CString& path)
+{
+    return halFileOf(platform::createUnnamedFile(path));
+}
+
+bool LocalHal::nameOpenFile(HalFileHandle file, const CString& path)
+{
+    if (file == HAL_NO_FILE)
+        return noFile();
+    return platform::nameUnnamedFile(toHandle(file), path) == TRUE;
 }
 
 std::int32_t LocalHal::read(HalFileHandle file, void* buffer, DWORD count)

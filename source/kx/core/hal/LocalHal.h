@@ -25,6 +25,8 @@ public:
     HalFileHandle openFileWithFlags(const CString& path, DWORD flags, bool* created) override;
     HalFileHandle openForRead(const CString& path) override;
     HalFileHandle openForWrite(const CString& path) override;
+    HalFileHandle openUnnamedForWrite(const CString& path) override;
+    bool nameOpenFile(HalFileHandle file, const CString& path) override;
     std::int32_t read(HalFileHandle file, void* buffer, DWORD count) override;
     std::int32_t write(HalFileHandle file, const void* data, DWORD count) override;
     bool closeFile(HalFileHandle file) override;

@@ -30,11 +30,18 @@ bool DeviceFileTarget::createFile(const std::shared_ptr<FileComponent>& node, co
 {
     discardFile();
     const CString temporary = temporaryName(path);
-    file_ = hal_.openForWrite(temporary);
-    if (file_ == HAL_NO_FILE)
-        return false;
-    if (node && (node->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
-        hal_.setFileForEveryone(temporary, false);
+    if (makesUnnamedFiles_) {
+        file_ = hal_.openUnnamedForWrite(path);
+        unnamed_ = file_ != HAL_NO_FILE;
+    }
+    if (!unnamed_) {
+        file_ = hal_.openForWrite(temporary);
+        if (file_ == HAL_NO_FILE)
+            return false;
+        makesUnnamedFiles_ = false;
+        if (node && (node->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
+            hal_.setFileForEveryone(temporary, false);
+    }
     path_ = path;
     temporary_ = temporary;
     node_ = node;
@@ -62,13 +69,32 @@ bool DeviceFileTarget::endFile()
         const std::uint64_t time = node_->getLastWriteTime();
         hal_.setOpenFileTimes(file_, nullptr, nullptr, &time);
     }
+    const bool written = !writeFailed_;
+    // A file without a name is named before it is closed: closing it unnamed would drop it.
+    bool asTemporary = !unnamed_;
+    const bool named = !unnamed_ || (written && nameFile(asTemporary));
     const bool closed = hal_.closeFile(file_);
     file_ = HAL_NO_FILE;
-    const bool placed = closed && !writeFailed_ && replaceFile(hal_, temporary_, path_);
-    if (!placed)
-        hal_.deleteFile(temporary_);
+    const bool placed = written && named && closed && (!asTemporary || replaceFile(hal_, temporary_, path_));
+    if (!placed && named)
+        hal_.deleteFile(asTemporary ? temporary_ : path_);
     forget();
     return placed;
+}
+
+// Names the open file after its final name; where something stands there, after its temporary
+// (`asTemporary` then true), which takes the place of the final name once the file is closed.
+bool DeviceFileTarget::nameFile(bool& asTemporary)
+{
+    asTemporary = false;
+    bool named = hal_.nameOpenFile(file_, path_);
+    if (!named && hal_.getLastError() == ERROR_ALREADY_EXISTS) {
+        asTemporary = true;
+        named = hal_.deleteFile(temporary_) && hal_.nameOpenFile(file_, temporary_);
+    }
+    if (named && node_ && (node_->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
+        hal_.setFileForEveryone(asTemporary ? temporary_ : path_, false);
+    return named;
 }
 
 void DeviceFileTarget::discardFile()
@@ -77,7 +103,8 @@ void DeviceFileTarget::discardFile()
         return;
     hal_.closeFile(file_);
     file_ = HAL_NO_FILE;
-    hal_.deleteFile(temporary_);
+    if (!unnamed_)
+        hal_.deleteFile(temporary_);
     forget();
 }
 
@@ -87,4 +114,5 @@ void DeviceFileTarget::forget()
     temporary_.Empty();
     node_.reset();
     writeFailed_ = false;
+    unnamed_ = false;
 }

@@ -1,9 +1,12 @@
 // Where the folders and files of a feature package land: created and written through one device
 // access, a file at a time. Items flagged for every user are opened to all users, and a file that
 // carries a file time gets it as its last-write time when it is complete.
-// A file is written as "<name>.installing" beside its final name and takes that name only once it
-// is complete, closed and has its time, so a killed run never leaves a partial file under the
-// final name; the next run writing the file truncates the leftover and renames it in turn.
+// A file is written without a name in its folder and takes its final name only once it is complete
+// and has its time, so a killed run never leaves a partial file under the final name, nor anything
+// else. Where a file stands under the final name, the new one is named "<name>.installing" and
+// then put in its place in one step. A device that cannot make files without a name gets them
+// written as "<name>.installing" from the start; the next run writing the file takes over a
+// leftover of that name.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,8 @@ public:
     // A folder that exists already counts as made; otherwise every missing folder of the path is
     // made.
     bool createFolder(const std::shared_ptr<FileList>& node, const CString& path) override;
-    // Creates or truncates the file's temporary; it stays open until endFile or discardFile. A file
-    // still open from before is discarded.
+    // Creates the file without a name (or its temporary); it stays open until endFile or
+    // discardFile. A file still open from before is discarded.
     bool createFile(const std::shared_ptr<FileComponent>& node, const CString& path) override;
     // True when every byte was written to the open file.
     bool write(DWORD count, const std::uint8_t* bytes) override;
@@ -38,13 +41,14 @@ public:
     // (and the temporary is removed, an old file under the final name stays) when a write was
     // refused, the close fails or the final name cannot be replaced.
     bool endFile() override;
-    // Closes and removes the open file's temporary: the final name is left as it was.
+    // Closes the open file and removes its temporary: the final name is left as it was.
     void discardFile();
 
     // The name a file has while it is being written.
     static CString temporaryName(const CString& path);
 
 private:
+    bool nameFile(bool& asTemporary);
     void forget();
 
     HalInterface& hal_;
@@ -52,5 +56,7 @@ private:
     CString path_;
     CString temporary_;
     bool writeFailed_ = false;
+    bool unnamed_ = false;            // the open file has no name yet
+    bool makesUnnamedFiles_ = true;   // false once the device made a named file but no unnamed one
     std::shared_ptr<FileEntryBase> node_;
 };

@@ -1,0 +1,123 @@
+// Files written without a name and named once whole: O_TMPFILE in the folder, then a link.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+#include "platform/base/PathSeparators.h"
+#include "platform/os/files/FileApi.h"
+#include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/CheckBatch.h"
+#include "platform/os/internal/FileObject.h"
+#include "platform/os/internal/OpenFiles.h"
+#include "platform/os/internal/PathWalk.h"
+#include "platform/os/internal/PosixError.h"
+
+namespace {
+
+constexpr DWORD kUnnamedAccess = GENERIC_READ | GENERIC_WRITE;
+
+// Walks `path`, which must name a file in a folder: false with the error set otherwise.
+bool resolveFileName(LPCWSTR path, platform::ResolvedPath& resolved)
+{
+    if (!resolved.resolve(path))
+        return false;
+    const std::u16string_view text(path);
+    if (text.empty() || platform::isPathSeparator(text.back()) || resolved.namesTopFolder()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    return true;
+}
+
+// The name is given through the descriptor's path in /proc: without it no file could be named.
+bool canNameDescriptors()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// The folder the file goes into: that of the entry the path names (a link there is not followed).
+const platform::SharedFd& folderOf(const platform::ResolvedPath& resolved)
+{
+    return resolved.named().folder;
+}
+
+}  // namespace
+
+namespace platform {
+
+HANDLE createUnnamedFile(LPCWSTR path)
+{
+    if (!canNameDescriptors()) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const CheckBatch batch;
+    ResolvedPath resolved;
+    if (!resolveFileName(path, resolved))
+        return INVALID_HANDLE_VALUE;
+    if (!folderOf(resolved).valid()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    UniqueFd fd(::openat(folderOf(resolved).get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    struct stat st { };
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        const int error = errno;
+        // Older kernels answer EISDIR, file systems without the feature EOPNOTSUPP.
+        const bool unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+        SetLastError(unsupported ? ERROR_NOT_SUPPORTED : errorFromErrno(error, ERROR_ACCESS_DENIED));
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::uint64_t openId = registerOpen(st.st_dev, st.st_ino, kUnnamedAccess, FILE_SHARE_READ);
+    auto object = std::make_shared<FileObject>(fd.release(), resolved.hostPath(), kUnnamedAccess, false, openId,
+                                               st.st_dev, st.st_ino);
+    HANDLE handle = insertHandle(std::move(object));
+    if (!handle)
+        return INVALID_HANDLE_VALUE;
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL nameUnnamedFile(HANDLE handle, LPCWSTR path)
+{
+    std::shared_ptr<FileObject> file = lookupHandle<FileObject>(handle);
+    if (!file)
+        return FALSE;
+    struct stat st { };
+    if (file->isDirectory() || !file->canWrite() || ::fstat(file->fd(), &st) != 0 || st.st_nlink != 0
+        || !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const CheckBatch batch;
+    ResolvedPath resolved;
+    if (!resolveFileName(path, resolved))
+        return FALSE;
+    if (resolved.named().exists()) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (!folderOf(resolved).valid()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    // The link is made through the descriptor, never through a name of the file; an entry that
+    // appeared at the name since the walk (a file, a link) makes it fail, and nothing is replaced.
+    if (::linkat(AT_FDCWD, descriptorPath(file->fd()).c_str(), folderOf(resolved).get(),
+                 resolved.named().name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        SetLastError(error == EXDEV ? ERROR_NOT_SAME_DEVICE : errorFromErrno(error, ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    // A name made new holds no attributes of a file that stood there before.
+    setStoredAttributes(resolved.hostPath(), 0);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+}  // namespace platform
