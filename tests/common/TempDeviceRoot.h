@@ -90,10 +90,15 @@ public:
         std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
     }
 
+    // Read in blocks: a byte at a time costs minutes for a program's file under the sanitizers.
     static std::string readHost(const std::filesystem::path& path)
     {
         std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string content;
+        char block[65536];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            content.append(block, static_cast<size_t>(in.gcount()));
+        return content;
     }
 
 private:

@@ -381,6 +381,8 @@ TEST_P(PrerequisitesGolden, PassedAndFailedChecksLikeTheirGoldenPictures)
                                            return logic->areChecksCompleted() ||
                                                   logic->getIntegrityState() == PagePrerequisitesLogic::kIntegrityFailed;
                                        }));
+                                       // The page shows the end once the logic's last report arrives.
+                                       prereqtest::pumpUntil([&] { return pagetest::itemEnabled(page->m_hWnd, kPageNextId); });
                                    },
                                    [&] { expectWizardLikeGolden(wizard, device_, state); },
                                    [&] { wizard.endWizard(IDCANCEL); }});

@@ -122,7 +122,9 @@ TEST_F(PagePrerequisitesRuns, RowsIconsAndNextAfterTheChecks)
                         return logic()->areChecksCompleted() ||
                                logic()->getIntegrityState() == PagePrerequisitesLogic::kIntegrityFailed;
                     }));
-                    // The last reports are posted: let the page show them.
+                    // The logic counts the checks ended before its last report is posted: wait
+                    // for the page to show it (Next comes on with it in every case).
+                    pumpUntil([&] { return itemEnabled(page(wizard)->m_hWnd, kPageNextId); });
                     pumpPending();
                     shown = look(*page(wizard));
                     clickNext(*page(wizard));
@@ -353,6 +355,8 @@ TEST_F(PagePrerequisitesRuns, LanguageListAndChoice)
             EXPECT_FALSE(IsWindowEnabled(combo));
             shown.SendMessage(WM_TIMER, kPrereqStartTimerId, 0);
             ASSERT_TRUE(pumpUntil([&] { return logic()->areChecksCompleted(); }));
+            // The last report is posted after the logic counts the checks ended.
+            pumpUntil([&] { return IsWindowEnabled(combo) != FALSE; });
             pumpPending();
             EXPECT_TRUE(IsWindowEnabled(combo));
             EXPECT_TRUE(itemEnabled(shown.m_hWnd, kPrereqLanguageLabelId));
@@ -417,6 +421,7 @@ TEST_F(PagePrerequisitesRuns, CancelAndRetryAfterTheChecks)
                                return logic()->areChecksCompleted() ||
                                       logic()->getIntegrityState() == PagePrerequisitesLogic::kIntegrityFailed;
                            }));
+                           pumpUntil([&] { return itemEnabled(shown.m_hWnd, kPageNextId); });
                            pumpPending();
                            wizard.SendMessage(WM_COMMAND, IDCANCEL, 0);
                        }};
@@ -431,6 +436,7 @@ TEST_F(PagePrerequisitesRuns, CancelAndRetryAfterTheChecks)
                            EXPECT_EQ(itemText(shown.m_hWnd, kPrereqUpdateTextId), u"Scanning for updates...");
                            ++restarts;
                            ASSERT_TRUE(pumpUntil([&] { return logic()->areChecksCompleted(); }));
+                           pumpUntil([&] { return itemVisible(shown.m_hWnd, kPrereqRetryId); });
                            pumpPending();
                            EXPECT_EQ(itemText(shown.m_hWnd, kPrereqUpdateTextId), u"Update server is unreachable");
                            wizard.endWizard(IDCANCEL);

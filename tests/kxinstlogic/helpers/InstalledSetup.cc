@@ -15,16 +15,14 @@ int main()
     const char* root = std::getenv("KX_DEVICE_ROOT");
     if (root) {
         const std::filesystem::path hold = std::filesystem::path(root) / "hold-setup";
-        std::error_code missing;
-        if (std::filesystem::exists(hold, missing))
+        std::error_code ec;
+        // A start that found the file is held, even when the test lets it go before the first poll.
+        const bool held = std::filesystem::exists(hold, ec);
+        if (held)
             std::ofstream(std::filesystem::path(root) / "setup-started");
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        std::error_code ec;
-        bool held = false;
-        while (std::filesystem::exists(hold, ec) && std::chrono::steady_clock::now() < end) {
-            held = true;
+        while (held && std::filesystem::exists(hold, ec) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         if (held)
             std::ofstream(std::filesystem::path(root) / "setup-released");
     }
