@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev lld ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-filesystem-dev
   libssl-dev libexpat1-dev zlib1g-dev liblzma-dev

@@ -13,7 +13,8 @@
 #                                     device installer, which becomes the installed maintenance copy
 #
 # The runtime's CAB is made here with gcab, and the Lua scripts that the installer reads as UTF-16
-# text are converted; everything made lands under OUTPUT_FOLDER.
+# text are converted; everything made lands under OUTPUT_FOLDER. KX_LZMA_PRESET, when set, is the
+# builder's LZMA preset (see payload_builder): the same format, made faster from a large program.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -23,6 +24,8 @@ fi
 builder=$1
 out=$2
 program=${3:-}
+builder_options=()
+[ -n "${KX_LZMA_PRESET:-}" ] && builder_options=(--lzma-preset "$KX_LZMA_PRESET")
 sample=$(cd "$(dirname "$0")" && pwd)
 
 for tool in gcab iconv objcopy; do
@@ -50,7 +53,7 @@ utf16 "$sample/redist/setup/setup.lua" "$setup/setup.lua"
 # gcab stores the names as given: the CAB's members are the file names alone.
 (cd "$sample/redist/cab" && gcab -c -n "$setup/srtlib.cab" _setup.xml SRTLIB.001)
 
-"$builder" "$staging/payload.txt" "$out/payload/setup.kxres" >"$out/payload.log"
+"$builder" "${builder_options[@]}" "$staging/payload.txt" "$out/payload/setup.kxres" >"$out/payload.log"
 
 # Version 1.1.0 of the main feature: its new program file, its new version in the registry.
 sed -e '/<Variable Type="ProgramVersion"/s/1\.0\.0/1.1.0/' -e '/<Feature Name="Main"/s/Version="1\.0\.0"/Version="1.1.0"/' \
@@ -58,7 +61,7 @@ sed -e '/<Variable Type="ProgramVersion"/s/1\.0\.0/1.1.0/' -e '/<Feature Name="M
   -e '/<Value Name="Version"/s/1\.0\.0/1.1.0/' "$staging/data.xml" >"$staging/data-1.1.0.xml"
 printf 'project data-1.1.0.xml\npackage Feature/Main lzma\n  feature Feature/Main\n' >"$staging/update.txt"
 package=$out/update/Feature_Main_1.1.0.kxf
-"$builder" --stream Feature/Main "$staging/update.txt" "$package"
+"$builder" "${builder_options[@]}" --stream Feature/Main "$staging/update.txt" "$package"
 digest=$(sha1sum "$package" | cut -d' ' -f1 | tr a-f A-F)
 newer=""
 rm -f "$out/update/SurveyPad-1.2.0"
@@ -69,7 +72,7 @@ if [ -n "$program" ]; then
   # The program is the maintenance copy on every device platform the installer configuration
   # targets, whichever one the emulated device reports.
   device_platforms=$(sed -n 's/.*TargetPlatMask="\([^"]*\)".*/\1/p' "$sample/installer-info.xml")
-  "$builder" --program "$staging/setup" --program-platforms "$device_platforms" "$staging/payload.txt" "$out/SurveyPad" \
+  "$builder" "${builder_options[@]}" --program "$staging/setup" --program-platforms "$device_platforms" "$staging/payload.txt" "$out/SurveyPad" \
     >>"$out/payload.log"
   chmod +x "$out/SurveyPad"
   # The newer installer the bulletin offers is a whole installer of its own, for the same installer

@@ -5,11 +5,15 @@ if(TARGET kxinstaller_tests)
   set(product ${CMAKE_CURRENT_LIST_DIR}/../data/kxinstaller/fieldnotes)
   set(made ${PROJECT_BINARY_DIR}/tests/kxinstaller_installers)
   file(GLOB_RECURSE product_files CONFIGURE_DEPENDS ${product}/*)
+  set(preset "")
+  if(NOT KX_INSTALLER_LZMA_PRESET STREQUAL "")
+    set(preset --lzma-preset ${KX_INSTALLER_LZMA_PRESET})
+  endif()
   add_custom_command(OUTPUT ${made}/setup ${made}/fieldnotes ${made}/noproject.kxres
     COMMAND ${CMAKE_COMMAND} -E make_directory ${made}
     COMMAND strip -o ${made}/setup $<TARGET_FILE:setup>
-    COMMAND payload_builder --program ${made}/setup ${product}/payload.txt ${made}/fieldnotes > /dev/null
-    COMMAND payload_builder ${product}/noproject.txt ${made}/noproject.kxres > /dev/null
+    COMMAND payload_builder ${preset} --program ${made}/setup ${product}/payload.txt ${made}/fieldnotes > /dev/null
+    COMMAND payload_builder ${preset} ${product}/noproject.txt ${made}/noproject.kxres > /dev/null
     DEPENDS setup payload_builder ${product_files}
     COMMENT "Making the installers of the setup program's tests")
   add_custom_target(kxinstaller_test_installers DEPENDS ${made}/setup ${made}/fieldnotes ${made}/noproject.kxres)
