@@ -3,6 +3,7 @@
 // removed caption, and a program that ends while the thread runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -448,11 +449,17 @@ TEST(WaitCursorExit, AForkedChildEndsWithItsOwnCode)
     EXPECT_EXIT(
             {
                 alarm(20);
+                // The thread runs before the exit: one still being made cannot be stopped by the
+                // leak checker at the exit, which then reports its start's memory as lost.
+                static std::atomic<bool> started {false};
                 static std::thread* running = new std::thread([] {
+                    started = true;
                     for (;;)
                         pause();
                 });
                 static_cast<void>(running);
+                while (!started)
+                    std::this_thread::yield();
                 std::exit(7);
             },
             ::testing::ExitedWithCode(7), "");
