@@ -120,11 +120,16 @@ std::set<std::string> namesIn(const std::filesystem::path& folder)
 TEST_F(DeviceFileTargetTest, TheFinalNameNeverHoldsAPartialFile)
 {
     NamedFilesOnlyHal namedOnly;
+    // A host whose file system makes no unnamed files (an overlay of an older kernel) shows the
+    // temporary on either device.
+    const HalFileHandle probe = hal.openUnnamedForWrite(u"\\probe");
+    const bool unnamedFiles = probe != HAL_NO_FILE;
+    hal.closeFile(probe);
     const struct {
         const char* device;
         HalInterface& hal;
         bool temporaryShows;
-    } devices[] = {{"unnamed files", hal, false}, {"named files only", namedOnly, true}};
+    } devices[] = {{"unnamed files", hal, !unnamedFiles}, {"named files only", namedOnly, true}};
     const auto bytes = reinterpret_cast<const std::uint8_t*>("partial");
     for (const auto& dev : devices) {
         SCOPED_TRACE(dev.device);

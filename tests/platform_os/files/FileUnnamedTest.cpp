@@ -28,10 +28,26 @@ size_t unnamedTestEntries(const std::filesystem::path& folder)
     return count;
 }
 
+// False where the file system under the device root makes no unnamed files (an overlay file
+// system of an older kernel): the device then writes files under a temporary name instead.
+bool hostMakesUnnamedFiles()
+{
+    const TempDeviceRoot device;
+    HANDLE probe = platform::createUnnamedFile(u"\\probe");
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_NOT_SUPPORTED;
+    CloseHandle(probe);
+    return true;
+}
+
+constexpr const char* kNoUnnamedFiles = "the host's file system makes no unnamed files";
+
 }  // namespace
 
 TEST(UnnamedFile, ShowsOnlyOnceNamedAndGoesWithItsHandleOtherwise)
 {
+    if (!hostMakesUnnamedFiles())
+        GTEST_SKIP() << kNoUnnamedFiles;
     TempDeviceRoot device;
     device.mkdir("App");
     HANDLE file = platform::createUnnamedFile(u"\\App\\new.dat");
@@ -61,6 +77,8 @@ TEST(UnnamedFile, ShowsOnlyOnceNamedAndGoesWithItsHandleOtherwise)
 
 TEST(UnnamedFile, NeverTakesANameThatStandsNorLeavesTheRoot)
 {
+    if (!hostMakesUnnamedFiles())
+        GTEST_SKIP() << kNoUnnamedFiles;
     struct Case {
         const char* what;
         const char16_t* path;
@@ -116,6 +134,8 @@ TEST(UnnamedFile, NeverTakesANameThatStandsNorLeavesTheRoot)
 // An entry that appears at the name between the walk and the link keeps its place.
 TEST(UnnamedFile, AnEntryMadeAtTheNameMeanwhileIsNotReplaced)
 {
+    if (!hostMakesUnnamedFiles())
+        GTEST_SKIP() << kNoUnnamedFiles;
     TempDeviceRoot device;
     device.mkdir("App");
     HANDLE file = platform::createUnnamedFile(u"\\App\\a.txt");
