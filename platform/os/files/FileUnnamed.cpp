@@ -20,7 +20,7 @@ namespace {
 
 constexpr DWORD kUnnamedAccess = GENERIC_READ | GENERIC_WRITE;
 
-// Walks `path`, which must name a file in a folder: false with the error set otherwise.
+// Walks `path`, which must name a file in an existing folder: false with the error set otherwise.
 bool resolveFileName(LPCWSTR path, platform::ResolvedPath& resolved)
 {
     if (!resolved.resolve(path))
@@ -28,6 +28,11 @@ bool resolveFileName(LPCWSTR path, platform::ResolvedPath& resolved)
     const std::u16string_view text(path);
     if (text.empty() || platform::isPathSeparator(text.back()) || resolved.namesTopFolder()) {
         SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // The file goes into the folder of the entry the path names (a link there is not followed).
+    if (!resolved.named().folder.valid()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
     return true;
@@ -38,12 +43,6 @@ bool canNameDescriptors()
 {
     static const bool can = ::access("/proc/self/fd", X_OK) == 0;
     return can;
-}
-
-// The folder the file goes into: that of the entry the path names (a link there is not followed).
-const platform::SharedFd& folderOf(const platform::ResolvedPath& resolved)
-{
-    return resolved.named().folder;
 }
 
 }  // namespace
@@ -60,11 +59,7 @@ HANDLE createUnnamedFile(LPCWSTR path)
     ResolvedPath resolved;
     if (!resolveFileName(path, resolved))
         return INVALID_HANDLE_VALUE;
-    if (!folderOf(resolved).valid()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    UniqueFd fd(::openat(folderOf(resolved).get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    UniqueFd fd(::openat(resolved.named().folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     struct stat st { };
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         const int error = errno;
@@ -102,13 +97,9 @@ BOOL nameUnnamedFile(HANDLE handle, LPCWSTR path)
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    if (!folderOf(resolved).valid()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
     // The link is made through the descriptor, never through a name of the file; an entry that
     // appeared at the name since the walk (a file, a link) makes it fail, and nothing is replaced.
-    if (::linkat(AT_FDCWD, descriptorPath(file->fd()).c_str(), folderOf(resolved).get(),
+    if (::linkat(AT_FDCWD, descriptorPath(file->fd()).c_str(), resolved.named().folder.get(),
                  resolved.named().name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         const int error = errno;
         SetLastError(error == EXDEV ? ERROR_NOT_SAME_DEVICE : errorFromErrno(error, ERROR_ACCESS_DENIED));
