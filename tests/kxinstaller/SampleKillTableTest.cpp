@@ -322,6 +322,8 @@ struct KillRow {
     // Left out of the snapshots and compared by what `digest` reads of them instead.
     std::vector<std::u16string> ignored = {};
     std::function<std::vector<std::string>(const SampleDevice&)> digest = {};
+    // The exit code of the completing run and of the uninterrupted one.
+    int exitCode = 0;
 };
 
 // What an uninterrupted run leaves, kept for the rows that start alike and run the same words.
@@ -350,6 +352,8 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
     // An address that answers nothing for longer than a row waits.
     const std::vector<std::string> hangingUpdate = sample::updateWords("features", server.url("/slowhead/30000"));
     const std::vector<std::string> update = sample::updateWords("features", server.url("/files/bulletin.xml"));
+    const std::vector<std::string> updateWithoutServer = sample::updateWords(
+            "features", "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/bulletin.xml");
     const std::vector<std::string> failingUpdate =
             sample::updateWords("features", failing.url("/files/bulletin.xml"));
 
@@ -421,6 +425,38 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              {productRecordPath()},
              productRecordWithoutRequiredSpace},
             {"an update killed once the old main program is gone", installed, update, {goes(kFolder + "SurveyPad.exe")}},
+            // The old files are deleted (the installer holds their package): a rerun that cannot reach
+            // the update puts the installed version back from that package, registrations and all.
+            {"an update killed once the old main program is gone, then run with its server gone",
+             installed,
+             update,
+             {goes(kFolder + "SurveyPad.exe")},
+             updateWithoutServer,
+             false,
+             {},
+             {},
+             {},
+             1},
+            {"an update killed once the new main program stands, then run with its server gone",
+             installed,
+             update,
+             {comesBack(kFolder + "SurveyPad.exe")},
+             updateWithoutServer,
+             false,
+             {},
+             {},
+             {},
+             1},
+            {"an update killed once the old main program is gone and its rerun while it puts the old one back",
+             installed,
+             update,
+             {goes(kFolder + "SurveyPad.exe"), appears(kFolder + "SurveyPad.exe")},
+             updateWithoutServer,
+             false,
+             {},
+             {},
+             {},
+             1},
             {"an update killed once the new package is downloaded",
              installed,
              update,
@@ -507,7 +543,7 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
             if (::testing::Test::HasFatalFailure())
                 return;
             const PeerResult whole = uninterrupted.run(completing);
-            ASSERT_EQ(whole.exitCode, 0) << whole.err;
+            ASSERT_EQ(whole.exitCode, row.exitCode) << whole.err;
             uninterruptedRuns[key] = {uninterrupted.snapshot(row.ignored),
                                       row.digest ? row.digest(uninterrupted) : std::vector<std::string>()};
         }
@@ -527,7 +563,7 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
                 row.atKill(device);
         }
         const PeerResult rerun = device.run(completing);
-        EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        EXPECT_EQ(rerun.exitCode, row.exitCode) << rerun.err;
 
         EXPECT_EQ(contentDifferences(expected.snapshot, device.snapshot(row.ignored)), std::vector<std::string>());
         if (row.digest) {

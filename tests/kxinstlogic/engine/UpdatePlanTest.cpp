@@ -1,6 +1,7 @@
 // The update plan on an emulated device: when an update may be rolled back, the files moved aside
 // and back with their journal, and the kept installer files.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,9 +220,44 @@ TEST_F(UpdatePlanTest, ReleasedWithoutARollbackItDiscardsWhatItKept)
     EXPECT_EQ(device.read(rollback + "/setup.exe"), "old exe");
     removeAll(*plan, {gone});
     EXPECT_TRUE(device.exists(rollback + "/3-gone-0.dll"));
+    plan->setOutcomeRecorded();
     plan.reset();
     EXPECT_FALSE(device.exists(rollback));
     EXPECT_EQ(device.read(target + "/setup.kxres"), "old payload");
+}
+
+// A run that ends without writing its installed log (its downloads failed, no rollback ran) still
+// lists the old features there: the next run needs the journal and what it names to put them back.
+TEST_F(UpdatePlanTest, ReleasedBeforeItsOutcomeIsRecordedItKeepsTheJournalForTheNextRun)
+{
+    auto gone = installed(u"gone", 1, ITEM_DOWNLOAD);
+    auto replaced = installed(u"replaced", 2, ITEM_ARCHIVE_ENTRY);
+    auto removed = installed(u"removed", 1, ITEM_ARCHIVE_ENTRY);
+    const std::string target = relativeHostPath(controller.getTargetInstallFolder());
+    device.write(target + "/setup.exe", "old exe");
+    // The update's project names the replaced feature anew.
+    auto newRoot = Feature::create(u"Feature");
+    auto newVersion = Feature::create(u"replaced");
+    newRoot->addSubFeature(newVersion);
+    auto plan = std::make_shared<UpdatePlan>(controller);
+    std::uint64_t keep = 0, move = 0;
+    plan->build({newVersion}, {gone, replaced, removed}, keep, move);
+    plan->keepSetupFiles();
+    removeAll(*plan, {gone, replaced, removed});
+    plan.reset();
+
+    // The features are removed in the set's order, so the lines are compared as a set.
+    std::string journal = device.read(rollback + "/moved.lst");
+    std::multiset<std::string> lines;
+    for (size_t end; (end = journal.find("\r\n")) != std::string::npos; journal.erase(0, end + 2))
+        lines.insert(journal.substr(0, end));
+    EXPECT_EQ(lines, (std::multiset<std::string> {"*\tFeature/gone\t\t",
+                                                  "3-gone-0.dll\t\\Program Files\\App\\a\\b\\gone-0.dll",
+                                                  "-\tFeature/replaced\t\t"}))
+            << "a replaced feature is named before its files are deleted; a removed one is not";
+    EXPECT_FALSE(device.exists("Program Files/App/a/b/replaced-0.dll"));
+    EXPECT_EQ(device.read(rollback + "/3-gone-0.dll"), sampleText(100, 1)) << "the moved file stays aside";
+    EXPECT_FALSE(device.exists(rollback + "/setup.exe")) << "the installer's copy is only a copy";
 }
 
 TEST_F(UpdatePlanTest, AFailedMoveBackKeepsTheCopyAndTheJournal)

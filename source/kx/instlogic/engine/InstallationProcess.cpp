@@ -17,6 +17,7 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/engine/UpdatePlan.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -457,6 +458,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
             if (!steps_.writeInstalledLog()) {
                 traceFailureFramed(u"InstalledLog.xml was not written");
                 recordLost = true;
+            } else if (plan_) {
+                plan_->setOutcomeRecorded();
             }
             if (controller_.isInstallerChanged() && !steps_.placeInstallers(*this, false))
                 recordLost = true;

@@ -72,8 +72,10 @@ void InstallationProcess::rollback()
             traceLog(u"Rollback - Packages files restored");
         else
             traceLogFramed(u"Rollback - Failed to restore packages files");
-        if (copied)
+        if (copied) {
             steps_.registerInstallation();
+            plan_->setOutcomeRecorded();  // the installed log names the earlier version again
+        }
     }
     controller_.setInstallResult(copied ? InstallerController::kResultRolledBack
                                         : InstallerController::kResultRollbackFailed);

@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
+#include "source/kx/instlogic/engine/FeaturePackageRestore.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
@@ -38,7 +39,8 @@ struct JournalFile {
 };
 
 struct Journal {
-    std::vector<JournalFeature> features;
+    std::vector<JournalFeature> features;  // files moved aside
+    std::vector<JournalFeature> deleted;   // files deleted, the package there to bring them back
     std::vector<JournalFile> files;
     bool damaged = false;  // a line that names nothing we wrote
 };
@@ -72,6 +74,8 @@ void readLine(const CString& line, Journal& journal)
     const std::vector<CString> fields = splitTabs(line);
     if (fields.size() == 4 && fields[0] == u"*" && !fields[1].IsEmpty()) {
         journal.features.push_back({fields[1], fields[2], fields[3]});
+    } else if (fields.size() == 4 && fields[0] == u"-" && !fields[1].IsEmpty()) {
+        journal.deleted.push_back({fields[1], fields[2], fields[3]});
     } else if (fields.size() == 2 && isPlainName(fields[0]) && isDevicePath(fields[1])) {
         journal.files.push_back({fields[0], fields[1]});
     } else {
@@ -99,9 +103,10 @@ bool readJournal(const std::shared_ptr<HalInterface>& hal, const CString& path, 
 
 // The installed log's features that the journal names, as they were before the update; false when
 // one of them is listed otherwise or not at all (the update completed and its log was written).
-bool loggedAsBefore(const Journal& journal, const InstalledLog& log, std::vector<std::shared_ptr<Feature>>& features)
+bool loggedAsBefore(const std::vector<JournalFeature>& journalled, const InstalledLog& log,
+                    std::vector<std::shared_ptr<Feature>>& features)
 {
-    for (const JournalFeature& named : journal.features) {
+    for (const JournalFeature& named : journalled) {
         std::shared_ptr<Feature> found;
         for (int i = 0; i < log.getFeatureCount() && !found; ++i)
             if (log.getFeature(i)->getEntryPath().CompareNoCase(named.path.GetString()) == 0)
@@ -168,25 +173,44 @@ void registerAgain(InstallerController& controller, const InstalledLog& log,
         registrar.registerFiles(*feature, true);
 }
 
+// The deleted features come back from this installer's packages of them, over what the update
+// wrote in their files' places.
+bool putDeletedBack(InstallerController& controller, const Journal& journal)
+{
+    bool restored = true;
+    for (const JournalFeature& feature : journal.deleted)
+        if (!restoreFeatureFromPackage(controller, feature.path, feature.version, feature.digest))
+            restored = false;
+    return restored;
+}
+
 // Puts the files back or discards them; false when the journal is to stay.
 bool settle(InstallerController& controller, HalInterface& hal, const CString& folder, const Journal& journal)
 {
-    if (journal.features.empty()) {
+    if (journal.features.empty() && journal.deleted.empty()) {
         LogPrintf(u"Rollback journal in %s names no feature: its files stay", folder.GetString());
         return false;
     }
     InstalledLog log;
-    std::vector<std::shared_ptr<Feature>> features;
+    std::vector<std::shared_ptr<Feature>> moved, deleted;
     const bool logRead = controller.readInstalledLog(controller.getHalOut(), log);
-    if (logRead && !loggedAsBefore(journal, log, features)) {
+    if (logRead && !(loggedAsBefore(journal.features, log, moved) && loggedAsBefore(journal.deleted, log, deleted))) {
         LogPrintf(u"An interrupted update was completed: the files it moved aside are discarded");
         return discardMovedFiles(hal, folder, journal) && !journal.damaged;
     }
-    LogPrintf(u"An interrupted update did not complete: the files it moved aside go back");
+    LogPrintf(u"An interrupted update did not complete: the version installed before it is put back");
     const bool restored = moveFilesBack(hal, folder, journal);
-    if (logRead)
-        registerAgain(controller, log, features);
-    return restored && !journal.damaged;
+    if (!logRead) {
+        // Without the installed log nothing says where the deleted features' files go.
+        if (!journal.deleted.empty())
+            LogPrintf(u"Rollback: no readable installed log to put the deleted features back by");
+        return restored && journal.deleted.empty() && !journal.damaged;
+    }
+    controller.getPathContext().setBaseFolder(log.getTargetDir());
+    const bool copied = putDeletedBack(controller, journal);
+    moved.insert(moved.end(), deleted.begin(), deleted.end());
+    registerAgain(controller, log, moved);
+    return restored && copied && !journal.damaged;
 }
 
 }  // namespace
@@ -194,6 +218,11 @@ bool settle(InstallerController& controller, HalInterface& hal, const CString& f
 CString rollbackJournalFeatureLine(const Feature& feature)
 {
     return u"*\t" + feature.getEntryPath() + u"\t" + feature.getVersion() + u"\t" + feature.getDigest();
+}
+
+CString rollbackJournalDeletedLine(const Feature& feature)
+{
+    return u"-\t" + feature.getEntryPath() + u"\t" + feature.getVersion() + u"\t" + feature.getDigest();
 }
 
 bool finishInterruptedUpdate(InstallerController& controller)

@@ -1,12 +1,15 @@
-// The journal of an update's moves aside, "moved.lst" in the "Rollback" folder of the program's
-// installation folder, UTF-8 with CR LF line ends. Before the first file of a feature is moved
-// aside the feature is named, "*<TAB><feature path><TAB><version><TAB><digest>", as the installed
-// log lists it; before each file moves, "<moved-aside name><TAB><original device path>".
+// The journal of an update's moves aside and deletions, "moved.lst" in the "Rollback" folder of
+// the program's installation folder, UTF-8 with CR LF line ends. Before the first file of a feature
+// is moved aside the feature is named, "*<TAB><feature path><TAB><version><TAB><digest>", as the
+// installed log lists it; before each file moves, "<moved-aside name><TAB><original device path>".
+// Before the first file of a feature that the update replaces is deleted (its package brings it
+// back), "-<TAB><feature path><TAB><version><TAB><digest>".
 // A run that starts with a journal left by a killed update settles it first: when the installed
-// log still lists the named features as they were, the update did not complete and the files go
-// back where they were (over what the update had written there), with the features' shortcuts,
-// file associations and registry values written again; when it lists them otherwise the update
-// completed and the moved-aside files are discarded.
+// log still lists the named features as they were, the update did not complete: the moved files go
+// back where they were (over what the update had written there), the deleted features are copied
+// again from this installer's packages of them, and the features' shortcuts, file associations
+// and registry values are written again; when it lists them otherwise the update completed and the
+// moved-aside files are discarded.
 #pragma once
 
 #include "platform/base/CString.h"
@@ -18,6 +21,8 @@ extern const char16_t* const kRollbackJournalName;
 
 // The journal line that names a feature whose files are moved aside.
 CString rollbackJournalFeatureLine(const Feature& feature);
+// The journal line that names a feature whose files are deleted, to come back from its package.
+CString rollbackJournalDeletedLine(const Feature& feature);
 
 // Settles the journal a killed update left; true when there was none or it is settled, false with
 // a log line when it stays (a file did not come back, or the journal does not read).

@@ -63,6 +63,24 @@ private:
     std::shared_ptr<Feature> feature_;
 };
 
+// Deletes the files of a feature that the update replaces, after naming the feature in the journal:
+// a run killed before the new version is whole finds the old one to put back from its package.
+class JournalledDeleteRemovalPolicy : public DeleteRemovalPolicy {
+public:
+    JournalledDeleteRemovalPolicy(UpdatePlan& plan, std::shared_ptr<HalInterface> hal, std::shared_ptr<Feature> feature)
+        : DeleteRemovalPolicy(std::move(hal)), plan_(plan), feature_(std::move(feature))
+    {
+    }
+    bool removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path) override
+    {
+        return plan_.journalDeletedFeature(*feature_) && DeleteRemovalPolicy::removeFile(file, path);
+    }
+
+private:
+    UpdatePlan& plan_;
+    std::shared_ptr<Feature> feature_;
+};
+
 bool allFilesExist(HalInterface& hal, const HalPathContext& context, const FileEntryBase& folder)
 {
     for (int i = 0; i < folder.getChildCount(); ++i) {
@@ -98,16 +116,23 @@ UpdatePlan::UpdatePlan(InstallerController& controller)
         rollbackFolder_ = joinPath(controller_.getTargetInstallFolder(), u"Rollback");
 }
 
-// What a rollback did not need is discarded; an earlier run's journal and its files stay.
+// What a rollback did not need is discarded once the run's outcome is on record; an earlier run's
+// journal and its files stay, and so do this run's when it ended with the installed log still
+// naming the features it took away: the next run puts them back.
 UpdatePlan::~UpdatePlan()
 {
     const auto hal = controller_.getHalOut();
+    const bool keepJournal = journalWritten_ && !outcomeRecorded_;
+    if (keepJournal)
+        traceLogFramed(u"Rollback: the update ended unrecorded; " + getJournalPath() +
+                       u" stays for the next run to put the earlier version back");
     for (const MovedItem& item : movedItems_)
-        if (item.node->isFile() && !hal->deleteFile(item.movedTo))
+        if (!keepJournal && item.node->isFile() && !hal->deleteFile(item.movedTo))
             LogPrintf(u"Rollback: %s not discarded", item.movedTo.GetString());
     for (const CString& name : movedSetupFiles_)
         hal->deleteFile(joinPath(rollbackFolder_, name));
-    removeJournal();
+    if (!keepJournal)
+        removeJournal();
     if (folderUsed_)
         hal->removeDirectory(rollbackFolder_);  // only when nothing is left in it
 }
@@ -131,7 +156,7 @@ bool UpdatePlan::isUpdateMode() const
 
 bool UpdatePlan::findEarlierJournal()
 {
-    if (rollbackFolder_.IsEmpty() || !controller_.getHalOut()->exists(getJournalPath(), nullptr))
+    if (!earlierJournal_)
         return false;
     traceLogFramed(u"Rollback: files of an interrupted update are kept in " + rollbackFolder_ +
                    u"; this update runs without rollback");
@@ -145,6 +170,11 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     moveSum = 0;
     if (!isUpdateMode())
         return;
+    earlierJournal_ = !rollbackFolder_.IsEmpty() && controller_.getHalOut()->exists(getJournalPath(), nullptr);
+    for (const auto& feature : toUninstall)
+        for (const auto& candidate : toInstall)
+            if (candidate->getEntryPath().CompareNoCase(feature->getEntryPath().GetString()) == 0)
+                replaced_.insert(feature.get());
     const auto& log = controller_.getInstalledLog();
     rollbackPossible_ = log && log->getFeatureCount() > 0 && !rollbackFolder_.IsEmpty() &&
                         compareVersions(log->getInstallerVersion(), VersionNumber(CString(u"5.1"))) >= 0;
@@ -254,6 +284,8 @@ std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Featu
     if (!rollbackRunning_ && rollbackPossible_ && found != entries_.end() &&
         found->second.kind == PlanEntry::kMovedAside)
         return std::make_shared<MoveAsideRemovalPolicy>(*this, feature);
+    if (!rollbackRunning_ && !earlierJournal_ && replaced_.count(feature.get()) != 0)
+        return std::make_shared<JournalledDeleteRemovalPolicy>(*this, controller_.getHalOut(), feature);
     return std::make_shared<DeleteRemovalPolicy>(controller_.getHalOut());
 }
 
@@ -293,6 +325,21 @@ bool UpdatePlan::journalFeature(const Feature& feature)
     if (!appendJournalLine(rollbackJournalFeatureLine(feature), feature.getEntryPath()))
         return false;
     journalledFeatures_.insert(&feature);
+    return true;
+}
+
+bool UpdatePlan::journalDeletedFeature(const Feature& feature)
+{
+    if (journalledFeatures_.count(&feature) != 0)
+        return true;
+    if (!controller_.getHalOut()->exists(rollbackFolder_, nullptr)) {
+        folderUsed_ = true;
+        createDirectoryRec(controller_.getHalOut(), rollbackFolder_);
+    }
+    if (!appendJournalLine(rollbackJournalDeletedLine(feature), feature.getEntryPath()))
+        return false;
+    journalledFeatures_.insert(&feature);
+    deletedJournalled_ = true;
     return true;
 }
 
@@ -386,7 +433,9 @@ bool UpdatePlan::restoreMovedItems()
         notifyMove();
     }
     movedItems_.clear();
-    if (left.empty())
+    // Deleted features come back by the rollback's copy, after this: the journal names them until
+    // the run's outcome is on record.
+    if (left.empty() && !deletedJournalled_)
         removeJournal();
     else
         journalWritten_ = false;  // the journal names the files left in "Rollback": it stays

@@ -75,6 +75,11 @@ public:
     bool moveAside(const std::shared_ptr<FileEntryBase>& file, const CString& path);
     // Names the feature in the journal once, before its first file is moved aside.
     bool journalFeature(const Feature& feature);
+    // Names a feature the update replaces in the journal once, before its first file is deleted.
+    bool journalDeletedFeature(const Feature& feature);
+    // The run's outcome is on record (its installed log written, or the earlier version back): what
+    // the plan kept may go when it is released. Until then a journal of this run stays.
+    void setOutcomeRecorded() { outcomeRecorded_ = true; }
 
 private:
     struct MovedItem {
@@ -103,6 +108,10 @@ private:
     std::vector<CString> movedSetupFiles_;
     bool journalWritten_ = false;
     std::set<const Feature*> journalledFeatures_;
+    std::set<const Feature*> replaced_;  // removed features that the update installs anew
+    bool earlierJournal_ = false;        // a killed run's journal stood when the plan was built
+    bool outcomeRecorded_ = false;
+    bool deletedJournalled_ = false;
     bool folderUsed_ = false;  // the plan made or filled "Rollback"
     std::function<void()> moveObserver_;
     std::shared_ptr<FileRegistrar> registrar_;
