@@ -5,6 +5,21 @@
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/instlogic/backup/ReplaceFile.h"
+#include "zellibs/zelutils/log/FailureReason.h"
+
+namespace {
+
+// The first file the target could not write names the run's failure: a full storage is told as
+// such, not as the package or decoder that then stopped.
+void reportWriteFailure(const CString& path, DWORD error)
+{
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        LogFailureReason(u"The storage holding %s is full (error %u)", path.GetString(), error);
+    else
+        LogFailureReason(u"%s cannot be written (error %u)", path.GetString(), error);
+}
+
+}  // namespace
 
 DeviceFileTarget::~DeviceFileTarget()
 {
@@ -36,8 +51,10 @@ bool DeviceFileTarget::createFile(const std::shared_ptr<FileComponent>& node, co
     }
     if (!unnamed_) {
         file_ = hal_.openForWrite(temporary);
-        if (file_ == HAL_NO_FILE)
+        if (file_ == HAL_NO_FILE) {
+            reportWriteFailure(path, hal_.getLastError());
             return false;
+        }
         makesUnnamedFiles_ = false;
         if (node && (node->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
             hal_.setFileForEveryone(temporary, false);
@@ -55,6 +72,8 @@ bool DeviceFileTarget::write(DWORD count, const std::uint8_t* bytes)
         return false;
     if (hal_.write(file_, bytes, count) == static_cast<std::int32_t>(count))
         return true;
+    if (!writeFailed_)
+        reportWriteFailure(path_, hal_.getLastError());
     writeFailed_ = true;
     return false;
 }

@@ -110,6 +110,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
                 installedFeatures_.push_back(copy);
             }
             controller_.setMadeChanges(true);
+            copiedFeatures_.insert(feature.get());
             return true;
         }
         if (!waitWhilePaused() || listener_ == nullptr ||

@@ -135,8 +135,10 @@ void InstallationProcess::buildPlan()
     if (!installPossible_)
         return;
     recorder_ = std::make_unique<InstalledItemsRecorder>(controller_.getInstalledLog());
-    for (const auto& feature : toInstall)
+    for (const auto& feature : toInstall) {
         plannedPaths_.push_back(feature->getEntryPath());
+        plannedFeatures_.push_back(feature);
+    }
     buildUpdatePlan(toInstall);
     featuresToCopy_ = toInstall;
     std::set<std::shared_ptr<Feature>> toDownload = featuresToCopy_;
@@ -445,6 +447,28 @@ bool InstallationProcess::copyAllFeatures()
     return true;
 }
 
+// A feature that this run did not install whole is recorded failed, never at its new version as
+// if it were installed: the next run installs it again. Only the features whose copy began or
+// whose earlier version this run took away have a record to keep.
+void InstallationProcess::recordUnfinishedFeatures()
+{
+    if (!recorder_)
+        return;
+    for (const auto& feature : plannedFeatures_) {
+        if (copiedFeatures_.count(feature.get()) != 0 || feature->isFailed())
+            continue;
+        const CString path = feature->getEntryPath();
+        bool removedEarlier = false;
+        for (const auto& removed : featuresToUninstall_)
+            removedEarlier = removedEarlier || removed->getEntryPath().CompareNoCase(path.GetString()) == 0;
+        if (!removedEarlier && !recorder_->hasRecord(path))
+            continue;
+        traceLogFramed(u"Feature " + path + u" was not installed whole: it is recorded as failed");
+        recorder_->beginFeature(feature);
+        recorder_->markFailed();
+    }
+}
+
 void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
 {
     bool recordLost = false;  // "InstalledLog.xml" or "data.xml" could not be written
@@ -453,6 +477,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
             if (copied)
                 adoptAppliedBulletinVersion(controller_);
             steps_.registerInstallation();
+            if (!copied)
+                recordUnfinishedFeatures();
             if (recorder_)
                 recorder_->commit();
             if (!steps_.writeInstalledLog()) {

@@ -141,6 +141,7 @@ private:
     void installFeatures();
     bool copyAllFeatures();
     void finishRun(bool copied, bool removed, bool rolledBack);
+    void recordUnfinishedFeatures();
     void fail();
     bool relaxSecurityPolicies();
     void restoreSecurityPolicies();
@@ -165,6 +166,8 @@ private:
     std::set<std::shared_ptr<Feature>> featuresToUninstall_;
     std::set<std::shared_ptr<Feature>> featuresToCopy_;
     std::vector<CString> plannedPaths_;
+    std::vector<std::shared_ptr<Feature>> plannedFeatures_;
+    std::set<const Feature*> copiedFeatures_;  // installed whole by this run
     std::vector<std::shared_ptr<Feature>> installedFeatures_;
     std::deque<DownloadedPackage> downloadQueue_;
     std::condition_variable queueSignal_;

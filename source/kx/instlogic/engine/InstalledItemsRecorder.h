@@ -49,6 +49,8 @@ public:
 
     // A file of that name (compared without case) was recorded in this run, for any feature.
     bool holdsFileNamed(const CString& name) const;
+    // A record of the feature at that tree path was begun in this run.
+    bool hasRecord(const CString& treePath) const { return records_.count(treePath) != 0; }
     // The current record's byte total (0 without a current record).
     std::uint32_t getCurrentBytes() const;
 

@@ -253,9 +253,9 @@ bool UpdatePlan::spaceAllows(const FeatureSet& toInstall, std::uint64_t uninstal
         needed += feature->getRequiredSpace();
     if (freeBytes + uninstallSum >= needed)
         return true;
-    LogPrintf(u"Rollback: %I64u bytes free at %s and %I64u removed, %I64u needed: the update cannot be rolled "
-              u"back and the removed features' files are deleted",
-              freeBytes, destination.GetString(), uninstallSum, needed);
+    LogPrintf(u"Rollback: %I64u bytes free at %s and %I64u removed, %I64u needed: %I64u bytes short, the update "
+              u"cannot be rolled back; it goes on without rollback and the removed features' files are deleted",
+              freeBytes, destination.GetString(), uninstallSum, needed, needed - freeBytes - uninstallSum);
     return false;
 }
 
