@@ -113,4 +113,45 @@ TEST(SampleLowSpaceUpdate, AnUpdateThatFailsWithoutRollbackIsRecordedFailedAndTh
     }
 }
 
+// Killed once the old program is gone, the update has nothing to bring it back by; the next update
+// with room completes the new version, and leaves what an uninterrupted update leaves, without the
+// killed run's journal.
+TEST(SampleLowSpaceUpdate, AKilledUpdateWithoutRollbackIsCompletedByTheNextUpdate)
+{
+    TestHttpServer server(sample::updateFolder().string());
+    const auto words = sample::updateWords("features", server.url("/files/bulletin.xml"));
+    const auto prepare = [](const SampleDevice& device) {
+        device.install();
+        std::filesystem::permissions(device.host(kMaintenanceCopy), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    };
+    SampleDevice uninterrupted;
+    prepare(uninterrupted);
+    ASSERT_EQ(runCopy(uninterrupted, words).exitCode, 0);
+
+    SampleDevice device;
+    prepare(device);
+    device.profile("[DiskSpace]\n\\Program Files=10000000,100000000\n");
+    pid_t child = -1;
+    {
+        const DeviceRootScope scope(device.root());
+        child = startPeerQuietly({device.host(kMaintenanceCopy).string(), words[0], words[1], words[2], words[3],
+                                  words[4]});
+    }
+    ASSERT_GT(child, 0);
+    const std::string program = std::string(sample::kProgramFolder) + "/SurveyPad.exe";
+    ASSERT_TRUE(killWhen(child, [&device, &program] { return !device.exists(program); }))
+            << "the run ended before the moment of its kill";
+    device.profile("");
+    const PeerResult rerun = runCopy(device, words);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    const std::string records = "\\" + std::string(sample::kRecordsFolder);
+    std::u16string folder(records.begin(), records.end());
+    for (char16_t& c : folder)
+        c = c == u'/' ? u'\\' : c;
+    const std::vector<std::u16string> logs = {u"\\Temp", folder + u"\\setup.seq.ini", folder + u"\\setup1*",
+                                              folder + u"\\setup2*", folder + u"\\setup3*"};
+    EXPECT_EQ(contentDifferences(uninterrupted.snapshot(logs), device.snapshot(logs)), std::vector<std::string>());
+}
+
 }  // namespace samplelowspaceupdate

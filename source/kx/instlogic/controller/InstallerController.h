@@ -639,6 +639,8 @@ public:
 
     bool isInstalledStateLoaded() const { return installedStateLoaded_; }
     bool isInstallerChanged() const { return installerChanged_; }
+    // A work folder of another running process was there at the start: its journals are its own.
+    bool areOtherRunsAtWork() const { return otherRunsAtWork_; }
     const std::vector<CString>& getMissingFiles() const { return missingFiles_; }
     // Features taken out of the project for another platform, with their parents.
     const std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>>& getRemovedFeatures() const

@@ -135,6 +135,10 @@ UpdatePlan::~UpdatePlan()
         removeJournal();
     if (folderUsed_)
         hal->removeDirectory(rollbackFolder_);  // only when nothing is left in it
+    // An earlier run's journal that this run's completed update made stale goes now, not at the
+    // next run's start.
+    if (outcomeRecorded_ && earlierJournal_ && !controller_.areOtherRunsAtWork())
+        finishInterruptedUpdate(controller_);
 }
 
 void UpdatePlan::setRegistrar(std::shared_ptr<FileRegistrar> registrar)
