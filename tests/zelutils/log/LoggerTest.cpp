@@ -307,6 +307,38 @@ TEST(LogFile, UnwritableFolderLeavesTheLoggerClosed)
     logger->flush();
 }
 
+// A storage that is full when lines come keeps them waiting, and takes them once it has room again
+// (the run deleted files meanwhile): the log does not end empty. A line longer than the buffer waits
+// the same way.
+TEST(LogFile, LinesWaitWhileTheStorageIsFullAndGoOutOnceItHasRoom)
+{
+    TestDevice device;
+    device.makeFolder(u"\\logs");
+    device.profile("[DiskSpace]\n\\logs=0,1000000\n");
+    DWORD tick = 1000;
+    auto logger = Logger::create(u"\\logs", u"app", [&tick] { return tick; });
+    ASSERT_TRUE(logger->isOpen());
+    const std::filesystem::path file = device.host(logger->filePath().GetString());
+    logger->log(LOG_CHANNELS_ALL, 5, u"first");
+    const std::u16string longLine(5000, u'y');
+    logger->log(LOG_CHANNELS_ALL, static_cast<int>(longLine.size()), longLine.c_str());
+    tick += 6000;
+    logger->log(LOG_CHANNELS_ALL, 6, u"second");
+    logger->flush();
+    EXPECT_EQ(std::filesystem::file_size(file), 0u) << "the storage took nothing";
+
+    device.profile("[DiskSpace]\n\\logs=1000000,1000000\n");
+    tick += 6000;
+    logger->log(LOG_CHANNELS_ALL, 5, u"third");
+    logger->flush();
+    const std::vector<std::string> texts = lineTexts(TestDevice::readHost(file));
+    ASSERT_EQ(texts.size(), 5u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[1], "first");
+    EXPECT_EQ(texts[2], std::string(5000, 'y'));
+    EXPECT_EQ(texts[3], "second");
+    EXPECT_EQ(texts[4], "third");
+}
+
 // The process-wide logger: it is made on first use and writes its last line when the process
 // ends, so it is driven in a child process. The child runs this test again up to the statement,
 // and finds the parent's device root through the environment.

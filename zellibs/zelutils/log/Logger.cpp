@@ -286,10 +286,16 @@ void Logger::appendBytes(const char* bytes, size_t size)
     bool written = false;
     if (size > kBufferCapacity) {
         writeBuffer();
-        writeFile(file_, bytes, static_cast<unsigned>(size));
+        if (buffer_.empty()) {
+            const int done = writeFile(file_, bytes, static_cast<unsigned>(size));
+            const size_t taken = done < 0 ? 0 : std::min(static_cast<size_t>(done), size);
+            bytes += taken;
+            size -= taken;
+        }
+        keepUnwritten(bytes, size);
         return;
     }
-    if (size > kBufferCapacity - buffer_.size()) {
+    if (buffer_.size() + size > kBufferCapacity) {
         writeBuffer();
         written = true;
     }
@@ -297,7 +303,7 @@ void Logger::appendBytes(const char* bytes, size_t size)
         oldestLine_ = std::chrono::steady_clock::now();
         timerWake_.notify_all();
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    keepUnwritten(bytes, size);
     // Unsigned difference: right across the 32-bit wrap of the tick count.
     if (!written && static_cast<DWORD>(lastTick_ - previousTick_) > kPauseBeforeWrite)
         writeBuffer();
@@ -305,12 +311,27 @@ void Logger::appendBytes(const char* bytes, size_t size)
         startTimer();
 }
 
+// Lines wait in the buffer; while the file takes none (a full storage) they wait up to
+// kRetainedCapacity bytes, and the lines after that are lost.
+void Logger::keepUnwritten(const char* bytes, size_t size)
+{
+    if (size == 0 || buffer_.size() + size > kRetainedCapacity)
+        return;
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    startTimer();
+}
+
+// What the file does not take stays at the front of the buffer and is tried again a while later:
+// a storage that was full when the line came may have room by then.
 void Logger::writeBuffer()
 {
     if (!opened_ || buffer_.empty())
         return;
-    writeFile(file_, buffer_.data(), static_cast<unsigned>(buffer_.size()));  // errors are ignored
-    buffer_.clear();
+    const int done = writeFile(file_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+    const size_t taken = done < 0 ? 0 : std::min(static_cast<size_t>(done), buffer_.size());
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (!buffer_.empty())
+        oldestLine_ = std::chrono::steady_clock::now();
 }
 
 void Logger::startTimer()

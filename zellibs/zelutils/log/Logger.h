@@ -52,6 +52,7 @@ private:
 
     // The timer thread: started with the first buffered bytes, it sleeps while the buffer is empty
     // and writes the buffer when its oldest line reaches kOldestLineAge.
+    void keepUnwritten(const char* bytes, size_t size);
     void startTimer();
     void runTimer();
     // Under the lock: tells the timer thread to end and hands it out, to be joined without the lock.
@@ -65,6 +66,7 @@ private:
     static Registry& registry();
 
     static constexpr size_t kBufferCapacity = 4096;
+    static constexpr size_t kRetainedCapacity = 1 << 20;  // lines kept while the file takes none
     static constexpr std::chrono::milliseconds kOldestLineAge {1000};
 
     mutable std::recursive_mutex lock_;
