@@ -492,6 +492,17 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              jobsLost,
              restore,
              {insideTheRawJob, insideTheRawJob}},
+            // The device's CAB installer goes on when the run that started it is killed: the rerun
+            // finds the runtime installed and stages nothing, yet the killed run's staging folder
+            // "\Temp\SurveyRuntime" goes.
+            {"an installation killed while the device's CAB installer places the runtime",
+             nothing,
+             silent,
+             {appears("Windows/SurveyRuntime")}},
+            {"an installation killed once the runtime's library stands",
+             nothing,
+             silent,
+             {appears("Windows/SurveyRuntime/srtlib.dll")}},
     };
     std::map<std::string, Uninterrupted> uninterruptedRuns;
     for (const KillRow& row : rows) {

@@ -1,10 +1,12 @@
 // What runs of the sample's installer that were killed leave on a handheld (work folders named
-// after their process, the temporaries of the records and of the registry store, folders made for
-// nothing), and the next run that tidies it without touching what is not its own.
+// after their process, the folders they staged, the temporaries of the records and of the registry
+// store, folders made for nothing), and the next run that tidies it without touching what is not
+// its own.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,19 @@ TEST(SampleLeftovers, ARunRemovesWhatEndedRunsLeftAndKeepsTheRest)
             // A running installer may be writing the records' temporaries right now.
             {"a running run's work folder and the records' temporaries",
              {{running + "/info.xml", true}, {kRecords + "/data.xml.tmp", true}, {ended + "/info.xml", false}}},
+            // A run stopped while the device's CAB installer ran the runtime's package: its record
+            // names the folder it staged, and only a folder of that name goes.
+            {"a redistributable's folder that an ended run staged",
+             {{ended + "/Staged/SurveyRuntime", false},
+              {"Temp/SurveyRuntime/srtlib.cab", false},
+              {"Temp/SurveyRuntime/setup.lua", false},
+              {ended + "/Staged/notes.txt", false},
+              {"Temp/notes.txt", true}}},
+            // The running one may be staging under the same name: the record waits for a later run.
+            {"a staging folder that an ended run recorded while another run is at work",
+             {{running + "/info.xml", true},
+              {ended + "/Staged/SurveyRuntime", true},
+              {"Temp/SurveyRuntime/srtlib.cab", true}}},
     };
     for (const LeftoverRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -76,9 +91,16 @@ TEST(SampleLeftovers, ARunRemovesWhatEndedRunsLeftAndKeepsTheRest)
 
         const PeerResult rerun = device.run({"silent_mode"});
         EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        // A folder goes with its files: it stays only for a file in it that stays.
+        const auto staysIn = [&row](const std::string& folder) {
+            return std::any_of(row.placed.begin(), row.placed.end(), [&folder](const Leftover& leftover) {
+                return leftover.stays && leftover.path.rfind(folder + "/", 0) == 0;
+            });
+        };
         for (const Leftover& leftover : row.placed)
             EXPECT_EQ(device.exists(leftover.path), leftover.stays) << leftover.path;
-        EXPECT_FALSE(device.exists(ended));  // every row places one
+        EXPECT_EQ(device.exists(ended), staysIn(ended));  // every row places one
+        EXPECT_EQ(device.exists("Temp/SurveyRuntime"), staysIn("Temp/SurveyRuntime"));
     }
 }
 
