@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,46 @@ TEST(SampleLeftovers, ARunRemovesWhatEndedRunsLeftAndKeepsTheRest)
             EXPECT_EQ(device.exists(leftover.path), leftover.stays) << leftover.path;
         EXPECT_EQ(device.exists(ended), staysIn(ended));  // every row places one
         EXPECT_EQ(device.exists("Temp/SurveyRuntime"), staysIn("Temp/SurveyRuntime"));
+    }
+}
+
+// What stands under the name of a record and is none (a folder, a link to a user's folder) goes by
+// itself, and the run acts on nothing it names: the end of an installation is not done again.
+TEST(SampleLeftovers, AFolderOrLinkUnderARecordsNameGoesAndLeavesWhatALinkLeadsTo)
+{
+    const std::string ended = workFolder(endedProcessId());
+    const std::string userFile = "My Documents/kept/survey.xml";
+    struct Row {
+        const char* what;
+        std::string stands;  // a folder holding a file, or a link to the user's folder
+        bool link;
+        std::string record;  // of an ended run, empty for none
+    };
+    const std::vector<Row> rows = {
+            {"a folder named like the end of an installation's record", kRecords + "/Finish.due", false, ""},
+            {"a folder named like the registrations' record", kRecords + "/Registration.due", false, ""},
+            {"a link named like the end of an installation's record", kRecords + "/Finish.due", true, ""},
+            // The staging folder an ended run recorded is a link now: the link is none of the run's.
+            {"a link where an ended run's staging folder was", "Temp/SurveyRuntime", true,
+             ended + "/Staged/SurveyRuntime"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SampleDevice device;
+        device.install();
+        device.write(userFile, "the user's");
+        if (row.link)
+            std::filesystem::create_directory_symlink(device.host("My Documents/kept"), device.host(row.stands));
+        else
+            device.write(row.stands + "/notes.txt", "not a record");
+        if (!row.record.empty())
+            device.write(row.record, "");
+
+        const PeerResult rerun = device.run({"silent_mode"});
+        EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        EXPECT_EQ(device.exists(row.stands), row.stands.rfind(kRecords, 0) != 0) << row.stands;
+        EXPECT_TRUE(device.exists(userFile));
+        EXPECT_EQ(sample::installerLogs(device).find("The end of an interrupted installation"), std::string::npos);
     }
 }
 
