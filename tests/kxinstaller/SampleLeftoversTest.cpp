@@ -1,7 +1,7 @@
 // What runs of the sample's installer that were killed leave on a handheld (work folders named
 // after their process, the folders they staged, the temporaries of the records and of the registry
 // store, folders made for nothing), and the next run that tidies it without touching what is not
-// its own.
+// its own; what a removal of the program leaves.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeviceRootScope.h"
 #include "kxinstaller/SampleFixture.h"
 
 namespace sampleleftovers {
@@ -156,6 +157,43 @@ TEST(SampleLeftovers, ARemovalRunTwiceLeavesNoFolderOfItsOwn)
     }
     EXPECT_FALSE(device.exists(kRecords + "/lng"));
     EXPECT_FALSE(device.exists(kRecords));
+}
+
+// Every file and folder below the folder, one path a line.
+std::string treeOf(const SampleDevice& device, const std::string& folder)
+{
+    std::string tree;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device.host(folder), ec))
+        tree += entry.path().lexically_relative(device.root()).string() + "\n";
+    return tree;
+}
+
+// A silent removal, run by the installer or by the copy that the installation left in the records
+// folder, takes the installer's files from there and leaves no folder of the program empty.
+TEST(SampleLeftovers, ARemovalLeavesNoInstallerFileAndNoEmptyProgramFolder)
+{
+    const std::string copy = kRecords + "/setup.exe";
+    for (const bool fromCopy : {false, true}) {
+        SCOPED_TRACE(fromCopy ? "the installed copy" : "the installer");
+        SampleDevice device;
+        device.install();
+        std::filesystem::permissions(device.host(copy), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        const std::vector<std::string> words = {"uninstall_mode", "silent_mode"};
+        PeerResult removal;
+        if (fromCopy) {
+            const DeviceRootScope scope(device.root());
+            removal = runPeer({device.host(copy).string(), words[0], words[1]});
+        } else {
+            removal = device.run(words);
+        }
+        EXPECT_EQ(removal.exitCode, 0) << removal.err;
+        for (const char* name : {"setup.exe", "setup.kxres"})
+            EXPECT_FALSE(device.exists(kRecords + "/" + name)) << name << "\n" << treeOf(device, "Windows");
+        const std::string program = sample::kProgramFolder;
+        EXPECT_FALSE(device.exists(program + "/Tools")) << treeOf(device, program);
+    }
 }
 
 }  // namespace sampleleftovers
