@@ -123,6 +123,17 @@ Moment writing(const std::string& folder, const std::string& stem, std::uintmax_
     };
 }
 
+// The folder holds an entry, whatever its name.
+Moment fills(const std::string& folder)
+{
+    return [folder](const SampleDevice& device, pid_t) -> Condition {
+        return [path = device.host(folder)] {
+            std::error_code ec;
+            return std::filesystem::directory_iterator(path, ec) != std::filesystem::directory_iterator();
+        };
+    };
+}
+
 // The work folder of the run, named after its process.
 Moment workFolderStands()
 {
@@ -528,6 +539,20 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              jobsLost,
              restore,
              {insideTheRawJob, insideTheRawJob}},
+            // The device's CAB installer goes on when the run that started it is killed: the rerun
+            // finds the runtime installed and stages nothing, yet the killed run's staging folder
+            // "\Temp\SurveyRuntime" goes.
+            {"an installation killed while the device's CAB installer places the runtime",
+             nothing,
+             silent,
+             {appears("Windows/SurveyRuntime")}},
+            {"an installation killed once the runtime's library stands",
+             nothing,
+             silent,
+             {appears("Windows/SurveyRuntime/srtlib.dll")}},
+            // In its first moments the run has nothing to keep among its records: a kill then
+            // leaves no empty folder there.
+            {"an installation killed once its records folder has an entry", nothing, silent, {fills(kRecords)}},
     };
     std::map<std::string, Uninterrupted> uninterruptedRuns;
     for (const KillRow& row : rows) {

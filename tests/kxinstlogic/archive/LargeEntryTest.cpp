@@ -37,9 +37,9 @@ public:
         trailer.serialize(tail_.data() + directorySize);
     }
 
-    HalFileHandle openForRead(const CString& path) override
+    HalFileHandle openFileWithFlags(const CString& path, DWORD flags, bool* created) override
     {
-        return path == u"\\huge.kxres" ? kHugeArchive : LocalHal::openForRead(path);
+        return path == u"\\huge.kxres" ? kHugeArchive : LocalHal::openFileWithFlags(path, flags, created);
     }
     bool getOpenFileSize(HalFileHandle file, std::uint64_t& size) override
     {

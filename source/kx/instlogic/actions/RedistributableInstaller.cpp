@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/EndedRunLeftovers.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
@@ -277,12 +278,12 @@ CString RedistributableInstaller::nextToInstall(InstallationListener* listener, 
 bool RedistributableInstaller::waitForDownload(const Redistributable& record, const CString& url, std::uint64_t size,
                                                InstallationListener* listener)
 {
-    CString temp;
-    halIn_->getTempPath(temp);
-    const CString folder = joinPath(temp, record.getName());
-    halIn_->createDirectory(folder);
+    CString folder;
     packages_->clear();
-    packages_->addPackage(find(record.getName()), url, size, joinPath(folder, record.getName()));
+    if (stagingFolder(record.getName(), folder)) {
+        halIn_->createDirectory(folder);
+        packages_->addPackage(find(record.getName()), url, size, joinPath(folder, record.getName()));
+    }
     {
         std::lock_guard<std::mutex> guard(lock_);
         downloadDone_ = false;
@@ -330,10 +331,8 @@ bool RedistributableInstaller::extractPackage(const Redistributable& record, con
 int RedistributableInstaller::runSetup(const CString& name)
 {
     const std::shared_ptr<Redistributable> record = find(name);
-    CString temp;
-    halIn_->getTempPath(temp);
-    const CString folder = joinPath(temp, name);
-    if (!record || !isPlainFolderName(name) || !extractPackage(*record, folder)) {
+    CString folder;
+    if (!record || !stagingFolder(name, folder) || !extractPackage(*record, folder)) {
         traceFailureFramed(CString(u"Redistributable ") + name + u" could not be extracted");
         return kFailed;
     }
@@ -355,8 +354,23 @@ int RedistributableInstaller::runSetup(const CString& name)
     if (outcome == kFailed)
         LogFailureReason(u"Redistributable %s: its setup failed", name.GetString());
     deleteTree(halIn_, folder, nullptr);
-    halIn_->removeDirectory(folder);
+    if (halIn_->removeDirectory(folder))
+        dropStagedFolder(*halIn_, controller_.getWorkFolder(), name);
     return outcome;
+}
+
+// The temporary folder joined with the name. The run's work folder records it before it is made,
+// so that when this run is stopped before it removes the folder (while the device's installer
+// runs the package, say) a later run does. False for a name that is no plain folder name.
+bool RedistributableInstaller::stagingFolder(const CString& name, CString& folder)
+{
+    if (!isPlainFolderName(name))
+        return false;
+    CString temp;
+    halIn_->getTempPath(temp);
+    folder = joinPath(temp, name);
+    recordStagedFolder(*halIn_, controller_.getWorkFolder(), name);  // without it only a stop leaves the folder
+    return true;
 }
 
 int RedistributableInstaller::installAll(InstallationListener* listener)

@@ -79,6 +79,7 @@ private:
     bool waitForDownload(const Redistributable& record, const CString& url, std::uint64_t size,
                          InstallationListener* listener);
     int runSetup(const CString& name);
+    bool stagingFolder(const CString& name, CString& folder);
     bool extractPackage(const Redistributable& record, const CString& folder);
     std::shared_ptr<Redistributable> find(const CString& name) const;
 

@@ -42,7 +42,10 @@ bool PayloadArchive::open(const CString& path, int& error)
 int PayloadArchive::openFile(const CString& path)
 {
     path_ = path;
-    file_ = hal_ ? hal_->openForRead(path) : HAL_NO_FILE;
+    // The archive is read through this handle alone, also once its name is gone: the removal of
+    // the program run from its installed copy deletes the copy's payload with the other files of
+    // its folder while the run still reads it.
+    file_ = hal_ ? hal_->openFileWithFlags(path, PF_OPEN_EXISTING | PF_READ | PF_SHARE_DELETE, nullptr) : HAL_NO_FILE;
     if (file_ == HAL_NO_FILE) {
         LogPrintf(u"Payload archive %s cannot be opened (error %u)", path.GetString(),
                   hal_ ? hal_->getLastError() : 0u);

@@ -10,10 +10,19 @@
 class HalInterface;
 
 // Removes each "<prefix><process id>" folder of `parent` whose process no longer runs; the
-// folder of `ownId` and those of running processes stay. True when a folder of another running
-// process was seen there (another run is at work).
+// folder of `ownId` and those of running processes stay. Before an ended run's folder goes, the
+// folders of `parent` it recorded as staged (recordStagedFolder) go; while another run is at work
+// (it may be staging under the same names) an ended run's folder that records any stays for a
+// later run. True when a folder of another running process was seen there.
 bool removeEndedRunFolders(const std::shared_ptr<HalInterface>& hal, const CString& parent, const CString& prefix,
                            std::uint32_t ownId);
+
+// Records in a run's work folder that the run makes the folder `name` of the temporary folder
+// (the work folder's parent) for its own use: "<workFolder>\Staged\<name>", an empty file,
+// written before the folder is made. False with a log line when `name` is not a plain folder name
+// or the record cannot be written. dropStagedFolder takes the record away once the folder is gone.
+bool recordStagedFolder(HalInterface& hal, const CString& workFolder, const CString& name);
+void dropStagedFolder(HalInterface& hal, const CString& workFolder, const CString& name);
 
 // Removes the temporaries ("<name>.tmp") that a writer of the installation folder's records left
 // when it was stopped before its rename. Only while no other run is at work: a running one may be

@@ -98,8 +98,12 @@ bool parseLanguageFileName(const CString& name, std::uint16_t& languageId, CStri
 InstallerTranslations::InstallerTranslations(TranslationSources sources, bool useBulletin)
     : sources_(std::move(sources)), useBulletin_(useBulletin), languageFolder_(joinPath(sources_.installFolder, u"lng"))
 {
-    if (!sources_.hal)
-        return;
+}
+
+// Made only for a file that goes into it: a run stopped before its end leaves no empty folder
+// that no later run would know as its own.
+void InstallerTranslations::makeLanguageFolder()
+{
     std::vector<CString> prefixes;
     pathPrefixes(languageFolder_, prefixes);
     for (const CString& folder : prefixes)
@@ -231,6 +235,8 @@ int InstallerTranslations::queueLanguageDownloads(LanguageDownloads& downloads, 
         if (announced && !url.IsEmpty())
             downloads.add(target, id, digest, url);
     }
+    if (downloads.getCount() > 0)
+        makeLanguageFolder();
     return downloads.getCount();
 }
 

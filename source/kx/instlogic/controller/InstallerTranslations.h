@@ -56,8 +56,9 @@ struct TranslationSources {
 
 class InstallerTranslations {
 public:
-    // Creates the language folder with its missing parents. With `useBulletin` false the
-    // bulletin's languages are never considered.
+    // With `useBulletin` false the bulletin's languages are never considered. The language folder
+    // is made (with its missing parents) only when a download is queued into it, and the folders
+    // made so go again with the object when nothing stayed in them.
     InstallerTranslations(TranslationSources sources, bool useBulletin);
     virtual ~InstallerTranslations();
     InstallerTranslations(const InstallerTranslations&) = delete;
@@ -96,6 +97,7 @@ private:
     void scanLanguageFolder();
     CString findLanguageFile(std::uint16_t languageId) const;
     void removeStaleLanguageFiles();
+    void makeLanguageFolder();
     bool copyLanguageFile(const CString& target, std::uint16_t languageId) const;
     bool unpackLanguageFile(const CString& target, const CString& source) const;
     bool extractPayloadTranslation(const CString& target, std::uint16_t languageId) const;
@@ -103,7 +105,7 @@ private:
     TranslationSources sources_;
     bool useBulletin_;
     CString languageFolder_;
-    std::vector<CString> madeFolders_;  // the folders the constructor made, innermost first
+    std::vector<CString> madeFolders_;  // the folders makeLanguageFolder made, innermost first
     std::map<std::uint16_t, CString> digests_;
     std::map<std::uint16_t, TranslationState> states_;
 };

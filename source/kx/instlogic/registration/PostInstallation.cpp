@@ -8,6 +8,7 @@
 #include "platform/os/registry/Registry.h"
 #include "source/kx/core/device/DeviceCode.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/hal/HalRegistry.h"
@@ -247,6 +248,39 @@ void finishInstallationFor(InstallerController& controller, PayloadArchive& arch
 const CString kRegistrationDue = u"Registration.due";
 const CString kFinishDue = u"Finish.due";
 
+namespace {
+
+// A record is a plain file; a folder under its name (or a link to one) is none of ours, names
+// nothing, and would be found by every run: it goes, with what is in it. A link goes by itself,
+// as does an empty folder, before anything is walked. False when it stays.
+bool removeFolderUnderRecordName(const std::shared_ptr<HalInterface>& hal, const CString& path)
+{
+    bool removed = hal->removeDirectory(path);
+    if (!removed && hal->getLastError() == ERROR_DIR_NOT_EMPTY) {
+        deleteTree(hal, path, nullptr);
+        removed = hal->removeDirectory(path);
+    }
+    if (removed)
+        LogPrintf(u"%s is a folder, not a record: removed", path.GetString());
+    else
+        LogPrintf(u"%s is a folder, not a record, and stays (error %u)", path.GetString(),
+                  static_cast<unsigned>(hal->getLastError()));
+    return removed;
+}
+
+// What stands under a record's name: nothing, a plain file, or a folder that was removed now.
+bool isRecordFile(const std::shared_ptr<HalInterface>& hal, const CString& path)
+{
+    bool isFolder = false;
+    if (!hal->exists(path, &isFolder))
+        return false;
+    if (isFolder)
+        removeFolderUnderRecordName(hal, path);
+    return !isFolder;
+}
+
+}  // namespace
+
 bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines)
 {
     std::string text;
@@ -260,7 +294,9 @@ bool writeDueRecord(InstallerController& controller, const CString& name, const 
     CString folder;
     if (!makeInstallFolder(controller, folder))
         return false;
-    return writeFileWhole(joinPath(folder, name), std::vector<BYTE>(text.begin(), text.end()));
+    const CString path = joinPath(folder, name);
+    isRecordFile(controller.getHalOut(), path);
+    return writeFileWhole(path, std::vector<BYTE>(text.begin(), text.end()));
 }
 
 bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines)
@@ -268,7 +304,7 @@ bool readDueRecord(InstallerController& controller, const CString& name, std::ve
     lines.clear();
     const CString path = joinPath(controller.getTargetInstallFolder(), name);
     const auto& hal = controller.getHalOut();
-    if (!hal || !hal->exists(path, nullptr))
+    if (!hal || !isRecordFile(hal, path))
         return false;
     // A record names a project's features: anything larger is not one of ours, and names nothing.
     constexpr std::uint64_t kMostBytes = 64 * 1024;

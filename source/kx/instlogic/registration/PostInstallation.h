@@ -47,6 +47,8 @@ extern const CString kRegistrationDue;  // a repair's registrations: the feature
 extern const CString kFinishDue;        // the end of a new installation
 // False with a log line when the record cannot be written.
 bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines);
-// False when there is no such record; `lines` are its lines then, empty ones left out.
+// False when there is no such record; `lines` are its lines then, empty ones left out. A folder
+// standing under the record's name is no record: it is removed, with a log line, here and before
+// a record is written.
 bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines);
 void clearDueRecord(InstallerController& controller, const CString& name);
