@@ -99,27 +99,7 @@ Moment comesBack(const std::string& path)
 Moment writing(const std::string& folder, const std::string& stem, std::uintmax_t least, std::uintmax_t whole)
 {
     return [=](const SampleDevice& device, pid_t child) -> Condition {
-        return [=, path = device.host(folder)] {
-            const auto inRange = [&](const std::filesystem::path& file) {
-                const std::uintmax_t size = sizeOf(file);
-                return size >= least && size < whole;
-            };
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
-                if (entry.path().filename().string().rfind(stem, 0) == 0 && inRange(entry.path()))
-                    return true;
-            }
-            // An unnamed file shows among the run's open files as "<folder>/#<inode> (deleted)".
-            const std::string unnamed = std::filesystem::weakly_canonical(path).string() + "/#";
-            const std::filesystem::path open = "/proc/" + std::to_string(child) + "/fd";
-            for (const auto& entry : std::filesystem::directory_iterator(open, ec)) {
-                std::error_code linkError;
-                const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
-                if (!linkError && target.rfind(unnamed, 0) == 0 && inRange(entry.path()))
-                    return true;
-            }
-            return false;
-        };
+        return [=, path = device.host(folder)] { return fileBeingWritten(path, stem, least, whole, child); };
     };
 }
 
