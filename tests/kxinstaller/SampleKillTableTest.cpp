@@ -12,6 +12,7 @@
 // sequence file under "\Installers", and the device's own state under "<root>/.device" (the
 // processes log, the lock files with their counters), which no snapshot reads.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -79,6 +81,21 @@ Moment goes(const std::string& path)
 {
     return [path](const SampleDevice& device, pid_t) -> Condition {
         return [file = device.host(path)] { return !std::filesystem::exists(file); };
+    };
+}
+
+// The file goes, or another file takes its place: compared with the file at the first look.
+Moment replaced(const std::string& path)
+{
+    return [path](const SampleDevice& device, pid_t) -> Condition {
+        return [file = device.host(path), first = std::optional<ino_t>()]() mutable {
+            struct stat status { };
+            if (::stat(file.c_str(), &status) != 0)
+                return first.has_value();
+            if (!first)
+                first = status.st_ino;
+            return status.st_ino != *first;
+        };
     };
 }
 
@@ -472,6 +489,12 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
              jobsLost,
              restore,
              {insideTheRawJob, insideTheRawJob}},
+            // The rerun writes the file again over the one the killed run left: the new file takes
+            // the old one's place in one step, and no "<name>.installing" is left beside it.
+            {"an installation killed once its settings file stands and its rerun once that file is replaced",
+             nothing,
+             silent,
+             {appears(kFolder + "SurveyPad.ini"), replaced(kFolder + "SurveyPad.ini")}},
     };
     std::map<std::string, Uninterrupted> uninterruptedRuns;
     for (const KillRow& row : rows) {
