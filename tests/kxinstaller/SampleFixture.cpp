@@ -166,6 +166,31 @@ std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const 
     return lines;
 }
 
+bool fileBeingWritten(const std::filesystem::path& folder, const std::string& stem, std::uintmax_t least,
+                      std::uintmax_t whole, pid_t writer)
+{
+    const auto inRange = [&](const std::filesystem::path& file) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        return !ec && size >= least && size < whole;
+    };
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().rfind(stem, 0) == 0 && inRange(entry.path()))
+            return true;
+    }
+    // An unnamed file shows among the writer's open files as "<folder>/#<inode> (deleted)".
+    const std::string unnamed = std::filesystem::weakly_canonical(folder, ec).string() + "/#";
+    const std::filesystem::path open = "/proc/" + std::to_string(writer) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(open, ec)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+        if (!linkError && target.rfind(unnamed, 0) == 0 && inRange(entry.path()))
+            return true;
+    }
+    return false;
+}
+
 bool killWhenInSteps(pid_t child, const std::function<bool()>& condition)
 {
     int status = 0;

@@ -59,6 +59,12 @@ std::string sampleBytes(const std::string& source);
 // written anew with its old bytes, compare by content.
 std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const DeviceSnapshot& after);
 
+// A file of the folder whose name begins with `stem` (under its final name or a temporary one),
+// or a file without a name that the process `writer` writes in that folder, holds at least `least`
+// bytes and not yet `whole`.
+bool fileBeingWritten(const std::filesystem::path& folder, const std::string& stem, std::uintmax_t least,
+                      std::uintmax_t whole, pid_t writer);
+
 // Polls the device in a tight loop and kills (SIGKILL) the started run the moment the condition
 // holds; false when the run ended before it did.
 bool killWhen(pid_t child, const std::function<bool()>& condition);

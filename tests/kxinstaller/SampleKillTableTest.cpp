@@ -12,6 +12,7 @@
 // sequence file under "\Installers", and the device's own state under "<root>/.device" (the
 // processes log, the lock files with their counters), which no snapshot reads.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -82,6 +84,21 @@ Moment goes(const std::string& path)
     };
 }
 
+// The file goes, or another file takes its place: compared with the file at the first look.
+Moment replaced(const std::string& path)
+{
+    return [path](const SampleDevice& device, pid_t) -> Condition {
+        return [file = device.host(path), first = std::optional<ino_t>()]() mutable {
+            struct stat status { };
+            if (::stat(file.c_str(), &status) != 0)
+                return first.has_value();
+            if (!first)
+                first = status.st_ino;
+            return status.st_ino != *first;
+        };
+    };
+}
+
 // The file goes and then stands again.
 Moment comesBack(const std::string& path)
 {
@@ -99,27 +116,7 @@ Moment comesBack(const std::string& path)
 Moment writing(const std::string& folder, const std::string& stem, std::uintmax_t least, std::uintmax_t whole)
 {
     return [=](const SampleDevice& device, pid_t child) -> Condition {
-        return [=, path = device.host(folder)] {
-            const auto inRange = [&](const std::filesystem::path& file) {
-                const std::uintmax_t size = sizeOf(file);
-                return size >= least && size < whole;
-            };
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
-                if (entry.path().filename().string().rfind(stem, 0) == 0 && inRange(entry.path()))
-                    return true;
-            }
-            // An unnamed file shows among the run's open files as "<folder>/#<inode> (deleted)".
-            const std::string unnamed = std::filesystem::weakly_canonical(path).string() + "/#";
-            const std::filesystem::path open = "/proc/" + std::to_string(child) + "/fd";
-            for (const auto& entry : std::filesystem::directory_iterator(open, ec)) {
-                std::error_code linkError;
-                const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
-                if (!linkError && target.rfind(unnamed, 0) == 0 && inRange(entry.path()))
-                    return true;
-            }
-            return false;
-        };
+        return [=, path = device.host(folder)] { return fileBeingWritten(path, stem, least, whole, child); };
     };
 }
 
@@ -553,6 +550,12 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
             // In its first moments the run has nothing to keep among its records: a kill then
             // leaves no empty folder there.
             {"an installation killed once its records folder has an entry", nothing, silent, {fills(kRecords)}},
+            // The rerun writes the file again over the one the killed run left: the new file takes
+            // the old one's place in one step, and no "<name>.installing" is left beside it.
+            {"an installation killed once its settings file stands and its rerun once that file is replaced",
+             nothing,
+             silent,
+             {appears(kFolder + "SurveyPad.ini"), replaced(kFolder + "SurveyPad.ini")}},
     };
     std::map<std::string, Uninterrupted> uninterruptedRuns;
     for (const KillRow& row : rows) {

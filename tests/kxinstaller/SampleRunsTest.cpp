@@ -3,6 +3,8 @@
 // runs "SurveyPad <words> silent_mode" and checks the exit status, the console, the device tree
 // against the sample's files, the registry store and the installed log.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -439,25 +441,43 @@ TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
 }
 
 // The installation leaves its maintenance copy beside the installed log, whatever device
-// platform the handheld reports; that copy, started as the device's removal starts it, removes
-// the program.
+// platform the handheld reports, ready to be started; that copy, started as the device's removal
+// starts it, or by a user by a path relative to another working folder, removes the program.
 TEST(SampleRuns, TheMaintenanceCopyLeftOnTheDeviceRemovesTheProgram)
 {
-    SampleDevice device;
-    device.install();
-    if (::testing::Test::HasFatalFailure())
-        return;
     const std::string copy = std::string(sample::kRecordsFolder) + "/setup.exe";
-    ASSERT_TRUE(device.exists(copy));
-    std::filesystem::permissions(device.host(copy), std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
+    std::vector<DeviceSnapshot> removed;
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "started by a relative path" : "started by its absolute path");
+        SampleDevice device;
+        device.install();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_TRUE(device.exists(copy));
+        EXPECT_EQ(::access(device.host(copy).c_str(), X_OK), 0) << "the copy cannot be started";
 
-    const PeerResult removal = runPeer({device.host(copy).string(), "uninstall_mode", "silent_mode"});
+        std::vector<std::string> command = {device.host(copy).string()};
+        if (relative) {
+            // From the folder above the root, which is named relatively as well.
+            const std::filesystem::path folder = device.root().parent_path();
+            command = {"/usr/bin/env", "-C", folder.string(),
+                       "KX_DEVICE_ROOT=" + device.root().lexically_relative(folder).string(),
+                       device.host(copy).lexically_relative(folder).string()};
+        }
+        command.insert(command.end(), {"uninstall_mode", "silent_mode"});
+        const PeerResult removal = runPeer(command);
 
-    EXPECT_EQ(removal.exitCode, 0) << removal.err;
-    for (const SampleFile& file : sampleFiles())
-        EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/" + file.installed)) << file.installed;
-    EXPECT_TRUE(device.installedLog().empty());
+        EXPECT_EQ(removal.exitCode, 0) << removal.err;
+        for (const SampleFile& file : sampleFiles())
+            EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/" + file.installed)) << file.installed;
+        EXPECT_TRUE(device.installedLog().empty());
+        // The removal's log beside the copy differs by its times.
+        std::u16string logs = u"\\" + std::u16string(copy.begin(), copy.end() - 4) + u"*";
+        for (char16_t& c : logs)
+            c = c == u'/' ? u'\\' : c;
+        removed.push_back(device.snapshot({logs}));
+    }
+    EXPECT_EQ(contentDifferences(removed.front(), removed.back()), std::vector<std::string>());
 }
 
 }  // namespace sampleruns

@@ -36,14 +36,6 @@ pid_t startCopy(const SampleDevice& device, const std::vector<std::string>& word
     return startPeerQuietly(command);
 }
 
-// Survey Pad 1.0.0 installed, with its maintenance copy runnable.
-void install(const SampleDevice& device)
-{
-    device.install();
-    std::filesystem::permissions(device.host(kMaintenanceCopy), std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
-}
-
 // No file of the main feature is in the program folder.
 bool oldFilesGone(const SampleDevice& device)
 {
@@ -75,9 +67,9 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
     const auto wordsWithoutSource = sample::updateWords("features", down);
 
     SampleDevice before;
-    install(before);
+    before.install();
     SampleDevice uninterrupted;
-    install(uninterrupted);
+    uninterrupted.install();
     const PeerResult whole = runCopy(uninterrupted, words);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_TRUE(sample::hasVersionFiles(uninterrupted, sample::version110Files()));
@@ -109,7 +101,7 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
         for (const bool sourceThere : {false, true}) {
             SCOPED_TRACE(std::string(row.name) + (sourceThere ? ", the source there" : ", the source gone"));
             SampleDevice device;
-            install(device);
+            device.install();
             const pid_t child = startCopy(device, words);
             ASSERT_GT(child, 0);
             ASSERT_TRUE(killWhen(child, row.when(device))) << "the run ended before the moment of its kill";
@@ -141,7 +133,7 @@ TEST(SampleUpdateKilled, ARemovalAfterAKillDuringTheSpeedMeasurementLeavesNoTimi
 {
     TestHttpServer server(sample::updateFolder().string());
     SampleDevice device;
-    install(device);
+    device.install();
     const pid_t child = startCopy(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
     ASSERT_GT(child, 0);
     ASSERT_TRUE(killWhen(child, [&device] { return device.exists(kFirstTimingFile); }))
@@ -151,7 +143,7 @@ TEST(SampleUpdateKilled, ARemovalAfterAKillDuringTheSpeedMeasurementLeavesNoTimi
     EXPECT_EQ(removal.exitCode, 0) << removal.err;
     EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/_kx_tm"));
     SampleDevice removed;
-    install(removed);
+    removed.install();
     ASSERT_EQ(runCopy(removed, {"uninstall_mode", "silent_mode"}).exitCode, 0);
     EXPECT_EQ(contentDifferences(removed.snapshot(ignored()), device.snapshot(ignored())), std::vector<std::string>());
 }

@@ -60,8 +60,6 @@ TEST(SampleUpdate, AnUpdateOfEitherKindInstallsTheChangedMainFeature)
         // The maintenance copy reads that "data.xml" as its project: a run of it finds the version
         // the log records and writes both records again with it.
         const std::string copy = std::string(sample::kRecordsFolder) + "/setup.exe";
-        std::filesystem::permissions(device.host(copy), std::filesystem::perms::owner_exec,
-                                     std::filesystem::perm_options::add);
         const PeerResult again = runPeer({device.host(copy).string(), "silent_mode"});
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.1.0, data.xml 1.1.0");

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "common/DeviceRootScope.h"
+#include "kxinstaller/SampleFixture.h"
 #include "kxinstaller/SetupProgramFixture.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/NamedObjectApi.h"
@@ -31,6 +35,16 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds time, int& status)
         usleep(10000);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+// The names of a host folder's entries, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(SetupWait, GoesOnOnceTheNamedObjectOfTheProgramIsGone)
@@ -86,6 +100,43 @@ TEST(SetupWait, TakesThePlaceOfTheInstallerCopyOnceItHasEnded)
             runPeer({"cmp", device.host("Storage Card/old/fieldnotes").string(), device.host(installerPath()).string()})
                     .exitCode,
             0);
+}
+
+// The copy over the program that started it is written beside that program and takes its place
+// whole: killed inside the copy, the old program stays whole under its name with nothing beside
+// it; the next run puts the whole copy there, ready to be started.
+TEST(SetupWait, ACopyKilledOverTheProgramLeavesTheProgramWhole)
+{
+    TempDeviceRoot device("kxsetup");
+    placeInstaller(device);
+    device.mkdir("Storage Card/old");
+    // A small program, so that most of the copy's write is past its size.
+    std::filesystem::copy_file("/bin/true", device.host("Storage Card/old/fieldnotes"));
+    const std::string program = TempDeviceRoot::readHost("/bin/true");
+    const std::string copy = TempDeviceRoot::readHost(appendedInstaller());
+    ASSERT_GT(copy.size(), program.size() + (1u << 20));
+    // No process of that id runs: the copy goes on at once.
+    const std::vector<std::string> words = {"empty_installer", "7FFFFFF0", "\\Storage Card\\old\\fieldnotes",
+                                            "silent_mode"};
+    const DeviceRootScope scope(device.root());
+    std::vector<std::string> command {device.host(installerPath()).string()};
+    command.insert(command.end(), words.begin(), words.end());
+    const pid_t child = startPeerQuietly(command);
+    ASSERT_GT(child, 0);
+    const std::filesystem::path folder = device.host("Storage Card/old");
+    // Past the old program's size, so that a copy written in its place would show.
+    ASSERT_TRUE(killWhenInSteps(child, [&] {
+        return fileBeingWritten(folder, "fieldnotes", program.size() + (64u << 10), copy.size(), child);
+    })) << "the run ended before the middle of its copy";
+    EXPECT_TRUE(device.read("Storage Card/old/fieldnotes") == program) << "the old program is cut";
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> {"fieldnotes"});
+
+    const PeerResult rerun = runInstaller(device, words);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_TRUE(device.read("Storage Card/old/fieldnotes") == copy) << "the copy is not in place";
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> {"fieldnotes"});
+    EXPECT_EQ(::access(folder.c_str(), X_OK), 0);
+    EXPECT_EQ(::access((folder / "fieldnotes").c_str(), X_OK), 0) << "the copy cannot be started";
 }
 
 }  // namespace

@@ -186,7 +186,10 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // Copies the content, times and attributes; failIfExists and an existing target give
-// ERROR_FILE_EXISTS; a read-only target is not replaced (ERROR_ACCESS_DENIED).
+// ERROR_FILE_EXISTS; a read-only target is not replaced (ERROR_ACCESS_DENIED). The copy is written
+// beside the target and takes its place in one step once whole (a reader, and a running program,
+// sees the old file or the new one), so a failed or killed copy leaves the target as it was. It
+// keeps the source's permissions: a program's copy can be started.
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists);
 
 // "\Temp\" (created on first use). Returns the length without the NUL; when the buffer is too

@@ -15,6 +15,7 @@
 #include "platform/os/internal/OpenFiles.h"
 #include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/PosixError.h"
+#include "platform/os/internal/UnnamedFile.h"
 
 namespace {
 
@@ -49,23 +50,41 @@ bool canNameDescriptors()
 
 namespace platform {
 
-HANDLE createUnnamedFile(LPCWSTR path)
+int openUnnamedIn(int folder)
 {
     if (!canNameDescriptors()) {
         SetLastError(ERROR_NOT_SUPPORTED);
-        return INVALID_HANDLE_VALUE;
+        return -1;
     }
-    const CheckBatch batch;
-    ResolvedPath resolved;
-    if (!resolveFileName(path, resolved))
-        return INVALID_HANDLE_VALUE;
-    UniqueFd fd(::openat(resolved.named().folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-    struct stat st { };
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
         const int error = errno;
         // Older kernels answer EISDIR, file systems without the feature EOPNOTSUPP.
         const bool unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
         SetLastError(unsupported ? ERROR_NOT_SUPPORTED : errorFromErrno(error, ERROR_ACCESS_DENIED));
+    }
+    return fd;
+}
+
+// The link is made through the descriptor, never through a name of the file; an entry that
+// stands at the name (a file, a link) makes it fail, and nothing is replaced.
+bool linkUnnamedAs(int fd, int folder, const std::string& name)
+{
+    return ::linkat(AT_FDCWD, descriptorPath(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+HANDLE createUnnamedFile(LPCWSTR path)
+{
+    const CheckBatch batch;
+    ResolvedPath resolved;
+    if (!resolveFileName(path, resolved))
+        return INVALID_HANDLE_VALUE;
+    UniqueFd fd(openUnnamedIn(resolved.named().folder.get()));
+    struct stat st { };
+    if (!fd.valid())
+        return INVALID_HANDLE_VALUE;
+    if (::fstat(fd.get(), &st) != 0) {
+        SetLastError(errorFromErrno(errno, ERROR_ACCESS_DENIED));
         return INVALID_HANDLE_VALUE;
     }
     const std::uint64_t openId = registerOpen(st.st_dev, st.st_ino, kUnnamedAccess, FILE_SHARE_READ);
@@ -97,10 +116,8 @@ BOOL nameUnnamedFile(HANDLE handle, LPCWSTR path)
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    // The link is made through the descriptor, never through a name of the file; an entry that
-    // appeared at the name since the walk (a file, a link) makes it fail, and nothing is replaced.
-    if (::linkat(AT_FDCWD, descriptorPath(file->fd()).c_str(), resolved.named().folder.get(),
-                 resolved.named().name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    // An entry that appeared at the name since the walk makes it fail.
+    if (!linkUnnamedAs(file->fd(), resolved.named().folder.get(), resolved.named().name)) {
         const int error = errno;
         SetLastError(error == EXDEV ? ERROR_NOT_SAME_DEVICE : errorFromErrno(error, ERROR_ACCESS_DENIED));
         return FALSE;

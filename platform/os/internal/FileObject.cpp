@@ -6,6 +6,7 @@
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/internal/AttributeStore.h"
+#include "platform/os/internal/FileData.h"
 #include "platform/os/internal/OpenFiles.h"
 
 namespace platform {
@@ -35,8 +36,12 @@ FileObject::~FileObject()
             st.st_ino == inode_ && ::unlinkat(folder, deleteName_.c_str(), directory_ ? AT_REMOVEDIR : 0) == 0)
             forgetStoredAttributes(host_);
     }
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // A program written onto the device can be started, from the device as from the host.
+        if (canWrite() && !directory_ && isHostProgram(fd_))
+            allowStarting(fd_);
         ::close(fd_);
+    }
 }
 
 bool FileObject::canRead() const

@@ -17,6 +17,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceRoot.h"
+#include "platform/os/internal/FileData.h"
 #include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/PathWalk.h"
 #include "platform/os/internal/ThreadObject.h"
@@ -163,7 +164,8 @@ bool fail(DWORD error)
 
 // Opens the program a device path names. Only programs built for this host run: an ELF file.
 // Anything else (a device program, a script, a document) is not a program of ours. The device has
-// no execute permission, so files copied onto it get the owner's execute bit when they are started.
+// no execute permission, so a program copied onto it by the host's tools gets the owner's execute
+// bit when it is started (one written through the device's functions has it already).
 bool openProgram(const std::u16string& program, platform::UniqueFd& file, std::filesystem::path& host)
 {
     platform::ResolvedPath resolved;
@@ -178,13 +180,9 @@ bool openProgram(const std::u16string& program, platform::UniqueFd& file, std::f
     struct stat info { };
     if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return fail(ERROR_ACCESS_DENIED);
-    unsigned char magic[4] = {};
-    if (pread(file.get(), magic, sizeof magic, 0) != 4 || std::memcmp(magic,
-                                                                      "\x7f"
-                                                                      "ELF",
-                                                                      4) != 0)
+    if (!platform::isHostProgram(file.get()))
         return fail(ERROR_BAD_EXE_FORMAT);
-    if ((info.st_mode & S_IXUSR) == 0 && fchmod(file.get(), info.st_mode | S_IXUSR) != 0)
+    if (!platform::allowStarting(file.get()))
         return fail(ERROR_ACCESS_DENIED);
     host = resolved.hostPath();
     return true;

@@ -172,12 +172,18 @@ TEST_F(MaintenanceInstaller, AnOlderInstallersCopyIsReplacedOnlyAfterASuccessful
 }
 
 // The PC installer of a device program goes into the deployment folder on the input side, never over
-// the device's own copy; with empty_installer it is the running program itself.
+// the device's own copy; with empty_installer it is the running program itself, without the payload
+// appended to it (the copy's payload is the "setup.kxres" beside it).
 TEST_F(MaintenanceInstaller, APcInstallerGoesIntoTheDeploymentFolder)
 {
     const std::string deployment = relativeHostPath(controller.getDeploymentFolder());
     ASSERT_NE(deployment, target);
-    device.write("Apps/setup.exe", "the running installer");
+    writeHostFile(product / "running", "the running installer");
+    device.mkdir("Apps");
+    ASSERT_EQ(runBuilder({"--program", (product / "running").string(), (product / "payload.txt").string(),
+                          device.host("Apps/setup.exe").string()}),
+              0);
+    ASSERT_GT(std::filesystem::file_size(device.host("Apps/setup.exe")), 1000u) << "the payload is appended";
     controller.setProgramPath(u"\\Apps\\setup.exe");
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty_installer" : "plain");

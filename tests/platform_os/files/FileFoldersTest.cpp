@@ -1,8 +1,16 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "common/PeerProgram.h"
 #include "common/TempDeviceRoot.h"
 #include "platform/os/files/FileApi.h"
 
@@ -215,6 +223,65 @@ TEST(CopyFile, OntoItselfKeepsTheContent)
     EXPECT_FALSE(CopyFileW(u"\\same.txt", u"\\SAME.TXT", FALSE));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(device.read("same.txt"), "precious");
+}
+
+// The copy is written beside its target and takes its place whole, in one step: a program that
+// runs from the target, and a reader that holds it open, go on with the old file, which no byte of
+// the copy reaches; nothing else is left in the folder.
+TEST(CopyFile, TakesThePlaceOfAProgramThatRunsInOneStep)
+{
+    TempDeviceRoot device;
+    device.mkdir("bin");
+    std::filesystem::copy_file("/bin/sleep", device.host("bin/prog"));
+    const std::string old = device.read("bin/prog");
+    const std::string copy(300000, 'n');
+    device.write("new.bin", copy);
+    pid_t running = -1;
+    const std::string program = device.host("bin/prog").string();
+    char seconds[] = "30";
+    char* argv[] = {const_cast<char*>(program.c_str()), seconds, nullptr};
+    ASSERT_EQ(posix_spawn(&running, argv[0], nullptr, nullptr, argv, environ), 0);
+    const int reader = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    EXPECT_TRUE(CopyFileW(u"\\new.bin", u"\\bin\\prog", FALSE)) << GetLastError();
+    EXPECT_TRUE(device.read("bin/prog") == copy) << "the copy is not in place";
+    std::string held(old.size() + 1, '\0');
+    EXPECT_EQ(::pread(reader, held.data(), held.size(), 0), static_cast<ssize_t>(old.size()));
+    held.resize(old.size());
+    EXPECT_TRUE(held == old) << "the open file was written over";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(device.host("bin")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> {"prog"});
+    ::close(reader);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+}
+
+// A copy keeps the source's permissions, and a program (of this host) can be started wherever it
+// came from: copied, or written through the device's file functions.
+TEST(CopyFile, AProgramCanBeStartedAfterItsCopy)
+{
+    TempDeviceRoot device;
+    std::filesystem::copy_file("/bin/true", device.host("started"));
+    std::filesystem::copy_file("/bin/true", device.host("never-started"));
+    std::filesystem::permissions(device.host("never-started"), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::remove);
+    device.write("notes.txt", "no program");
+    ASSERT_TRUE(CopyFileW(u"\\started", u"\\a", TRUE));
+    ASSERT_TRUE(CopyFileW(u"\\never-started", u"\\b", TRUE));
+    ASSERT_TRUE(CopyFileW(u"\\notes.txt", u"\\c", TRUE));
+    const std::string bytes = device.read("started");
+    HANDLE written = CreateFileW(u"\\d", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(written, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(written, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    ASSERT_TRUE(CloseHandle(written));
+    for (const char* name : {"a", "b", "d"})
+        EXPECT_EQ(::access(device.host(name).c_str(), X_OK), 0) << name << " cannot be started";
+    EXPECT_NE(::access(device.host("c").c_str(), X_OK), 0) << "a text became a program";
+    EXPECT_EQ(runPeer({device.host("d").string()}).exitCode, 0);
 }
 
 TEST(TempPath, IsTheDevicesTempFolderCreatedOnFirstUse)

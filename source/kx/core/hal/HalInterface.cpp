@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/digest/Adler32.h"
 
 namespace {
@@ -14,6 +15,14 @@ HalInterface::~HalInterface() = default;
 bool HalInterface::createSymbolicLink(const CString&, const CString&, bool)
 {
     return false;
+}
+
+bool HalInterface::moveFileReplacing(const CString& source, const CString& destination)
+{
+    if (moveFileEx(source, destination, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    bool isFolder = false;
+    return exists(destination, &isFolder) && !isFolder && deleteFile(destination) && moveFile(source, destination);
 }
 
 HalFileHandle HalInterface::openUnnamedForWrite(const CString&)

@@ -58,6 +58,11 @@ public:
     virtual bool copyFile(const CString& source, const CString& destination, bool failIfExists) = 0;
     virtual bool moveFile(const CString& source, const CString& destination) = 0;
     virtual bool moveFileEx(const CString& source, const CString& destination, DWORD flags) = 0;
+    // Moves the file `source` over the file `destination`, so that the old file or the new one
+    // stands under that name at every moment; false when it was not moved (the source is still
+    // there). By default moveFileEx with MOVEFILE_REPLACE_EXISTING, and where that does not
+    // replace, the old file is deleted just before the move.
+    virtual bool moveFileReplacing(const CString& source, const CString& destination);
     // True also when the file or its folder does not exist.
     virtual bool deleteFile(const CString& path) = 0;
     virtual bool getOpenFileSize(HalFileHandle file, std::uint64_t& size) = 0;

@@ -55,6 +55,11 @@ bool LocalHal::moveFileEx(const CString& source, const CString& destination, DWO
     return moveFile(source, destination);
 }
 
+bool LocalHal::moveFileReplacing(const CString& source, const CString& destination)
+{
+    return MoveFileExW(source, destination, MOVEFILE_REPLACE_EXISTING) == TRUE;
+}
+
 bool LocalHal::deleteFile(const CString& path)
 {
     if (DeleteFileW(path) == TRUE)

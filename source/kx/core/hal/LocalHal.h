@@ -9,7 +9,10 @@ class LocalHal : public HalBase {
 public:
     bool copyFile(const CString& source, const CString& destination, bool failIfExists) override;
     bool moveFile(const CString& source, const CString& destination) override;
+    // The flags are not passed on: a move never replaces what stands at the destination.
     bool moveFileEx(const CString& source, const CString& destination, DWORD flags) override;
+    // One rename of the device over the old name (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+    bool moveFileReplacing(const CString& source, const CString& destination) override;
     bool deleteFile(const CString& path) override;
     bool getOpenFileSize(HalFileHandle file, std::uint64_t& size) override;
     bool getFileSize(const CString& path, std::uint64_t& size) override;

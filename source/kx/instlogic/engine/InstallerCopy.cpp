@@ -16,6 +16,7 @@
 #include "source/kx/core/model/project/BannerElement.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/core/xml/InstallerConfigurationXml.h"
+#include "source/kx/instlogic/archive/ArchiveFormat.h"
 #include "source/kx/instlogic/archive/ArchiveWriter.h"
 #include "source/kx/instlogic/archive/HalFileWriteStream.h"
 #include "source/kx/instlogic/archive/MemoryReadStream.h"
@@ -41,6 +42,17 @@ constexpr int kMaxModulePath = 260;
 bool hasPrefix(const CString& text, const CString& prefix)
 {
     return text.GetLength() >= prefix.GetLength() && text.Left(prefix.GetLength()) == prefix;
+}
+
+// A program with its payload appended keeps only the program: the copy's payload is the
+// "setup.kxres" beside it, which the copy reads before its own.
+void dropAppendedPayload(std::vector<std::uint8_t>& program)
+{
+    ArchiveTrailer trailer;
+    if (program.size() >= kArchiveTrailerSize &&
+        ArchiveTrailer::parse(program.data() + program.size() - kArchiveTrailerSize, trailer) &&
+        trailer.archiveStart > 0 && trailer.archiveStart < program.size())
+        program.resize(static_cast<size_t>(trailer.archiveStart));
 }
 
 bool isDigit(WCHAR c)
@@ -210,8 +222,9 @@ bool InstallationProcess::placeInstallers(bool keepOldInstaller)
     return placed;
 }
 
-// The program file itself with empty_installer when it runs on the platform of the copy, else the
-// payload's installer for that platform; empty when there is neither.
+// The program file itself (without a payload appended to it) with empty_installer when it runs on
+// the platform of the copy, else the payload's installer for that platform; empty when there is
+// neither.
 void InstallationProcess::readInstallerBytes(PlatformId platform, std::vector<std::uint8_t>& bytes) const
 {
     bytes.clear();
@@ -219,8 +232,10 @@ void InstallationProcess::readInstallerBytes(PlatformId platform, std::vector<st
     if (controller_.getOptions().emptyInstaller && wanted == controller_.getInstallerPlatformId()) {
         const CString program = controller_.getProgramPath().Left(kMaxModulePath);
         const platform::HostFolderAccess ownFiles;
-        if (readWholeFile(halIn_, bytes, program))
+        if (readWholeFile(halIn_, bytes, program)) {
+            dropAppendedPayload(bytes);
             return;
+        }
         LogPrintf(u"Installer copy: the program file %s cannot be read", program.GetString());
         bytes.clear();
     }
