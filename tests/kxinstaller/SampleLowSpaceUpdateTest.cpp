@@ -11,22 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/DeviceRootScope.h"
 #include "httpserver/TestHttpServer.h"
 #include "kxinstaller/SampleFixture.h"
 
 // A named namespace: the test programs build as one unit, beside other runs of the sample.
 namespace samplelowspaceupdate {
 
-const std::string kMaintenanceCopy = std::string(sample::kRecordsFolder) + "/setup.exe";
-
-PeerResult runCopy(const SampleDevice& device, const std::vector<std::string>& words)
-{
-    const DeviceRootScope scope(device.root());
-    std::vector<std::string> command {device.host(kMaintenanceCopy).string()};
-    command.insert(command.end(), words.begin(), words.end());
-    return runPeer(command);
-}
+using sample::runMaintenanceCopy;
 
 // The update location with the main feature's package replaced by bytes that do not decode (0xFF
 // is no LZMA properties byte), under a bulletin whose digest matches them.
@@ -45,18 +36,6 @@ void serveUndecodablePackage(const std::filesystem::path& folder)
     std::string changed = std::regex_replace(bulletin, std::regex("Digest=\"[0-9A-F]{40}\""), "Digest=\"" + digest + "\"");
     ASSERT_NE(changed, bulletin) << "the bulletin names no digest of the new package";
     std::ofstream(folder / "bulletin.xml", std::ios::binary | std::ios::trunc) << changed;
-}
-
-// The logs of the maintenance copy's runs, beside it.
-std::string copyLogs(const SampleDevice& device)
-{
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(device.host(sample::kRecordsFolder))) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("setup", 0) == 0 && name.size() > 8 && name.compare(name.size() - 8, 8, ".log.txt") == 0)
-            all += TempDeviceRoot::readHost(entry.path());
-    }
-    return all;
 }
 
 // The main feature's element of the installed log.
@@ -94,18 +73,16 @@ TEST(SampleLowSpaceUpdate, AnUpdateThatFailsWithoutRollbackIsRecordedFailedAndTh
         SCOPED_TRACE(row.what);
         SampleDevice device;
         device.install();
-        std::filesystem::permissions(device.host(kMaintenanceCopy), std::filesystem::perms::owner_exec,
-                                     std::filesystem::perm_options::add);
         device.profile(std::string("[DiskSpace]\n\\Program Files=") + row.space + ",100000000\n");
-        const PeerResult failed = runCopy(device, sample::updateWords("features", row.server.url("/files/bulletin.xml")));
+        const PeerResult failed = runMaintenanceCopy(device, sample::updateWords("features", row.server.url("/files/bulletin.xml")));
         EXPECT_EQ(failed.exitCode, 1) << failed.err;
         EXPECT_NE(sample::lineBeforeExitCode(failed).find(row.reason), std::string::npos) << failed.err;
-        EXPECT_NE(copyLogs(device).find(row.logged), std::string::npos);
+        EXPECT_NE(sample::maintenanceCopyLogs(device).find(row.logged), std::string::npos);
         EXPECT_NE(loggedMainFeature(device).find("Failed=\"yes\""), std::string::npos)
                 << "the main feature is not recorded as installed: " << loggedMainFeature(device);
 
         device.profile("");
-        const PeerResult next = runCopy(device, sample::updateWords("features", good.url("/files/bulletin.xml")));
+        const PeerResult next = runMaintenanceCopy(device, sample::updateWords("features", good.url("/files/bulletin.xml")));
         EXPECT_EQ(next.exitCode, 0) << next.err;
         EXPECT_TRUE(sample::hasVersionFiles(device, sample::version110Files()));
         EXPECT_EQ(sample::registryVersion(device), "1.1.0");
@@ -120,37 +97,22 @@ TEST(SampleLowSpaceUpdate, AKilledUpdateWithoutRollbackIsCompletedByTheNextUpdat
 {
     TestHttpServer server(sample::updateFolder().string());
     const auto words = sample::updateWords("features", server.url("/files/bulletin.xml"));
-    const auto prepare = [](const SampleDevice& device) {
-        device.install();
-        std::filesystem::permissions(device.host(kMaintenanceCopy), std::filesystem::perms::owner_exec,
-                                     std::filesystem::perm_options::add);
-    };
     SampleDevice uninterrupted;
-    prepare(uninterrupted);
-    ASSERT_EQ(runCopy(uninterrupted, words).exitCode, 0);
+    uninterrupted.install();
+    ASSERT_EQ(runMaintenanceCopy(uninterrupted, words).exitCode, 0);
 
     SampleDevice device;
-    prepare(device);
+    device.install();
     device.profile("[DiskSpace]\n\\Program Files=10000000,100000000\n");
-    pid_t child = -1;
-    {
-        const DeviceRootScope scope(device.root());
-        child = startPeerQuietly({device.host(kMaintenanceCopy).string(), words[0], words[1], words[2], words[3],
-                                  words[4]});
-    }
+    const pid_t child = sample::startMaintenanceCopy(device, words);
     ASSERT_GT(child, 0);
     const std::string program = std::string(sample::kProgramFolder) + "/SurveyPad.exe";
     ASSERT_TRUE(killWhen(child, [&device, &program] { return !device.exists(program); }))
             << "the run ended before the moment of its kill";
     device.profile("");
-    const PeerResult rerun = runCopy(device, words);
+    const PeerResult rerun = runMaintenanceCopy(device, words);
     EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
-    const std::string records = "\\" + std::string(sample::kRecordsFolder);
-    std::u16string folder(records.begin(), records.end());
-    for (char16_t& c : folder)
-        c = c == u'/' ? u'\\' : c;
-    const std::vector<std::u16string> logs = {u"\\Temp", folder + u"\\setup.seq.ini", folder + u"\\setup1*",
-                                              folder + u"\\setup2*", folder + u"\\setup3*"};
+    const std::vector<std::u16string> logs = sample::maintenanceCopyRunFiles();
     EXPECT_EQ(contentDifferences(uninterrupted.snapshot(logs), device.snapshot(logs)), std::vector<std::string>());
 }
 

@@ -7,34 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/DeviceRootScope.h"
 #include "httpserver/TestHttpServer.h"
 #include "kxinstaller/SampleFixture.h"
 
 // A named namespace: the test programs build as one unit, beside other runs of the sample.
 namespace sampleupdatekilled {
 
-const std::string kMaintenanceCopy = std::string(sample::kRecordsFolder) + "/setup.exe";
-
 // The first file the measurement of the copy speed writes in the program's folder.
 const std::string kFirstTimingFile = std::string(sample::kProgramFolder) + "/_kx_tm/_kx_tme_0.mte";
-
-// Runs the installed maintenance copy, or starts it with its outputs thrown away.
-PeerResult runCopy(const SampleDevice& device, const std::vector<std::string>& words)
-{
-    const DeviceRootScope scope(device.root());
-    std::vector<std::string> command {device.host(kMaintenanceCopy).string()};
-    command.insert(command.end(), words.begin(), words.end());
-    return runPeer(command);
-}
-
-pid_t startCopy(const SampleDevice& device, const std::vector<std::string>& words)
-{
-    const DeviceRootScope scope(device.root());
-    std::vector<std::string> command {device.host(kMaintenanceCopy).string()};
-    command.insert(command.end(), words.begin(), words.end());
-    return startPeerQuietly(command);
-}
 
 // No file of the main feature is in the program folder.
 bool oldFilesGone(const SampleDevice& device)
@@ -45,18 +25,11 @@ bool oldFilesGone(const SampleDevice& device)
     return true;
 }
 
-// What the runs of the maintenance copy leave besides the product: their logs ("setup1.log.txt"
-// and on) and sequence file beside it, and the temporary folder.
+using sample::runMaintenanceCopy;
+
 std::vector<std::u16string> ignored()
 {
-    const std::string records = "\\" + std::string(sample::kRecordsFolder);
-    std::u16string folder(records.begin(), records.end());
-    for (char16_t& c : folder)
-        c = c == u'/' ? u'\\' : c;
-    std::vector<std::u16string> paths = {u"\\Temp", folder + u"\\setup.seq.ini"};
-    for (const char16_t* run : {u"1", u"2", u"3"})
-        paths.push_back(folder + u"\\setup" + run + u"*");
-    return paths;
+    return sample::maintenanceCopyRunFiles();
 }
 
 TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrCompletes)
@@ -70,7 +43,7 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
     before.install();
     SampleDevice uninterrupted;
     uninterrupted.install();
-    const PeerResult whole = runCopy(uninterrupted, words);
+    const PeerResult whole = runMaintenanceCopy(uninterrupted, words);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_TRUE(sample::hasVersionFiles(uninterrupted, sample::version110Files()));
 
@@ -102,12 +75,12 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
             SCOPED_TRACE(std::string(row.name) + (sourceThere ? ", the source there" : ", the source gone"));
             SampleDevice device;
             device.install();
-            const pid_t child = startCopy(device, words);
+            const pid_t child = sample::startMaintenanceCopy(device, words);
             ASSERT_GT(child, 0);
             ASSERT_TRUE(killWhen(child, row.when(device))) << "the run ended before the moment of its kill";
 
             if (sourceThere) {
-                const PeerResult rerun = runCopy(device, words);
+                const PeerResult rerun = runMaintenanceCopy(device, words);
                 EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
                 EXPECT_EQ(contentDifferences(uninterrupted.snapshot(ignored()), device.snapshot(ignored())),
                           std::vector<std::string>());
@@ -115,12 +88,12 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
             }
             // The update cannot complete; the old version is there again, registrations included,
             // and runs.
-            const PeerResult rerun = runCopy(device, wordsWithoutSource);
+            const PeerResult rerun = runMaintenanceCopy(device, wordsWithoutSource);
             EXPECT_NE(rerun.exitCode, 0);
             EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
             EXPECT_EQ(contentDifferences(before.snapshot(ignored()), device.snapshot(ignored())),
                       std::vector<std::string>());
-            const PeerResult plain = runCopy(device, {"silent_mode"});
+            const PeerResult plain = runMaintenanceCopy(device, {"silent_mode"});
             EXPECT_EQ(plain.exitCode, 0) << plain.err;
             EXPECT_TRUE(sample::hasVersionFiles(device, sample::version100Files()));
         }
@@ -134,17 +107,17 @@ TEST(SampleUpdateKilled, ARemovalAfterAKillDuringTheSpeedMeasurementLeavesNoTimi
     TestHttpServer server(sample::updateFolder().string());
     SampleDevice device;
     device.install();
-    const pid_t child = startCopy(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
+    const pid_t child = sample::startMaintenanceCopy(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
     ASSERT_GT(child, 0);
     ASSERT_TRUE(killWhen(child, [&device] { return device.exists(kFirstTimingFile); }))
             << "the run ended before it measured";
 
-    const PeerResult removal = runCopy(device, {"uninstall_mode", "silent_mode"});
+    const PeerResult removal = runMaintenanceCopy(device, {"uninstall_mode", "silent_mode"});
     EXPECT_EQ(removal.exitCode, 0) << removal.err;
     EXPECT_FALSE(device.exists(std::string(sample::kProgramFolder) + "/_kx_tm"));
     SampleDevice removed;
     removed.install();
-    ASSERT_EQ(runCopy(removed, {"uninstall_mode", "silent_mode"}).exitCode, 0);
+    ASSERT_EQ(runMaintenanceCopy(removed, {"uninstall_mode", "silent_mode"}).exitCode, 0);
     EXPECT_EQ(contentDifferences(removed.snapshot(ignored()), device.snapshot(ignored())), std::vector<std::string>());
 }
 

@@ -98,6 +98,52 @@ pid_t startInstaller(const TempDeviceRoot& device, const std::vector<std::string
     return startPeerQuietly(command);
 }
 
+namespace {
+
+std::vector<std::string> maintenanceCopyCommand(const TempDeviceRoot& device, const std::vector<std::string>& words)
+{
+    std::vector<std::string> command {device.host(std::string(kRecordsFolder) + "/setup.exe").string()};
+    command.insert(command.end(), words.begin(), words.end());
+    return command;
+}
+
+}  // namespace
+
+PeerResult runMaintenanceCopy(const TempDeviceRoot& device, const std::vector<std::string>& words)
+{
+    const DeviceRootScope scope(device.root());
+    return runPeer(maintenanceCopyCommand(device, words));
+}
+
+pid_t startMaintenanceCopy(const TempDeviceRoot& device, const std::vector<std::string>& words)
+{
+    const DeviceRootScope scope(device.root());
+    return startPeerQuietly(maintenanceCopyCommand(device, words));
+}
+
+std::vector<std::u16string> maintenanceCopyRunFiles()
+{
+    const std::string records = "\\" + std::string(kRecordsFolder);
+    std::u16string folder(records.begin(), records.end());
+    for (char16_t& c : folder)
+        c = c == u'/' ? u'\\' : c;
+    std::vector<std::u16string> paths = {u"\\Temp", folder + u"\\setup.seq.ini"};
+    for (const char16_t* run : {u"1", u"2", u"3"})
+        paths.push_back(folder + u"\\setup" + run + u"*");
+    return paths;
+}
+
+std::string maintenanceCopyLogs(const TempDeviceRoot& device)
+{
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(device.host(kRecordsFolder))) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("setup", 0) == 0 && name.size() > 8 && name.compare(name.size() - 8, 8, ".log.txt") == 0)
+            all += TempDeviceRoot::readHost(entry.path());
+    }
+    return all;
+}
+
 std::vector<std::string> updateWords(const std::string& kind, const std::string& bulletinUrl)
 {
     return {"silent_mode", "update_mode", kind, "override_live_update_url", bulletinUrl};

@@ -38,6 +38,15 @@ void placeInstaller(const TempDeviceRoot& device);
 PeerResult runInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words);
 // Starts the installer on the device with its outputs thrown away; its process id, or -1.
 pid_t startInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words);
+// Runs the maintenance copy the installation left beside the installed log, or starts it with its
+// outputs thrown away (its process id, or -1).
+PeerResult runMaintenanceCopy(const TempDeviceRoot& device, const std::vector<std::string>& words);
+pid_t startMaintenanceCopy(const TempDeviceRoot& device, const std::vector<std::string>& words);
+// What the runs of the maintenance copy leave besides the product, for snapshots to leave out:
+// their logs ("setup1.log.txt" and on) and sequence file beside it, and the temporary folder.
+std::vector<std::u16string> maintenanceCopyRunFiles();
+// The logs of the maintenance copy's runs, one after the other.
+std::string maintenanceCopyLogs(const TempDeviceRoot& device);
 // The words of a silent update of the kind ("features" or "newversion") that takes the bulletin
 // from the address.
 std::vector<std::string> updateWords(const std::string& kind, const std::string& bulletinUrl);
