@@ -148,6 +148,21 @@ const char* const kRestoreJobsConfig = R"(<?xml version="1.0" encoding="utf-8"?>
 </AdministrativeData>
 )";
 
+std::u16string productRecordPath()
+{
+    std::u16string path = u"\\";
+    for (const char c : std::string(sample::kRecordsFolder) + "/data.xml")
+        path += c == '/' ? u'\\' : static_cast<char16_t>(c);
+    return path;
+}
+
+std::vector<std::string> productRecordWithoutRequiredSpace(const SampleDevice& device)
+{
+    const std::string text = device.read(std::string(sample::kRecordsFolder) + "/data.xml");
+    EXPECT_NE(text.find("ReqSpace="), std::string::npos) << "no product record";
+    return {std::regex_replace(text, std::regex("ReqSpace=\"[0-9]*\""), "ReqSpace=\"\"")};
+}
+
 std::string sampleBytes(const std::string& source)
 {
     return TempDeviceRoot::readHost(std::filesystem::path(KX_SAMPLE_SOURCE) / source);

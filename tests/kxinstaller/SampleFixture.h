@@ -53,6 +53,13 @@ public:
 // restores the backup "\Temp\jobs.7z" with it.
 extern const char* const kRestoreJobsConfig;
 
+// The product record "data.xml" without its features' required space, and its device path. A
+// repair carries the installed features' properties into the project, whose required space is
+// then the bytes the installation wrote; a later run with nothing to repair writes the payload's
+// figure. Whether a rerun after a failed or killed run repairs depends on where it stopped.
+std::u16string productRecordPath();
+std::vector<std::string> productRecordWithoutRequiredSpace(const SampleDevice& device);
+
 // The sample's file at a path below samples/survey-pad.
 std::string sampleBytes(const std::string& source);
 // What differs between two snapshots apart from times, one line each: two devices, or a file

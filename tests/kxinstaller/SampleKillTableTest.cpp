@@ -51,25 +51,6 @@ std::uintmax_t sizeOf(const std::filesystem::path& path)
     return ec ? 0 : size;
 }
 
-// The product record "data.xml" without its features' required space. A repair carries the
-// installed features' properties into the project, whose required space is then the bytes the
-// installation wrote; a later run with nothing to repair writes the payload's figure. Whether a
-// killed repair's rerun still repairs depends on where the kill fell.
-std::u16string productRecordPath()
-{
-    std::u16string path = u"\\";
-    for (const char c : kRecords + "data.xml")
-        path += c == '/' ? u'\\' : static_cast<char16_t>(c);
-    return path;
-}
-
-std::vector<std::string> productRecordWithoutRequiredSpace(const SampleDevice& device)
-{
-    const std::string text = device.read(kRecords + "data.xml");
-    EXPECT_NE(text.find("ReqSpace="), std::string::npos) << "no product record";
-    return {std::regex_replace(text, std::regex("ReqSpace=\"[0-9]*\""), "ReqSpace=\"\"")};
-}
-
 Moment appears(const std::string& path)
 {
     return [path](const SampleDevice& device, pid_t) -> Condition {

@@ -194,7 +194,7 @@ LONG RegistryStore::writeHeld(const Change& change)
 {
     refreshUnlocked();
     if (!usable_)
-        return ERROR_BADDB;
+        return keepHoldFailure(ERROR_BADDB);
     bool changed = false;
     const LONG result = change(roots_, changed);
     if (changed && result == ERROR_SUCCESS)
@@ -207,7 +207,8 @@ LONG RegistryStore::writeHeld(const Change& change)
 void RegistryStore::hold()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++holds_;
+    if (holds_++ == 0)
+        holdFailure_ = ERROR_SUCCESS;
 }
 
 LONG RegistryStore::release()
@@ -215,7 +216,15 @@ LONG RegistryStore::release()
     std::lock_guard<std::mutex> lock(mutex_);
     if (holds_ == 0 || --holds_ > 0)
         return ERROR_SUCCESS;
-    return flushLocked();
+    const LONG result = flushLocked();
+    return holdFailure_ != ERROR_SUCCESS ? holdFailure_ : result;
+}
+
+LONG RegistryStore::keepHoldFailure(LONG result)
+{
+    if (holds_ > 0 && holdFailure_ == ERROR_SUCCESS)
+        holdFailure_ = result;
+    return result;
 }
 
 LONG RegistryStore::flush()
@@ -248,7 +257,7 @@ LONG RegistryStore::flushLocked()
     held_.clear();
     if (result != ERROR_SUCCESS)
         loaded_ = false;  // the tree holds changes the file does not: read the file again
-    return result;
+    return keepHoldFailure(result);
 }
 
 }  // namespace platform

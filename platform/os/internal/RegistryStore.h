@@ -65,7 +65,8 @@
 // so that what other processes wrote meanwhile stays, and a key or value this process deleted is
 // gone whatever the file says. A change that no longer applies there (its key was deleted by
 // another process) is dropped. A flush that fails drops the kept changes; what this process reads
-// is the file again. A kill loses the kept changes and nothing else.
+// is the file again, and the last release reports the failure. A kill loses the kept changes and
+// nothing else.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/WinError.h"
 #include "platform/os/internal/HostFile.h"
 #include "platform/os/internal/RegistryNode.h"
 
@@ -104,7 +106,10 @@ public:
     // is made in this process's tree only and kept for the next flush.
     LONG write(const Change& change);
 
-    // Holds changes back until as many releases; the last release flushes and gives its result.
+    // Holds changes back until as many releases. The last release flushes and gives
+    // ERROR_SUCCESS only when every change made while changes were held reached the file: else
+    // the first failure met since the first hold (a change refused because the file could not be
+    // read, a flush in between that failed) or the flush's own.
     void hold();
     LONG release();
     // Writes the held changes now (ERROR_SUCCESS when there are none), or fails as write() does:
@@ -135,6 +140,8 @@ private:
     UniqueFd lockAndRefresh(const char* failure);
     LONG writeHeld(const Change& change);
     LONG flushLocked();
+    // Keeps the first store failure met while changes are held, for the last release; gives it back.
+    LONG keepHoldFailure(LONG result);
     // Makes the held changes again over a freshly loaded tree.
     void replayHeld();
     std::uint64_t readGeneration(int lockFd) const;
@@ -153,6 +160,7 @@ private:
     std::string refusedText_;  // the text last read when it had refused lines, until saved
     unsigned holds_ = 0;
     std::vector<Change> held_;  // in the order they were made
+    LONG holdFailure_ = ERROR_SUCCESS;
 };
 
 }  // namespace platform

@@ -147,8 +147,11 @@ public:
     RegistryChangeRun(const RegistryChangeRun&) = delete;
     RegistryChangeRun& operator=(const RegistryChangeRun&) = delete;
 
-    // Ends the run now: when it was the last, the held changes are written. ERROR_SUCCESS or the
-    // store's error (ERROR_OUTOFMEMORY, ERROR_CANTWRITE, ERROR_BADDB); later calls do nothing.
+    // Ends the run now: when it was the last, the held changes are written. ERROR_SUCCESS when
+    // every change made while runs lasted reached the store, else the store's error
+    // (ERROR_OUTOFMEMORY, ERROR_CANTWRITE, ERROR_BADDB): of that write, or the first met before
+    // it (a change refused because the store cannot be read, a flush in between that failed and
+    // dropped what it held). Later calls do nothing.
     LONG end();
 
 private:

@@ -179,6 +179,11 @@ TEST_F(ControllerSelection, AChangedTwinIsReplacedAndRepairRebuildsFromTheLog)
     FeatureSet toUninstall;
     controller.computeInstallPlan(toInstall, toUninstall);
     EXPECT_EQ(names(toInstall), (std::set<CString> {u"Feature/A"}));
+    // An update is never turned into a repair: it installs the broken feature again itself.
+    controller.setWizardMode(WIZARD_MODE_UPDATE);
+    toInstall.clear();
+    controller.computeInstallPlan(toInstall, toUninstall);
+    EXPECT_EQ(names(toInstall), (std::set<CString> {u"Feature/A", u"Feature/B"}));
 
     const struct {
         int mode;

@@ -247,15 +247,17 @@ TEST_F(RegistrationRun, ALostInstalledLogFailsTheRun)
 
 TEST_F(RegistrationRun, RegistrationsThatCannotBeWrittenStayDue)
 {
-    // A repair's record of the registrations still to write, and a registry store that cannot be
-    // replaced: the step's changes are lost when it ends, so the record must stay for the next run.
+    // A record of registrations still to write, and a registry store that cannot be replaced: the
+    // step's changes are lost when it ends, so the run fails and the record stays for the next run,
+    // naming the features of this run as well.
     std::string folder = narrow(installFolder().GetString()).substr(1);
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    device.write(folder + "/Registration.due", "Feature/Main\n");
+    device.write(folder + "/Registration.due", "Feature/Other\n");
     std::filesystem::create_directories(device.host(std::string(".device/registry.reg.tmp/blocked")));
     LogCapture log;
-    runInstallation();
-    EXPECT_TRUE(log.has("Registry changes were not written (error 1013)"));
+    EXPECT_EQ(runInstallation(), InstallationProcess::Failed);
+    EXPECT_TRUE(log.has("The registrations of the installation were not written to the registry: the registry store "
+                        "cannot be written (error 1013)"));
     EXPECT_EQ(storedValue(hal(), HAL_HKEY_LOCAL_MACHINE, u"Software\\Acme", u"Runs"), StoredValue {});
-    EXPECT_TRUE(device.exists(joinPath(installFolder(), u"Registration.due").GetString()));
+    EXPECT_EQ(device.read(joinPath(installFolder(), u"Registration.due").GetString()), "Feature/Other\nFeature/Main\n");
 }

@@ -237,7 +237,8 @@ TEST_F(RegistryChangeRunTest, HeldChangesAreWrittenWhereAnotherProgramCouldLookA
     EXPECT_TRUE(inFile(u"at exit"));
     EXPECT_FALSE(inFile(u"killed"));
 
-    // A flush that cannot write reports it and drops the held changes; the file stays.
+    // A flush that cannot write reports it and drops the held changes; the file stays, and the
+    // run's end says that not all of its changes reached the store, although its own write did.
     const std::string beforeFailure = readStore();
     const std::filesystem::path temp = stateFolder() / "registry.reg.tmp";
     std::filesystem::create_directories(temp / "blocked");
@@ -249,8 +250,34 @@ TEST_F(RegistryChangeRunTest, HeldChangesAreWrittenWhereAnotherProgramCouldLookA
     EXPECT_EQ(readStore(), beforeFailure);
     std::filesystem::remove_all(temp);
     ASSERT_EQ(setBytes(key, u"after", REG_DWORD, dwordBytes(1)), ERROR_SUCCESS);
-    EXPECT_EQ(run.end(), ERROR_SUCCESS);
+    EXPECT_EQ(run.end(), ERROR_CANTWRITE);
     EXPECT_TRUE(inFile(u"after"));
+    platform::RegistryChangeRun next;
+    ASSERT_EQ(setBytes(key, u"next", REG_DWORD, dwordBytes(1)), ERROR_SUCCESS);
+    EXPECT_EQ(next.end(), ERROR_SUCCESS) << "a later run starts without the failure";
+    EXPECT_TRUE(inFile(u"next"));
+}
+
+// A run over a store that cannot be read: each change is refused at once and nothing is held, yet
+// the run's end reports the store's error (a step that made no change at all cannot tell
+// otherwise). With the store mended the next run writes its changes.
+TEST_F(RegistryChangeRunTest, ARunWhoseChangesTheStoreRefusedEndsWithTheStoresError)
+{
+    std::filesystem::create_directories(storeFile());
+    {
+        platform::RegistryChangeRun run;
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Refused", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+                  ERROR_BADDB);
+        EXPECT_EQ(run.end(), ERROR_BADDB);
+    }
+    std::filesystem::remove(storeFile());
+    platform::resetRegistryForTests();
+    platform::RegistryChangeRun run;
+    HKEY key = createKey(HKEY_LOCAL_MACHINE, u"Mended");
+    ASSERT_EQ(setBytes(key, u"value", REG_DWORD, dwordBytes(1)), ERROR_SUCCESS);
+    EXPECT_EQ(run.end(), ERROR_SUCCESS);
+    EXPECT_EQ(valuesInFile(u"Mended").count(u"value"), 1u);
 }
 
 }  // namespace

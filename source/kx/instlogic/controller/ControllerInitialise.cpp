@@ -245,8 +245,9 @@ void InstallerController::checkInstalledFiles()
         if (missingFiles_.size() != before)
             feature->setInstallState(1);
     }
-    // A repair killed between taking its features' registrations away and writing them again
-    // left its files whole: those features are repaired again.
+    // A repair killed between taking its features' registrations away and writing them again, or
+    // a run whose registrations reached no registry store, left their files whole: those features
+    // are installed again.
     std::vector<CString> due;
     if (!readDueRecord(*this, kRegistrationDue, due))
         return;

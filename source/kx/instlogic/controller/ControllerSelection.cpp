@@ -162,11 +162,15 @@ void InstallerController::computeInstallPlan(std::set<std::shared_ptr<Feature>>&
         const int comparison = revertToPreviousRevision_     ? FEATURE_CHANGE_ANY_DIGEST
                                : installedVersionOrder_ != 0 ? kCompareAnyVersion
                                                              : kCompareNewer;
+        // An update run is never turned into a repair: a feature it finds incomplete (files
+        // missing, registrations due) is installed again also when the update brings no newer one.
+        const bool repairing = mode == WIZARD_MODE_UPDATE;
         for (const auto& selected : selectedFeatures_) {
             const auto installed = installedIndex_->findInstalled(selected.get());
             if (!installed) {
                 toInstall.insert(selected);
-            } else if (isFeatureChanged(comparison, *installed, *selected) || !pendingOperations_.empty()) {
+            } else if (isFeatureChanged(comparison, *installed, *selected) ||
+                       (repairing && installed->getInstallState() != 0) || !pendingOperations_.empty()) {
                 toInstall.insert(selected);
                 toUninstall.insert(installed);
             }

@@ -471,12 +471,15 @@ void InstallationProcess::recordUnfinishedFeatures()
 
 void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
 {
-    bool recordLost = false;  // "InstalledLog.xml" or "data.xml" could not be written
+    // The registrations, "InstalledLog.xml" or "data.xml" did not reach the target, or registry
+    // values of removed features stayed.
+    bool recordLost = steps_.registryRemovalsLost();
     if (!stopRequested_ && !rolledBack) {
         if (copied || removed) {
             if (copied)
                 adoptAppliedBulletinVersion(controller_);
-            steps_.registerInstallation();
+            if (!steps_.registerInstallation())
+                recordLost = true;
             if (!copied)
                 recordUnfinishedFeatures();
             if (recorder_)

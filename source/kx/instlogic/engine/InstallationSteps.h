@@ -59,6 +59,9 @@ public:
     // Removes the features (the installed log keeps them with `keepLog`, as a rollback needs);
     // true when the set was not empty. Their files go as the policies say, deleted without them.
     bool removeFeatures(const std::set<std::shared_ptr<Feature>>& features, bool keepLog);
+    // True once a removal of features left registry values that the registry store did not let
+    // go: the run does not end as a success.
+    bool registryRemovalsLost() const { return registryRemovalsLost_; }
     void setRemovalPolicies(FileRemovalPolicies policies) { removalPolicies_ = std::move(policies); }
     // 1 reboot needed, 2 and 3 failed, anything else goes on.
     virtual int installRedistributables(InstallationListener* listener);
@@ -71,9 +74,11 @@ public:
     virtual void rollback(InstallationProcess& process);
     // Registration and the files written after the copy. A repair takes its features'
     // registrations away before their copy and writes them at the end: it records them as due
-    // first, and the registration clears that record once it has written them.
+    // first, and the registration clears that record once it has written them. A registration
+    // whose registry changes did not reach the registry store records its features as due (the
+    // next run installs them again) and gives false, with the store's cause as the run's failure.
     void recordRegistrationDue();
-    virtual void registerInstallation();
+    virtual bool registerInstallation();
     virtual bool writeInstalledLog();
     virtual bool writeProjectData();
     virtual void finishInstallation();
@@ -113,9 +118,12 @@ protected:
     std::shared_ptr<class FeaturePackages> packageStage_;
 
 private:
+    void updateRegistrationDue(const std::vector<std::shared_ptr<Feature>>& features, bool written);
+
     // The backup writer or restore of the running step, for a cancel from another thread.
     std::mutex backupLock_;
     std::shared_ptr<FullBackupWriter> backupWriter_;
     std::shared_ptr<FullBackupRestore> backupRestore_;
     bool backupsCancelled_ = false;
+    bool registryRemovalsLost_ = false;
 };

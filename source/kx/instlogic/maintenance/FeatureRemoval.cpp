@@ -46,8 +46,9 @@ bool FeatureRemoval::run(const std::set<std::shared_ptr<Feature>>& features, boo
         const FileRemovalPolicy policy = policyFor_ ? policyFor_(feature) : FileRemovalPolicy {};
         removeFeatureFiles(*feature, policy);
         services_.runUpdateScript(*feature);
-        services_.removeRegistry(*feature->getRegistry());
-        services_.removeFileAssociations(*feature);
+        const bool registryRemoved = services_.removeRegistry(*feature->getRegistry());
+        if (!services_.removeFileAssociations(*feature) || !registryRemoved)
+            registryKept_ = true;
         if (!keepLog && log)
             log->removeFeature(feature);
         controller_.setMadeChanges(true);

@@ -34,6 +34,9 @@ public:
     // Removes the features in set order until the run is cancelled; with `keepLog` they stay in
     // the installed log. True when the set was not empty (and the run not cancelled before).
     bool run(const std::set<std::shared_ptr<Feature>>& features, bool keepLog);
+    // True once the removal of a feature's registry values or file associations did not reach the
+    // registry store: they stay there.
+    bool registryKept() const { return registryKept_; }
 
     // The device path of a content-tree entry of the installed log; empty when its top-level
     // folder token cannot be expanded.
@@ -58,4 +61,5 @@ private:
     AppClosingContext* closing_ = nullptr;
     std::map<CString, std::uint32_t> folderOwners_;
     std::uint64_t filesDone_ = 0;
+    bool registryKept_ = false;
 };

@@ -25,7 +25,17 @@ public:
         return true;
     }
     virtual void runUpdateScript(const Feature& feature) { (void)feature; }
-    // Removes the values of a registry tree that an installation wrote.
-    virtual void removeRegistry(const RegistryRoot& registry) { (void)registry; }
-    virtual void removeFileAssociations(const Feature& feature) { (void)feature; }
+    // Removes the values of a registry tree that an installation wrote; false when the removals
+    // did not reach the registry store (the run's failure reason says why).
+    virtual bool removeRegistry(const RegistryRoot& registry)
+    {
+        (void)registry;
+        return true;
+    }
+    // False as removeRegistry.
+    virtual bool removeFileAssociations(const Feature& feature)
+    {
+        (void)feature;
+        return true;
+    }
 };

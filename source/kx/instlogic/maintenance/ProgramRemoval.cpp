@@ -202,7 +202,12 @@ bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalSe
             for (int i = 0; i < log->getFeatureCount(); ++i)
                 all.insert(log->getFeature(i));
             features.run(all, false);
-            services.removeRegistry(*log->getRegistry());
+            const bool registryRemoved = services.removeRegistry(*log->getRegistry());
+            // Registry values that the store kept are taken away by a later removal, which finds
+            // the installed log and the maintenance copy as a removal stopped here leaves them.
+            done = registryRemoved && !features.registryKept();
+        }
+        if (done) {
             wipeDestination();
             removeInstallationFiles();
             const CString destination = controller_.getPathContext().getBaseFolder();

@@ -43,8 +43,8 @@ public:
         if (process_ != nullptr)
             process_->runFeatureUpdateScript(feature, false);
     }
-    void removeRegistry(const RegistryRoot& registry) override { registrar_.removeRegistryTree(registry); }
-    void removeFileAssociations(const Feature& feature) override { registrar_.removeFileAssociations(feature); }
+    bool removeRegistry(const RegistryRoot& registry) override { return registrar_.removeRegistryTree(registry); }
+    bool removeFileAssociations(const Feature& feature) override { return registrar_.removeFileAssociations(feature); }
 
 private:
     InstallerController& controller_;
@@ -123,7 +123,9 @@ bool InstallationSteps::removeFeatures(const std::set<std::shared_ptr<Feature>>&
     if (!closingContext_)
         closingContext_ = std::make_shared<AppClosingContext>(*controller_, controller_->getHalOut());
     removal.setClosingContext(closingContext_.get());
-    return removal.run(features, keepLog);
+    const bool removed = removal.run(features, keepLog);
+    registryRemovalsLost_ = registryRemovalsLost_ || removal.registryKept();
+    return removed;
 }
 
 // The run's own removal set; once the rollback has begun, the features it removes (this run's new

@@ -121,7 +121,7 @@ void InstallationRegistrar::resetExplorerChoice(const CString& ext)
         regDeleteKeyTree(hal_, kHkeyUsers, user + u"\\" + kExplorerChoices + ext, HAL_REG_VIEW_64);
 }
 
-void InstallationRegistrar::removeFileAssociations(const Feature& feature)
+bool InstallationRegistrar::removeFileAssociations(const Feature& feature)
 {
     const HalRegKey root = associationRoot();
     platform::RegistryChangeRun changes;
@@ -140,5 +140,5 @@ void InstallationRegistrar::removeFileAssociations(const Feature& feature)
                 regDeleteKeyTree(hal_, root, extensionKey, HAL_REG_VIEW_DEFAULT);
         }
     }
-    endRegistryChanges(changes);
+    return endRegistryChanges(changes, u"The removals of file associations");
 }

@@ -15,6 +15,7 @@
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Formats.h"
 
@@ -51,12 +52,19 @@ void forEachTopKey(const RegistryRoot& root, bool forAllUsers,
 
 }  // namespace
 
-bool endRegistryChanges(platform::RegistryChangeRun& changes)
+bool endRegistryChanges(platform::RegistryChangeRun& changes, const CString& what)
 {
     const LONG rc = changes.end();
-    if (rc != ERROR_SUCCESS)
-        LogPrintf(u"Registry changes were not written (error %ld)", static_cast<long>(rc));
-    return rc == ERROR_SUCCESS;
+    if (rc == ERROR_SUCCESS)
+        return true;
+    const auto code = static_cast<DWORD>(rc);
+    const WCHAR* cause = code == ERROR_OUTOFMEMORY ? u"the registry is full"
+                         : code == ERROR_BADDB     ? u"the registry store cannot be read"
+                         : code == ERROR_CANTWRITE ? u"the registry store cannot be written"
+                                                   : u"the registry store refused them";
+    LogFailureReason(u"%s were not written to the registry: %s (error %ld)", what.GetString(), cause,
+                     static_cast<long>(rc));
+    return false;
 }
 
 InstallationRegistrar::InstallationRegistrar(InstallerController& controller, HalInterface& hal, FileRegistrar& files,
@@ -191,12 +199,12 @@ void InstallationRegistrar::writeKey(HalRegKey root, const RegistryKey& key)
     }
 }
 
-void InstallationRegistrar::removeRegistryTree(const RegistryRoot& root)
+bool InstallationRegistrar::removeRegistryTree(const RegistryRoot& root)
 {
     platform::RegistryChangeRun changes;
     forEachTopKey(root, controller_.isForAllUsers(),
                   [this](HalRegKey hkey, const RegistryKey& key) { removeKey(hkey, key); });
-    endRegistryChanges(changes);
+    return endRegistryChanges(changes, u"The removals of registry values");
 }
 
 void InstallationRegistrar::removeKey(HalRegKey root, const RegistryKey& key)

@@ -1,7 +1,8 @@
 // Writes what installed features register on the target, and takes it away again: shortcuts with
 // their Start-menu icons, file associations, the registry tree of a feature and the registration
-// of flagged files. Every write goes on after a failure; the steps log what fails and report
-// nothing. Registry keys are written through the output-side device access.
+// of flagged files. Every write goes on after a failure and logs it; a step reports only whether
+// its registry changes reached the registry store. Registry keys are written through the
+// output-side device access.
 #pragma once
 
 #include <memory>
@@ -21,9 +22,11 @@ class InstallerController;
 class RegistryKey;
 class RegistryRoot;
 
-// Ends a step's run of registry changes, which writes them to the store; false (logged) when they
-// could not be written.
-bool endRegistryChanges(platform::RegistryChangeRun& changes);
+// Ends a step's run of registry changes, which writes them to the store. False when they did not
+// all reach it (refused by a store that cannot be read, or not written): the store's cause is
+// logged after `what` and kept as the run's failure reason. A key the store refused for its own
+// sake (a name too long) is no failure of the run.
+bool endRegistryChanges(platform::RegistryChangeRun& changes, const CString& what);
 
 class InstallationRegistrar {
 public:
@@ -44,10 +47,11 @@ public:
     void registerFiles(const Feature& feature, bool installing);
 
     // The values of the tree, then each key that is left empty; written to the store together.
-    void removeRegistryTree(const RegistryRoot& root);
+    // False when they did not reach the store (see endRegistryChanges).
+    bool removeRegistryTree(const RegistryRoot& root);
     // The class key and the extension key of every extension of the feature's associations;
-    // written to the store together.
-    void removeFileAssociations(const Feature& feature);
+    // written to the store together. False as removeRegistryTree.
+    bool removeFileAssociations(const Feature& feature);
 
     // Where associations live: HKEY_CLASSES_ROOT on the device; on a desktop the local machine
     // with administrator rights, else the current user, below "Software\Classes".

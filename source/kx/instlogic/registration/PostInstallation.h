@@ -43,8 +43,10 @@ void finishInstallationFor(InstallerController& controller, PayloadArchive& arch
 // Records of steps a kill may cut short, each a file in the installation folder from just before
 // its step begins until the step ends; a later run that finds one does the step again. The lines
 // name what the step is for (feature paths), one a line.
-extern const CString kRegistrationDue;  // a repair's registrations: the features repaired
-extern const CString kFinishDue;        // the end of a new installation
+// The features whose registrations are due: a repair's, and those of a run whose registry changes
+// reached no registry store (the record stays after that run).
+extern const CString kRegistrationDue;
+extern const CString kFinishDue;  // the end of a new installation
 // False with a log line when the record cannot be written.
 bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines);
 // False when there is no such record; `lines` are its lines then, empty ones left out. A folder

@@ -1,5 +1,7 @@
 // The registration steps of an installation run: what the installed features register, the
 // installed log and "data.xml", and the finishing of a new installation.
+#include <algorithm>
+
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
@@ -22,10 +24,10 @@ void InstallationSteps::recordRegistrationDue()
         writeDueRecord(*controller_, kRegistrationDue, features);
 }
 
-void InstallationSteps::registerInstallation()
+bool InstallationSteps::registerInstallation()
 {
     if (controller_ == nullptr || process_ == nullptr)
-        return;
+        return true;
     const auto& features = process_->getInstalledFeatures();
     InstalledItemsRecorder* recorder = process_->getRecorder();
     // What the step registers is written to the registry store together when it ends (and before
@@ -54,9 +56,39 @@ void InstallationSteps::registerInstallation()
     }
     fireEvent(u"INSTALL-SCRIPT");
     fireEvent(u"INSTALL-IIS");  // IIS applications are set up by the project's scripts
-    // A repair whose registry changes were not written stays due.
-    if (endRegistryChanges(registryChanges))
-        clearDueRecord(*controller_, kRegistrationDue);
+    const bool written = endRegistryChanges(registryChanges, u"The registrations of the installation");
+    updateRegistrationDue(features, written);
+    return written;
+}
+
+// The record names the features whose registrations are due. Written, the features of this run
+// leave it (those it planned, which a repair recorded, and those it registered); lost, those it
+// registered join it: their files stay and the installed log names them, so that the next run
+// installs them again. Other features stay due.
+void InstallationSteps::updateRegistrationDue(const std::vector<std::shared_ptr<Feature>>& features, bool written)
+{
+    std::vector<CString> due;
+    const bool recorded = readDueRecord(*controller_, kRegistrationDue, due);
+    const auto drop = [&due](const CString& path) {
+        due.erase(std::remove_if(due.begin(), due.end(),
+                                 [&](const CString& line) { return line.CompareNoCase(path) == 0; }),
+                  due.end());
+    };
+    if (written) {
+        for (const CString& path : process_->getPlannedFeaturePaths())
+            drop(path);
+    }
+    for (const auto& feature : features) {
+        drop(feature->getEntryPath());
+        if (!written)
+            due.push_back(feature->getEntryPath());
+    }
+    if (due.empty()) {
+        if (recorded)
+            clearDueRecord(*controller_, kRegistrationDue);
+    } else if (!writeDueRecord(*controller_, kRegistrationDue, due)) {
+        LogPrintf(u"The features whose registrations are due are not recorded");
+    }
 }
 
 // Once the installed log is written, a new run no longer takes the target for a new installation:
