@@ -39,6 +39,10 @@ TEST(RollbackJournal, ARunSettlesTheJournalOfAKilledUpdate)
              named + "..\t\\App\\x.txt\r\n0-a.txt\tC:\\x.txt\r\n0-a.txt\t\\App\\..\\..\\x.txt\r\n"
                      "sub\\..\\..\\0-a.txt\t\\App\\x.txt\r\n0-a.txt\tApp\\x.txt\r\n",
              false, "new a", "", false},
+            // The installer holds no package of the deleted feature: the journal stays for one that
+            // does, and the moved files are back meanwhile.
+            {"a deleted feature this installer cannot bring back", u"1.0",
+             named + movedA + "-\tFeature/Main\t1.0\tD1\r\n-\tFeature/Main\t1.0\tD1\r\n", false, "old a", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

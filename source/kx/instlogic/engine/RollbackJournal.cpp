@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct JournalFile {
 struct Journal {
     std::vector<JournalFeature> features;  // files moved aside
     std::vector<JournalFeature> deleted;   // files deleted, the package there to bring them back
+    std::set<std::u16string> deletedPaths;  // in lower case
     std::vector<JournalFile> files;
     bool damaged = false;  // a line that names nothing we wrote
 };
@@ -75,7 +77,10 @@ void readLine(const CString& line, Journal& journal)
     if (fields.size() == 4 && fields[0] == u"*" && !fields[1].IsEmpty()) {
         journal.features.push_back({fields[1], fields[2], fields[3]});
     } else if (fields.size() == 4 && fields[0] == u"-" && !fields[1].IsEmpty()) {
-        journal.deleted.push_back({fields[1], fields[2], fields[3]});
+        // Each feature is copied back once, however often a damaged journal names it.
+        CString key = fields[1];
+        if (journal.deletedPaths.insert(key.MakeLower().str()).second)
+            journal.deleted.push_back({fields[1], fields[2], fields[3]});
     } else if (fields.size() == 2 && isPlainName(fields[0]) && isDevicePath(fields[1])) {
         journal.files.push_back({fields[0], fields[1]});
     } else {
