@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/DeviceRootScope.h"
 #include "common/ProgramDeviceRoot.h"
@@ -70,6 +72,28 @@ public:
     {
         std::error_code ec;
         return std::filesystem::exists(std::filesystem::symlink_status(host(relative), ec));
+    }
+
+    // The files below a folder of the root as they are now, sorted, each as its path below that
+    // folder and its size ("Tools/a.exe 67"): what a run placed there so far. A file that goes
+    // while they are listed is left out.
+    std::vector<std::string> filesBelow(const std::string& relative) const
+    {
+        std::vector<std::string> files;
+        std::error_code ec;
+        const std::filesystem::path top = host(relative);
+        for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec)) {
+                const std::uintmax_t size = it->file_size(ec);
+                if (!ec)
+                    files.push_back(std::filesystem::relative(it->path(), top).generic_string() + " " +
+                                    std::to_string(size));
+            }
+            ec.clear();
+        }
+        std::sort(files.begin(), files.end());
+        return files;
     }
 
     // Writes "<root>/.device/profile.ini" and makes the platform read the device again.

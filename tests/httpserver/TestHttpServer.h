@@ -75,6 +75,14 @@ public:
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
+    // The answers held until now (/heldfiles/) go on; later ones are held again.
+    void release() const
+    {
+        const char line[] = "release\n";
+        if (write(stdin_, line, sizeof line - 1) != static_cast<ssize_t>(sizeof line - 1))
+            throw std::runtime_error("the test HTTP server does not take its release");
+    }
+
     int port() const { return port_; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::string url(const std::string& path) const { return base() + path; }

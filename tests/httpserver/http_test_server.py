@@ -2,7 +2,8 @@
 """The HTTP server of the download tests: one table of responses, chosen by the request's path.
 
 Listens on 127.0.0.1 on a free port, prints that port on the first line of its output, and serves
-until its standard input closes (the test that started it ends or dies).
+until its standard input closes (the test that started it ends or dies); a line "release" on it lets
+the answers held until then go on.
 
 Paths (n: a size in bytes, ms: milliseconds):
   /ok/n              200, Content-Length, n bytes of the pattern below
@@ -24,6 +25,9 @@ Paths (n: a size in bytes, ms: milliseconds):
   /agent             200 with the request's User-Agent as the body
   /echo/...          200 with the request's target as the body
   /files/name        a file of the folder given with --files, in 1 MiB writes
+  /heldfiles/name    the same, but only the first half until a line "release" comes on the standard
+                     input after the request; a bulletin ("*.xml") at once, so that the packages it
+                     names beside it are held
 A request whose target is an absolute URL (sent to a proxy) gets 200 "proxied <target>".
 
 The pattern: byte i is (i % 65536 % 251) ^ (i // 65536 % 256), so tests can make the same bytes.
@@ -56,6 +60,8 @@ def pattern(n):
 
 class Handler(BaseHTTPRequestHandler):
     files = None
+    releases = 0  # the "release" lines so far
+    released = threading.Condition()
 
     def log_message(self, *args):
         pass
@@ -162,12 +168,20 @@ class Handler(BaseHTTPRequestHandler):
         elif kind == "agent":
             body = (self.headers.get("User-Agent") or "").encode()
             self.raw("200 OK", ["Content-Length: %d" % len(body)], body)
-        elif kind == "files" and self.files:
+        elif kind in ("files", "heldfiles") and self.files:
             path = os.path.join(self.files, os.path.basename(args[0]))
             size = os.path.getsize(path)
             self.raw("200 OK", ["Content-Length: %d" % size])
             if self.command != "HEAD":
+                held = kind == "heldfiles" and not path.endswith(".xml")
                 with open(path, "rb") as f:
+                    if held:
+                        with Handler.released:
+                            release = Handler.releases + 1
+                        self.wfile.write(f.read(size // 2))
+                        self.wfile.flush()
+                        with Handler.released:
+                            Handler.released.wait_for(lambda: Handler.releases >= release)
                     while chunk := f.read(1 << 20):
                         self.wfile.write(chunk)
         else:
@@ -184,7 +198,11 @@ def main():
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    sys.stdin.read()  # until the test closes its end
+    for line in sys.stdin:  # until the test closes its end
+        if line.strip() == "release":
+            with Handler.released:
+                Handler.releases += 1
+                Handler.released.notify_all()
     os._exit(0)
 
 

@@ -225,6 +225,28 @@ SampleRun removalWithUnreadableLog(const char* what, std::string bytes)
             }};
 }
 
+// An installation that is to restore the backup "\Temp\jobs.7z", which `make` replaced by one that
+// does not open: the installation is done, nothing is restored, and the run fails with the reason.
+SampleRun restoreOfABackupThatDoesNotOpen(const char* what, std::function<void(const SampleDevice&)> make,
+                                          std::string why)
+{
+    return {what,
+            [make](Stage& s) {
+                s.device.install();
+                s.device.write("Temp/restore.xml", kRestoreJobsConfig);
+                make(s.device);
+            },
+            {"use_config", "\\Temp\\restore.xml", "silent_mode"},
+            1,
+            {kBegin, kFailed},
+            [why](Stage& s, const PeerResult& result) {
+                expectSample(s.device, silentFeatures());
+                EXPECT_EQ(sample::lineBeforeExitCode(result),
+                          "The full backup \\Temp\\jobs.7z was not restored: " + why)
+                        << result.err;
+            }};
+}
+
 // The administrative data of a handheld that holds the product, its destination left out.
 const char* const kConfigWithoutDestination = R"(<?xml version="1.0" encoding="utf-8"?>
 <AdministrativeData>
@@ -380,6 +402,21 @@ TEST(SampleRuns, TheSampleInstallerOnAnInstalledHandheld)
                  expectSample(s.device, silentFeatures(),
                               {"Jobs/site1.spj", "Jobs/2026/site2.spj", "Jobs/scratch.tmp"});
              }},
+            restoreOfABackupThatDoesNotOpen(
+                    "restore a backup that is no archive",
+                    [](const SampleDevice& d) { d.write("Temp/jobs.7z", "not an archive\n"); },
+                    "it cannot be read as a 7z archive"),
+            // The peer's own form (LZMA2, its headers packed) is not one this installer reads.
+            restoreOfABackupThatDoesNotOpen(
+                    "restore a backup in a 7z form the installer does not read",
+                    [](const SampleDevice& d) {
+                        d.write("Temp/made/settings.xml", "<BackupSettings/>\n");
+                        const PeerResult made = runPeer({"7zz", "a", "-bd", d.host("Temp/jobs.7z").string(),
+                                                         d.host("Temp/made/settings.xml").string()});
+                        ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+                        std::filesystem::remove_all(d.host("Temp/made"));
+                    },
+                    "it cannot be read as a 7z archive"),
             removalWithUnreadableLog("remove the program whose installed log is cut short",
                                      std::string("<?xml version=\"1.0\"?>\n<data>\n <Features>\n  <Feature Na")),
             removalWithUnreadableLog("remove the program whose installed log is empty", ""),

@@ -2,9 +2,12 @@
 // boxes shown, each beside the silent run of the same kind on another device served by the same
 // loopback update location: both devices end alike apart from times. A wizard that reaches the
 // update location installs the bulletin's newer main feature, which a silent install (offline by
-// design) leaves to the silent feature update: the install by taps ends as both of them.
+// design) leaves to the silent feature update: the install by taps ends as both of them. An install
+// cancelled by taps while its download goes on leaves the device as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,4 +121,66 @@ TEST(TappedRuns, ABoxIsAnsweredAndNamedInTheSteps)
     EXPECT_EQ(result.steps,
               std::vector<std::string> {"box: Cannot find or open the specified administrative log file.: Close"});
     EXPECT_EQ(shown, std::vector<std::string> {"01_box"});
+}
+
+// The user closes the wizard while the newer main feature downloads, after the payload's features
+// were copied, and keeps the question open while the download ends: nothing more is installed
+// meanwhile, and Yes leaves the device as it was, but for the runtime the run installed (a product
+// of its own) and the logs.
+TEST(TappedRuns, ACancelDuringTheDownloadLeavesTheDeviceAsItWas)
+{
+    const TestHttpServer server(sample::updateFolder().string());
+    const SampleDevice device;
+    const std::vector<std::u16string> ignored = {u"\\logs", u"\\Windows\\SurveyRuntime"};
+    const DeviceSnapshot before = device.snapshot(ignored);
+    tapped::TappedRun run = tapped::tappedRun(tapped::RunKind::Install, u"\\Installers\\SurveyPad",
+                                              server.url("/heldfiles/bulletin.xml"));
+    const std::string program = sample::kProgramFolder;
+    // The server holds the package half sent until the question is open.
+    run.closeWhen = [&] { return device.exists(program + "/Help/SurveyPad.htm"); };
+    // The size of the download's file in the work folder while it is written.
+    const auto downloading = [&]() -> std::optional<std::string> {
+        for (const std::string& file : device.filesBelow("Temp"))
+            if (const size_t at = file.find(".part "); at != std::string::npos)
+                return file.substr(at + 6);
+        return std::nullopt;
+    };
+    std::vector<std::string> whenAsked;
+    std::vector<std::string> whenAnswered;
+    bool released = false;
+    std::optional<std::chrono::steady_clock::time_point> downloaded;
+    run.answerWhen = [&](const std::string& text) {
+        if (text != "Are you sure you want to abort installation?")
+            return true;
+        if (!released) {
+            if (whenAsked.empty())
+                whenAsked = device.filesBelow(program);
+            // The first half has come: the server holds the rest.
+            const std::optional<std::string> size = downloading();
+            if (!size || *size == "0")
+                return false;
+            server.release();
+            released = true;
+        }
+        // The download ends with the question open; a run that went on would install the package
+        // within a moment of its arrival.
+        if (!downloaded) {
+            if (downloading())
+                return false;
+            downloaded = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - *downloaded < std::chrono::seconds(1))
+            return false;
+        whenAnswered = device.filesBelow(program);
+        return true;
+    };
+    const tapped::TappedRunResult result = tapped::runTapped(run);
+    EXPECT_EQ(result.failure, "") << joined(result.steps);
+    EXPECT_TRUE(hasStep(result.steps, "page installation: close")) << joined(result.steps);
+    EXPECT_TRUE(hasStep(result.steps, "box: Are you sure you want to abort installation?: Yes"))
+            << joined(result.steps);
+    EXPECT_FALSE(whenAsked.empty()) << "the payload's features were copied before the question";
+    EXPECT_EQ(whenAnswered, whenAsked) << "nothing was installed while the question was open";
+    EXPECT_EQ(contentDifferences(before, device.snapshot(ignored)), std::vector<std::string>());
+    EXPECT_TRUE(device.exists("Windows/SurveyRuntime/srtlib.dll"));
 }

@@ -1,14 +1,17 @@
 // The run's backup steps: a create_backup run writes the archive through the installation
-// process, a successful installation in full-backup mode puts it back, and a cancel that comes
-// before a step starts still stops it.
+// process, a successful installation in full-backup mode puts it back (a backup that does not open
+// is a failed restore), and a cancel that comes before a step starts still stops it.
 #include <gtest/gtest.h>
 
+#include "common/PeerProgram.h"
 #include "kxinstlogic/backup/FullBackupTestSupport.h"
 #include "kxinstlogic/engine/InstallationTestListener.h"
+#include "platform/base/Utf8.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 
 namespace {
 
@@ -71,4 +74,45 @@ TEST(BackupSteps, ACancelBeforeTheStepStopsItAndKeepsThePreviousBackup)
     controller->setFullBackupPath(BackupDevice::kArchive);
     steps.restoreFullBackup(nullptr);
     EXPECT_EQ(controller->getRestoreResult(), InstallerController::kRestoreNone);
+}
+
+// A backup that does not open restores nothing: the restore failed, and the reason names the
+// archive and what is wrong with it.
+TEST(BackupSteps, ABackupThatDoesNotOpenIsAFailedRestoreWithItsReason)
+{
+    BackupDevice device;
+    device.write(u"\\Data\\Jobs\\a.job", "the user's");
+    ASSERT_EQ(device.backup(*device.controller(kSettings)), FullBackupWriter::kDone);
+    device.write(u"\\Setup\\plain.txt", "no backup");
+    const std::string peerArchive = device.host(u"\\Backups\\peer.7z").string();
+    ASSERT_EQ(runPeer({"7zz", "a", "-bd", peerArchive, device.host(u"\\Setup\\plain.txt").string()}).exitCode, 0);
+    const struct {
+        const char* what;
+        const char16_t* archive;
+        const char16_t* programVersion;
+        const char* why;
+    } cases[] = {
+            {"not an archive", u"\\Setup\\plain.txt", u"2.1.0", "it cannot be read as a 7z archive"},
+            {"no file there", u"\\Backups\\missing.7z", u"2.1.0", "it cannot be read as a 7z archive"},
+            {"a 7z form the reader does not take", u"\\Backups\\peer.7z", u"2.1.0",
+             "it cannot be read as a 7z archive"},
+            {"made by a newer program", BackupDevice::kArchive, u"1.0",
+             "it was made by a newer version of the program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFailureReason();
+        auto controller = device.controller();
+        controller->getInstallData()->getProperties().setProgramVersion(c.programVersion);
+        controller->setFullBackupPath(c.archive);
+        InstallationSteps steps;
+        steps.setController(controller.get());
+        steps.restoreFullBackup(nullptr);
+        EXPECT_EQ(controller->getRestoreResult(), InstallerController::kRestoreFailed);
+        const std::string reason = platform::utf16ToUtf8Lossy(getFailureReason().GetString());
+        EXPECT_NE(reason.find(platform::utf16ToUtf8Lossy(c.archive)), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+        EXPECT_EQ(device.read(u"\\Data\\Jobs\\a.job"), "the user's");
+    }
+    clearFailureReason();
 }

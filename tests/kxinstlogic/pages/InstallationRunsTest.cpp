@@ -1,10 +1,13 @@
 // Whole runs of the installation page without windows on an emulated device: a payload installed
 // with its progress on the console, a failing run, a cancel asked through the page in the middle
-// of a run, leaving the page while a run goes on or waits paused, a make_config run, a run that
-// never ends in time, and a silent backup-only run driven page by page.
+// of a run, the cancel question held open while a package downloads, leaving the page while a run
+// goes on or waits paused, a make_config run, a run that never ends in time, and a silent
+// backup-only run driven page by page.
+#include <atomic>
 #include <chrono>
-#include <future>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DeviceSnapshot.h"
+#include "httpserver/TestHttpServer.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/actions/ActionTestSupport.h"
 #include "kxinstlogic/controller/ControllerTestSupport.h"
 #include "kxinstlogic/engine/EventGate.h"
@@ -29,6 +35,7 @@
 #include "source/kx/instlogic/pages/ConsoleInstallationObserver.h"
 #include "source/kx/instlogic/pages/InstallationObserver.h"
 #include "source/kx/instlogic/pages/PageInstallationLogic.h"
+#include "zellibs/zelutils/digest/Sha1.h"
 
 namespace {
 
@@ -161,6 +168,125 @@ TEST_F(InstallationRuns, ACancelConfirmedOnThePageEndsTheRunAsFailed)
     EXPECT_EQ(page.journal.lines(), (std::vector<std::string> {"confirmAbort", "installEnded 0"}));
     EXPECT_NE(controller->getInstallResult(), InstallerController::kResultSuccess);
     EXPECT_FALSE(device.exists(u"\\Program Files\\App\\app.dll"));
+}
+
+namespace {
+
+// The installation's own steps; when the run fires the event named, the user asks to cancel.
+class AskingSteps : public RunSteps {
+public:
+    void fireEvent(const CString& name) override
+    {
+        if (name == askAt && ask)
+            ask();
+    }
+    CString askAt;
+    std::function<void()> ask;
+};
+
+// A page on which the cancel question stays open until the test answers it; it tells the test
+// when the question came and when the downloads ended.
+class AskingPage : public ConsoleInstallationObserver {
+public:
+    using ConsoleInstallationObserver::ConsoleInstallationObserver;
+    void confirmAbort() override { asked.set_value(); }
+    void setDownloadProgress(const CString&, std::uint32_t) override
+    {
+        if (!downloading.exchange(true))
+            halfSent.set_value();
+    }
+    void downloadEnded(bool) override { downloaded.set_value(); }
+    std::promise<void> asked;
+    std::atomic<bool> downloading {false};
+    std::promise<void> halfSent;  // the server holds the rest
+    std::promise<void> downloaded;
+};
+
+// The log's lines of the steps that write into the destination: the copy timing and the start
+// of each feature's copy.
+std::vector<std::string> destinationSteps(const LogCapture& log)
+{
+    std::vector<std::string> steps;
+    for (const std::string& line : log.lines())
+        if (line.find("RTE initialized") != std::string::npos ||
+            line.find("Starting installation of") != std::string::npos)
+            steps.push_back(line);
+    return steps;
+}
+
+}  // namespace
+
+// A new installation of a payload feature and a feature the server sends only once the cancel
+// question is open. The user asks before the copy or once the payload's feature is copied, and
+// keeps the question open while the package arrives: nothing more is installed meanwhile. Yes
+// leaves the device as it was; No installs both features.
+TEST_F(InstallationRuns, TheCancelQuestionHoldsTheRunWhileAPackageArrives)
+{
+    const std::filesystem::path served = device.host("served");
+    const std::string package = xzLzma(served / "extra.pkg", packageOf({{u"extra.dat", sampleText(3000, 7)}}));
+    writeHostFile(served / "extra.kxf", package);
+    const struct {
+        const char* what;
+        const char16_t* askAt;
+        bool cancel;
+    } cases[] = {
+            {"asked before the copy, cancelled", u"INSTALL-UNINST", true},
+            {"asked before the copy, resumed", u"INSTALL-UNINST", false},
+            {"asked after the payload's copy, cancelled", u"INSTALL-COPYFILES", true},
+            {"asked after the payload's copy, resumed", u"INSTALL-COPYFILES", false},
+    };
+    const TestHttpServer server(served.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto controller = makeController();
+        controller->setWizardMode(WIZARD_MODE_NEW_INSTALL);
+        auto extra = Feature::create(u"Extra");
+        Sha1 sha;
+        sha.update(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
+        extra->setDigest(sha.hexDigest(Sha1::kDigestSize));
+        extra->setRequiredSpace(3000);
+        controller->getInstallData()->getFeatureRoot()->addSubFeature(extra);
+        controller->getSelectedFeatures().insert(extra);
+        const std::string url = server.url("/heldfiles/extra.kxf");
+        controller->getItemMap().addItem(*extra, ITEM_DOWNLOAD, CString(std::u16string(url.begin(), url.end())),
+                                         package.size());
+        const DeviceSnapshotOptions options {false, {u"\\logs", u"\\Temp", u"\\served"}, {}};
+        const DeviceSnapshot before = DeviceSnapshot::take(options);
+
+        LogCapture log;
+        auto steps = std::make_unique<AskingSteps>();
+        AskingSteps& asking = *steps;
+        PageInstallationLogic logic(*controller, std::move(steps));
+        AskingPage page(logic);
+        asking.askAt = c.askAt;
+        asking.ask = [&logic] { logic.requestCancel(); };
+        auto run = std::async(std::launch::async, [&page] { return page.run(); });
+        ASSERT_EQ(page.asked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const std::string program = "Program Files/App";
+        const std::vector<std::string> whenAsked = device.filesBelow(program);
+        const std::vector<std::string> stepsWhenAsked = destinationSteps(log);
+        ASSERT_EQ(page.halfSent.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        server.release();
+        ASSERT_EQ(page.downloaded.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        // A run that went on would install the package within a moment of its arrival.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(device.filesBelow(program), whenAsked) << "nothing is installed while the question is open";
+        EXPECT_EQ(destinationSteps(log), stepsWhenAsked) << "no step writes into the destination meanwhile";
+        if (c.cancel)
+            logic.confirmCancel();
+        else
+            logic.resumeInstallation();
+        EXPECT_EQ(run.get(), !c.cancel);
+        if (c.cancel) {
+            EXPECT_EQ(controller->getInstallResult(), InstallerController::kResultCancelled);
+            EXPECT_DEVICE_UNCHANGED(before);
+        } else {
+            EXPECT_EQ(controller->getInstallResult(), InstallerController::kResultSuccess);
+            EXPECT_EQ(device.read(u"\\Program Files\\App\\extra.dat"), sampleText(3000, 7));
+            EXPECT_TRUE(device.exists(u"\\Program Files\\App\\app.dll"));
+            std::filesystem::remove_all(device.host(program));
+        }
+    }
 }
 
 TEST_F(InstallationRuns, LeavingThePageWaitsForARunningRunAndCancelsAPausedOne)

@@ -143,6 +143,13 @@ private:
         case PAGE_INSTALLATION:
             // The page moves on by itself at the end of the run.
             show(pageName(pageId));
+            if (run_.closeWhen && !tapped_.count(IDCANCEL) && run_.closeWhen()) {
+                tapped_.insert(IDCANCEL);
+                result_.steps.push_back("page " + pageName(pageId) + ": close");
+                lastChange_ = GetTickCount();
+                send(wizard_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+                return true;
+            }
             return false;
         case PAGE_PREREQUISITES:
             if (!isReady(next))
@@ -214,9 +221,14 @@ private:
         return true;
     }
 
-    // A box is answered with its first button (Yes or OK), the text kept in the steps.
+    // A box is answered with its first button (Yes or OK), the text kept in the steps, once the
+    // run lets it be answered.
     void answerBox(HWND box)
     {
+        if (run_.answerWhen && !run_.answerWhen(windowText(GetDlgItem(box, kBoxTextId)))) {
+            stallCheck(box);
+            return;
+        }
         for (UINT id = kBoxFirstButtonId; id <= kBoxFirstButtonId + 4; ++id) {
             HWND button = GetDlgItem(box, id);
             if (!isReady(button))

@@ -24,6 +24,12 @@ struct TappedRun {
     // Called with a name ("03_licence", "05_box") when a page or box is ready for its first tap;
     // the screen shows it then.
     std::function<void(const std::string& name)> onShown;
+    // Asked on every look at the installation page while the run goes on: true taps the close
+    // button of the wizard's title bar (once).
+    std::function<bool()> closeWhen;
+    // Asked on every look at a box, with its text: the box is answered once it says true (absent:
+    // at once).
+    std::function<bool(const std::string& text)> answerWhen;
 };
 
 struct TappedRunResult {

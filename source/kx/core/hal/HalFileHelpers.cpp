@@ -163,6 +163,18 @@ bool createDirectoryRec(HalInterface& hal, const CString& path)
     return hal.exists(last, &isFolder) && isFolder;
 }
 
+std::vector<CString> missingFolders(HalInterface& hal, const CString& folder)
+{
+    std::vector<CString> missing;
+    CString path = folder;
+    while (!path.IsEmpty() && !hal.exists(path, nullptr)) {
+        missing.push_back(path);
+        const int cut = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+        path = cut <= 0 ? CString() : path.Left(cut);
+    }
+    return missing;
+}
+
 int getInstallerRevisionNumber()
 {
     int value = 0;

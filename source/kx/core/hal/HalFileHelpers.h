@@ -34,5 +34,8 @@ bool isFolderWritable(const std::shared_ptr<HalInterface>& hal, const CString& f
 // at the end. Stops at the first level that cannot be created.
 bool createDirectoryRec(const std::shared_ptr<HalInterface>& hal, const CString& path);
 bool createDirectoryRec(HalInterface& hal, const CString& path);
+// The folder and its parents that do not exist yet, deepest first: what createDirectoryRec would
+// make, and what a step that made them removes again when it is undone.
+std::vector<CString> missingFolders(HalInterface& hal, const CString& folder);
 // This installer's own revision number (166337).
 int getInstallerRevisionNumber();

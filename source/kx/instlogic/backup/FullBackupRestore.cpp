@@ -14,6 +14,7 @@
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -51,6 +52,24 @@ int FullBackupRestore::open(const CString& archivePath)
     return kReady;
 }
 
+CString FullBackupRestore::describeOpenResult(int result)
+{
+    switch (result) {
+    case kNotAnArchive:
+        return u"it cannot be read as a 7z archive";
+    case kPartMissing:
+        return u"its settings.xml or info.xml is missing, damaged or empty";
+    case kPartInvalid:
+        return u"its settings.xml or info.xml cannot be read";
+    case kWrongBackupVersion:
+        return u"it was made in a backup format this installer does not take";
+    case kNewerProgram:
+        return u"it was made by a newer version of the program";
+    default:
+        return u"it cannot be opened";
+    }
+}
+
 bool FullBackupRestore::restore(InstallationListener* listener)
 {
     traceRestoreStart(archivePath_);
@@ -71,8 +90,10 @@ bool FullBackupRestore::restore(InstallationListener* listener)
     // A stop in the middle of a file leaves the target as it was.
     dropOutput();
     record_.clear();
-    if (!extracted)
+    if (!extracted) {
+        LogFailureReason(u"The full backup %s was not restored to its end", archivePath_.GetString());
         controller_.markRestoreFailed();
+    }
     controller_.markRestoreDone();
     return extracted;
 }
@@ -207,6 +228,7 @@ void FullBackupRestore::onProgress(std::uint64_t percent)
 void FullBackupRestore::failCurrent()
 {
     traceRestoreResult(currentName_, false);
+    keepFailureReason(u"The file " + currentName_ + u" of the full backup was not restored");
     controller_.markRestoreFailed();
     dropOutput();
 }

@@ -42,6 +42,8 @@ public:
 
     // Reads the archive through the input device access and checks its two description files.
     int open(const CString& archivePath);
+    // Why open refused an archive, in words, for a result other than kReady.
+    static CString describeOpenResult(int result);
     // Extracts the opened archive through the output device access. True only when every file
     // was decoded and checked without a stop; the controller's restore result says 1 otherwise.
     bool restore(InstallationListener* listener);

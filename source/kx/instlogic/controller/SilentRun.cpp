@@ -85,6 +85,11 @@ int InstallerController::runSilent(const std::shared_ptr<InstallerController>& c
                 LogFailureReason(u"Silent run: the installation ended with result %d", result);
                 return 0;
             }
+            if (run.getRestoreResult() == kRestoreFailed) {
+                // The installation is done, the user's data is not back: no success to report.
+                LogFailureReason(u"Silent run: some files of the full backup couldn't be restored");
+                return 0;
+            }
             if (run.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER)
                 return run.launchInstallerCopy() ? 1 : 0;
             return 1;

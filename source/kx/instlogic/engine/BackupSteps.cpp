@@ -5,6 +5,7 @@
 #include "source/kx/instlogic/backup/FullBackupWriter.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 
 int InstallationSteps::createFullBackup(InstallationListener* listener)
 {
@@ -34,8 +35,17 @@ void InstallationSteps::restoreFullBackup(InstallationListener* listener)
             return;
         backupRestore_ = restore;
     }
-    if (restore->open(controller_->getFullBackupPath()) == FullBackupRestore::kReady)
+    // A backup that does not open restores nothing, which is a failed restore as much as a file
+    // that could not be written.
+    const CString& path = controller_->getFullBackupPath();
+    const int opened = restore->open(path);
+    if (opened == FullBackupRestore::kReady) {
         restore->restore(listener);
+    } else {
+        LogFailureReason(u"The full backup %s was not restored: %s", path.GetString(),
+                         FullBackupRestore::describeOpenResult(opened).GetString());
+        controller_->markRestoreFailed();
+    }
     std::lock_guard<std::mutex> lock(backupLock_);
     backupRestore_.reset();
 }

@@ -213,6 +213,10 @@ bool InstallationProcess::afterCopy()
         }
         if (listener_ != nullptr)
             listener_->waitingForDownloads(false);
+        // A package that arrives while the run is paused waits with it, and one that arrives after
+        // a cancel is not installed.
+        if (!waitWhilePaused())
+            return true;
         if (!installDownloadedPackage(package))
             return false;
         if (listener_ != nullptr)

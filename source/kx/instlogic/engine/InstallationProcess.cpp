@@ -222,8 +222,10 @@ void InstallationProcess::fail()
     }
     if (steps_.hasPackages())
         steps_.cancelDownloads();
-    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removePlacedInstallers();
+        removeMadeDestination();
+    }
     if (listener_ != nullptr) {
         controller_.setInstallResult(static_cast<int>(InstallResult::Failed));
         listener_->installFailed(0);
@@ -378,8 +380,10 @@ void InstallationProcess::installFeatures()
     if (!controller_.isInstallerChanged() && !steps_.placeInstallers(*this, true))
         return fail();
     const CString destination = controller_.getPathContext().getBaseFolder();
-    if (!destination.IsEmpty() && !halOutWork_->exists(destination, nullptr))
+    if (!destination.IsEmpty() && !halOutWork_->exists(destination, nullptr)) {
+        madeDestinationFolders_ = missingFolders(*halOutWork_, destination);
         createDirectoryRec(*halOutWork_, destination);
+    }
     if (cancelRequested())
         return fail();
     bool removed = false;
@@ -398,7 +402,9 @@ void InstallationProcess::installFeatures()
         listener_->installStarted();
         listener_->copyStarted();
     }
-    calibrateCopyTiming();
+    // The measurement writes into the destination: a paused run waits before it, as the copy does.
+    if (waitWhilePaused())
+        calibrateCopyTiming();
     bool copied = copyAllFeatures();
     steps_.fireEvent(u"INSTALL-COPYFILES");
     if (downloads && !afterCopy())
@@ -410,22 +416,42 @@ void InstallationProcess::installFeatures()
         steps_.rollback(*this);
         rolledBack = true;
     }
-    if (stopped && !rolledBack && !removed && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+    if (stopped && !rolledBack && !removed && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removeStoppedInstallation();
+        copied = false;  // nothing of it is left to register or record
+    }
     finishRun(copied, removed, rolledBack);
 }
 
 // A new installation that stops part-way leaves nothing of the product behind: what its copy
 // wrote goes, as the new files go in the rollback of an update. Without it a full card kept half
-// a program, and an emptied file where the copy ran out of space.
+// a program, and an emptied file where the copy ran out of space. The removal undoes a cancel, so
+// the cancel does not stop it.
 void InstallationProcess::removeStoppedInstallation()
 {
     collectCopiedFeatures();
     if (featuresToUninstall_.empty())
         return;
     traceLog(u"The stopped installation's files are removed");
+    undoingStoppedRun_ = true;
     steps_.uninstallFeatures();
+    undoingStoppedRun_ = false;
     installedFeatures_.clear();
+}
+
+bool InstallationProcess::removalsStop() const
+{
+    return getState() == Cancelled && !undoingStoppedRun_;
+}
+
+// The folders this run made for the destination go once they are empty again (the removal of the
+// features may have taken the deepest already).
+void InstallationProcess::removeMadeDestination()
+{
+    for (const CString& folder : madeDestinationFolders_)
+        if (!halOutWork_->removeDirectory(folder) && halOutWork_->exists(folder, nullptr))
+            break;
+    madeDestinationFolders_.clear();
 }
 
 void InstallationProcess::keepLoggedFeatures()
@@ -517,8 +543,10 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         }
         state = state_;
     }
-    if (!succeeded && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL)
+    if (!succeeded && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removePlacedInstallers();
+        removeMadeDestination();
+    }
     if (succeeded && controller_.getFullBackupMode())
         steps_.restoreFullBackup(listener_);
     if (listener_ == nullptr)

@@ -121,6 +121,9 @@ public:
     const std::set<std::shared_ptr<Feature>>& getFeaturesToUninstall() const { return featuresToUninstall_; }
     void rollback();
     void removeStoppedInstallation();
+    // A cancel stops the removals of the run, except the one that takes a cancelled new
+    // installation away again.
+    bool removalsStop() const;
     void collectCopiedFeatures();
     // The maintenance installer for the target and, for a device installed from a PC, the PC
     // installer; false when a copy could not be completed (the old pair then stays).
@@ -132,6 +135,7 @@ public:
     void removePlacedInstallers();
 
 private:
+    void removeMadeDestination();
     void saveAdministrativeData();
     void buildPlan();
     void buildUpdatePlan(const std::set<std::shared_ptr<Feature>>& toInstall);
@@ -198,4 +202,7 @@ private:
     };
     std::vector<PlacedInstallerCopy> placedCopies_;
     bool redistributablesInstalled_ = false;
+    // The destination folder and its parents as this run made them, deepest first.
+    std::vector<CString> madeDestinationFolders_;
+    std::atomic<bool> undoingStoppedRun_ {false};
 };

@@ -187,19 +187,6 @@ bool replacePair(HalInterface& hal, const CString& folder, bool withExe)
     return ok;
 }
 
-// The folder and its parents that do not exist yet, deepest first.
-std::vector<CString> missingFolders(HalInterface& hal, const CString& folder)
-{
-    std::vector<CString> missing;
-    CString path = folder;
-    while (!path.IsEmpty() && !hal.exists(path, nullptr)) {
-        missing.push_back(path);
-        const int cut = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
-        path = cut <= 0 ? CString() : path.Left(cut);
-    }
-    return missing;
-}
-
 }  // namespace
 
 bool InstallationProcess::placeInstallers(bool keepOldInstaller)

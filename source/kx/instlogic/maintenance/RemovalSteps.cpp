@@ -73,8 +73,7 @@ FileRemovalPolicy planPolicy(const std::shared_ptr<UpdatePlan>& plan, const std:
 std::function<bool()> cancelTest(InstallationProcess* process, InstallerController& controller)
 {
     return [process, &controller] {
-        return controller.isCancelRequested() ||
-               (process != nullptr && process->getState() == InstallationProcess::Cancelled);
+        return controller.isCancelRequested() || (process != nullptr && process->removalsStop());
     };
 }
 
