@@ -138,6 +138,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
         SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
+    file->noteWrite(buffer, bytesToWrite);
     DWORD done = 0;
     while (done < bytesToWrite) {
         const ssize_t n = ::write(file->fd(), static_cast<const char*>(buffer) + done, bytesToWrite - done);

@@ -1,5 +1,7 @@
 #include "platform/os/internal/FileObject.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,10 +40,20 @@ FileObject::~FileObject()
     }
     if (fd_ >= 0) {
         // A program written onto the device can be started, from the device as from the host.
-        if (canWrite() && !directory_ && isHostProgram(fd_))
+        if (mayHoldProgram_ && !directory_ && isHostProgram(fd_))
             allowStarting(fd_);
         ::close(fd_);
     }
+}
+
+void FileObject::noteWrite(const void* bytes, std::uint32_t count)
+{
+    if (count == 0 || written_.exchange(true))
+        return;
+    // A first write shorter than the mark cannot tell: the file is looked at when it closes.
+    static const char kMark[] = {'\x7f', 'E', 'L', 'F'};
+    const auto* first = static_cast<const char*>(bytes);
+    mayHoldProgram_ = count < sizeof kMark || std::equal(kMark, kMark + sizeof kMark, first);
 }
 
 bool FileObject::canRead() const

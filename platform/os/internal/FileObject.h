@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,10 @@ public:
     bool canRead() const;
     bool canWrite() const;
     bool canWriteAttributes() const;
+    // Told of each write through the handle: a file whose first write begins as a program of this
+    // host does is looked at when the handle closes, and may then be started. Other files cost no
+    // look at all.
+    void noteWrite(const void* bytes, std::uint32_t count);
 
 private:
     int fd_;
@@ -40,6 +45,8 @@ private:
     ino_t inode_;
     UniqueFd deleteFolder_;
     std::string deleteName_;
+    std::atomic<bool> written_ {false};
+    std::atomic<bool> mayHoldProgram_ {false};
 };
 
 }  // namespace platform
