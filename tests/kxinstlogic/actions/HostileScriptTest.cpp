@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -74,6 +76,30 @@ std::string watch(pid_t child, int seconds)
     }
 }
 
+// Adds the custom action "<name>" whose exec() runs the body, run at "[INSTALL-COPYFILES]".
+CString addAction(ActionDevice& device, const std::string& name, const std::string& body)
+{
+    device.controller.setWizardMode(WIZARD_MODE_NEW_INSTALL);
+    device.controller.setTargetPlatform(PLATFORM_WM6);
+    const CString named = scriptText(name);
+    auto action = CustomAction::create();
+    action->setName(named);
+    action->setCommand(scriptText("function exec() " + body + " end"));
+    device.project()->addCustomAction(action);
+    device.project()->setCustomActionsSequence(u"[INSTALL-COPYFILES]" + named.str() + u";");
+    return named;
+}
+
+// Fires the event that runs the action; the child's exit code for how the action ended.
+int runEvent(ActionDevice& device, const CString& name, const LogCapture& log)
+{
+    InstallationSteps steps;
+    steps.setController(&device.controller);
+    steps.fireEvent(u"INSTALL-COPYFILES");
+    const std::string named = "Custom action " + scriptNarrow(name);
+    return log.has(named + " failed") ? kActionFailed : log.has(named + " executed") ? kActionExecuted : kNeither;
+}
+
 TEST(HostileScripts, EndTheirActionWithAScriptErrorWithinBounds)
 {
     const std::vector<HostileCase> cases = {
@@ -85,10 +111,10 @@ TEST(HostileScripts, EndTheirActionWithAScriptErrorWithinBounds)
             {"a local of the host's frame", "debug.setlocal(2, 1, nil)", 10},
             {"a metatable for every number", "debug.setmetatable(1, {__index = math}) assert((1).pi)", 10},
             {"the run's cancel lifted", "debug.sethook() while true do end", 10, true},
-            {"Hal's __index with a number", "getmetatable(HalOut).__index(1, 'copyFile')", 10},
-            {"Hal's __index with a file", "getmetatable(HalOut).__index(io.stdout, 'copyFile')", 10},
-            {"Hal's __newindex with a number", "getmetatable(HalOut).__newindex(1, 'copyFile', 2)", 10},
-            {"a file method on a Hal object", "getmetatable(io.stdout).__index.read(HalOut)", 10},
+            {"Hal's __index with a number", "HalOut.__index(1, 'copyFile')", 10},
+            {"Hal's __index with a file", "HalOut.__index(io.stdout, 'copyFile')", 10},
+            {"Hal's __newindex with a number", "HalOut.__newindex(1, 'copyFile', 2)", 10},
+            {"a file method on a Hal object", "io.stdout.read(HalOut)", 10},
             {"a file's __gc on a Hal object", "getmetatable(io.stdout).__gc(HalOut)", 10},
             {"os.exit", "os.exit(0)", 10},
             {"the host's environment", "if os.getenv('PATH') == nil then error('no environment') end", 10},
@@ -105,29 +131,94 @@ TEST(HostileScripts, EndTheirActionWithAScriptErrorWithinBounds)
         const HostileCase& c = cases[i];
         SCOPED_TRACE(c.name);
         ActionDevice device;
-        device.controller.setWizardMode(WIZARD_MODE_NEW_INSTALL);
-        device.controller.setTargetPlatform(PLATFORM_WM6);
-        const CString name = scriptText("Hostile" + std::to_string(i));
-        auto action = CustomAction::create();
-        action->setName(name);
-        action->setCommand(scriptText("function exec() " + c.exec + " end"));
-        device.project()->addCustomAction(action);
-        device.project()->setCustomActionsSequence(u"[INSTALL-COPYFILES]" + name.str() + u";");
+        const CString name = addAction(device, "Hostile" + std::to_string(i), c.exec);
         if (c.cancelled)
             device.controller.cancelScripts();
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
             LogCapture log;
-            InstallationSteps steps;
-            steps.setController(&device.controller);
-            steps.fireEvent(u"INSTALL-COPYFILES");
-            const std::string named = "Custom action " + scriptNarrow(name);
-            _exit(log.has(named + " failed")     ? kActionFailed
-                  : log.has(named + " executed") ? kActionExecuted
-                                                 : kNeither);
+            _exit(runEvent(device, name, log));
         }
         EXPECT_EQ(watch(child, c.seconds), "failed");
+    }
+}
+
+// What the interpreter cannot interrupt by itself (a finalizer runs with its hook off; a pattern
+// function, a Hal read or a read of the standard input is one long C call) stops at the run's
+// cancel like any loop of the script. The cancel comes 0.2 s into the action, from another
+// thread, as the wizard's Cancel does; every row ends within a second of it. The child's standard
+// input is a pipe that never ends, as a terminal that nobody types into.
+TEST(HostileScripts, StopWithinASecondOfTheRunsCancel)
+{
+    struct CancelCase {
+        const char* name;
+        std::string exec;
+        const char* outcome;  // as watch() tells it
+    };
+    const std::string loop = "function() while true do end end";
+    const std::vector<CancelCase> cases = {
+            {"a finalizer that loops, collected during the call",
+             "setmetatable({}, {__gc = " + loop + "}) collectgarbage() while true do end", "failed"},
+            {"a finalizer that loops, left for the state's close", "keep = setmetatable({}, {__gc = " + loop + "})",
+             "failed"},
+            {"a finalizer given as a placeholder, a loop put there afterwards",
+             "local mt = {__gc = true} keep = setmetatable({}, mt) mt.__gc = " + loop, "failed"},
+            {"a finalizer put into a metatable after it was given (never runs)",
+             "local mt = {} keep = setmetatable({}, mt) mt.__gc = " + loop + " collectgarbage()",
+             "the action succeeded"},
+            {"the files' finalizer", "getmetatable(io.stdout).__gc = " + loop, "failed"},
+            {"the files' finalizer through their methods", "io.stdout.__index.__gc = " + loop, "failed"},
+            {"Hal's finalizer", "getmetatable(HalOut).__gc = " + loop, "failed"},
+            {"a backtracking find", "(('a'):rep(40)):find(('a*'):rep(40) .. 'b')", "failed"},
+            {"a backtracking match", "string.match(('a'):rep(40), ('a-'):rep(40) .. 'b')", "failed"},
+            {"a backtracking gmatch", "for _ in string.gmatch(('a'):rep(40), ('a?'):rep(40) .. 'b') do end", "failed"},
+            {"a backtracking gsub", "string.gsub(('a'):rep(40), ('a*'):rep(40) .. 'b', '')", "failed"},
+            {"a balance scan from every position", "(('('):rep(1 << 20)):find('%b()')", "failed"},
+            {"readTextFile on a sparse file of 1 GiB without line ends",
+             "HalOut.readTextFile(HalOut.openFile('\\\\big.txt', true))", "failed"},
+            {"the standard input",
+             "assert(io.read() == nil and io.read('a') == '' and io.stdin:read(1) == nil) "
+             "for _ in io.lines() do error('a line') end assert(io.input():read('l') == nil) "
+             "assert(loadfile())() dofile()",
+             "the action succeeded"},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const CancelCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ActionDevice device;
+        device.write("big.txt", "");
+        std::filesystem::resize_file(device.host("big.txt"), std::uintmax_t(1) << 30);
+        const CString name = addAction(device, "Cancelled" + std::to_string(i), c.exec);
+        int input[2] = {-1, -1};
+        int report[2] = {-1, -1};
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            dup2(input[0], STDIN_FILENO);
+            LogCapture log;
+            const Clock::time_point cancelAt = Clock::now() + std::chrono::milliseconds(200);
+            std::thread canceller([&device, cancelAt] {
+                std::this_thread::sleep_until(cancelAt);
+                device.controller.cancelScripts();
+            });
+            const int code = runEvent(device, name, log);
+            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelAt).count();
+            canceller.join();
+            const std::int64_t reported = std::max<std::int64_t>(late, 0);
+            _exit(write(report[1], &reported, sizeof(reported)) == sizeof(reported) ? code : kNeither);
+        }
+        close(report[1]);
+        EXPECT_EQ(watch(child, 10), c.outcome);
+        std::int64_t late = -1;
+        EXPECT_EQ(read(report[0], &late, sizeof(late)), static_cast<ssize_t>(sizeof(late)));
+        EXPECT_LT(late, 1000) << "milliseconds after the cancel";
+        close(report[0]);
+        close(input[0]);
+        close(input[1]);
     }
 }
 

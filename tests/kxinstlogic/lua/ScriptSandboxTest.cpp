@@ -1,10 +1,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
 
+#include "common/PeerProgram.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
 #include "platform/os/device/DeviceRoot.h"
 
@@ -214,6 +216,124 @@ TEST(ScriptSandbox, IoOpensWhatTheDeviceResolvedWhileALinkIsSwapped)
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>({"f.txt"})) << "files created outside the root";
     std::filesystem::remove_all(outside);
+}
+
+// The pattern functions are the installer's own (they stop at the run's cancel): each call answers
+// as the stock interpreter answers it, results and errors alike, the stock "lua5.3" as judge.
+TEST(ScriptSandbox, PatternFunctionsAnswerAsTheStockLibrary)
+{
+    const std::vector<std::string> calls = {
+            "('hello world'):find('o w')",
+            "('hello world'):find('o', 6)",
+            "('hello'):find('l+')",
+            "('hello'):find('', 10)",
+            "('hello'):find('', 6)",
+            "('hello'):find('', -2)",
+            "('abc'):find('c', -1)",
+            "('abc'):match('a', -10)",
+            "('a.b+c'):find('.', 1, true)",
+            "('a.b+c'):find('+c')",
+            "('a.b+c'):find('b+', 1, true)",
+            "string.find(12345, 34)",
+            "('a\\0b'):find('\\0', 1, true)",
+            "('a\\0b'):find('%z')",
+            "('a\\0b\\0'):find('[\\0]b(.)')",
+            "('key = value '):match('^%s*([^=]-)%s*=%s*(.-)%s*$')",
+            "('  trim me  '):match('^%s*(.-)%s*$')",
+            "('THE (quick) fox'):find('%((%a+)%)')",
+            "('f(a(b)c)d'):match('%b()')",
+            "('f(a(b'):match('%b()')",
+            "('THE (quick) fox'):match('%f[%a]%a+', 5)",
+            "('THE END'):gsub('%f[%w]%w+', 'X')",
+            "('hello'):match('()ll()')",
+            "('abcabc'):match('(a)(b)c%1%2')",
+            "('abc'):match('((a)(b))')",
+            "('key=val'):find('(%w+)=(%w+)')",
+            "(']'):find('[]]')",
+            "('a-'):find('[a%-]+')",
+            "('x^'):find('[%^x]+')",
+            "('Zz'):find('[^a-z]')",
+            "('-'):find('[a-]')",
+            "('abc123 ,;'):match('[%d]+')",
+            "('abc123 ,;'):match('%p+')",
+            "('abc123 ,;'):match('%S+%s')",
+            "('abc123'):match('%D*')",
+            "('Aa1_'):gsub('%w', '.')",
+            "('a$b'):find('$b')",
+            "('ab'):find('b$')",
+            "('ab'):find('^b')",
+            "('aaa'):find('a-b')",
+            "('aaab'):find('a-b')",
+            "('colour color'):gsub('colou?r', 'C')",
+            "('x=1, y=2'):gsub('(%w+)=(%w+)', '%2=%1')",
+            "('abc'):gsub('', '-')",
+            "('abc'):gsub('%w', '%0%0', 2)",
+            "('abc'):gsub('%w', '%%')",
+            "('abc'):gsub('b', 0)",
+            "('abc'):gsub('abc', 'x', 0)",
+            "('aaa'):gsub('^a', 'b')",
+            "('abc'):gsub('^', 'x')",
+            "('abc'):gsub('x*', '-')",
+            "('hello world'):gsub('%w+', {hello = 'HI', world = false})",
+            "('hello world'):gsub('%w+', function(w) return #w end)",
+            "('hello world'):gsub('(o)()', function(o, p) if p > 6 then return nil end return p end)",
+            "('abc'):gsub('b', true)",
+            "('abc'):gsub('b', function() return {} end)",
+            "('abc'):gsub('b', '%2')",
+            "('abc'):gsub('(b)', '%2')",
+            "('abc'):gsub('b', '%')",
+            "('abc'):gsub('b', '%x')",
+            "(function() local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end"
+            " return table.concat(t, ',') end)()",
+            "(function() local t = {} for p in ('abc'):gmatch('()x*') do t[#t + 1] = p end"
+            " return table.concat(t, ',') end)()",
+            "(function() local n = 0 for _ in ('^a^a'):gmatch('^a') do n = n + 1 end return n end)()",
+            "(function() local t = {} for w in ('one two'):gmatch('%a+') do t[#t + 1] = w end"
+            " return table.concat(t, ',') end)()",
+            "('a'):find('%')",
+            "('a'):find('[a')",
+            "('a'):find('[^')",
+            "('a'):find('(a')",
+            "('a'):find('a)')",
+            "('a'):find('%f')",
+            "('a'):find('%fa')",
+            "('a'):find('%b')",
+            "('a'):find('%ba')",
+            "('a'):match('%1')",
+            "('a'):match('(a)%2')",
+            "('a'):match('(a%1)')",
+            "('a'):match('%0')",
+            "(('x'):rep(40)):match(('(x)'):rep(33))",
+            "(('a'):rep(300)):match(('a?'):rep(300))",
+            "(('a'):rep(150)):match(('a?'):rep(150))",
+            "string.find()",
+            "string.find('a')",
+            "string.gsub('a', 'a')",
+            "string.gsub('a', 'a', 'b', 'x')",
+            "string.gmatch('a')",
+    };
+    std::string program =
+            "local function show(...) local out = {} for i = 1, select('#', ...) do local v = select(i, ...)"
+            " out[i] = type(v) .. ':' .. tostring(v) end return table.concat(out, ' ') end local lines = {}\n";
+    for (const std::string& call : calls)
+        program += "lines[#lines + 1] = show(pcall(function() return " + call + " end))\n";
+    program += "return table.concat(lines, '\\n')";
+    // One chunk name for both, as error messages carry it.
+    const std::string chunk = "local calls = assert(load([==[" + program + "]==], '=calls')) ";
+    const PeerResult stock = runPeer({"lua5.3", "-"}, chunk + "io.write(calls())");
+    ASSERT_EQ(stock.exitCode, 0) << stock.err;
+    ScriptDevice device;
+    const Strings ours = device.run(chunk + "function Main() return calls() end", 1);
+    ASSERT_EQ(ours.size(), 1u);
+    std::istringstream stockLines(stock.out);
+    std::istringstream ourLines(ours[0]);
+    for (const std::string& call : calls) {
+        std::string expected;
+        std::string got;
+        std::getline(stockLines, expected);
+        std::getline(ourLines, got);
+        EXPECT_EQ(got, expected) << call;
+    }
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ int callMethod(lua_State* state)
     return methods[position].method(state, *wrapper->hal);
 }
 
-// Every metamethod checks its object first: scripts can reach them through getmetatable and call
-// them with any value.
+// Every metamethod checks its object first: scripts can reach them through an object's keys
+// ("HalOut.__index") and call them with any value.
 int classIndex(lua_State* state)
 {
     luaL_checkudata(state, 1, kClassName);
@@ -254,6 +254,9 @@ void registerHalClass(lua_State* state)
     const luaL_Reg metamethods[] = {{"__gc", &classCollect},  {"__tostring", &classToString}, {"__eq", &classEquals},
                                     {"__index", &classIndex}, {"__newindex", &classNewIndex}, {nullptr, nullptr}};
     luaL_setfuncs(state, metamethods, 0);
+    // Out of a script's reach: a "__gc" put into it would run as a finalizer of every object.
+    lua_pushboolean(state, 0);
+    lua_setfield(state, -2, "__metatable");
     int count = 0;
     const HalMethodEntry* methods = halMethods(count);
     for (int i = 0; i < count; ++i) {

@@ -1,16 +1,19 @@
 // The methods of the script class "Hal": each a thin translation between Lua values and one
 // operation of the device access. 64-bit sizes and times are cut to their low 32 bits.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include <lua.hpp>
 
+#include "platform/os/files/FileApi.h"
 #include "platform/os/registry/Registry.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
+#include "source/kx/instlogic/lua/LuaSandbox.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -513,16 +516,32 @@ int writeTextFile(lua_State* s, HalInterface& h)
     return 0;
 }
 
+// One line, read a block at a time into the state's own memory (so the memory cap holds for a
+// file without line ends); the run's bounds are looked at between blocks. The handle is left
+// just past the line feed, as if the line had been read byte by byte.
 int readTextFile(lua_State* s, HalInterface& h)
 {
     if (lua_gettop(s) < 1)
         return 0;
     const HalFileHandle file = fileHandle(s, 1);
-    std::string line;
-    char byte = 0;
-    while (usable(file) && h.read(file, &byte, 1) == 1 && byte != '\n')
-        line.push_back(byte);
-    lua_pushlstring(s, line.data(), line.size());
+    luaL_Buffer line;
+    luaL_buffinit(s, &line);
+    char block[16384];
+    while (usable(file)) {
+        chargeScriptWork(s);
+        const std::int32_t got = h.read(file, block, sizeof(block));
+        if (got <= 0)
+            break;
+        const auto* end = static_cast<const char*>(std::memchr(block, '\n', static_cast<std::size_t>(got)));
+        luaL_addlstring(&line, block, end ? static_cast<std::size_t>(end - block) : static_cast<std::size_t>(got));
+        if (end) {
+            const std::int64_t back = (end + 1) - (block + got);
+            if (back != 0 && !h.seek(file, FILE_CURRENT, static_cast<DWORD>(back), static_cast<LONG>(back >> 32), nullptr))
+                LogPrintf(u"readTextFile: the file cannot be set back past its line (error %u)", h.getLastError());
+            break;
+        }
+    }
+    luaL_pushresult(&line);
     return 1;
 }
 

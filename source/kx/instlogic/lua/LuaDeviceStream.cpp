@@ -65,6 +65,11 @@ int seekCookie(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
+ssize_t readNothing(void*, char*, std::size_t)
+{
+    return 0;
+}
+
 int closeCookie(void* cookie)
 {
     const std::unique_ptr<DeviceCookie> device(static_cast<DeviceCookie*>(cookie));
@@ -174,4 +179,13 @@ bool makeTemporaryDeviceFile(CString& path, DWORD& error)
         return false;
     CloseHandle(file);
     return true;
+}
+
+std::FILE* openEmptyStream(DWORD& error)
+{
+    const cookie_io_functions_t functions {&readNothing, nullptr, nullptr, nullptr};
+    std::FILE* stream = fopencookie(nullptr, "r", functions);
+    if (!stream)
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    return stream;
 }

@@ -20,3 +20,7 @@ std::FILE* openTemporaryDeviceStream(DWORD& error);
 // A new empty file in the device's temporary folder ("\Temp\lua_XXXXXXXX.tmp"); its device path.
 // False with the device's error code.
 bool makeTemporaryDeviceFile(CString& path, DWORD& error);
+
+// A stream to read that is at its end from the start, for a script's standard input. Null with
+// ERROR_NOT_ENOUGH_MEMORY.
+std::FILE* openEmptyStream(DWORD& error);

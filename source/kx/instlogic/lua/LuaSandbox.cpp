@@ -11,6 +11,7 @@
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/ProcessApi.h"
 #include "source/kx/instlogic/lua/LuaDeviceStream.h"
+#include "source/kx/instlogic/lua/LuaPatterns.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 
 namespace {
@@ -361,12 +362,9 @@ bool readDeviceFile(const CString& path, std::string& bytes, DWORD& error)
 int loadDeviceChunk(lua_State* state, int nameIndex)
 {
     if (lua_isnoneornil(state, nameIndex)) {
-        // No name: the standard input, as the library reads it.
-        if (luaL_loadfilex(state, nullptr, "t") != LUA_OK) {
-            lua_pushnil(state);
-            lua_insert(state, -2);
-            return 2;
-        }
+        // No name: the standard input, which is empty for scripts (an empty chunk, as read from
+        // an empty input). The installer's own input is never read.
+        luaL_loadbufferx(state, "", 0, "=stdin", "t");
         return 1;
     }
     const char* name = luaL_checkstring(state, nameIndex);
@@ -459,6 +457,64 @@ void restrictDebug(lua_State* state)
     lua_pop(state, 1);
 }
 
+// setmetatable without finalizers. The interpreter marks a table for finalization when the
+// metatable it is given holds "__gc" (any value: a function put there later would run), and
+// only then: a "__gc" added to the metatable afterwards never runs. So the metatable's own field
+// is looked at, without metamethods, as the interpreter looks at it.
+int baseSetmetatable(lua_State* state)
+{
+    if (lua_type(state, 2) == LUA_TTABLE) {
+        lua_pushliteral(state, "__gc");
+        const bool finalizer = lua_rawget(state, 2) != LUA_TNIL;
+        lua_pop(state, 1);
+        if (finalizer)
+            return luaL_argerror(state, 2, "a finalizer (__gc) is not supported");
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+// A script cannot reach the files' metatable: its "__gc" is looked up when a file is collected,
+// so a function put there would run as a finalizer. The file methods move to a table of their
+// own (the library's files index their metatable itself), and getmetatable answers false.
+void hideFileMetatable(lua_State* state)
+{
+    luaL_getmetatable(state, LUA_FILEHANDLE);
+    lua_newtable(state);
+    lua_pushnil(state);
+    while (lua_next(state, -3)) {
+        if (lua_type(state, -2) == LUA_TSTRING && std::strncmp(lua_tostring(state, -2), "__", 2) != 0) {
+            lua_pushvalue(state, -2);
+            lua_insert(state, -2);
+            lua_rawset(state, -4);
+        } else {
+            lua_pop(state, 1);
+        }
+    }
+    lua_setfield(state, -2, "__index");
+    lua_pushboolean(state, 0);
+    lua_setfield(state, -2, "__metatable");
+    lua_pop(state, 1);
+}
+
+// io.stdin (the default input) reads an empty stream of its own: the installer's standard input
+// is not the script's.
+void emptyStandardInput(lua_State* state)
+{
+    lua_getglobal(state, "io");
+    lua_getfield(state, -1, "stdin");
+    auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(state, -1, LUA_FILEHANDLE));
+    DWORD error = 0;
+    std::FILE* empty = openEmptyStream(error);
+    if (!empty)
+        luaL_error(state, "not enough memory");
+    stream->f = empty;
+    stream->closef = &closeStream;
+    lua_pop(state, 2);
+}
+
 int packageRefused(lua_State* state)
 {
     lua_pushnil(state);
@@ -501,6 +557,12 @@ int openScriptLibraries(lua_State* state)
     lua_pushcfunction(state, &baseLoadText);
     lua_setglobal(state, "load");
     restrictDebug(state);
+    lua_getglobal(state, "setmetatable");
+    lua_pushcclosure(state, &baseSetmetatable, 1);
+    lua_setglobal(state, "setmetatable");
+    hideFileMetatable(state);
+    emptyStandardInput(state);
+    openPatternFunctions(state);
     // require finds only what package.preload holds: its other searchers read host files.
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "searchers");
@@ -510,4 +572,14 @@ int openScriptLibraries(lua_State* state)
     }
     lua_pop(state, 2);
     return 0;
+}
+
+void chargeScriptWork(lua_State* state)
+{
+    const lua_Hook hook = lua_gethook(state);
+    if (!hook || !(lua_gethookmask(state) & LUA_MASKCOUNT))
+        return;
+    lua_Debug debug {};
+    debug.event = LUA_HOOKCOUNT;
+    hook(state, &debug);
 }
