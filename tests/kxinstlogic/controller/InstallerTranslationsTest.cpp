@@ -1,22 +1,30 @@
 // The installer's translations: the "TranslationMap" reader over forged and cut maps, language
 // file names, and which source a language is loaded from (a file beside the program, the language
-// folder, the payload), with the bulletin's newer languages merged and queued for download.
+// folder, the payload), with the bulletin's newer languages merged and queued for download, and
+// translations that unpack to far more than a table holds.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/ResourceWatch.h"
 #include "common/TestHelpers.h"
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
+#include "kxinstlogic/download/DownloadTestSupport.h"
 #include "platform/base/Utf8.h"
 #include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
 #include "source/kx/instlogic/controller/LanguageDownloads.h"
+#include "source/kx/instlogic/download/Downloader.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
@@ -155,8 +163,8 @@ protected:
     }
     void TearDown() override { unloadXlateTable(); }
 
-    // The payload: a map and LZMA-compressed translations of 1036 and 1031.
-    void writePayload(const std::string& map)
+    // The payload: a map, LZMA-compressed translations of 1036 and 1031, and the extra entries.
+    void writePayload(const std::string& map, const std::vector<TestEntry>& extra = {})
     {
         std::vector<TestEntry> entries;
         if (!map.empty())
@@ -164,6 +172,7 @@ protected:
         for (const auto& [name, text] : {std::pair {u"Translation_1036", table("Next", "Suivant")},
                                          std::pair {u"Translation_1031", table("Next", "Weiter (Paket)")}})
             entries.push_back({name, ARCHIVE_METHOD_LZMA, xzLzma(device.host("scratch"), text), text.size()});
+        entries.insert(entries.end(), extra.begin(), extra.end());
         device.writeArchive("setup.kxres", entries);
         int error = -1;
         ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
@@ -357,6 +366,118 @@ TEST_F(TranslationsTest, BulletinOfAnotherVersionOrWithoutConsentChangesNothing)
         EXPECT_TRUE(device.exists("Install/lng/" + nameFor(1031, kDigestB)));
         LanguageDownloads downloads(nullptr, nullptr, device.hal);
         EXPECT_EQ(translations.queueLanguageDownloads(downloads, bulletinOf(c.version, languages)), 0);
+    }
+}
+
+// The page's side of the language downloads: only their end.
+class DownloadsEnd : public DownloadListener {
+public:
+    void onContentLength(DownloadJob&, std::uint64_t) override { }
+    void onStart(DownloadJob&) override { }
+    bool onData(DownloadJob&, std::uint64_t, const BYTE*) override { return true; }
+    void onFinished(DownloadJob&, int code, bool&) override
+    {
+        std::lock_guard lock(mutex_);
+        code_ = code;
+        ended_.notify_all();
+    }
+    // The end's code, or -1 when none came within ten seconds.
+    int wait()
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(10), [this] { return code_ >= 0; });
+        return code_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int code_ = -1;
+};
+
+// A translation whose one entry is followed by 64 MiB of zero bytes: a few kilobytes stored, as
+// xz writes it (no size in the header, an end marker).
+constexpr std::uint64_t kBombPadding = std::uint64_t(64) << 20;
+const std::string kBombTable = table("Next", "Bombe");
+
+const std::string& storedBomb(const std::filesystem::path& scratch)
+{
+    static const std::string stored = [&] {
+        std::string text = kBombTable;
+        text.resize(text.size() + kBombPadding, '\0');
+        std::string packed = xzLzma(scratch, text);
+        std::filesystem::remove(scratch);
+        return packed;
+    }();
+    return stored;
+}
+
+// The same stream with its decoded size in its header.
+std::string withRecordedSize(std::string stream)
+{
+    const std::uint64_t size = kBombTable.size() + kBombPadding;
+    for (int i = 0; i < 8; ++i)
+        stream[5 + i] = static_cast<char>(size >> (8 * i));
+    return stream;
+}
+
+// Whichever way such a translation comes, it is refused while it unpacks: the scratch file never
+// grows past the limit, memory stays low, and the language falls back as for a damaged file.
+TEST_F(TranslationsTest, TranslationThatUnpacksPastTheLimitIsRefusedWhileItUnpacks)
+{
+    const std::string bomb = storedBomb(device.host("scratch"));
+    writePayload(translationMap({{1031, kDigestB}, {1040, kDigestC}}),
+                 {{u"Translation_1040", ARCHIVE_METHOD_LZMA, bomb, kBombTable.size() + kBombPadding}});
+    TestHttpServer server(device.host("served").string());
+    // The bulletin announces the file; the prerequisites page downloads it into the folder.
+    const auto download = [&] {
+        writeHostFile(device.host("served") / "lang1031.lzma", bomb);
+        Sha1 sha;
+        sha.update(reinterpret_cast<const std::uint8_t*>(bomb.data()), bomb.size());
+        const UpdateBulletin bulletin = bulletinOf(
+                u"5.1", {{1031, sha.hexDigest(Sha1::kDigestSize), wide(server.url("/files/lang1031.lzma"))}});
+        InstallerTranslations translations(sources(), true);
+        translations.loadTranslationMap();
+        translations.mergeBulletinLanguages(bulletin);
+        Downloader downloader;
+        DownloadsEnd page;
+        LanguageDownloads downloads(&downloader, &page, device.hal);
+        ASSERT_EQ(translations.queueLanguageDownloads(downloads, bulletin), 1);
+        downloads.startAll();
+        ASSERT_EQ(page.wait(), 0);
+    };
+    struct Case {
+        const char* name;
+        std::uint16_t id;
+        std::function<void()> lay;
+        std::string expected;
+    };
+    const Case cases[] = {
+            {"downloaded from the bulletin", 1031, download, "Weiter (Paket)"},
+            {"in the language folder with its size recorded", 1031,
+             [&] { device.write("Install/lng/" + nameFor(1031, kDigestA), withRecordedSize(bomb)); },
+             "Weiter (Paket)"},
+            {"the payload's own entry", 1040, [] {}, "Next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(device.host("Install/lng"));
+        c.lay();
+        LogCapture log;
+        const MemoryPeak memory;
+        FileWatch scratch(device.host("Work/CurrentLang.lng"));
+        const auto began = std::chrono::steady_clock::now();
+        {
+            InstallerTranslations translations(sources(), true);
+            translations.loadTranslationMap();
+            translations.loadLanguage(c.id);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+        EXPECT_LE(scratch.stop(), kMaxTranslationFileBytes);
+        EXPECT_LT(memory.risenMiB(), 16u);
+        EXPECT_EQ(shown(), c.expected);
+        EXPECT_TRUE(log.has("unpacks to more than 4194304 bytes"));
+        EXPECT_EQ(device.exists("Work/CurrentLang.lng"), currentXlateTable() != nullptr);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/DeathTestStyle.h"
+#include "common/ResourceWatch.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 #include "zelutils/fs/TestDevice.h"
@@ -237,6 +238,37 @@ TEST(CurrentXlateTable, FileThatCannotBeReadLeavesTheCurrentTable)
     ASSERT_TRUE(loadXlateTable(u"\\fr.lng"));
     EXPECT_EQ(CString(u"Ouvrir"), xlateText(u"Open"));
     unloadXlateTable();
+}
+
+// A language file is read whole: one larger than a table may be is refused before any of it is
+// read, in little time and memory, and the current table stays.
+TEST(CurrentXlateTable, FileLargerThanTheLimitIsRefusedBeforeItIsRead)
+{
+    TestDevice device;
+    device.write(u"\\de.lng", utf16le(kLanguage));
+    struct Case {
+        const char* name;
+        std::uint64_t size;  // the entry "[Open][Offen]", then zero bytes
+        bool loads;
+    } cases[] = {
+            {"at the limit", kMaxTranslationFileBytes, true},
+            {"one unit past it", kMaxTranslationFileBytes + 2, false},
+            {"256 MiB", std::uint64_t(256) << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.write(u"\\big.lng", utf16le(u"[Open][Offen]"));
+        std::filesystem::resize_file(device.host(u"\\big.lng"), c.size);
+        ASSERT_TRUE(loadXlateTable(u"\\de.lng"));
+        const MemoryPeak memory;
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.loads, loadXlateTable(u"\\big.lng"));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+        EXPECT_LT(memory.risenMiB(), 16u);
+        EXPECT_EQ(CString(c.loads ? u"Offen" : u"\u00d6ffnen"), xlateText(u"Open"));
+        unloadXlateTable();
+    }
+    EXPECT_NE(std::string::npos, device.logText().find("bytes, more than its limit of 4194304 bytes"));
 }
 
 // The installer ends with its table still loaded: the exit clean-up must release it safely.

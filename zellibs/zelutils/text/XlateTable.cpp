@@ -128,8 +128,17 @@ bool XlateTable::load(const CString& path)
     // The stamp is taken before the file is mapped: a file replaced in between is read again
     // by the next load instead of being missed.
     FileStamp stamp;
+    const bool stamped = readStamp(path, stamp);
+    if (stamped && stamp.size > kMaxTranslationFileBytes) {
+        LogPrintf(u"Translation file %s refused: %I64u bytes, more than its limit of %I64u bytes", path.GetString(),
+                  stamp.size, kMaxTranslationFileBytes);
+        return false;
+    }
+    // Exactly the bytes the stamp saw are mapped, so a file that grew meanwhile is not read past
+    // the limit (at least one byte: a size of 0 would map whatever the file holds by then).
+    const std::uint64_t mapped = std::max<std::uint64_t>(stamp.size, 1);
     MappedFile file;
-    if (!readStamp(path, stamp) || !file.open(path, false, false, 0, 0)) {
+    if (!stamped || !file.open(path, false, false, static_cast<DWORD>(mapped), static_cast<DWORD>(mapped >> 32))) {
         LogPrintf(u"Translation file %s cannot be read (error %u)", path.GetString(), GetLastError());
         return false;
     }

@@ -14,6 +14,11 @@
 #include "platform/base/CString.h"
 #include "zellibs/zelutils/fs/MappedFile.h"
 
+// The largest language file a table reads (4 MiB): the installer's texts and their translations
+// take a small part of it. A larger file is refused before anything of it is read, and a language
+// file unpacked for loading stops growing at this size.
+constexpr std::uint64_t kMaxTranslationFileBytes = std::uint64_t(4) << 20;
+
 class XlateTable {
 public:
     struct Entry {
@@ -28,8 +33,9 @@ public:
 
     // Reads the file unless the table already holds it (same path, same size and modification
     // time). True when the table holds at least one entry. A file that cannot be opened or mapped
-    // (missing, renamed, a folder, empty) is a failed load that leaves the table as it was; a file
-    // that is read but gives no entry leaves an empty table. Both give false.
+    // (missing, renamed, a folder, empty, larger than kMaxTranslationFileBytes) is a failed load
+    // that leaves the table as it was; a file that is read but gives no entry leaves an empty
+    // table. Both give false.
     bool load(const CString& path);
     // The translation of the source text; the source text itself (cut before a final "@@") when
     // there is none. Lookups are exact first, then without regard to case.

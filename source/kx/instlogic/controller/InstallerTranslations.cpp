@@ -4,13 +4,16 @@
 #include <utility>
 
 #include "source/kx/core/bulletin/UpdateBulletin.h"
+#include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalFindEnumerator.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/xml/XmlAttributeValues.h"
 #include "source/kx/instlogic/archive/EntryDecoders.h"
+#include "source/kx/instlogic/archive/FileEntrySink.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/LanguageDownloads.h"
+#include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
@@ -41,6 +44,66 @@ CString languageFilePrefix()
 {
     return CString(u"lng_") + kTranslationFormatVersion + u"_";
 }
+
+// An unpacked translation table, written into its file as it is decoded. A table larger than the
+// translation loader reads is refused where it crosses that size (or at once, when its stream
+// records a larger size), which stops the decoding: a small stream that unpacks to gigabytes
+// never fills the device or memory.
+class TranslationFileSink final : public EntrySink {
+public:
+    // `source` names the translation in the log.
+    TranslationFileSink(const std::shared_ptr<HalInterface>& hal, const CString& target, const CString& source)
+        : hal_(hal), target_(target), source_(source), open_(file_.open(hal, target))
+    {
+    }
+
+    void begin(std::uint64_t size) override
+    {
+        if (size != kEntrySizeUnknown && size > kMaxTranslationFileBytes)
+            refuse();
+    }
+    bool write(DWORD count, const std::uint8_t* bytes) override
+    {
+        if (!open_ || failed_)
+            return false;
+        if (count > kMaxTranslationFileBytes - written_) {
+            refuse();
+            return false;
+        }
+        written_ += count;
+        failed_ = !file_.write(count, bytes);
+        return !failed_;
+    }
+    bool end() override { return open_ && !failed_; }
+
+    // Closes the file; a table that did not arrive whole is deleted, so that no part of it is
+    // ever loaded. True when it arrived whole.
+    bool finish(bool decoded)
+    {
+        file_.end();
+        const bool whole = decoded && end();
+        if (!whole && open_)
+            hal_->deleteFile(target_);
+        return whole;
+    }
+
+private:
+    void refuse()
+    {
+        if (!failed_)
+            LogPrintf(u"Translation %s refused: it unpacks to more than %I64u bytes", source_.GetString(),
+                      kMaxTranslationFileBytes);
+        failed_ = true;
+    }
+
+    std::shared_ptr<HalInterface> hal_;
+    CString target_;
+    CString source_;
+    FileEntrySink file_;
+    bool open_;
+    bool failed_ = false;
+    std::uint64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -251,10 +314,13 @@ CString InstallerTranslations::findLanguageFile(std::uint16_t languageId) const
 
 bool InstallerTranslations::unpackLanguageFile(const CString& target, const CString& source) const
 {
-    std::vector<std::uint8_t> stored;
-    std::vector<std::uint8_t> table;
-    return readWholeFile(sources_.hal, stored, source) && decodeLzmaBuffer(stored, 0, table) &&
-           writeWholeFile(sources_.hal, table, target);
+    // The stored file is decoded as it is read, never held whole.
+    HalFile stored;
+    std::uint64_t size = 0;
+    if (!stored.openForRead(sources_.hal, source) || !stored.getSize64(size))
+        return false;
+    TranslationFileSink table(sources_.hal, target, source);
+    return table.finish(decodeLzmaEntry(*sources_.hal, stored.handle(), size, table));
 }
 
 bool InstallerTranslations::copyLanguageFile(const CString& target, std::uint16_t languageId) const
@@ -270,10 +336,8 @@ bool InstallerTranslations::extractPayloadTranslation(const CString& target, std
     // Without such an entry nothing is written, and the language stays untranslated.
     if (!sources_.archive || sources_.archive->findEntry(name) < 0)
         return true;
-    std::vector<std::uint8_t> table;
-    if (!sources_.archive->extractToBuffer(name, table))
-        return false;
-    return writeWholeFile(sources_.hal, table, target);
+    TranslationFileSink table(sources_.hal, target, name);
+    return table.finish(sources_.archive->extractEntry(name, table));
 }
 
 void InstallerTranslations::loadLanguage(std::uint16_t languageId)

@@ -78,7 +78,8 @@ public:
     // Unloads the current table, then makes the language's translation current: a translation file
     // beside the program, else the language folder's file, else the payload's. English (1033) and
     // unknown languages stay untranslated. The table is read through "CurrentLang.lng" in the work
-    // folder, which stays there only while it backs the current table.
+    // folder, which stays there only while it backs the current table. A translation that unpacks
+    // to more than kMaxTranslationFileBytes is refused as it unpacks, like a damaged one.
     void loadLanguage(std::uint16_t languageId);
 
     const CString& getLanguageFolder() const { return languageFolder_; }
