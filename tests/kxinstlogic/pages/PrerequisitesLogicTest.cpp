@@ -393,6 +393,9 @@ TEST(PrerequisitesLogic, VerifiesPackedBulletins)
     std::string flippedTrailer = packed;
     flippedTrailer.back() ^= 1;
     const std::string notLzma = "not an lzma stream";
+    // A few kilobytes that unpack past what a bulletin may hold (16 MiB).
+    const std::string bomb =
+            prerequisites_test::packBulletin(device.host("scratch"), xml + std::string((16u << 20) + 1 - xml.size(), ' '));
     struct Case {
         const char* name;
         const char16_t* location;
@@ -409,6 +412,7 @@ TEST(PrerequisitesLogic, VerifiesPackedBulletins)
             {"shorter than a trailer", u"http://h/x/b", "short", false, "short"},
             {"digest right, data no stream", u"http://h/x/b", notLzma + prerequisites_test::sha1Raw(notLzma), false,
              notLzma + prerequisites_test::sha1Raw(notLzma)},
+            {"unpacks past its bound", u"http://h/x/b.kxb", bomb, false, bomb},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,8 +45,8 @@ bool decodeLzmaBufferToSink(const std::vector<std::uint8_t>& source, std::uint32
 }
 
 bool decodeLzmaBuffer(const std::vector<std::uint8_t>& source, std::uint32_t length,
-                      std::vector<std::uint8_t>& destination)
+                      std::vector<std::uint8_t>& destination, std::uint64_t limit)
 {
-    MemoryEntrySink sink(destination);
+    MemoryEntrySink sink(destination, limit);
     return decodeLzmaBufferToSink(source, length, sink);
 }

@@ -9,6 +9,7 @@
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/archive/EntryInStream.h"
 #include "source/kx/instlogic/archive/EntrySink.h"
+#include "source/kx/instlogic/archive/MemoryEntrySink.h"
 
 // Bytes per read and per write of every decoder.
 constexpr DWORD kEntryChunkSize = 65536;
@@ -52,7 +53,9 @@ bool inflateEntry(EntrySink& sink, EntryInStream& input, std::uint64_t size);
 // LZMA-alone data that is not in the payload archive (downloaded or cached packages).
 // From the current position of an open file, reading at most `count` bytes.
 bool decodeLzmaEntry(HalInterface& hal, HalFileHandle file, std::uint64_t count, EntrySink& sink);
-// From the first `length` bytes of `source` (0: all of it; a larger length is cut to the vector).
+// From the first `length` bytes of `source` (0: all of it; a larger length is cut to the vector);
+// fails once the result would pass `limit` bytes.
 bool decodeLzmaBuffer(const std::vector<std::uint8_t>& source, std::uint32_t length,
-                      std::vector<std::uint8_t>& destination);
+                      std::vector<std::uint8_t>& destination,
+                      std::uint64_t limit = MemoryEntrySink::kMemorySinkLimit);
 bool decodeLzmaBufferToSink(const std::vector<std::uint8_t>& source, std::uint32_t length, EntrySink& sink);

@@ -15,9 +15,9 @@ void MemoryEntrySink::begin(std::uint64_t size)
     bytes_.clear();
     announced_ = size;
     begun_ = true;
-    failed_ = size != kEntrySizeUnknown && size > kMemorySinkLimit;
+    failed_ = size != kEntrySizeUnknown && size > limit_;
     if (failed_) {
-        LogPrintf(u"Entry of %I64u bytes refused: more than %I64u fit in memory", size, kMemorySinkLimit);
+        LogPrintf(u"Entry of %I64u bytes refused: more than %I64u fit in memory", size, limit_);
         return;
     }
     bytes_.reserve(static_cast<size_t>(std::min(size, kInitialReserve)));
@@ -27,7 +27,7 @@ bool MemoryEntrySink::write(DWORD count, const std::uint8_t* bytes)
 {
     if (!begun_ || failed_)
         return false;
-    const std::uint64_t limit = announced_ == kEntrySizeUnknown ? kMemorySinkLimit : announced_;
+    const std::uint64_t limit = announced_ == kEntrySizeUnknown ? limit_ : announced_;
     if (count > limit - bytes_.size()) {
         LogPrintf(u"Entry longer than its %I64u bytes: %u more refused after %I64u", limit, count,
                   static_cast<std::uint64_t>(bytes_.size()));

@@ -2,6 +2,7 @@
 // size; a stream without a recorded size grows it up to kMemorySinkLimit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +14,9 @@ public:
     // refused: every later write and the end then fail.
     static constexpr std::uint64_t kMemorySinkLimit = std::uint64_t(1) << 30;
 
-    explicit MemoryEntrySink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) { }
+    // `limit` lowers the bound for data whose real size is small (a downloaded bulletin).
+    explicit MemoryEntrySink(std::vector<std::uint8_t>& bytes, std::uint64_t limit = kMemorySinkLimit)
+        : bytes_(bytes), limit_(std::min(limit, kMemorySinkLimit)) { }
 
     // Empties the vector. Memory is reserved for at most the first 16 MiB: a size that the
     // stream merely claims never reserves more than that.
@@ -25,6 +28,7 @@ public:
 
 private:
     std::vector<std::uint8_t>& bytes_;
+    std::uint64_t limit_;
     std::uint64_t announced_ = 0;
     bool begun_ = false;
     bool failed_ = false;

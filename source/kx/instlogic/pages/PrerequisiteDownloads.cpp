@@ -30,6 +30,8 @@ namespace prerequisite_downloads {
 // What a Content-Length may make us reserve at once; larger bodies grow as they arrive.
 constexpr std::uint64_t kMaxReservation = 16u << 20;
 constexpr DWORD kWriteChunk = 1u << 20;
+// What a packed bulletin may unpack to: a real one is a few kilobytes of XML.
+constexpr std::uint64_t kMaxBulletinBytes = 16u << 20;
 constexpr DWORD kCreateNewConsole = 0x20000;
 
 // Update-mask flags of an empty installer.
@@ -241,8 +243,8 @@ bool PagePrerequisitesLogic::verifyBulletin(const CString& liveUpdateUrl, std::v
     }
     const std::vector<std::uint8_t> data(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(dataSize));
     std::vector<std::uint8_t> decoded;
-    if (data.empty() || !decodeLzmaBuffer(data, 0, decoded)) {
-        LogPrintf(u"The update bulletin does not decode");
+    if (data.empty() || !decodeLzmaBuffer(data, 0, decoded, prerequisite_downloads::kMaxBulletinBytes)) {
+        LogPrintf(u"The update bulletin does not decode within %I64u bytes", prerequisite_downloads::kMaxBulletinBytes);
         return false;
     }
     bytes = std::move(decoded);
