@@ -81,8 +81,11 @@ void CJpegInterface::BitmapDeleter::operator()(HBITMAP bitmap) const
 }
 
 CJpegInterface::CJpegInterface()
-    : errors_(std::make_unique<jpeg_error_mgr>()), decompressor_(std::make_unique<jpeg_decompress_struct>())
+    : errors_(std::make_unique<jpeg_error_mgr>()),
+      decompressor_(std::make_unique<jpeg_decompress_struct>()),
+      progress_(std::make_unique<jpeg_progress_mgr>())
 {
+    progress_->progress_monitor = checkScanCount;
 }
 
 CJpegInterface::~CJpegInterface()
@@ -90,13 +93,29 @@ CJpegInterface::~CJpegInterface()
     close();
 }
 
-// The decoder's fatal errors: its message goes to the log, the decompression is destroyed and
-// the error leaves the decoder as an exception, caught by open() and loadImage().
+// The decoder's fatal errors: its message goes to the log, then the decoding is abandoned.
 void CJpegInterface::failDecoding(j_common_ptr decoder)
 {
     (*decoder->err->output_message)(decoder);
+    abandonDecoding(decoder);
+}
+
+// The decompression is destroyed and the failure leaves the decoder as an exception, caught by
+// open() and loadImage().
+void CJpegInterface::abandonDecoding(j_common_ptr decoder)
+{
     static_cast<CJpegInterface*>(decoder->client_data)->destroyDecompression();
     throw zel_core::runtime_exception("jpeg load failure");
+}
+
+// The decoder's progress, reported as it reads the picture and before the data of each scan:
+// a picture with more scans than it may have is abandoned at the first scan too many.
+void CJpegInterface::checkScanCount(j_common_ptr decoder)
+{
+    if (reinterpret_cast<j_decompress_ptr>(decoder)->input_scan_number <= kMaxJpegScans)
+        return;
+    LogPrintfA("CJpegInterface::loadImage - the picture has more than %d scans", kMaxJpegScans);
+    abandonDecoding(decoder);
 }
 
 void CJpegInterface::logDecoderMessage(j_common_ptr decoder)
@@ -131,7 +150,8 @@ void CJpegInterface::close()
 }
 
 // Creates the decompression on the open file, its memory bounded by the device's available
-// memory: a header that claims a huge picture fails instead of taking the host's memory.
+// memory: a header that claims a huge picture fails instead of taking the host's memory. The
+// progress monitor bounds the scans the decoder goes through.
 void CJpegInterface::startDecoder()
 {
     jpeg_decompress_struct* info = decompressor_.get();
@@ -141,6 +161,7 @@ void CJpegInterface::startDecoder()
     info->client_data = this;
     decompressionCreated_ = true;
     jpeg_create_decompress(info);
+    info->progress = progress_.get();
     info->mem->max_memory_to_use = static_cast<long>(memoryStatus().dwAvailPhys);
     jpeg_stdio_src(info, file_.get());
     jpeg_read_header(info, TRUE);

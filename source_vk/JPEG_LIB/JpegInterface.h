@@ -3,7 +3,8 @@
 //
 // open() reads the picture's header; loadImage() then decodes it once and closes the file. Any
 // failure leaves the object closed: no file, no decoder state, no bitmap. The decoder's messages
-// go to the log, and its memory is bounded by the device's available memory.
+// go to the log, its memory is bounded by the device's available memory and its work by the
+// number of scans a picture may have.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +17,11 @@
 struct jpeg_error_mgr;
 struct jpeg_decompress_struct;
 struct jpeg_common_struct;
+struct jpeg_progress_mgr;
+
+// The most scans a picture may have. A progressive picture has about ten; each scan makes the
+// decoder go over the whole picture again, so thousands of them keep it busy for minutes.
+constexpr int kMaxJpegScans = 100;
 
 class CJpegInterface {
 public:
@@ -57,6 +63,8 @@ private:
     using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
 
     static void failDecoding(jpeg_common_struct* decoder);
+    [[noreturn]] static void abandonDecoding(jpeg_common_struct* decoder);
+    static void checkScanCount(jpeg_common_struct* decoder);
     static void logDecoderMessage(jpeg_common_struct* decoder);
     void startDecoder();
     void destroyDecompression();
@@ -64,6 +72,7 @@ private:
 
     std::unique_ptr<jpeg_error_mgr> errors_;
     std::unique_ptr<jpeg_decompress_struct> decompressor_;
+    std::unique_ptr<jpeg_progress_mgr> progress_;
     Bitmap bitmap_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;
