@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +59,13 @@ long long rowBytes(long long width)
 DWORD memoryNeed(long long bytes)
 {
     return static_cast<DWORD>(std::min<long long>(bytes, 0xFFFFFFFFLL));
+}
+
+// The size of an open file, or -1 when the system cannot tell it.
+long long openedFileSize(FILE* file)
+{
+    struct stat status {};
+    return ::fstat(::fileno(file), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
 MEMORYSTATUS memoryStatus()
@@ -167,12 +175,20 @@ void CJpegInterface::startDecoder()
     jpeg_read_header(info, TRUE);
 }
 
-bool CJpegInterface::open(LPCWSTR path)
+bool CJpegInterface::open(LPCWSTR path, long long maxFileBytes)
 {
     close();
     file_.reset(_wfopen(path, u"rb"));
     if (!file_) {
         LogPrintfA("CJpegInterface::open cannot open the file (error %u)", GetLastError());
+        return false;
+    }
+    // The size of the file opened, not of whatever bears its name by now.
+    const long long size = openedFileSize(file_.get());
+    if (size < 0 || size > maxFileBytes) {
+        LogPrintfA("CJpegInterface::open - the file has %lld bytes, more than the %lld a picture may have", size,
+                   maxFileBytes);
+        close();
         return false;
     }
     try {

@@ -7,6 +7,7 @@
 // number of scans a picture may have.
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
@@ -30,9 +31,10 @@ public:
     CJpegInterface(const CJpegInterface&) = delete;
     CJpegInterface& operator=(const CJpegInterface&) = delete;
 
-    // Closes what was open, then opens the device file and reads its header. On success the
-    // image width and height hold the picture's size.
-    bool open(LPCWSTR path);
+    // Closes what was open, then opens the device file and reads its header. A file of more than
+    // maxFileBytes is refused before anything of it is read. On success the image width and
+    // height hold the picture's size.
+    bool open(LPCWSTR path, long long maxFileBytes = LLONG_MAX);
     // Decodes the opened picture at 1 / scaleDenominator (below 1 counts as 1) and keeps the part
     // `crop` names (null: all of it). An edge outside the scaled picture, or at 0, stands for the
     // picture's own edge; a crop left with no width or height fails. One open serves one load.

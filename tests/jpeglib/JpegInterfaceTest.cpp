@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -392,6 +393,41 @@ TEST(JpegInterface, PicturesOfTooManyScansAreRefusedInTime)
         else
             EXPECT_EQ(jpeg.getBitmap(), nullptr);
     }
+}
+
+// The caller's bound on the file's size holds before anything of the file is read: a picture
+// whose data runs on through a sparse gigabyte is refused at once, and one of exactly the size
+// allowed loads.
+TEST(JpegInterface, FilesLargerThanAllowedAreRefusedUnread)
+{
+    JpegDevice device;
+    const std::u16string path = device.make("base", 16, 16, {});
+    const std::string whole = device.read("pics/base.jpg");
+    const auto size = static_cast<long long>(whole.size());
+    device.write("pics/endless.jpg", whole.substr(0, whole.size() - 2));  // no end marker
+    std::filesystem::resize_file(device.host("pics/endless.jpg"), 1LL << 30);
+    struct SizeCase {
+        const char* name;
+        std::u16string path;
+        long long allowed;
+        bool opens;
+    } cases[] = {
+            {"one byte over", path, size - 1, false},
+            {"exactly the size", path, size, true},
+            {"a sparse gigabyte", u"\\pics\\endless.jpg", 20LL << 20, false},
+    };
+    LogPrintfA("sizes follow");
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int descriptors = openDescriptors();
+        const auto start = std::chrono::steady_clock::now();
+        CJpegInterface jpeg;
+        EXPECT_EQ(jpeg.open(c.path.c_str(), c.allowed) && jpeg.loadImage(1, nullptr), c.opens);
+        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_EQ(openDescriptors(), descriptors);
+    }
+    EXPECT_NE(device.logText().find("the file has 1073741824 bytes, more than the 20971520 a picture may have"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -319,6 +319,8 @@ TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
         damagedJpeg[at] = static_cast<char>(damagedJpeg[at] ^ 0x5A);
     std::string oversizedFile = bmp;
     oversizedFile.resize(kMaxBannerFileBytes + 1, '\0');
+    std::string oversizedJpeg = jpegFile(64, 64, solid(RGB(255, 0, 0)));
+    oversizedJpeg.resize(kMaxBannerFileBytes + 1, '\0');  // after its end marker
     // 100,000 scans: each makes the decoder go over the picture again, for seconds in all.
     const std::string endlessScans = jpegWithScans(jpegFile(640, 480, grain, true), 100000);
     struct Case {
@@ -346,6 +348,7 @@ TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
             {"a JPEG with damaged data", u"\\pic.jpg", damagedJpeg, "refused"},
             {"a 0x0 JPEG", u"\\pic.jpg", jpegClaiming(jpeg, 0, 0), "no readable JPEG"},
             {"a JPEG claiming a huge size", u"\\pic.jpg", jpegClaiming(jpeg, 30000, 30000), "more pixels"},
+            {"a JPEG file larger than a banner file", u"\\pic.jpg", oversizedJpeg, "a picture may have"},
             {"a progressive JPEG of endless scans", u"\\pic.jpg", endlessScans, "more than 100 scans"},
     };
     for (const Case& c : cases) {
