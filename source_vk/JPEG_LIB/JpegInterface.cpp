@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -60,6 +61,13 @@ DWORD memoryNeed(long long bytes)
     return static_cast<DWORD>(std::min<long long>(bytes, 0xFFFFFFFFLL));
 }
 
+// The size of an open file, or -1 when the system cannot tell it.
+long long openedFileSize(FILE* file)
+{
+    struct stat status {};
+    return ::fstat(::fileno(file), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
 MEMORYSTATUS memoryStatus()
 {
     MEMORYSTATUS status {};
@@ -81,8 +89,11 @@ void CJpegInterface::BitmapDeleter::operator()(HBITMAP bitmap) const
 }
 
 CJpegInterface::CJpegInterface()
-    : errors_(std::make_unique<jpeg_error_mgr>()), decompressor_(std::make_unique<jpeg_decompress_struct>())
+    : errors_(std::make_unique<jpeg_error_mgr>()),
+      decompressor_(std::make_unique<jpeg_decompress_struct>()),
+      progress_(std::make_unique<jpeg_progress_mgr>())
 {
+    progress_->progress_monitor = checkScanCount;
 }
 
 CJpegInterface::~CJpegInterface()
@@ -90,13 +101,29 @@ CJpegInterface::~CJpegInterface()
     close();
 }
 
-// The decoder's fatal errors: its message goes to the log, the decompression is destroyed and
-// the error leaves the decoder as an exception, caught by open() and loadImage().
+// The decoder's fatal errors: its message goes to the log, then the decoding is abandoned.
 void CJpegInterface::failDecoding(j_common_ptr decoder)
 {
     (*decoder->err->output_message)(decoder);
+    abandonDecoding(decoder);
+}
+
+// The decompression is destroyed and the failure leaves the decoder as an exception, caught by
+// open() and loadImage().
+void CJpegInterface::abandonDecoding(j_common_ptr decoder)
+{
     static_cast<CJpegInterface*>(decoder->client_data)->destroyDecompression();
     throw zel_core::runtime_exception("jpeg load failure");
+}
+
+// The decoder's progress, reported as it reads the picture and before the data of each scan:
+// a picture with more scans than it may have is abandoned at the first scan too many.
+void CJpegInterface::checkScanCount(j_common_ptr decoder)
+{
+    if (reinterpret_cast<j_decompress_ptr>(decoder)->input_scan_number <= kMaxJpegScans)
+        return;
+    LogPrintfA("CJpegInterface::loadImage - the picture has more than %d scans", kMaxJpegScans);
+    abandonDecoding(decoder);
 }
 
 void CJpegInterface::logDecoderMessage(j_common_ptr decoder)
@@ -131,7 +158,8 @@ void CJpegInterface::close()
 }
 
 // Creates the decompression on the open file, its memory bounded by the device's available
-// memory: a header that claims a huge picture fails instead of taking the host's memory.
+// memory: a header that claims a huge picture fails instead of taking the host's memory. The
+// progress monitor bounds the scans the decoder goes through.
 void CJpegInterface::startDecoder()
 {
     jpeg_decompress_struct* info = decompressor_.get();
@@ -141,17 +169,26 @@ void CJpegInterface::startDecoder()
     info->client_data = this;
     decompressionCreated_ = true;
     jpeg_create_decompress(info);
+    info->progress = progress_.get();
     info->mem->max_memory_to_use = static_cast<long>(memoryStatus().dwAvailPhys);
     jpeg_stdio_src(info, file_.get());
     jpeg_read_header(info, TRUE);
 }
 
-bool CJpegInterface::open(LPCWSTR path)
+bool CJpegInterface::open(LPCWSTR path, long long maxFileBytes)
 {
     close();
     file_.reset(_wfopen(path, u"rb"));
     if (!file_) {
         LogPrintfA("CJpegInterface::open cannot open the file (error %u)", GetLastError());
+        return false;
+    }
+    // The size of the file opened, not of whatever bears its name by now.
+    const long long size = openedFileSize(file_.get());
+    if (size < 0 || size > maxFileBytes) {
+        LogPrintfA("CJpegInterface::open - the file has %lld bytes, more than the %lld a picture may have", size,
+                   maxFileBytes);
+        close();
         return false;
     }
     try {

@@ -3,9 +3,11 @@
 //
 // open() reads the picture's header; loadImage() then decodes it once and closes the file. Any
 // failure leaves the object closed: no file, no decoder state, no bitmap. The decoder's messages
-// go to the log, and its memory is bounded by the device's available memory.
+// go to the log, its memory is bounded by the device's available memory and its work by the
+// number of scans a picture may have.
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
@@ -16,6 +18,11 @@
 struct jpeg_error_mgr;
 struct jpeg_decompress_struct;
 struct jpeg_common_struct;
+struct jpeg_progress_mgr;
+
+// The most scans a picture may have. A progressive picture has about ten; each scan makes the
+// decoder go over the whole picture again, so thousands of them keep it busy for minutes.
+constexpr int kMaxJpegScans = 100;
 
 class CJpegInterface {
 public:
@@ -24,9 +31,10 @@ public:
     CJpegInterface(const CJpegInterface&) = delete;
     CJpegInterface& operator=(const CJpegInterface&) = delete;
 
-    // Closes what was open, then opens the device file and reads its header. On success the
-    // image width and height hold the picture's size.
-    bool open(LPCWSTR path);
+    // Closes what was open, then opens the device file and reads its header. A file of more than
+    // maxFileBytes is refused before anything of it is read. On success the image width and
+    // height hold the picture's size.
+    bool open(LPCWSTR path, long long maxFileBytes = LLONG_MAX);
     // Decodes the opened picture at 1 / scaleDenominator (below 1 counts as 1) and keeps the part
     // `crop` names (null: all of it). An edge outside the scaled picture, or at 0, stands for the
     // picture's own edge; a crop left with no width or height fails. One open serves one load.
@@ -57,6 +65,8 @@ private:
     using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
 
     static void failDecoding(jpeg_common_struct* decoder);
+    [[noreturn]] static void abandonDecoding(jpeg_common_struct* decoder);
+    static void checkScanCount(jpeg_common_struct* decoder);
     static void logDecoderMessage(jpeg_common_struct* decoder);
     void startDecoder();
     void destroyDecompression();
@@ -64,6 +74,7 @@ private:
 
     std::unique_ptr<jpeg_error_mgr> errors_;
     std::unique_ptr<jpeg_decompress_struct> decompressor_;
+    std::unique_ptr<jpeg_progress_mgr> progress_;
     Bitmap bitmap_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;

@@ -3,13 +3,17 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "jpeglib/JpegScans.h"
 #include "jpeglib/JpegTestSupport.h"
 #include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -171,8 +175,10 @@ TEST(JpegInterface, TruncatedFilesDecodeAsDjpegDoes)
     }
 }
 
-// A picture with one or four colour components: the decoder delivers no DIB rows for it.
-std::string cmykJpeg()
+// A JPEG file compressed by libjpeg from `samples` (rows top-down, `components` bytes a pixel),
+// its settings changed by `settings` after the defaults.
+std::string compressed(int width, int height, int components, J_COLOR_SPACE space, const std::string& samples,
+                       const std::function<void(jpeg_compress_struct&)>& settings)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -181,21 +187,56 @@ std::string cmykJpeg()
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
+    settings(info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> line(8 * 4, 0x40);
-    JSAMPROW row = line.data();
-    while (info.next_scanline < info.image_height)
+    while (info.next_scanline < info.image_height) {
+        auto row = reinterpret_cast<JSAMPROW>(const_cast<char*>(samples.data())) +
+                   static_cast<size_t>(info.next_scanline) * width * components;
         jpeg_write_scanlines(&info, &row, 1);
+    }
     jpeg_finish_compress(&info);
     std::string bytes(reinterpret_cast<const char*>(out), size);
     jpeg_destroy_compress(&info);
     std::free(out);
     return bytes;
+}
+
+// A picture with one or four colour components: the decoder delivers no DIB rows for it.
+std::string cmykJpeg()
+{
+    return compressed(8, 8, 4, JCS_CMYK, std::string(8 * 8 * 4, '\x40'), [](jpeg_compress_struct&) {});
+}
+
+// JpegDevice's picture of gradients and grain, progressive: libjpeg's own progression of ten
+// scans when `script` is empty, else the scans it names.
+std::string progressiveJpeg(int width, int height, const std::vector<jpeg_scan_info>& script)
+{
+    const std::string ppm = JpegDevice::ppm(width, height);
+    const std::string samples = ppm.substr(ppm.size() - static_cast<size_t>(width) * height * 3);
+    return compressed(width, height, 3, JCS_RGB, samples, [&script](jpeg_compress_struct& info) {
+        jpeg_simple_progression(&info);
+        if (!script.empty()) {
+            info.scan_info = script.data();
+            info.num_scans = static_cast<int>(script.size());
+        }
+    });
+}
+
+// A valid progression that sends each coefficient of the brightness in a scan of its own: 66
+// scans, far more than encoders write, fewer than the decoder takes.
+std::vector<jpeg_scan_info> scanPerCoefficient()
+{
+    std::vector<jpeg_scan_info> script {{3, {0, 1, 2}, 0, 0, 0, 0}};
+    for (int k = 1; k < 64; ++k)
+        script.push_back({1, {0}, k, k, 0, 0});
+    script.push_back({1, {1}, 1, 63, 0, 0});
+    script.push_back({1, {2}, 1, 63, 0, 0});
+    return script;
 }
 
 // Where the frame header (SOF0 or SOF2) of a JPEG file starts.
@@ -304,6 +345,89 @@ TEST(JpegInterface, DecoderMemoryIsTheDevicesMemory)
         EXPECT_EQ(jpeg.loadImage(1, &onePixel), loads);
     }
     EXPECT_NE(device.logText().find("CJpegInterface: "), std::string::npos);  // the decoder's reason
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every scan is one more pass over the picture: a progressive picture of up to the scans a real
+// one could have decodes as djpeg decodes it, one with more is refused at the first scan too many,
+// within a second however many it names (unbounded, 100,000 scans of this picture take seconds).
+TEST(JpegInterface, PicturesOfTooManyScansAreRefusedInTime)
+{
+    JpegDevice device;
+    device.profile("[Memory]\nAvailPhys=67108864\n");
+    const std::string simple = progressiveJpeg(512, 512, {});
+    ASSERT_EQ(jpegScanHeaders(simple).size(), 10u);
+    const size_t bound = kMaxJpegScans;
+    struct ScanCase {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+            {"libjpeg's progression", simple, true},
+            {"a scan per coefficient", progressiveJpeg(512, 512, scanPerCoefficient()), true},
+            {"repeated up to the bound", jpegWithScans(simple, bound), true},
+            {"one scan past the bound", jpegWithScans(simple, bound + 1), false},
+            {"100,000 scans", jpegWithScans(simple, 100000), false},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.write("pics/scans.jpg", c.bytes);
+        LogPrintfA("scans follow");  // the log's own file is open before descriptors are counted
+        const int descriptors = openDescriptors();
+        const std::string logBefore = device.logText();
+        const auto start = std::chrono::steady_clock::now();
+        CJpegInterface jpeg;
+        ASSERT_TRUE(jpeg.open(u"\\pics\\scans.jpg"));
+        EXPECT_EQ(jpeg.loadImage(1, nullptr), c.loads);
+        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_EQ(openDescriptors(), descriptors);
+        const std::string log = device.logText().substr(logBefore.size());
+        const std::string reason = "the picture has more than " + std::to_string(kMaxJpegScans) + " scans";
+        EXPECT_EQ(log.find(reason) != std::string::npos, !c.loads) << log;
+        if (c.loads)
+            EXPECT_TRUE(samePixels(loaded(jpeg), device.reference("scans", 1)));
+        else
+            EXPECT_EQ(jpeg.getBitmap(), nullptr);
+    }
+}
+
+// The caller's bound on the file's size holds before anything of the file is read: a picture
+// whose data runs on through a sparse gigabyte is refused at once, and one of exactly the size
+// allowed loads.
+TEST(JpegInterface, FilesLargerThanAllowedAreRefusedUnread)
+{
+    JpegDevice device;
+    const std::u16string path = device.make("base", 16, 16, {});
+    const std::string whole = device.read("pics/base.jpg");
+    const auto size = static_cast<long long>(whole.size());
+    device.write("pics/endless.jpg", whole.substr(0, whole.size() - 2));  // no end marker
+    std::filesystem::resize_file(device.host("pics/endless.jpg"), 1LL << 30);
+    struct SizeCase {
+        const char* name;
+        std::u16string path;
+        long long allowed;
+        bool opens;
+    } cases[] = {
+            {"one byte over", path, size - 1, false},
+            {"exactly the size", path, size, true},
+            {"a sparse gigabyte", u"\\pics\\endless.jpg", 20LL << 20, false},
+    };
+    LogPrintfA("sizes follow");
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int descriptors = openDescriptors();
+        const auto start = std::chrono::steady_clock::now();
+        CJpegInterface jpeg;
+        EXPECT_EQ(jpeg.open(c.path.c_str(), c.allowed) && jpeg.loadImage(1, nullptr), c.opens);
+        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_EQ(openDescriptors(), descriptors);
+    }
+    EXPECT_NE(device.logText().find("the file has 1073741824 bytes, more than the 20971520 a picture may have"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ inline std::string bmpFile(int width, int height, const PixelColor& color)
     return out;
 }
 
-// A baseline JPEG file of quality 100.
-inline std::string jpegFile(int width, int height, const PixelColor& color)
+// A JPEG file of quality 100, baseline or in libjpeg's progression of ten scans.
+inline std::string jpegFile(int width, int height, const PixelColor& color, bool progressive = false)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -70,6 +70,8 @@ inline std::string jpegFile(int width, int height, const PixelColor& color)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> line(static_cast<size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {

@@ -1,6 +1,7 @@
 // The welcome banners on the virtual screen: the order they are shown in on the virtual clock,
 // where a picture lands in the window, what a tap opens, that every picture is released, and
 // banner files a damaged or hostile project could bring.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jpeglib/JpegScans.h"
 #include "kxinstaller/BannerTestSupport.h"
 #include "kxinstlogic/LogCapture.h"
 #include "platform/os/device/DeviceRoot.h"
@@ -305,7 +307,8 @@ std::string bmpClaiming(std::string bmp, std::uint32_t width, std::uint32_t heig
 }
 
 // Banner files a damaged or hostile project could bring: each is refused with its reason in the
-// log, the window stays empty and its paint and later steps go on without harm.
+// log, within a second a load, the window stays empty and its paint and later steps go on
+// without harm.
 TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
 {
     const PixelColor grain = [](int x, int y) { return RGB(x * 4, y * 4, (x * y * 7) & 0xFF); };
@@ -316,6 +319,10 @@ TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
         damagedJpeg[at] = static_cast<char>(damagedJpeg[at] ^ 0x5A);
     std::string oversizedFile = bmp;
     oversizedFile.resize(kMaxBannerFileBytes + 1, '\0');
+    std::string oversizedJpeg = jpegFile(64, 64, solid(RGB(255, 0, 0)));
+    oversizedJpeg.resize(kMaxBannerFileBytes + 1, '\0');  // after its end marker
+    // 100,000 scans: each makes the decoder go over the picture again, for seconds in all.
+    const std::string endlessScans = jpegWithScans(jpegFile(640, 480, grain, true), 100000);
     struct Case {
         const char* name;
         const char16_t* path;
@@ -341,14 +348,18 @@ TEST(BannerWindow, RefusesDamagedCutEmptyAndHugePictures)
             {"a JPEG with damaged data", u"\\pic.jpg", damagedJpeg, "refused"},
             {"a 0x0 JPEG", u"\\pic.jpg", jpegClaiming(jpeg, 0, 0), "no readable JPEG"},
             {"a JPEG claiming a huge size", u"\\pic.jpg", jpegClaiming(jpeg, 30000, 30000), "more pixels"},
+            {"a JPEG file larger than a banner file", u"\\pic.jpg", oversizedJpeg, "a picture may have"},
+            {"a progressive JPEG of endless scans", u"\\pic.jpg", endlessScans, "more than 100 scans"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BannerScreen screen;
         putFile(c.path, c.bytes);
         LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
         screen.start({c.path, c.path});
         BannerScreen::wait(kInterval);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
         if (!c.reason) {
             EXPECT_NE(screen.banner->getImage(), nullptr);
             EXPECT_EQ(colourName(pixelAt(100, 50)), "red");

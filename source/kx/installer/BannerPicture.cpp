@@ -128,7 +128,7 @@ bool BannerPicture::loadBitmapFile(const CString& path)
 
 bool BannerPicture::loadJpegFile(const CString& path, const RECT& area)
 {
-    if (!jpeg_->open(path)) {
+    if (!jpeg_->open(path, kMaxBannerFileBytes)) {
         refuse(path, "no readable JPEG picture");
         return false;
     }

@@ -13,7 +13,7 @@ class CJpegInterface;
 
 // The largest banner picture taken, in pixels (a few times a device screen).
 constexpr long long kMaxBannerPixels = 1LL << 22;
-// The largest banner file read.
+// The largest banner file read, a bitmap or a JPEG: its size is looked at before it is read.
 constexpr DWORD kMaxBannerFileBytes = 20u << 20;
 
 class BannerPicture {
