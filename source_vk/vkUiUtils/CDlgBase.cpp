@@ -342,9 +342,8 @@ LRESULT CDlgBase::onOpenKeyboard(WPARAM, LPARAM lParam)
     HWND control = reinterpret_cast<HWND>(lParam);
     if (!::IsWindow(m_hWnd) || !control || !::IsWindow(control))
         return 0;
-    showWaitCursor(false, true);
+    const WaitCursorHold hold;
     openKeyboardFor(m_hWnd, control, 0);
-    showWaitCursor(true);
     return 0;
 }
 

@@ -297,23 +297,42 @@ void stopWaitCursorThread()
         LogPrintfA("wait cursor: the thread did not end in time");
 }
 
+// Counted, because the windows that hold the cursor off nest: a soft keyboard opened over the
+// open-file dialog gives back its own hold when it closes, and the dialog stays uncovered.
 void showWaitCursor(bool show, bool hideNow)
 {
     CWaitCursorThread* thread = CWaitCursorThread::existing();
     if (!thread)
         return;
-    const int enabled = show ? 1 : 0;
-    if (thread->enabled.exchange(enabled) == enabled)
-        return;
     if (show) {
-        thread->postRequest(kWaitCursorResetEvent);
-    } else if (hideNow) {
+        int holds = thread->holds;
+        do {
+            if (holds == 0)
+                return;
+        } while (!thread->holds.compare_exchange_weak(holds, holds - 1));
+        if (holds == 1 && thread->enabled.exchange(1) == 0)
+            thread->postRequest(kWaitCursorResetEvent);
+        return;
+    }
+    ++thread->holds;
+    thread->enabled = 0;
+    if (hideNow) {
         std::lock_guard guard(thread->lock);
         if (thread->hasWindow()) {
             thread->postRequest(kWaitCursorHide);
             thread->setRequestEvent();
         }
     }
+}
+
+WaitCursorHold::WaitCursorHold()
+{
+    showWaitCursor(false, true);
+}
+
+WaitCursorHold::~WaitCursorHold()
+{
+    showWaitCursor(true);
 }
 
 void hideWaitCursorNow()

@@ -3,7 +3,8 @@
 // lives on a thread of its own, which makes, animates and removes its window; the user-interface
 // thread only posts requests to it. The cursor appears on request (beginWaitCursor, after 500 ms)
 // or by itself when the user-interface thread has handled a message other than a paint and then
-// sends nothing for 3000 ms. Windows that must not be covered switch it off while they are shown.
+// sends nothing for 3000 ms. Windows that must not be covered hold it off while they are shown;
+// the holds are counted, so a window opened over another one gives back only its own.
 #pragma once
 
 #include <array>
@@ -106,7 +107,10 @@ public:
     bool hasWindow() const;
     WaitCursorProgress progress() const;
 
+    // 1 while no hold is in force (the idle cursor may appear), else 0.
     std::atomic<int> enabled {1};
+    // Holds taken by showWaitCursor(false) and not yet given back by showWaitCursor(true).
+    std::atomic<int> holds {0};
     std::atomic<int> busy {1};
     // Guards the window and the caption; the thread takes it again while it holds it.
     mutable std::recursive_mutex lock;
@@ -135,9 +139,18 @@ private:
 void startWaitCursorThread();
 // Ends the thread (waiting up to 30 seconds); reported when it was never made.
 void stopWaitCursorThread();
-// Allows (true) or holds off (false) the cursor; holding it off with `hideNow` also removes a
-// window that is shown.
+// Holds the cursor off (false) or gives back one hold (true): the cursor is allowed again when
+// every hold has been given back, and a give-back without a hold changes nothing. Holding it off
+// with `hideNow` also removes a window that is shown.
 void showWaitCursor(bool show, bool hideNow = false);
+// Holds the cursor off, hiding a shown window, for the object's life.
+class WaitCursorHold {
+public:
+    WaitCursorHold();
+    ~WaitCursorHold();
+    WaitCursorHold(const WaitCursorHold&) = delete;
+    WaitCursorHold& operator=(const WaitCursorHold&) = delete;
+};
 // Asks the thread to remove the window.
 void hideWaitCursorNow();
 // Nested: the window appears 500 ms after the first begin with the text as its caption (null:

@@ -2,6 +2,9 @@
 // system colours it sets, and the hue conversion.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "common/DeathTestStyle.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform_ui/UiTestSupport.h"
@@ -142,6 +145,47 @@ TEST(ColorSchemes, SwitchToTheCurrentSchemeSetsNoSystemColour)
     // Setting them directly restores what differs.
     applySystemColors();
     EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), getThemeColor(11));
+}
+
+// The system colours are set, and every window told, only when one of the six differs; then all
+// six are set at once.
+TEST(ColorSchemes, SystemColoursAreSetOnlyWhenOneDiffers)
+{
+    uitest::UiDevice device;
+    uitest::SavedTheme saved;
+    HWND window = CreateWindowExW(0, uitest::recordingClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    const auto told = [window] {
+        int count = 0;
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_SYSCOLORCHANGE, WM_SYSCOLORCHANGE, PM_REMOVE))
+            ++count;
+        return count;
+    };
+    const int indexes[] = {COLOR_SCROLLBAR,     COLOR_BTNFACE,  COLOR_HIGHLIGHT,
+                           COLOR_HIGHLIGHTTEXT, COLOR_GRAYTEXT, COLOR_WINDOWTEXT};
+    for (const int scheme : {2, 4}) {
+        SCOPED_TRACE(scheme);
+        selectScheme(scheme);
+        const std::vector<COLORREF> expected {getThemeColor(15), getThemeColor(15), getThemeColor(11),
+                                              getThemeColor(12), 0x808080,          0x515151};
+        told();
+        applySystemColors();
+        EXPECT_EQ(told(), 0) << "all six are as they should be";
+        for (size_t changed = 0; changed < std::size(indexes); ++changed) {
+            SCOPED_TRACE(changed);
+            const COLORREF marker = 0x123456;
+            ASSERT_TRUE(SetSysColors(1, &indexes[changed], &marker));
+            told();
+            applySystemColors();
+            EXPECT_EQ(told(), 1);
+            std::vector<COLORREF> now;
+            for (const int index : indexes)
+                now.push_back(GetSysColor(index));
+            EXPECT_EQ(now, expected);
+        }
+    }
+    DestroyWindow(window);
 }
 
 // The debug-mode settings are read once per process: the partner skin is tried in a fresh one.

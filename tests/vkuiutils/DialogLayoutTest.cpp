@@ -472,16 +472,55 @@ TEST(ListColumnKeeper, ColumnsFollowTheNewWidth)
     }
 }
 
-// A list view destroyed during the relayout is passed over.
+// A list view destroyed during the relayout is passed over: nothing is asked of its handle any
+// more, and the other lists, before and after it, still follow their new widths.
 TEST(ListColumnKeeper, DestroyedListIsPassedOver)
 {
-    uitest::UiDevice device(480, 640);
-    LayoutDialog dialog(kPpcLayout);
-    HWND list = dialog.item(109);
-    LVCOLUMNW column {};
-    column.mask = LVCF_WIDTH;
-    column.cx = 50;
-    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    ListColumnKeeper keeper(dialog.get());
-    DestroyWindow(list);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first list destroyed" : "the last list destroyed");
+        uitest::UiDevice device(480, 640);
+        LayoutDialog dialog(kPpcLayout);
+        for (int i = 0; i < 2; ++i)
+            CreateWindowExW(0, u"SysListView32", u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 100,
+                            dialog.get(), nullptr, nullptr, nullptr);
+        std::vector<HWND> lists;  // in the order the keeper takes them
+        for (HWND child = GetWindow(dialog.get(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (getWindowKind(child) != WK_LIST_VIEW)
+                continue;
+            lists.push_back(child);
+            MoveWindow(child, 0, 0, 200, 100, FALSE);
+            LVCOLUMNW column {};
+            column.mask = LVCF_WIDTH;
+            column.cx = 50;
+            SendMessageW(child, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+        }
+        ASSERT_GE(lists.size(), 3u);
+        const auto clientWidth = [](HWND list) {
+            RECT client {};
+            GetClientRect(list, &client);
+            return static_cast<int>(client.right - client.left);
+        };
+        const HWND destroyed = first ? lists.front() : lists.back();
+        std::vector<HWND> kept;
+        std::vector<int> expected;
+        {
+            ListColumnKeeper keeper(dialog.get());
+            DestroyWindow(destroyed);
+            for (HWND list : lists) {
+                if (list == destroyed)
+                    continue;
+                const int percent = 50 * 100 / clientWidth(list);
+                MoveWindow(list, 0, 0, 400, 100, FALSE);
+                kept.push_back(list);
+                expected.push_back(clientWidth(list) * percent / 100);
+            }
+            SetLastError(ERROR_SUCCESS);
+        }
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE))
+                << "a call on the destroyed list's handle";
+        std::vector<int> widths;
+        for (HWND list : kept)
+            widths.push_back(static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)));
+        EXPECT_EQ(widths, expected);
+    }
 }

@@ -212,6 +212,7 @@ TEST_F(QvgaDlgBaseTest, TitleBarButtonsFollowTheOptionsNestingAndOpenDialogs)
              false, 0, IDCANCEL, IDOK},
             {"no close button", [](CDlgBase& d) { d.clearTitleClose(); }, false, 0, IDCANCEL, 0},
             {"nested", [](CDlgBase&) {}, true, 0, IDCANCEL, 0},
+            {"second open dialog", [](CDlgBase&) {}, false, 1, kCloseByTitleCommand, 0},
             {"third open dialog", [](CDlgBase&) {}, false, 2, kCloseByTitleCommand, IDCANCEL},
             {"third open dialog, no second cancel", [](CDlgBase& d) { d.clearTitleCancel(); }, false, 2,
              kCloseByTitleCommand, 0},

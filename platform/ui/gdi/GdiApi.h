@@ -282,6 +282,7 @@ constexpr int kSystemColorCount = 27;
 
 COLORREF GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
+// Sets the colours and posts WM_SYSCOLORCHANGE to every top-level window.
 BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors);
 
 // Device contexts.

@@ -2,6 +2,9 @@
 #include <mutex>
 
 #include "platform/ui/internal/GdiState.h"
+#include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowMessages.h"
+#include "platform/ui/window/WindowStyles.h"
 
 namespace {
 
@@ -79,15 +82,20 @@ BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors)
 {
     if (count < 0 || (count > 0 && (!indexes || !colors)))
         return FALSE;
-    std::lock_guard drawing(gdi().mutex);
-    std::lock_guard lock(systemColors().mutex);
-    for (int i = 0; i < count; ++i) {
-        const int index = indexes[i];
-        if (index < 0 || index >= kSystemColorCount)
-            continue;
-        systemColors().colors[index] = colors[i];
-        if (auto brush = gdiObjectAs<BrushObject>(systemColors().brushes[index], GdiObject::Kind::Brush))
-            brush->color = colors[i];
+    {
+        std::lock_guard drawing(gdi().mutex);
+        std::lock_guard lock(systemColors().mutex);
+        for (int i = 0; i < count; ++i) {
+            const int index = indexes[i];
+            if (index < 0 || index >= kSystemColorCount)
+                continue;
+            systemColors().colors[index] = colors[i];
+            if (auto brush = gdiObjectAs<BrushObject>(systemColors().brushes[index], GdiObject::Kind::Brush))
+                brush->color = colors[i];
+        }
     }
+    // Every window is told, as the device tells them; posted, outside the drawing locks, so that
+    // no thread waits here for another one's window.
+    PostMessageW(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "source_vk/vkUiUtils/controls/CZelComboBox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/os/system/DeviceInfoApi.h"
 #include "platform/ui/gdi/GdiApi.h"
@@ -276,7 +277,7 @@ BOOL CZelComboBox::PreTranslateMessage(MSG* message)
 BOOL CZelComboBox::OnDropDown()
 {
     listOpenFlag = true;
-    listOpen_ = true;
+    const bool wasOpen = std::exchange(listOpen_, true);
     closedByDropButton_ = false;
     const int height = GetItemHeight(0);
     if (baseItemHeight == 0 && height > 0)
@@ -284,7 +285,9 @@ BOOL CZelComboBox::OnDropDown()
     const int wanted = baseItemHeight * 5 / 3;
     if (wanted > 0 && height != wanted)
         SetItemHeight(0, static_cast<UINT>(wanted));
-    showWaitCursor(false, true);
+    // One hold per open list: the close gives back only its own.
+    if (!wasOpen)
+        showWaitCursor(false, true);
     PostPause3D(1);
     savedSelection_ = GetCurSel();
     if (autoWidth_)
@@ -318,9 +321,10 @@ void CZelComboBox::fitDroppedWidth()
 void CZelComboBox::listClosed()
 {
     listOpenFlag = false;
-    listOpen_ = false;
+    const bool wasOpen = std::exchange(listOpen_, false);
     PostResume3D();
-    showWaitCursor(true);
+    if (wasOpen)
+        showWaitCursor(true);
 }
 
 BOOL CZelComboBox::OnCloseUp()

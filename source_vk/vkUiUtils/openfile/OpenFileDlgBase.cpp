@@ -116,16 +116,6 @@ ON_NOTIFY(LVN_BEGINLABELEDITW, kOfdFileListId, onListBeginLabelEdit)
 ON_NOTIFY(LVN_ENDLABELEDITW, kOfdFileListId, onListEndLabelEdit)
 END_MESSAGE_MAP()
 
-OpenFileDlgBase::WaitCursorHold::WaitCursorHold()
-{
-    showWaitCursor(false, true);
-}
-
-OpenFileDlgBase::WaitCursorHold::~WaitCursorHold()
-{
-    showWaitCursor(true);
-}
-
 OpenFileDlgBase::OpenFileDlgBase(bool open, CWnd*, LPCWSTR title, LPCWSTR filter, int filterIndex,
                                  LPCWSTR startFolder, LPCWSTR defaultFolder, LPCWSTR fileName,
                                  BYTE addAllFiles, LPCWSTR exclusions, int folderMode)

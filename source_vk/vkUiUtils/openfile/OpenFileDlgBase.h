@@ -9,6 +9,7 @@
 
 #include "platform/base/CString.h"
 #include "source_vk/vkUiUtils/CDlgBase.h"
+#include "source_vk/vkUiUtils/WaitCursor.h"
 #include "source_vk/vkUiUtils/controls/CZelButton.h"
 #include "source_vk/vkUiUtils/controls/CZelComboBox.h"
 #include "source_vk/vkUiUtils/controls/CZelEdit.h"
@@ -161,12 +162,6 @@ protected:
     int findItemOfEntry(const FileEntry* entry) const;
 
     // The animated wait cursor stays off while the dialog exists, also when the set-up throws.
-    struct WaitCursorHold {
-        WaitCursorHold();
-        ~WaitCursorHold();
-        WaitCursorHold(const WaitCursorHold&) = delete;
-        WaitCursorHold& operator=(const WaitCursorHold&) = delete;
-    };
     WaitCursorHold waitCursorHold_;
     BYTE open_ = 1;
     int folderMode_ = CHOOSE_FILE;

@@ -99,6 +99,95 @@ TEST_F(WizardNavigation, TheCaptionCarriesTheStepOutsideAnUninstallation)
     }
 }
 
+// The step of a new installation counts every page of the list, those passed without a dialog
+// (the tethering and redistributables pages) too: the position over the pages less one. The
+// redistributables page that the feature page finds needed is counted from then on, going on and
+// coming back. A change counts by position alone, and the uninstallation chosen on its welcome
+// page goes on counting in its own, shorter list.
+TEST_F(WizardNavigation, TheStepCountsThePositionInTheList)
+{
+    struct Visit {
+        int page;
+        const char16_t* step;  // after the title, "" for none
+        bool back;             // Back is tapped on the page, else Next
+    };
+    const struct {
+        const char* what;
+        int mode;
+        std::vector<int> pages;
+        std::vector<Visit> visits;
+    } cases[] = {
+            {"new installation",
+             WIZARD_MODE_NEW_INSTALL,
+             {PAGE_TETHERING, PAGE_PREREQUISITES, PAGE_NEW_VERSION, PAGE_WELCOME, PAGE_LICENSE, PAGE_DEVICE_DESTINATION,
+              PAGE_FEATURE_SELECTION, PAGE_CUSTOM_FIRST, PAGE_INSTALLATION, PAGE_END},
+             {{PAGE_PREREQUISITES, u"", false},
+              {PAGE_NEW_VERSION, u" (2/9)", false},
+              {PAGE_WELCOME, u" (3/9)", false},
+              {PAGE_LICENSE, u" (4/9)", false},
+              {PAGE_DEVICE_DESTINATION, u" (5/9)", false},
+              {PAGE_FEATURE_SELECTION, u" (6/10)", false},
+              {PAGE_CUSTOM_FIRST, u" (8/10)", true},
+              {PAGE_FEATURE_SELECTION, u" (6/10)", true},
+              {PAGE_DEVICE_DESTINATION, u" (5/10)", false},
+              {PAGE_FEATURE_SELECTION, u" (6/10)", false},
+              {PAGE_CUSTOM_FIRST, u" (8/10)", false},
+              {PAGE_INSTALLATION, u" (9/10)", false},
+              {PAGE_END, u" (10/10)", false}}},
+            {"uninstallation chosen in a change",
+             WIZARD_MODE_CHANGE,
+             {PAGE_TETHERING, PAGE_PREREQUISITES, PAGE_WELCOME, PAGE_LICENSE, PAGE_INSTALLATION, PAGE_END},
+             {{PAGE_PREREQUISITES, u"", false},
+              {PAGE_WELCOME, u" (2)", false},
+              {PAGE_INSTALLATION, u" (1)", false},
+              {PAGE_END, u" (2)", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeController(InstallerOptions());
+        PageSequence& sequence = controller_->getPageSequence();
+        sequence.setWizardMode(c.mode);
+        sequence.resetTo(c.pages.front());
+        for (auto it = c.pages.rbegin(); it + 1 != c.pages.rend(); ++it)
+            sequence.insertPage(*it);
+        TestWizard wizard(options_, controller_, journal_);
+        // The feature page finds the redistributables needed, as it does when it offers Next.
+        wizard.onNewPage = [&](TestPage& page) {
+            if (page.pageId() == PAGE_FEATURE_SELECTION)
+                sequence.insertPage(PAGE_REDISTRIBUTABLES);
+        };
+        std::vector<Visit> seen;
+        std::vector<Script::Step> steps;
+        for (const Visit& visit : c.visits) {
+            steps.push_back([&, visit] {
+                const std::u16string caption = windowText(wizard.m_hWnd);
+                const std::u16string title = u"Field Maps Installer";
+                seen.push_back(Visit {currentPageId(), nullptr, visit.back});
+                EXPECT_EQ(caption, title + visit.step) << "page " << currentPageId();
+                if (visit.page == PAGE_WELCOME && c.mode == WIZARD_MODE_CHANGE) {
+                    controller_->setWizardMode(WIZARD_MODE_UNINSTALL);
+                    sequence.setWizardMode(WIZARD_MODE_UNINSTALL);
+                }
+                if (visit.page == PAGE_END)
+                    wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                else
+                    tapWindow(pageItem(wizard, visit.back ? kPageBackId : kPageNextId));
+            });
+        }
+        {
+            Script script(steps);
+            wizard.DoModal();
+        }
+        std::vector<int> pages;
+        for (const Visit& visit : seen)
+            pages.push_back(visit.page);
+        std::vector<int> expected;
+        for (const Visit& visit : c.visits)
+            expected.push_back(visit.page);
+        EXPECT_EQ(pages, expected);
+    }
+}
+
 // The end page ends the wizard: 1 after a good installation, else 2; an installer update starts
 // the new installer and says so when that fails.
 TEST_F(WizardNavigation, TheEndPageEndsTheWizardByTheInstallationsResult)

@@ -469,3 +469,31 @@ TEST(Shapes, SystemColoursChangeWhileAnotherThreadDraws)
     changing.join();
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
 }
+
+// Every top-level window is told of a change of the system colours, once per change; a child is
+// told by its parent.
+TEST(Shapes, SystemColourChangesArePostedToTopLevelWindows)
+{
+    UiDevice device;
+    HWND top = CreateWindowExW(0, uitest::recordingClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    HWND child = CreateWindowExW(0, uitest::recordingClass(), u"", WS_CHILD, 0, 0, 5, 5, top, nullptr, nullptr,
+                                 nullptr);
+    const auto told = [](HWND window) {
+        int count = 0;
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_SYSCOLORCHANGE, WM_SYSCOLORCHANGE, PM_REMOVE))
+            ++count;
+        return count;
+    };
+    const int index = COLOR_BTNFACE;
+    const COLORREF face = GetSysColor(index);
+    const COLORREF other = RGB(1, 2, 3);
+    ASSERT_TRUE(SetSysColors(1, &index, &other));
+    ASSERT_TRUE(SetSysColors(1, &index, &face));
+    EXPECT_EQ(told(child), 0);
+    EXPECT_EQ(told(top), 2);
+    EXPECT_FALSE(SetSysColors(1, &index, nullptr));
+    EXPECT_EQ(told(top), 0);
+    DestroyWindow(top);
+}

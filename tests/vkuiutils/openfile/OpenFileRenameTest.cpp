@@ -1,12 +1,14 @@
 // Renaming, creating and deleting entries in the open-file dialog, run as the user runs them: the
 // list's commands, the new-folder button and the name dialog's answers, each run compared with
-// the device as it was before.
+// the device as it was before; and the wait cursor held off over all of it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DeviceSnapshot.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/window/WindowApi.h"
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
+#include "source_vk/vkUiUtils/WaitCursor.h"
 #include "source_vk/vkUiUtils/openfile/CNameInputDlg.h"
 #include "source_vk/vkUiUtils/openfile/OpenFileDlgBase.h"
 #include "vkuiutils/DlgBaseTestSupport.h"
@@ -411,4 +414,91 @@ TEST(OpenFileDelete, LinksGoAsLinksAndTheirTargetsStay)
         EXPECT_EQ(run.changes(), lines({"- \\Docs\\Sub", "- \\Docs\\Sub\\file-link", "- \\Docs\\Sub\\folder-link",
                                         "- \\Docs\\Sub\\s.txt"}));
     }
+}
+
+namespace {
+
+// The wait cursor's thread, started as the custom page starts it around the dialog, and ended.
+struct RunningWaitCursor {
+    RunningWaitCursor() { startWaitCursorThread(); }
+    ~RunningWaitCursor()
+    {
+        platform::VirtualClock::disable();
+        resetWaitCursorForTests();
+    }
+    RunningWaitCursor(const RunningWaitCursor&) = delete;
+    RunningWaitCursor& operator=(const RunningWaitCursor&) = delete;
+
+    static int enabled() { return CWaitCursorThread::existing()->enabled; }
+    static int holds() { return CWaitCursorThread::existing()->holds; }
+    static bool shown() { return CWaitCursorThread::existing()->hasWindow(); }
+};
+
+}  // namespace
+
+// The soft keyboard opened over the dialog's name box gives back only its own hold on the wait
+// cursor: the open-file dialog stays uncovered, so a long silence in the list's menu (the user
+// reading it) brings no cursor over the menu, and the menu still takes the tap.
+TEST(OpenFileWaitCursor, AKeyboardOverTheDialogLeavesTheCursorHeldOff)
+{
+    DialogRun run;
+    run.device.mkdir("Docs/Jobs");
+    platform::VirtualClock::enable(1000);
+    RunningWaitCursor cursor;
+    HWND nameDialog = nullptr;
+    int enabledInMenu = -1;
+    int holdsInMenu = -1;
+    bool shownInMenu = false;
+    const auto tapCentre = [](HWND window) {
+        RECT r {};
+        GetWindowRect(window, &r);
+        platform::ui::tap(POINT {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    run.run(Steps {run.command(kOfdNewFolderButtonId),
+                   [&] {
+                       nameDialog = DialogStack::top();
+                       ASSERT_NE(nameDialog, run.dialogWindow()) << "no name dialog";
+                       tapCentre(GetDlgItem(nameDialog, static_cast<int>(kNameEditId)));
+                   },
+                   [&] {
+                       HWND keyboard = DialogStack::top();
+                       ASSERT_NE(keyboard, nameDialog) << "no keyboard";
+                       EXPECT_EQ(RunningWaitCursor::holds(), 2) << "the dialog's and the keyboard's";
+                       PostMessageW(keyboard, WM_COMMAND, IDOK, 0);
+                   },
+                   [&] {
+                       ASSERT_EQ(DialogStack::top(), nameDialog);
+                       PostMessageW(nameDialog, WM_COMMAND, IDOK, 0);
+                   },
+                   run.command(kOfdUpButtonId),
+                   [&] {
+                       RECT label {};
+                       ASSERT_TRUE(run.dialog->fileList().GetItemRect(run.itemOf(u"Jobs"), &label, LVIR_LABEL));
+                       POINT at {label.left + 5, (label.top + label.bottom) / 2};
+                       ::ClientToScreen(run.dialog->fileList().m_hWnd, &at);
+                       platform::ui::pressAndHold(at, 600);
+                   },
+                   // Inside the menu's loop: 3.5 s without a message, the cursor's thread let run.
+                   [&] {
+                       HWND menu = FindWindowW(u"KxPopupMenu", nullptr);
+                       ASSERT_NE(menu, nullptr) << "no menu";
+                       enabledInMenu = RunningWaitCursor::enabled();
+                       holdsInMenu = RunningWaitCursor::holds();
+                       for (int moved = 0; moved < 3500 && !shownInMenu; moved += 50) {
+                           platform::VirtualClock::advance(50);
+                           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                           shownInMenu = RunningWaitCursor::shown();
+                       }
+                       RECT r {};
+                       GetWindowRect(menu, &r);
+                       platform::ui::tap(POINT {r.left + 10, r.top + 6});  // "Open"
+                   }});
+    EXPECT_EQ(enabledInMenu, 0);
+    EXPECT_EQ(holdsInMenu, 1) << "the dialog's own";
+    EXPECT_FALSE(shownInMenu);
+    EXPECT_EQ(waitCursorProgressForTests().windows, 0);
+    EXPECT_EQ(std::u16string(run.folderAtEnd.GetString()), u"\\Docs\\Jobs\\") << "the menu's Open was taken";
+    EXPECT_EQ(run.changes(), lines({"+ \\Docs\\New Folder"}));
+    EXPECT_EQ(RunningWaitCursor::holds(), 0);
+    EXPECT_EQ(RunningWaitCursor::enabled(), 1);
 }

@@ -111,9 +111,13 @@ void CPageCustom::browseForFolder(const CString& buttonName)
     if (!edit)
         return;
     startWaitCursorThread();
-    showWaitCursor(false, true);
     CString path;
-    if (chooseFolder(path) && edit->m_hWnd) {
+    bool chosen = false;
+    {
+        const WaitCursorHold hold;
+        chosen = chooseFolder(path);
+    }
+    if (chosen && edit->m_hWnd) {
         path.Replace(u"/", u"\\");
         edit->SetWindowText(path);
         const int end = path.GetLength();
