@@ -675,6 +675,8 @@ private:
     // current language's.
     void refreshAcceptedEula();
     void restorePlatformProperties();
+    // The project properties the command line sets, over whatever the project says.
+    void applyCommandLineProperties();
     // The current page allows the move (a DBGCHK report without one) and the sequence makes it.
     bool movePage(bool forward);
 
