@@ -59,6 +59,16 @@ PrereqShown look(CPagePrerequisites& page)
     return shown;
 }
 
+// A bulletin whose later version comes with a full installer for this installer and target.
+std::string bulletinOfferingInstaller()
+{
+    std::string xml = bulletinXml("5.1");
+    const std::string later = " <Version Ver=\"3.0\">\n  <FullInstaller prog-platform-mask=\"Win32\" "
+                              "inst-platform=\"PC\" inst-type=\"Full\" url=\"setup3.exe\" size=\"1000\"/>\n"
+                              " </Version>\n";
+    return xml.insert(xml.rfind("</Bulletin>"), later);
+}
+
 // The icons on the 480 x 640 screen (the VGA class).
 constexpr UINT kPassed = 219;
 constexpr UINT kFailed = 218;
@@ -69,47 +79,74 @@ constexpr UINT kWarning = 222;
 using namespace prereq_page_test;
 
 // Whole runs: the checks start from the page's timer, the workers report, and the page ends with
-// the rows of the run; Next then goes on, or ends the wizard after a failed integrity check.
+// the rows of the run; Next then goes on, fetches the newer installer of an update to the new
+// version, or ends the wizard itself after a failed integrity check.
 TEST_F(PagePrerequisitesRuns, RowsIconsAndNextAfterTheChecks)
 {
+    constexpr INT_PTR kLeftByTest = 77;
+    InstallerOptions newVersion;
+    newVersion.updateMode = UPDATE_MODE_NEW_VERSION;
     struct Case {
         const char* name;
         bool damaged;
-        bool online;
-        bool onlineData;  // update_mode newversion: the run needs the bulletin
+        std::string bulletin;  // served; empty: the server does not answer
+        InstallerOptions options;
         PrereqShown expected;
         int pageAfterNext;
-        INT_PTR result;
+        int modeAfterNext;  // the sequence's wizard mode
+        INT_PTR result;     // the wizard's own, or kLeftByTest when the test closed it
     } cases[] = {
             {"bulletin found",
              false,
-             true,
-             false,
+             bulletinXml("5.1"),
+             {},
              {u"Installer data validated", u"Found a compatible Windows OS version", u"Internet connection available",
               u"Check for updates completed", u"Next", kPassed, kPassed, kPassed, kPassed, true, false, false, false},
              PAGE_WELCOME,
-             IDCANCEL},
+             WIZARD_MODE_NEW_INSTALL,
+             kLeftByTest},
             {"server unreachable",
              false,
-             false,
-             false,
+             "",
+             {},
              {u"Installer data validated", u"Found a compatible Windows OS version", u"No Internet connection",
               u"Update server is unreachable", u"Next", kPassed, kPassed, kWarning, kWarning, true, true, false, false},
              PAGE_WELCOME,
-             IDCANCEL},
+             WIZARD_MODE_NEW_INSTALL,
+             kLeftByTest},
             {"damaged payload",
              true,
-             true,
-             false,
+             bulletinXml("5.1"),
+             {},
              {u"Installer data is corrupted", u"Checking target platform...", u"Checking Internet connection...",
               u"Scanning for updates...", u"Finish", kFailed, 0, 0, 0, true, false, false, false},
              PAGE_PREREQUISITES,
+             WIZARD_MODE_PREREQUISITES,
              IDCANCEL},
+            // An update to the new version needs a bulletin that offers one.
+            {"new version, none offered",
+             false,
+             bulletinXml("5.1"),
+             newVersion,
+             {u"Installer data validated", u"Found a compatible Windows OS version", u"Internet connection available",
+              u"Update bulletin not found", u"Next", kPassed, kPassed, kPassed, kFailed, false, false, false, false},
+             PAGE_PREREQUISITES,
+             WIZARD_MODE_PREREQUISITES,
+             kLeftByTest},
+            {"new version offered: Next fetches its installer",
+             false,
+             bulletinOfferingInstaller(),
+             newVersion,
+             {u"Installer data validated", u"Found a compatible Windows OS version", u"Internet connection available",
+              u"Check for updates completed", u"Next", kPassed, kPassed, kPassed, kPassed, true, false, false, false},
+             PAGE_INSTALLATION,
+             WIZARD_MODE_NEWER_INSTALLER,
+             kLeftByTest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        makeController(c.online ? bulletinUrl(bulletinXml("5.1")) : closedUrl(), {}, c.damaged);
-        CInstallerWizard wizard(InstallerOptions(), controller_);
+        makeController(c.bulletin.empty() ? closedUrl() : bulletinUrl(c.bulletin), c.options, c.damaged);
+        CInstallerWizard wizard(c.options, controller_);
         PrereqShown shown;
         int pageAfterNext = 0;
         Script script({
@@ -123,14 +160,22 @@ TEST_F(PagePrerequisitesRuns, RowsIconsAndNextAfterTheChecks)
                                logic()->getIntegrityState() == PagePrerequisitesLogic::kIntegrityFailed;
                     }));
                     // The logic counts the checks ended before its last report is posted: wait
-                    // for the page to show it (Next comes on with it in every case).
-                    pumpUntil([&] { return itemEnabled(page(wizard)->m_hWnd, kPageNextId); });
+                    // for the page to show it (the update row's text comes last).
+                    pumpUntil([&] {
+                        return itemText(page(wizard)->m_hWnd, kPrereqUpdateTextId) != u"Scanning for updates..." ||
+                               c.damaged;
+                    });
+                    if (c.expected.nextEnabled)
+                        pumpUntil([&] { return itemEnabled(page(wizard)->m_hWnd, kPageNextId); });
                     pumpPending();
                     shown = look(*page(wizard));
-                    clickNext(*page(wizard));
+                    // A button that is off takes no tap.
+                    if (shown.nextEnabled)
+                        clickNext(*page(wizard));
                     pumpPending();
                     pageAfterNext = currentPageId();
-                    wizard.endWizard(IDCANCEL);
+                    if (wizard.ContinueModal())
+                        wizard.endWizard(static_cast<int>(kLeftByTest));
                 },
         });
         EXPECT_EQ(wizard.DoModal(), c.result);
@@ -148,6 +193,47 @@ TEST_F(PagePrerequisitesRuns, RowsIconsAndNextAfterTheChecks)
         EXPECT_EQ(shown.progressVisible, c.expected.progressVisible);
         EXPECT_EQ(shown.backVisible, c.expected.backVisible);
         EXPECT_EQ(pageAfterNext, c.pageAfterNext);
+        EXPECT_EQ(controller_->getPageSequence().getWizardMode(), c.modeAfterNext);
+        controller_.reset();
+    }
+}
+
+// With use_config nobody answers the page: Next is hidden, and once the checks completed the page
+// goes on by itself, or ends the wizard where the run cannot go on (an update to the new version
+// that the bulletin does not offer).
+TEST_F(PagePrerequisitesRuns, UnderUseConfigThePageGoesOnOrEndsTheWizardItself)
+{
+    constexpr INT_PTR kLeftByTest = 77;
+    InstallerOptions replay;
+    replay.configMode = CONFIG_MODE_USE;
+    InstallerOptions replayNewVersion = replay;
+    replayNewVersion.updateMode = UPDATE_MODE_NEW_VERSION;
+    struct Case {
+        const char* name;
+        InstallerOptions options;
+        int pageAfter;
+        INT_PTR result;
+    } cases[] = {
+            {"the checks pass", replay, PAGE_INSTALLATION, kLeftByTest},
+            {"no new version to update to", replayNewVersion, PAGE_PREREQUISITES, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeController(bulletinUrl(bulletinXml("5.1")), c.options);
+        CInstallerWizard wizard(c.options, controller_);
+        bool nextVisible = true;
+        int pageAfter = 0;
+        Script script({[&] {
+            nextVisible = itemVisible(page(wizard)->m_hWnd, kPageNextId);
+            page(wizard)->SendMessage(WM_TIMER, kPrereqStartTimerId, 0);
+            ASSERT_TRUE(pumpUntil([&] { return currentPageId() != PAGE_PREREQUISITES || !wizard.ContinueModal(); }));
+            pageAfter = currentPageId();
+            if (wizard.ContinueModal())
+                wizard.endWizard(static_cast<int>(kLeftByTest));
+        }});
+        EXPECT_EQ(wizard.DoModal(), c.result);
+        EXPECT_FALSE(nextVisible);
+        EXPECT_EQ(pageAfter, c.pageAfter);
         controller_.reset();
     }
 }

@@ -1,6 +1,7 @@
 // The prerequisites page logic driven as its page drives it, through its observer, against an
 // emulated target and the loopback HTTP server: the integrity check, the device check, the
 // connection check, the bulletin and a newer installer.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -381,6 +382,46 @@ TEST(PrerequisitesLogic, ConnectionCheckAddressComesFromTheLiveUpdateLocation)
         SCOPED_TRACE(toUtf8(c.location));
         EXPECT_EQ(PagePrerequisitesLogic::getConnectionCheckUrl(c.location), c.address);
     }
+}
+
+// The update location named on the command line is where every check of the run goes. Next
+// decides the wizard mode again from the project's own properties; the checks after it, of the
+// page made again (Back, then the page's start) and of a Retry, still find the bulletin there,
+// where the project's own location does not answer.
+TEST(PrerequisitesLogic, EveryCheckGoesToTheUpdateLocationOfTheCommandLine)
+{
+    ScopedEnv noProxy("http_proxy", nullptr), noProxyUpper("HTTP_PROXY", nullptr);
+    PrerequisitesDevice device(DeviceCode::GenericWinMobile6);
+    device.mkdir("payload");
+    std::filesystem::copy_file(std::filesystem::path(KX_SAMPLE_OUTPUT) / "payload" / "setup.kxres",
+                               device.host("payload/setup.kxres"));
+    const TestHttpServer server((std::filesystem::path(KX_SAMPLE_OUTPUT) / "update").string());
+    InstallerOptions options;
+    options.liveUpdateUrl = CString(server.url("/files/bulletin.xml").c_str());
+    InstallerController controller(options, device.target, device.target);
+    controller.setQuestions(std::make_shared<SilentInstallerQuestions>(nullptr));
+    int code = -1;
+    ASSERT_TRUE(controller.loadProject(u"\\payload\\setup.kxres", code)) << code;
+    ASSERT_TRUE(controller.initialize(code)) << code;
+    // The reports after the device check of one run of the checks.
+    const auto check = [&](PagePrerequisitesLogic& logic) {
+        RecordingObserver observer;
+        prerequisites_test::drivePage(logic, observer);
+        logic.setObserver(nullptr);
+        std::vector<std::string> events = observer.getEvents();
+        const auto device = std::find(events.begin(), events.end(), "device 1");
+        return device == events.end() ? events : std::vector<std::string>(device + 1, events.end());
+    };
+    const std::vector<std::string> found = {"internet?", "online 1", "finished 0", "completed"};
+    {
+        PagePrerequisitesLogic logic(controller, controller.getDownloader());
+        EXPECT_EQ(check(logic), found);
+        ASSERT_TRUE(logic.onNext());
+    }
+    EXPECT_EQ(controller.getInstallData()->getProperties().getLiveUpdateUrl(), options.liveUpdateUrl);
+    PagePrerequisitesLogic logic(controller, controller.getDownloader());
+    EXPECT_EQ(check(logic), found) << "the page made again";
+    EXPECT_EQ(check(logic), found) << "Retry";
 }
 
 TEST(PrerequisitesLogic, VerifiesPackedBulletins)

@@ -81,8 +81,7 @@ void removeStoppedRunTimingFiles(const InstallerController& controller)
 bool InstallerController::initialize(int& errorCode)
 {
     errorCode = 0;
-    if (!options_.liveUpdateUrl.IsEmpty())
-        installData_->getProperties().setLiveUpdateUrl(options_.liveUpdateUrl);
+    applyCommandLineProperties();
     buildItemMap();
     scanTranslationFiles();
     callHook(initHooks_.prepareWelcomeBanners);

@@ -70,10 +70,19 @@ void InstallerController::restorePlatformProperties()
     auto& properties = installData_->getProperties();
     properties = *savedProperties_;
     const int index = installData_->findPlatformIndex(targetPlatform_);
-    if (index < 0)
-        return;
-    for (const auto& [id, text] : installData_->getPlatform(index)->getProperties().entries())
-        properties.setValue(id, text);
+    if (index >= 0) {
+        for (const auto& [id, text] : installData_->getPlatform(index)->getProperties().entries())
+            properties.setValue(id, text);
+    }
+    // The saved set is the project's own: every later check of the run still goes to the
+    // address the command line named.
+    applyCommandLineProperties();
+}
+
+void InstallerController::applyCommandLineProperties()
+{
+    if (!options_.liveUpdateUrl.IsEmpty())
+        installData_->getProperties().setLiveUpdateUrl(options_.liveUpdateUrl);
 }
 
 int InstallerController::chooseWizardMode()

@@ -213,7 +213,8 @@ public:
     bool getNewVersionInfo(std::shared_ptr<BulletinVersion>& version, int& index, bool& exact) const;
     // The file name and size of that installer.
     bool getNewInstallerNameAndSize(CString& name, std::uint64_t& size) const;
-    // Switches the run to fetching that installer to the path; nothing when none is offered.
+    // Switches the run to fetching that installer to the path and then starting it (the wizard
+    // mode of the controller and of the page sequence); nothing when none is offered.
     void prepareInstallerUpdate(const CString& path);
     // The report "update_info.xml" in memory, and written into the folder on the output side.
     void buildUpdateInfoXml(bool addUpdateManager, std::vector<std::uint8_t>& bytes) const;
@@ -675,6 +676,8 @@ private:
     // current language's.
     void refreshAcceptedEula();
     void restorePlatformProperties();
+    // The project properties the command line sets, over whatever the project says.
+    void applyCommandLineProperties();
     // The current page allows the move (a DBGCHK report without one) and the sequence makes it.
     bool movePage(bool forward);
 

@@ -187,8 +187,10 @@ void InstallerController::prepareInstallerUpdate(const CString& path)
     if (!getNewVersionInfo(version, index, exact))
         return;
     const auto& installer = version->getFullInstaller(index);
-    wizardMode_ = WIZARD_MODE_NEWER_INSTALLER;
     setSelfUpdate(installer.url, installer.size, path);
+    // The wizard follows the sequence's mode: its pages go on to the download and the end page
+    // starts the new installer, where the installation alone would fetch it and stop.
+    applyWizardMode(WIZARD_MODE_NEWER_INSTALLER);
 }
 
 void InstallerController::buildUpdateInfoXml(bool addUpdateManager, std::vector<std::uint8_t>& bytes) const
