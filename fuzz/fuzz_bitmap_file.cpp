@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzDeviceRoot.h"
 #include "platform/ui/gdi/GdiApi.h"
 
 namespace {
@@ -45,6 +46,12 @@ void checkIcon(const uint8_t* data, size_t size)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeFuzzDeviceRoot("kx-fuzz-bitmap");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzDeviceRoot.h"
 #include "source/kx/instlogic/controller/CommandLineOptions.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeFuzzDeviceRootWithLog("kx-fuzz-command-line");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

@@ -12,9 +12,16 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzDeviceRoot.h"
 #include "source_vk/vkUiUtils/openfile/FileEntry.h"
 #include "source_vk/vkUiUtils/openfile/FolderScan.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeFuzzDeviceRootWithLog("kx-fuzz-file-list");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

@@ -4,8 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzDeviceRoot.h"
 #include "source/kx/core/model/languages/LanguageTemplate.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeFuzzDeviceRootWithLog("kx-fuzz-language-name");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

@@ -56,7 +56,7 @@ std::string sealedArchive(const std::uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_root = makeFuzzDeviceRoot("kx-fuzz-7z");
+    g_root = makeFuzzDeviceRootWithLog("kx-fuzz-7z");
     return 0;
 }
 

@@ -5,7 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzDeviceRoot.h"
 #include "source_vk/vkutils/SuggestionDict.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeFuzzDeviceRootWithLog("kx-fuzz-suggestions");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

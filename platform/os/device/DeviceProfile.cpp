@@ -22,6 +22,8 @@ namespace platform {
 namespace {
 
 constexpr std::uintmax_t kMaxProfileBytes = std::uintmax_t {1} << 20;
+constexpr long long kFirstCodePage = 2;
+constexpr long long kLastCodePage = 0xFFFF;
 
 struct Section {
     std::vector<std::string> keyOrder;                    // as written, first appearance
@@ -283,14 +285,15 @@ std::vector<std::string> profileKeys(std::string_view section)
     });
 }
 
+// A code page of the device: a page's number has 16 bits, and 0 and 1 name the device's own pages.
 UINT profileAnsiCodePage()
 {
-    return static_cast<UINT>(profileInt("System", "AnsiCodePage", 1252));
+    return static_cast<UINT>(profileInt("System", "AnsiCodePage", 1252, kFirstCodePage, kLastCodePage));
 }
 
 UINT profileOemCodePage()
 {
-    return static_cast<UINT>(profileInt("System", "OemCodePage", 437));
+    return static_cast<UINT>(profileInt("System", "OemCodePage", 437, kFirstCodePage, kLastCodePage));
 }
 
 void resetProfileCache()

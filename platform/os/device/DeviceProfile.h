@@ -14,10 +14,12 @@
 //                 (each number from 0 to 0xFFFFFFFF)
 //   [Screen]      Width=480  Height=640   (from 1 to 32767 pixels)
 //   [System]      PlatformType=PocketPC      (the device's platform type text)
-//                 AnsiCodePage=1252  OemCodePage=437  UserLanguage=0x0409
+//                 AnsiCodePage=1252  OemCodePage=437   (from 2 to 65535)
+//                 UserLanguage=0x0409  SystemLanguage=UserLanguage   (from 0 to 0xFFFF)
 //   [TimeZone]    Bias=0  StandardName=UTC  StandardBias=0  DaylightName=  DaylightBias=0
 //                 State=0   (what GetTimeZoneInformation answers: 0 unknown / no daylight saving,
-//                            1 standard time now, 2 daylight time now, 0xFFFFFFFF invalid)
+//                            1 standard time now, 2 daylight time now, 0xFFFFFFFF invalid;
+//                            from 0 to 0xFFFFFFFF)
 //                 Biases are minutes, UTC = local time + bias (+ standard or daylight bias);
 //                 each, and their sum, is held within a day (-1440 to 1440).
 //   [Memory]      Source=profile   ("host": the host's /proc/meminfo instead of the keys below)

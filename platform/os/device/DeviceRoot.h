@@ -41,7 +41,9 @@ void onDeviceRootReset(std::function<void()> hook);
 //    target lies outside the root;
 //  - ERROR_INVALID_NAME: a character the device forbids in names (< > : " | ? * and codes below
 //    32) or text that is not valid UTF-16;
-//  - ERROR_FILENAME_EXCED_RANGE: more than MAX_PATH (260) units, or a component over 255 units.
+//  - ERROR_FILENAME_EXCED_RANGE: more than MAX_PATH (260) units, or a component over 255 units
+//    or over the host's 255 bytes in UTF-8 (89 three-byte characters): a name the host cannot
+//    hold cannot exist, and is refused whatever was looked up before it.
 // Missing components do not fail here: callers decide between "file" and "path" not found.
 // The host path is for display and logs: the file functions act through the descriptors of a
 // walk (platform/os/internal/PathWalk.h), never through this text, which a link swapped in

@@ -8,10 +8,12 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -27,9 +29,15 @@ namespace platform {
 namespace {
 
 // Names held over all indexed folders, and folders, before the least recently used are dropped:
-// a few tens of MiB at most. A folder of more names than this is listed at every lookup.
+// a few tens of MiB at most. A folder of more names than this is held by the hashes of its names
+// alone (see FoldKeys), up to kMaxKeys of them over all folders (32 MiB); a folder of more names
+// than that is listed at every lookup.
 constexpr size_t kMaxNames = 400000;
+constexpr size_t kMaxKeys = 2000000;
 constexpr size_t kMaxFolders = 256;
+
+std::atomic<size_t> g_maxNames {kMaxNames};
+std::atomic<size_t> g_maxKeys {kMaxKeys};
 
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
 // A state folder is also followed for writes to its files and for its own move.
@@ -88,6 +96,102 @@ void keepSmallest(std::string_view name, std::u16string_view wanted, std::option
         best = std::string(name);
 }
 
+// What a folder of many names holds: for each name the hash of its fold and the hash of the name,
+// 16 bytes a name. A name not found as given has no variant in the folder when no name of its fold
+// is held; only when one is must the folder be listed to find it. Changes go to small lists
+// beside the sorted keys and are merged in now and then.
+class FoldKeys {
+public:
+    struct Key {
+        std::uint64_t fold = 0;
+        std::uint64_t name = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+
+    static std::optional<Key> of(std::string_view name)
+    {
+        std::u16string wide;
+        if (!utf8ToUtf16(name, wide))
+            return std::nullopt;  // never equal to a device name
+        return Key {foldKey(wide), std::hash<std::string_view> {}(name)};
+    }
+
+    // Takes the keys of a listing (in any order, repeats allowed).
+    void assign(std::vector<Key> keys)
+    {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        sorted_ = std::move(keys);
+        added_.clear();
+        removed_.clear();
+    }
+
+    size_t size() const { return sorted_.size() + added_.size() - removed_.size(); }
+
+    // Adding a key held already changes nothing: an event may repeat what a listing saw.
+    void add(const Key& key)
+    {
+        if (erase(removed_, key) || inSorted(key) || contains(added_, key))
+            return;
+        added_.push_back(key);
+        mergeWhenLong();
+    }
+
+    void remove(const Key& key)
+    {
+        if (erase(added_, key) || !inSorted(key) || contains(removed_, key))
+            return;
+        removed_.push_back(key);
+        mergeWhenLong();
+    }
+
+    bool holdsFold(std::uint64_t fold) const
+    {
+        for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(), Key {fold, 0});
+             it != sorted_.end() && it->fold == fold; ++it) {
+            if (!contains(removed_, *it))
+                return true;
+        }
+        return std::any_of(added_.begin(), added_.end(), [&](const Key& key) { return key.fold == fold; });
+    }
+
+private:
+    static constexpr size_t kMaxPending = 1024;
+
+    static bool contains(const std::vector<Key>& keys, const Key& key)
+    {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    }
+
+    static bool erase(std::vector<Key>& keys, const Key& key)
+    {
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        if (it == keys.end())
+            return false;
+        *it = keys.back();
+        keys.pop_back();
+        return true;
+    }
+
+    bool inSorted(const Key& key) const { return std::binary_search(sorted_.begin(), sorted_.end(), key); }
+
+    void mergeWhenLong()
+    {
+        if (added_.size() + removed_.size() < kMaxPending)
+            return;
+        std::vector<Key> keys;
+        keys.reserve(size());
+        std::sort(removed_.begin(), removed_.end());
+        std::set_difference(sorted_.begin(), sorted_.end(), removed_.begin(), removed_.end(), std::back_inserter(keys));
+        keys.insert(keys.end(), added_.begin(), added_.end());
+        assign(std::move(keys));
+    }
+
+    std::vector<Key> sorted_;
+    std::vector<Key> added_;    // not in sorted_
+    std::vector<Key> removed_;  // in sorted_
+};
+
 // The names of one folder, found by the hash of their fold.
 struct FolderNames {
     dev_t device = 0;
@@ -98,11 +202,18 @@ struct FolderNames {
     bool listed = false;        // false: only followed for its marks, its names not held
     bool told = false;          // the host tells of every change (not a network file system)
     bool state = false;         // a state folder: every event changes it (see markStateFolder)
+    bool large = false;         // more names than the index holds whole: `keys` holds them
     std::unordered_multimap<std::uint64_t, std::string> names;
+    FoldKeys keys;
 
     // Adding a name held already changes nothing: an event may repeat what a listing saw.
     void add(std::string_view name)
     {
+        if (large) {
+            if (const std::optional<FoldKeys::Key> key = FoldKeys::of(name))
+                keys.add(*key);
+            return;
+        }
         std::u16string wide;
         if (!utf8ToUtf16(name, wide))
             return;  // never equal to a device name
@@ -117,6 +228,11 @@ struct FolderNames {
 
     void remove(std::string_view name)
     {
+        if (large) {
+            if (const std::optional<FoldKeys::Key> key = FoldKeys::of(name))
+                keys.remove(*key);
+            return;
+        }
         std::u16string wide;
         if (!utf8ToUtf16(name, wide))
             return;
@@ -168,6 +284,7 @@ struct Index {
     std::unordered_map<int, FolderNames> byWatch;
     std::map<std::pair<dev_t, ino_t>, int> watchOf;
     size_t names = 0;
+    size_t keys = 0;
     std::uint64_t clock = 0;
     std::uint64_t listings = 0;
 };
@@ -186,6 +303,7 @@ void forget(Index& x, std::unordered_map<int, FolderNames>::iterator it, bool un
     if (unwatch)
         ::inotify_rm_watch(x.notify.get(), it->first);
     x.names -= it->second.names.size();
+    x.keys -= it->second.keys.size();
     x.watchOf.erase({it->second.device, it->second.inode});
     x.byWatch.erase(it);
 }
@@ -226,15 +344,16 @@ void apply(Index& x, const inotify_event& event, std::string_view name)
     if (folder.state || (event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) ||
         ((event.mask & IN_ATTRIB) && name.empty()))
         ++folder.changes;
-    const size_t before = folder.names.size();
+    const size_t names = folder.names.size();
+    const size_t keys = folder.keys.size();
     if (!folder.listed)
         return;
     if (event.mask & (IN_CREATE | IN_MOVED_TO))
         folder.add(name);
     else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
         folder.remove(name);
-    x.names += folder.names.size();
-    x.names -= before;
+    x.names = x.names + folder.names.size() - names;
+    x.keys = x.keys + folder.keys.size() - keys;
 }
 
 // Applies every change notified so far. A change completed before this call is among them: a
@@ -295,9 +414,10 @@ bool toldOfEveryChange(int folder)
     return true;
 }
 
-void makeRoom(Index& x, size_t names)
+void makeRoom(Index& x, size_t names, size_t keys = 0)
 {
-    while (!x.byWatch.empty() && (x.names + names > kMaxNames || x.byWatch.size() >= kMaxFolders)) {
+    while (!x.byWatch.empty() && (x.names + names > g_maxNames || x.keys + keys > g_maxKeys ||
+                                  x.byWatch.size() >= kMaxFolders)) {
         auto oldest = x.byWatch.begin();
         for (auto it = x.byWatch.begin(); it != x.byWatch.end(); ++it) {
             if (it->second.lastUse < oldest->second.lastUse)
@@ -306,6 +426,46 @@ void makeRoom(Index& x, size_t names)
         forget(x, oldest, true);
     }
 }
+
+// The names of a listing as a folder holds them: whole while they are few, else by their keys
+// (see FoldKeys); false once there are too many for either.
+class ListedNames {
+public:
+    explicit ListedNames(FolderNames& folder) : folder_(folder) { }
+
+    bool add(std::string_view name)
+    {
+        if (!folder_.large && folder_.names.size() < g_maxNames) {
+            folder_.add(name);
+            return true;
+        }
+        if (!folder_.large) {
+            folder_.large = true;
+            for (const auto& held : folder_.names)
+                keep(held.second);
+            folder_.names.clear();
+        }
+        keep(name);
+        return keys_.size() <= g_maxKeys;
+    }
+
+    // Hands the keys to the folder when it holds its names by them.
+    void finish()
+    {
+        if (folder_.large)
+            folder_.keys.assign(std::move(keys_));
+    }
+
+private:
+    void keep(std::string_view name)
+    {
+        if (const std::optional<FoldKeys::Key> key = FoldKeys::of(name))
+            keys_.push_back(*key);
+    }
+
+    FolderNames& folder_;
+    std::vector<FoldKeys::Key> keys_;
+};
 
 // Watches and lists a folder not indexed yet; nothing when it cannot be watched, listed, or
 // holds too many names, and then the answer for `wanted` comes from the listing in `answer`.
@@ -317,20 +477,23 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     if (watch >= 0)
         catchUp(x);  // changes from now on are applied after the listing, which may hold them already
     FolderNames names = newFolder(status, ++x.listings, true);
+    ListedNames listedNames(names);
+    bool held = watch >= 0;
     const bool listed = listFolder(folder, [&](std::string_view name) {
         keepSmallest(name, wanted, answer);
-        if (watch >= 0)
-            names.add(name);
+        held = held && listedNames.add(name);
     });
     if (watch < 0 || x.byWatch.count(watch))
         return nullptr;
-    if (!listed || names.names.size() > kMaxNames) {
+    if (!listed || !held) {
         ::inotify_rm_watch(x.notify.get(), watch);
         return nullptr;
     }
+    listedNames.finish();
     names.told = toldOfEveryChange(folder);
-    makeRoom(x, names.names.size());
+    makeRoom(x, names.names.size(), names.keys.size());
     x.names += names.names.size();
+    x.keys += names.keys.size();
     x.watchOf[{status.st_dev, status.st_ino}] = watch;
     return &(x.byWatch[watch] = std::move(names));
 }
@@ -372,7 +535,13 @@ std::optional<std::string> findNameNoCase(int folder, const struct stat& status,
     if (!names && !(names = indexFolder(x, folder, status, wanted, answer)))
         return answer;
     names->lastUse = ++x.clock;
-    return names->find(wanted);
+    if (!names->large)
+        return names->find(wanted);
+    // A folder held by its keys is listed only when a name of the wanted fold is there.
+    if (answer || !names->keys.holdsFold(foldKey(wanted)))
+        return answer;
+    listFolder(folder, [&](std::string_view name) { keepSmallest(name, wanted, answer); });
+    return answer;
 }
 
 IndexedName indexedName(const struct stat& status, std::u16string_view wanted, std::string_view given)
@@ -388,7 +557,7 @@ IndexedName indexedName(const struct stat& status, std::u16string_view wanted, s
     catchUpForLookup(x);
     // The folder may have been dropped by what was read, and its watch number given to another.
     const auto it = x.byWatch.find(watch);
-    if (it == x.byWatch.end() || !it->second.listed || !it->second.told ||
+    if (it == x.byWatch.end() || !it->second.listed || it->second.large || !it->second.told ||
         it->second.device != status.st_dev || it->second.inode != status.st_ino)
         return {};
     it->second.lastUse = ++x.clock;
@@ -460,6 +629,11 @@ void resetFolderIndex()
     std::lock_guard lock(x.mutex);
     if (x.owner == ::getpid())
         forgetAll(x, true);
+}
+
+FolderIndexLimits setFolderIndexLimitsForTests(FolderIndexLimits limits)
+{
+    return {g_maxNames.exchange(limits.names), g_maxKeys.exchange(limits.keys)};
 }
 
 std::uint64_t folderListingsForTests()

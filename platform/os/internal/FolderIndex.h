@@ -3,12 +3,15 @@
 // the host's change notifications keep its index exact afterwards, whoever changes the folder
 // (this process, another one, or the host itself), and a change completed before a lookup is
 // always seen by it (before the call that looks, when the call batches its checks: CheckBatch.h). The index is shared by the process's threads and bounded: the folders used
-// least recently are dropped when too many names are held. A folder that cannot be watched is
-// listed at every lookup, as it would be without the index.
+// least recently are dropped when too many names are held. A folder of very many names is held
+// by the hashes of its names alone, and listed again only for a name that has a variant there.
+// A folder that cannot be watched, or of more names still, is listed at every lookup, as it would
+// be without the index.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +60,14 @@ bool unchangedSince(const std::vector<FolderMark>& marks);
 
 // Forgets every folder (device root reset).
 void resetFolderIndex();
+
+// Tests only: the names held whole over all folders, and the names held by their hashes alone
+// (16 bytes each) by folders of more names than that; the limits before are returned.
+struct FolderIndexLimits {
+    size_t names = 0;
+    size_t keys = 0;
+};
+FolderIndexLimits setFolderIndexLimitsForTests(FolderIndexLimits limits);
 
 // Tests only: how many folder listings the lookups have made in this process.
 std::uint64_t folderListingsForTests();

@@ -2,6 +2,7 @@
 #include "platform/base/PathSeparators.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,9 @@ namespace {
 
 // The longest component the device's file systems store, in UTF-16 units.
 constexpr size_t kMaxComponentUnits = 255;
+// The longest name the host stores, in bytes of its UTF-8 form: a device name of up to 255 units
+// may need up to 765 bytes.
+constexpr size_t kMaxHostNameBytes = NAME_MAX;
 // Symbolic links followed in one walk before the path is refused.
 constexpr int kMaxLinkHops = 40;
 // The longest link target read (the host's own limit is 4095 bytes).
@@ -97,6 +101,10 @@ bool splitDevicePath(std::u16string_view text, std::vector<std::u16string>& part
         std::string utf8;
         if (!utf16ToUtf8(part, utf8))
             return refuse(ERROR_INVALID_NAME);
+        // A name the host cannot hold can be neither found nor made: refused as too long before
+        // any lookup, so that the answer never depends on what the lookups before it have seen.
+        if (utf8.size() > kMaxHostNameBytes)
+            return refuse(ERROR_FILENAME_EXCED_RANGE);
         parts.emplace_back(part);
         i = end;
     }

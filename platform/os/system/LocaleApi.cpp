@@ -8,8 +8,9 @@
 
 LANGID GetSystemDefaultLangID()
 {
-    const long long user = platform::profileInt("System", "UserLanguage", 0x0409);
-    return static_cast<LANGID>(platform::profileInt("System", "SystemLanguage", user) & 0xFFFF);
+    constexpr long long kLastLanguage = 0xFFFF;
+    const long long user = platform::profileInt("System", "UserLanguage", 0x0409, 0, kLastLanguage);
+    return static_cast<LANGID>(platform::profileInt("System", "SystemLanguage", user, 0, kLastLanguage));
 }
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size)

@@ -1,7 +1,7 @@
 // The device's locale: its default language identifier and the ISO names of its language,
 // answered from the device profile (platform/os/device/DeviceProfile.h), and dates written the way
 // a language writes them. Keys, with defaults:
-//   [System]  SystemLanguage=<UserLanguage, else 0x0409>   (GetSystemDefaultLangID)
+//   [System]  SystemLanguage=<UserLanguage, else 0x0409>   (GetSystemDefaultLangID; from 0 to 0xFFFF)
 //             Iso639LangName=en   Iso639LangName2=eng      (LOCALE_SISO639LANGNAME, ...NAME2)
 #pragma once
 

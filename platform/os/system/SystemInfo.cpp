@@ -55,6 +55,16 @@ unsigned long long memoryFigure(const char* key, long long fallback)
             platform::profileInt("Memory", key, fallback, 0, std::numeric_limits<long long>::max()));
 }
 
+// The share of physical memory in use, in whole percent rounded up (any use shows): 0 when all of
+// it is available, 100 when none is. Figures of up to 64 bits each are multiplied without overflow.
+DWORD memoryLoad(unsigned long long total, unsigned long long available)
+{
+    if (total == 0)
+        return 0;
+    const unsigned long long used = total - std::min(available, total);
+    return static_cast<DWORD>((static_cast<unsigned __int128>(used) * 100 + total - 1) / total);
+}
+
 }  // namespace
 
 DWORD GetCurrentProcessId()
@@ -123,7 +133,7 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     availPhys = std::min(availPhys, totalPhys);
     MEMORYSTATUS result {};
     result.dwLength = sizeof(MEMORYSTATUS);
-    result.dwMemoryLoad = totalPhys ? static_cast<DWORD>(100 - availPhys * 100 / totalPhys) : 0;
+    result.dwMemoryLoad = memoryLoad(totalPhys, availPhys);
     result.dwTotalPhys = clamp32(totalPhys);
     result.dwAvailPhys = clamp32(availPhys);
     result.dwTotalPageFile = clamp32(memoryFigure("TotalPageFile", 0));

@@ -90,10 +90,16 @@ LONG zoneBias(const char* key)
     return static_cast<LONG>(std::clamp(platform::profileInt("TimeZone", key, 0), -kDay, kDay));
 }
 
+// The state of the profile's zone: what GetTimeZoneInformation answers.
+DWORD zoneState()
+{
+    return static_cast<DWORD>(platform::profileInt("TimeZone", "State", TIME_ZONE_ID_UNKNOWN, 0, 0xFFFFFFFFLL));
+}
+
 // Minutes to add to local time to get UTC, as the profile's zone says for now.
 LONG currentBias()
 {
-    const long long state = platform::profileInt("TimeZone", "State", 0);
+    const DWORD state = zoneState();
     LONG bias = zoneBias("Bias");
     if (state == TIME_ZONE_ID_STANDARD)
         bias += zoneBias("StandardBias");
@@ -254,5 +260,5 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION information)
     information->DaylightBias = zoneBias("DaylightBias");
     copyName(platform::profileString("TimeZone", "StandardName", u"UTC"), information->StandardName);
     copyName(platform::profileString("TimeZone", "DaylightName", u""), information->DaylightName);
-    return static_cast<DWORD>(platform::profileInt("TimeZone", "State", TIME_ZONE_ID_UNKNOWN));
+    return zoneState();
 }

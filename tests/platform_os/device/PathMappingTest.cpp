@@ -103,6 +103,49 @@ TEST(PathMapping, RefusesPathsThatLeaveTheRootOrUseForbiddenNames)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A name within the device's 255 units but over the host's 255 bytes cannot be held here: it is
+// refused alike by the mapping, the queries and the creation, whatever was looked up before it
+// (a missing name or an existing folder makes the walk answer from the folder's index instead).
+TEST(PathMapping, NamesOverTheHostsByteLimitAreRefusedWhateverWasLookedUpBefore)
+{
+    const std::u16string threeBytes(85, u'\u4E2D');  // 255 bytes in UTF-8
+    struct Name {
+        const char* label;
+        std::u16string name;
+        const char* answer;  // mapping, attributes, creation
+    } names[] = {
+            {"255 bytes", threeBytes, "mapped 2 0"},
+            {"256 bytes", threeBytes + u"a", "206 206 206"},
+            {"89 three-byte characters", std::u16string(89, u'\u4E2D'), "206 206 206"},
+            {"255 units of 765 bytes", std::u16string(255, u'\u4E2D'), "206 206 206"},
+    };
+    const char16_t* const earlier[] = {nullptr, u"\\{", u"\\dir\\{", u"\\DIR", u"\\dir\\Sub\\x"};
+    for (const char16_t* folder : {u"\\", u"\\dir\\"}) {
+        for (const Name& n : names) {
+            for (const char16_t* before : earlier) {
+                SCOPED_TRACE(std::string(n.label) + " in " + (folder[1] ? "dir" : "the root") + " after " +
+                             (before ? std::string(before, before + std::char_traits<char16_t>::length(before))
+                                     : std::string("nothing")));
+                TempDeviceRoot device;
+                device.mkdir("dir/Sub");
+                if (before)
+                    GetFileAttributesW(before);
+                const std::u16string path = folder + n.name;
+                fs::path host;
+                SetLastError(0);
+                std::string answer = platform::mapDevicePath(path.c_str(), host) ? "mapped" : std::to_string(GetLastError());
+                EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+                answer += " " + std::to_string(GetLastError());
+                const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+                answer += " " + std::to_string(file == INVALID_HANDLE_VALUE ? GetLastError() : 0);
+                if (file != INVALID_HANDLE_VALUE)
+                    CloseHandle(file);
+                EXPECT_EQ(answer, n.answer);
+            }
+        }
+    }
+}
+
 TEST(PathMapping, NeverFollowsSymbolicLinksOutOfTheRoot)
 {
     TempDeviceRoot device;

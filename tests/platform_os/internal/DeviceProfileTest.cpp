@@ -11,6 +11,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/os/device/DeviceProfile.h"
 #include "platform/os/system/DeviceInfoApi.h"
+#include "platform/os/system/LocaleApi.h"
 #include "platform/os/system/SystemApi.h"
 
 TEST(DeviceProfile, DefaultsWithoutAProfileFile)
@@ -129,6 +130,11 @@ OSVERSIONINFOW version()
     GetVersionExW(&info);
     return info;
 }
+DWORD timeZoneState()
+{
+    TIME_ZONE_INFORMATION zone {};
+    return GetTimeZoneInformation(&zone);
+}
 MEMORYSTATUS memory()
 {
     MEMORYSTATUS status {};
@@ -165,6 +171,19 @@ TEST(DeviceProfile, NumbersOutsideWhatTheyDescribeGiveTheirDefault)
             {"[Memory]\nAvailPageFile=99999999999999999999\n", [] { return memory().dwAvailPageFile; }, 0,
              "[Memory] AvailPageFile"},
             {"[Memory]\nTotalPhys=0x200000000\n", [] { return memory().dwTotalPhys; }, 0xFFFFFFFF, nullptr},
+            {"[System]\nAnsiCodePage=99999999999\n", GetACP, 1252, "[System] AnsiCodePage=99999999999 is not a number from 2 to 65535"},
+            {"[System]\nAnsiCodePage=0x10000\n", GetACP, 1252, "[System] AnsiCodePage=0x10000 is not"},
+            {"[System]\nAnsiCodePage=0\n", GetACP, 1252, "[System] AnsiCodePage=0 is not"},
+            {"[System]\nAnsiCodePage=65001\n", GetACP, 65001, nullptr},
+            {"[System]\nOemCodePage=4295034233\n", GetOEMCP, 437, "[System] OemCodePage=4295034233 is not"},
+            {"[System]\nOemCodePage=-1\n", GetOEMCP, 437, "[System] OemCodePage=-1 is not"},
+            {"[System]\nUserLanguage=0x10407\n", [] { return DWORD {GetSystemDefaultLangID()}; }, 0x0409,
+             "[System] UserLanguage=0x10407 is not a number from 0 to 65535"},
+            {"[System]\nUserLanguage=0x0407\nSystemLanguage=-1\n", [] { return DWORD {GetSystemDefaultLangID()}; },
+             0x0407, "[System] SystemLanguage=-1 is not"},
+            {"[System]\nSystemLanguage=0xFFFF\n", [] { return DWORD {GetSystemDefaultLangID()}; }, 0xFFFF, nullptr},
+            {"[TimeZone]\nState=4294967297\n", [] { return timeZoneState(); }, 0, "[TimeZone] State=4294967297 is not"},
+            {"[TimeZone]\nState=0xFFFFFFFF\n", [] { return timeZoneState(); }, 0xFFFFFFFF, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -256,4 +257,40 @@ TEST(FolderIndex, DropsTheFolderUsedLeastRecentlyWhenFull)
     device.write("d000/NAME.txt", "x");
     EXPECT_EQ(hostName("\\d000\\name.TXT"), "NAME.txt");
     EXPECT_EQ(platform::folderListingsForTests(), before + 1);  // dropped, listed again
+}
+
+// A folder of more names than the index holds whole (a smaller limit here, 400,000 names in use)
+// is held by the hashes of its names: the names a run makes there cost no listing of it, while a
+// variant of a name, made or removed by the host or the device, is still found or missed exactly.
+TEST(FolderIndex, AFolderOfMoreNamesThanItHoldsWholeIsNotListedForEveryNewName)
+{
+    struct Limits {
+        platform::FolderIndexLimits before = platform::setFolderIndexLimitsForTests({2000, 1000000});
+        ~Limits() { platform::setFolderIndexLimitsForTests(before); }
+    } limits;
+    TempDeviceRoot device;
+    device.mkdir("Temp");
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(::close(::open(device.host(numbered("Temp/held%05d.tmp", i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)), 0);
+    ASSERT_EQ(hostName("\\TEMP\\HELD00007.TMP"), "held00007.tmp");  // indexes the folder
+    const std::uint64_t listings = platform::folderListingsForTests();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_EQ(createNew(numbered("\\Temp\\New%04d.tmp", i)), ERROR_SUCCESS) << i;
+    for (int i = 0; i < 1500; i += 2)
+        ASSERT_TRUE(DeleteFileW(wide(numbered("\\Temp\\New%04d.tmp", i)).c_str())) << i;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(platform::folderListingsForTests(), listings);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(createNew("\\temp\\NEW0001.TMP"), ERROR_FILE_EXISTS);
+    EXPECT_EQ(createNew("\\temp\\NEW0002.TMP"), ERROR_SUCCESS);
+    EXPECT_EQ(hostName("\\temp\\new0002.tmp"), "NEW0002.TMP");
+
+    device.write("Temp/Host.TXT", "x");
+    EXPECT_EQ(seen("\\Temp\\host.txt"), "Host.TXT");
+    ASSERT_TRUE(fs::remove(device.host("Temp/Host.TXT")));
+    EXPECT_EQ(seen("\\Temp\\host.txt"), "host.txt (missing)");
+    ASSERT_TRUE(fs::remove(device.host("Temp/held00007.tmp")));
+    EXPECT_EQ(seen("\\Temp\\HELD00007.tmp"), "HELD00007.tmp (missing)");
+    EXPECT_EQ(seen("\\Temp\\HELD00008.tmp"), "held00008.tmp");
 }

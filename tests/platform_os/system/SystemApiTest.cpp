@@ -154,6 +154,36 @@ TEST(SystemInfo, VersionAndMemoryComeFromTheProfile)
     EXPECT_GT(memory.dwTotalPhys, 0u);
 }
 
+// The load is the share of physical memory in use, rounded up: none in use is 0 % however large the
+// figures (their product by 100 passes 64 bits), any use shows, all in use is 100 %.
+TEST(SystemInfo, MemoryLoadIsTheShareOfPhysicalMemoryInUse)
+{
+    struct Case {
+        const char* total;
+        const char* available;
+        DWORD load;
+    } cases[] = {
+            {"0", "0", 0},
+            {"1", "1", 0},
+            {"1000000000000000000", "1000000000000000000", 0},
+            {"0x7FFFFFFFFFFFFFFF", "0x7FFFFFFFFFFFFFFF", 0},
+            {"0x7FFFFFFFFFFFFFFF", "0x7FFFFFFFFFFFFFFE", 1},
+            {"0x7FFFFFFFFFFFFFFF", "1", 100},
+            {"0x7FFFFFFFFFFFFFFF", "0", 100},
+            {"0x200000000", "0x100000000", 50},
+            {"3", "1", 67},
+            {"100", "101", 0},  // more available than there is: all of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.total) + " " + c.available);
+        TempDeviceRoot device;
+        device.profile(std::string("[Memory]\nTotalPhys=") + c.total + "\nAvailPhys=" + c.available + "\n");
+        MEMORYSTATUS memory {};
+        GlobalMemoryStatus(&memory);
+        EXPECT_EQ(memory.dwMemoryLoad, c.load);
+    }
+}
+
 TEST(SystemInfo, ProgramPathIsSeenUnderHostOutsideTheRoot)
 {
     TempDeviceRoot device;
