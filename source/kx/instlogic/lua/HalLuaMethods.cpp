@@ -11,6 +11,7 @@
 #include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -171,7 +172,11 @@ int executeProcess(lua_State* s, HalInterface& h)
     const CString commandLine = text(s, 2);
     const DWORD flags = lua_gettop(s) < 3 ? 0 : static_cast<DWORD>(number(s, 3));
     DWORD exitCode = 0;
-    const bool ok = h.executeProcess(application, commandLine, flags, exitCode);
+    bool ok = false;
+    {
+        const ScriptWait wait(s);
+        ok = h.executeProcess(application, commandLine, flags, exitCode);
+    }
     // A program that did not start answers with the start's error, so that neither the log nor a
     // script that reads only the code takes the failure for an exit code of 0.
     if (!ok)

@@ -11,6 +11,7 @@
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/ProcessApi.h"
 #include "source/kx/instlogic/lua/LuaDeviceStream.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 
 namespace {
@@ -263,6 +264,7 @@ int osExecute(lua_State* state)
                             &info)) {
             error = GetLastError();
         } else {
+            const ScriptWait wait(state);
             WaitForSingleObject(info.hProcess, INFINITE);
             GetExitCodeProcess(info.hProcess, &exitCode);
             CloseHandle(info.hThread);
