@@ -94,6 +94,17 @@ inline void writeHostFile(const std::filesystem::path& path, const std::string& 
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// ASCII text as UTF-16LE bytes without a byte-order mark, as the builder's script files hold it.
+inline std::string asUtf16(const std::string& ascii)
+{
+    std::string bytes;
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 // xz's LZMA-alone form: no size in the header (all ones), an end marker.
 inline std::string xzLzma(const std::filesystem::path& scratch, const std::string& data)
 {

@@ -1,6 +1,7 @@
 // Reading, writing, seeking, sizes, flushing and times of open file handles.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,7 @@ std::shared_ptr<FileObject> dataFile(HANDLE handle)
 }
 
 // Moves the position of a file; false with the error set.
-bool seek(const FileObject& file, LONGLONG distance, DWORD method, LONGLONG& position)
+bool seek(FileObject& file, LONGLONG distance, DWORD method, LONGLONG& position)
 {
     LONGLONG base = 0;
     if (method == FILE_CURRENT) {
@@ -59,6 +60,14 @@ bool seek(const FileObject& file, LONGLONG distance, DWORD method, LONGLONG& pos
         return false;
     }
     position = target;
+    // Only a handle that writes can leave a hole; readers cost no look at the size.
+    if (!file.canWrite())
+        return true;
+    struct stat st { };
+    if (method == FILE_END)
+        file.noteSeekBeyondEnd(distance > 0);
+    else
+        file.noteSeekBeyondEnd(target > 0 && ::fstat(file.fd(), &st) == 0 && target > st.st_size);
     return true;
 }
 
@@ -101,12 +110,22 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
 
 namespace {
 
-// What a write adds to the file's size must fit in the free space of the device's folder. A profile
-// without free-space keys leaves every write alone, so its writes skip the look at the file.
-bool reserveWriteGrowth(const FileObject& file, DWORD bytesToWrite)
+bool hostHasRoom(int fd, ULONGLONG growth)
 {
+    struct statvfs st { };
+    return ::fstatvfs(fd, &st) != 0 || growth <= static_cast<ULONGLONG>(st.f_bavail) * st.f_frsize;
+}
+
+// What a write adds to the file's size must fit in the free space of the device's folder: the
+// profile's where it names the folder, else the host's when the write begins beyond the end (the
+// device fills the hole, where the host would leave it sparse; a write at the end meets the
+// host's full disk by itself). Without free-space keys only a write after a seek beyond the end
+// looks at the file.
+bool reserveWriteGrowth(FileObject& file, DWORD bytesToWrite)
+{
+    const bool quotas = platform::diskSpaceKeysDefined();
     struct stat st { };
-    if (bytesToWrite == 0 || !platform::diskSpaceKeysDefined() || ::fstat(file.fd(), &st) != 0)
+    if (bytesToWrite == 0 || (!quotas && !file.seekedBeyondEnd()) || ::fstat(file.fd(), &st) != 0)
         return true;
     const int flags = ::fcntl(file.fd(), F_GETFL);
     const off_t position = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(file.fd(), 0, SEEK_CUR);
@@ -114,7 +133,15 @@ bool reserveWriteGrowth(const FileObject& file, DWORD bytesToWrite)
         return true;
     const ULONGLONG end = static_cast<ULONGLONG>(position) + bytesToWrite;
     const auto size = static_cast<ULONGLONG>(st.st_size);
-    return end <= size || platform::reserveDiskSpace(file.hostPath(), end - size);
+    if (end <= size)
+        return true;
+    bool covered = false;
+    if (quotas && !platform::reserveDiskSpace(file.hostPath(), end - size, &covered))
+        return false;
+    if (!covered && static_cast<ULONGLONG>(position) > size && !hostHasRoom(file.fd(), end - size))
+        return false;
+    file.noteSeekBeyondEnd(false);
+    return true;
 }
 
 }  // namespace

@@ -85,8 +85,10 @@ bool diskSpaceKeysDefined()
     return !profileKeys("DiskSpace").empty();
 }
 
-bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth)
+bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth, bool* covered)
 {
+    if (covered)
+        *covered = false;
     std::u16string devicePath;
     if (growth == 0 || !hostToDevicePath(host, devicePath))
         return true;
@@ -95,6 +97,8 @@ bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth)
     std::u16string key;
     if (!profileSpaceOfFolder(devicePath, freeBytes, totalBytes, key))
         return true;
+    if (covered)
+        *covered = true;
     QuotaUse& use = quotaUse();
     std::lock_guard<std::mutex> guard(use.lock);
     ULONGLONG& used = use.used[quotaKey(key)];

@@ -18,7 +18,8 @@ bool diskSpaceOfFolder(const std::u16string& devicePath, ULONGLONG& freeBytes, U
 // anything from a quota, and a writer need not look at its file's size or place.
 bool diskSpaceKeysDefined();
 // Takes `growth` bytes from the free space of the key covering the host path; false, with nothing
-// taken, when fewer are left. True at once for paths no key covers and for no growth.
-bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth);
+// taken, when fewer are left. True at once for paths no key covers and for no growth; `covered`
+// (when given) tells whether a key covers the path.
+bool reserveDiskSpace(const std::filesystem::path& host, ULONGLONG growth, bool* covered = nullptr);
 
 }  // namespace platform

@@ -34,6 +34,10 @@ public:
     // host does is looked at when the handle closes, and may then be started. Other files cost no
     // look at all.
     void noteWrite(const void* bytes, std::uint32_t count);
+    // Whether the last seek left the position beyond the file's end: a write there leaves a hole
+    // that the device would fill, so it is looked at against the free space.
+    void noteSeekBeyondEnd(bool beyond) { seekBeyondEnd_ = beyond; }
+    bool seekedBeyondEnd() const { return seekBeyondEnd_; }
 
 private:
     int fd_;
@@ -47,6 +51,7 @@ private:
     std::string deleteName_;
     std::atomic<bool> written_ {false};
     std::atomic<bool> mayHoldProgram_ {false};
+    std::atomic<bool> seekBeyondEnd_ {false};
 };
 
 }  // namespace platform

@@ -34,16 +34,6 @@ std::string projectXml(const std::string& programName, const std::string& extraV
 const char kConfiguration[] =
         "<InstallerConfiguration InstallerType=\"Full\" InstallerPlat=\"Controller\" TargetPlatMask=\"Wm6\"/>";
 
-std::string asUtf16(const std::string& ascii)
-{
-    std::string bytes;
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 class ControllerProjectLoading : public ::testing::Test {
 protected:
     ControllerProjectLoading() { resetTreatMx71AsVr500kForTests(); }

@@ -2,7 +2,9 @@
 #include <chrono>
 #include <thread>
 
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
+#include "source/kx/instlogic/lua/ScriptApplication.h"
 
 namespace {
 
@@ -142,6 +144,76 @@ TEST(InstallScriptHost, BoundsInstructionsAndMemoryWhenAsked)
     EXPECT_EQ(hungry->getErrorCode(), InstallScriptHost::ERR_LUA);
     EXPECT_NE(scriptNarrow(hungry->getErrorText()).find("not enough memory"), std::string::npos);
     EXPECT_TRUE(hungry->loadScript(u"x = 1"));  // the state stays usable
+}
+
+// Answers every box after the user's time to read it.
+class SlowReader : public ScriptApplication {
+public:
+    SlowReader() { setScriptApplication(this); }
+    ~SlowReader() override { setScriptApplication(nullptr); }
+    int showMessageBox(const CString&, const CString&, UINT) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return 1;
+    }
+    HWND getMainWindow() override { return nullptr; }
+};
+
+TEST(InstallScriptHost, StopsAScriptPastItsTimeBudget)
+{
+    constexpr auto kBudget = std::chrono::milliseconds(200);
+    const struct {
+        const char* name;
+        const char16_t* text;
+        bool inLoad;
+    } cases[] = {
+            {"a loop in the chunk", u"while true do end", true},
+            {"a loop in the call", u"function Main() while true do end end", false},
+            {"a loop that catches the stop", u"function Main() while true do pcall(function() while true do end end) end end",
+             false},
+            {"a loop that allocates", u"function Main() local t = {} while true do t[#t % 1000 + 1] = {} end end", false},
+    };
+    ScriptDevice device;
+    ScriptLimits limits;
+    limits.timeBudget = kBudget;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        auto host = device.script(limits);
+        const bool loaded = host->loadScript(c.text);
+        EXPECT_EQ(loaded, !c.inLoad);
+        if (loaded) {
+            EXPECT_FALSE(host->callFunction(nullptr, 0, nullptr, 0, nullptr));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kBudget + std::chrono::seconds(1));
+        EXPECT_EQ(host->getErrorCode(), InstallScriptHost::ERR_LUA);
+        EXPECT_NE(scriptNarrow(host->getErrorText()).find("Script ran past its time budget of 200 ms"),
+                  std::string::npos);
+        EXPECT_TRUE(log.has("A script ran past its time budget of 200 ms and was stopped"));
+        // A further call of the same run has no time left: it stops at once.
+        if (loaded) {
+            const auto again = std::chrono::steady_clock::now();
+            EXPECT_FALSE(host->callFunction(nullptr, 0, nullptr, 0, nullptr));
+            EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+        }
+    }
+}
+
+TEST(InstallScriptHost, TheTimeBudgetLeavesOutWaitsForTheUser)
+{
+    ScriptDevice device;
+    SlowReader reader;
+    ScriptLimits limits;
+    limits.timeBudget = std::chrono::milliseconds(200);
+    auto host = device.script(limits);
+    // Three boxes read for longer than the budget, then work enough to look at the clock.
+    ASSERT_TRUE(host->loadScript(u"function Main() for i = 1, 3 do KX_MessageBox('Read me') end\n"
+                                 "  local n = 0 for i = 1, 200000 do n = n + i end return 1 end"));
+    CString result;
+    EXPECT_TRUE(host->callFunction(nullptr, 0, nullptr, 1, &result)) << scriptNarrow(host->getErrorText());
+    EXPECT_EQ(result, u"1");
+    EXPECT_EQ(kWizardScriptBudget, std::chrono::seconds(10));
 }
 
 }  // namespace

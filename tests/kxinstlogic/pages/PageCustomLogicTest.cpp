@@ -1,16 +1,19 @@
 // The custom page logic on an emulated device: a page bound to installer variables with its
 // scripts, driven as its dialog drives it through a recording control creator; the logic the page
 // switch makes for custom page ids.
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kxinstlogic/LogCapture.h"
 #include "kxinstlogic/controller/ControllerTestSupport.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
 #include "source/kx/core/model/pages/CustomPage.h"
 #include "source/kx/core/model/pages/EditBox.h"
 #include "source/kx/core/model/pages/LinearLayout.h"
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
 #include "source/kx/instlogic/pages/ControlIterator.h"
 #include "source/kx/instlogic/pages/CustomPageControlCreator.h"
 #include "source/kx/instlogic/pages/PageCustomLogic.h"
@@ -206,4 +209,55 @@ TEST_F(CustomPageRun, ThePageSwitchMakesTheLogicOfEachCustomId)
     EXPECT_TRUE(empty->canGoNext());
     EXPECT_TRUE(empty->canGoBack());
     EXPECT_TRUE(empty->runUnattended());
+}
+
+// The wizard's scripts run on its own thread: one that does not end stops at the wizard's time
+// budget (made short here), and the page stays as for any failing script.
+TEST_F(CustomPageRun, AnEndlessScriptStopsAtTheWizardsBudgetAndKeepsThePage)
+{
+    EXPECT_EQ(currentScriptLimits().timeBudget, kWizardScriptBudget);
+    const std::atomic<bool> cancel {false};
+    {
+        CustomActionRunner::CancelScope scope(&cancel);
+        EXPECT_EQ(currentScriptLimits().cancel, &cancel);
+        EXPECT_EQ(currentScriptLimits().timeBudget.count(), 0) << "a thread with a cancel has no budget";
+    }
+
+    constexpr auto kBudget = std::chrono::milliseconds(200);
+    setWizardScriptBudgetForTests(kBudget);
+    struct Restore {
+        ~Restore() { setWizardScriptBudgetForTests(kWizardScriptBudget); }
+    } restore;
+    const struct {
+        const char* name;
+        const char16_t* script;
+        bool (PageCustomLogic::*run)();
+    } cases[] = {
+            {"activation: exec loops", u"function exec() while true do end end", &PageCustomLogic::runActivationScript},
+            {"next: execEx loops", u"function execEx() while true do end return 0, '' end",
+             &PageCustomLogic::runNextScript},
+            {"back: the chunk loops", u"while true do end", &PageCustomLogic::runBackScript},
+            {"next: the loop catches its stop",
+             u"function exec() while true do pcall(function() while true do end end) end end",
+             &PageCustomLogic::runNextScript},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setOnActivationScript(u"");
+        page->setOnNextScript(u"");
+        page->setOnBackScript(u"");
+        if (c.run == &PageCustomLogic::runActivationScript)
+            page->setOnActivationScript(c.script);
+        else if (c.run == &PageCustomLogic::runNextScript)
+            page->setOnNextScript(c.script);
+        else
+            page->setOnBackScript(c.script);
+        PageCustomLogic logic(*controller, page);
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE((logic.*c.run)());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kBudget + std::chrono::seconds(1));
+        EXPECT_TRUE(log.has("A script ran past its time budget of 200 ms and was stopped"));
+        EXPECT_TRUE(log.has("Custom page Data: its script keeps the page"));
+    }
 }

@@ -12,8 +12,10 @@
 
 #include "PrerequisitesTestSupport.h"
 #include "httpserver/TestHttpServer.h"
+#include "kxinstlogic/LogCapture.h"
 #include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
@@ -574,4 +576,41 @@ TEST(PrerequisitesLogic, InstalledStateBlocksOrAsksBeforeTheRunGoesOn)
         EXPECT_EQ(questions->asked, c.asked);
         EXPECT_EQ(controller->getForeignLog() == nullptr, !c.foreign || c.removed);
     }
+}
+
+// Requirement scripts run from the wizard: one that does not end stops at the wizard's time
+// budget (made short here) and the requirement counts as not met.
+TEST(PrerequisitesLogic, AnEndlessRequirementScriptStopsAtTheWizardsBudget)
+{
+    constexpr auto kBudget = std::chrono::milliseconds(200);
+    setWizardScriptBudgetForTests(kBudget);
+    struct Restore {
+        ~Restore() { setWizardScriptBudgetForTests(kWizardScriptBudget); }
+    } restore;
+    PrerequisitesDevice device(DeviceCode::Win32);
+    const auto product = device.host("product");
+    writeHostFile(product / "req/Loop/check.lua",
+                  asUtf16("function check(level) while true do end end"));
+    writeHostFile(product / "req/Loop/loop.xml", "<Requirement FullName=\"Loops\"><Parameter>1</Parameter></Requirement>");
+    writeHostFile(product / "payload.txt", "package ExtraData/ReqInfo\n  folder Loop req/Loop\n");
+    ASSERT_EQ(runBuilder({(product / "payload.txt").string(), device.host("payload.kxres").string()}), 0);
+    auto controller = device.makeController("");
+    auto archive = std::make_shared<PayloadArchive>(device.target);
+    int error = -1;
+    ASSERT_TRUE(archive->open(u"\\payload.kxres", error)) << error;
+    controller->setPayloadArchive(archive);
+    controller->loadRequirements();
+    ASSERT_EQ(controller->getRequirements().count(u"Loop"), 1u);
+    controller->getInstallData()->getOrCreatePlatform(PLATFORM_WIN32)->setRequirement(u"Loop", u"1");
+
+    PagePrerequisitesLogic logic(*controller, controller->getDownloader());
+    LogCapture log;
+    CString message;
+    DeviceCode found = DeviceCode::None;
+    PlatformId platform = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(logic.checkDevice(message, found, platform), PrerequisiteObserver::kDeviceRequirementFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBudget + std::chrono::seconds(1));
+    EXPECT_TRUE(log.has("A script ran past its time budget of 200 ms and was stopped"));
+    EXPECT_TRUE(log.has("Requirement Loop(1) is not met"));
 }

@@ -72,3 +72,55 @@ TEST(DiskFull, WritesStopAtTheFreeSpaceOfTheProfile)
     EXPECT_TRUE(writeBytes(elsewhere, 5000)) << "folders no key covers have the host's space";
     CloseHandle(elsewhere);
 }
+
+// The host keeps the hole of a write beyond a file's end sparse; the device fills it. Such a write
+// must fit in the free space (the host's where the profile names no folder) or fails as on a full
+// device, writing nothing; a smaller hole is written as before.
+TEST(DiskFull, AWriteBeyondTheEndMustFitTheFreeSpace)
+{
+    const struct {
+        const char* name;
+        const char* profile;
+        const char16_t* path;
+        ULONGLONG profileFree;  // 0: the host's free space
+    } cases[] = {
+            {"no free-space keys", "", u"\\Windows\\sparse.bin", 0},
+            {"a folder no key names", "[DiskSpace]\n\\Storage Card=100000,2000000\n", u"\\Windows\\sparse.bin", 0},
+            {"a folder of the profile", "[DiskSpace]\n\\Storage Card=100000,2000000\n", u"\\Storage Card\\sparse.bin",
+             100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDeviceRoot device;
+        device.mkdir("Storage Card");
+        device.mkdir("Windows");
+        device.profile(c.profile);
+        const ULONGLONG beyond = c.profileFree ? c.profileFree + 1 : freeBytesOf(u"\\Windows") + (1u << 20);
+        HANDLE file = openForWrite(c.path, CREATE_NEW);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER far {};
+        far.QuadPart = static_cast<LONGLONG>(beyond);
+        ASSERT_TRUE(SetFilePointerEx(file, far, nullptr, FILE_BEGIN));
+        DWORD written = 99;
+        SetLastError(0);
+        EXPECT_FALSE(writeBytes(file, 1, &written));
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(GetFileSize(file, nullptr), 0u);
+
+        // A hole that fits, reached from the current place or from the end.
+        LARGE_INTEGER near {};
+        near.QuadPart = 4096;
+        ASSERT_TRUE(SetFilePointerEx(file, near, nullptr, FILE_BEGIN));
+        EXPECT_TRUE(writeBytes(file, 1));
+        ASSERT_TRUE(SetFilePointerEx(file, near, nullptr, FILE_END));
+        EXPECT_TRUE(writeBytes(file, 1));
+        EXPECT_EQ(GetFileSize(file, nullptr), 8194u);
+        // Beyond again from the end, and the write after the failure still fails.
+        ASSERT_TRUE(SetFilePointerEx(file, far, nullptr, FILE_END));
+        EXPECT_FALSE(writeBytes(file, 1));
+        EXPECT_FALSE(writeBytes(file, 1));
+        EXPECT_EQ(GetFileSize(file, nullptr), 8194u);
+        CloseHandle(file);
+    }
+}

@@ -24,6 +24,7 @@ namespace {
 constexpr DWORD kProgramCreationFlags = 0x20000;
 
 thread_local const std::atomic<bool>* t_scriptCancel = nullptr;
+std::atomic<std::chrono::milliseconds::rep> g_wizardScriptBudget {kWizardScriptBudget.count()};
 
 void logNotFound(const CString& name)
 {
@@ -32,9 +33,18 @@ void logNotFound(const CString& name)
 
 }  // namespace
 
-const std::atomic<bool>* currentScriptCancel()
+ScriptLimits currentScriptLimits()
 {
-    return t_scriptCancel;
+    ScriptLimits limits;
+    limits.cancel = t_scriptCancel;
+    if (!t_scriptCancel)
+        limits.timeBudget = std::chrono::milliseconds(g_wizardScriptBudget.load());
+    return limits;
+}
+
+void setWizardScriptBudgetForTests(std::chrono::milliseconds budget)
+{
+    g_wizardScriptBudget = budget.count();
 }
 
 CustomActionRunner::CancelScope::CancelScope(const std::atomic<bool>* cancel) : previous_(t_scriptCancel)
@@ -190,9 +200,7 @@ bool CustomActionRunner::runProgram(const CustomAction& action, const std::share
 
 bool CustomActionRunner::runScript(const CustomAction& action)
 {
-    ScriptLimits limits;
-    limits.cancel = currentScriptCancel();
-    InstallerScript script(controller_, limits);
+    InstallerScript script(controller_, currentScriptLimits());
     if (!script.loadScript(action.getCommand()))
         return false;
     if (script.callFunction(u"exec", 0, nullptr, 0, nullptr))

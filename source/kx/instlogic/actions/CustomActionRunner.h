@@ -5,12 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 
 class CustomAction;
 class InstallerController;
@@ -38,7 +40,7 @@ public:
     bool isProgramRunning() const { return false; }
 
     // Scripts run while this lives on the calling thread stop once the flag turns true; scripts
-    // on other threads run unbounded.
+    // on threads without a scope get the wizard's time budget.
     class CancelScope {
     public:
         explicit CancelScope(const std::atomic<bool>* cancel);
@@ -64,5 +66,8 @@ private:
     DWORD processId_ = 0;
 };
 
-// The cancel flag that scripts on this thread stop at; null when they run unbounded.
-const std::atomic<bool>* currentScriptCancel();
+// The bounds of a script run on this thread: the cancel flag of the scope it runs in, or, outside
+// every scope (the wizard's thread), the wizard's time budget.
+ScriptLimits currentScriptLimits();
+// Another time budget for the scripts run from the wizard (tests).
+void setWizardScriptBudgetForTests(std::chrono::milliseconds budget);

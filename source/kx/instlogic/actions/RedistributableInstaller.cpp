@@ -113,9 +113,7 @@ void RedistributableInstaller::checkAll()
 
 bool RedistributableInstaller::runCheckScript(const Redistributable& record, CheckResult& result)
 {
-    ScriptLimits limits;
-    limits.cancel = currentScriptCancel();
-    InstallerScript script(controller_, limits);
+    InstallerScript script(controller_, currentScriptLimits());
     if (!script.loadScript(record.getCheckScript()))
         return false;
     traceLog(CString(u"Checking redistributable ") + record.getName());
@@ -341,9 +339,7 @@ int RedistributableInstaller::runSetup(const CString& name)
         LogFailureReason(u"Redistributable %s: its package has no setup.lua", name.GetString());
         return kFailed;
     }
-    ScriptLimits limits;
-    limits.cancel = currentScriptCancel();
-    InstallerScript host(controller_, limits);
+    InstallerScript host(controller_, currentScriptLimits());
     host.setUseAdminInput(true);
     CString result;
     int outcome = kFailed;

@@ -1,5 +1,6 @@
 #include "source/kx/instlogic/controller/PageLogic.h"
 
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/ObservedPageLogic.h"
 #include "source/kx/instlogic/lua/InstallerScript.h"
@@ -11,8 +12,9 @@ PageObserver::~PageObserver() = default;
 
 bool PageLogic::runPageScript(const CString& script, CString& message)
 {
-    // A script of the run: its KX_ functions read and set the controller's variables.
-    InstallerScript host(getController());
+    // A script of the run: its KX_ functions read and set the controller's variables. It runs on
+    // the wizard's thread, within the wizard's time budget.
+    InstallerScript host(getController(), currentScriptLimits());
     message = u"Script not loaded";
     if (!host.loadScript(script))
         return false;

@@ -13,6 +13,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
 #include "source/kx/instlogic/lua/ScriptProductTable.h"
@@ -122,7 +123,11 @@ int runRegAsm(lua_State* s, const WCHAR* defaultArguments)
     CString arguments = CString(u"\"") + controller->solveHalFolder(false, luatext::argument(s, 1)) + u"\" ";
     arguments += count >= 4 && isText(s, 4) ? luatext::argument(s, 4) : CString(defaultArguments);
     DWORD exitCode = static_cast<DWORD>(-1);
-    const bool ran = controller->getHalOut()->executeProcess(program, arguments, 0, exitCode);
+    bool ran = false;
+    {
+        const ScriptWait wait(s);
+        ran = controller->getHalOut()->executeProcess(program, arguments, 0, exitCode);
+    }
     const CString line = CString(u"REGASM: ") + program + u" " + arguments;
     if (ran && exitCode == 0) {
         traceLog(line);
@@ -274,7 +279,11 @@ int installMsi(lua_State* s)
     if (quiet)
         commandLine += u" /q";
     DWORD exitCode = static_cast<DWORD>(-1);
-    const bool ok = controller->getHalOut()->executeProcess(program, commandLine, 0, exitCode);
+    bool ok = false;
+    {
+        const ScriptWait wait(s);
+        ok = controller->getHalOut()->executeProcess(program, commandLine, 0, exitCode);
+    }
     lua_pushinteger(s, static_cast<std::int32_t>(exitCode));
     lua_pushboolean(s, ok ? 1 : 0);
     return 2;

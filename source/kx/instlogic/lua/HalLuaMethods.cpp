@@ -13,13 +13,16 @@
 #include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaSandbox.h"
 #include "source/kx/instlogic/lua/LuaText.h"
+#include "source/kx/instlogic/lua/ScriptHandles.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
 
 using hallua::lookupEnumerator;
+using scripthandles::Kind;
 
 CString text(lua_State* s, int i)
 {
@@ -49,14 +52,24 @@ void pushLow32(lua_State* s, std::uint64_t value)
     lua_pushinteger(s, static_cast<lua_Integer>(static_cast<std::uint32_t>(value)));
 }
 
-HalFileHandle fileHandle(lua_State* s, int i)
+bool usable(HalFileHandle file)
 {
-    return static_cast<HalFileHandle>(reinterpret_cast<std::intptr_t>(lua_touserdata(s, i)));
+    return file != 0 && file != HAL_NO_FILE;
 }
 
+// The file of the argument when the script holds it open; HAL_NO_FILE for any other value, so
+// that a handle the script closed reaches no file the installer opened since under its number.
+HalFileHandle fileHandle(lua_State* s, int i)
+{
+    const auto file = static_cast<HalFileHandle>(reinterpret_cast<std::intptr_t>(lua_touserdata(s, i)));
+    return scripthandles::holds(s, Kind::File, static_cast<std::uint32_t>(file)) ? file : HAL_NO_FILE;
+}
+
+// The registry key of the argument when the script holds it open; 0 (no key) otherwise.
 HalRegKey regKey(lua_State* s, int i)
 {
-    return static_cast<HalRegKey>(reinterpret_cast<std::uintptr_t>(lua_touserdata(s, i)));
+    const auto key = static_cast<HalRegKey>(reinterpret_cast<std::uintptr_t>(lua_touserdata(s, i)));
+    return scripthandles::holds(s, Kind::RegistryKey, key) ? key : 0;
 }
 
 void pushRegKey(lua_State* s, HalRegKey key)
@@ -174,7 +187,11 @@ int executeProcess(lua_State* s, HalInterface& h)
     const CString commandLine = text(s, 2);
     const DWORD flags = lua_gettop(s) < 3 ? 0 : static_cast<DWORD>(number(s, 3));
     DWORD exitCode = 0;
-    const bool ok = h.executeProcess(application, commandLine, flags, exitCode);
+    bool ok = false;
+    {
+        const ScriptWait wait(s);
+        ok = h.executeProcess(application, commandLine, flags, exitCode);
+    }
     // A program that did not start answers with the start's error, so that neither the log nor a
     // script that reads only the code takes the failure for an exit code of 0.
     if (!ok)
@@ -315,23 +332,29 @@ int exists(lua_State* s, HalInterface& h)
 
 int regCreateKey(lua_State* s, HalInterface& h)
 {
+    scripthandles::admit(s);  // may raise: before anything that needs destroying
     KeyPlace place;
     if (!keyPlace(s, 1, place))
         return 0;
     HalRegKey key = 0;
     const bool ok = h.regCreateKey(place.root, place.path, place.view, key);
+    if (ok)
+        scripthandles::keep(s, Kind::RegistryKey, h, key);
     pushRegKey(s, key);
     return 1 + pushOk(s, ok);
 }
 
 int regOpenKey(lua_State* s, HalInterface& h)
 {
+    scripthandles::admit(s);  // may raise: before anything that needs destroying
     KeyPlace place;
     std::int64_t access = 0;
     if (!keyPlace(s, 1, place) || !lookupEnumerator(s, text(s, 4), access))
         return 0;
     HalRegKey key = 0;
     const bool ok = h.regOpenKey(place.root, place.path, place.view, static_cast<int>(access), key);
+    if (ok)
+        scripthandles::keep(s, Kind::RegistryKey, h, key);
     pushRegKey(s, key);
     return 1 + pushOk(s, ok);
 }
@@ -380,7 +403,9 @@ int regDeleteValue(lua_State* s, HalInterface& h)
 }
 int regCloseKey(lua_State* s, HalInterface& h)
 {
-    return pushOk(s, h.regCloseKey(regKey(s, 1)));
+    const HalRegKey key = regKey(s, 1);
+    scripthandles::forget(s, Kind::RegistryKey, key);
+    return pushOk(s, h.regCloseKey(key));
 }
 int reboot(lua_State* s, HalInterface& h)
 {
@@ -489,20 +514,21 @@ int openFile(lua_State* s, HalInterface& h)
 {
     if (lua_gettop(s) < 2)
         return 0;
+    scripthandles::admit(s);  // may raise: before anything that needs destroying
     const HalFileHandle file = flag(s, 2) ? h.openForRead(text(s, 1)) : h.openForWrite(text(s, 1));
+    if (usable(file))
+        scripthandles::keep(s, Kind::File, h, static_cast<std::uint32_t>(file));
     lua_pushlightuserdata(s, reinterpret_cast<void*>(static_cast<std::intptr_t>(file)));
     return 1;
 }
 
-bool usable(HalFileHandle file)
-{
-    return file != 0 && file != HAL_NO_FILE;
-}
-
 int closeFile(lua_State* s, HalInterface& h)
 {
-    if (lua_gettop(s) == 1 && usable(fileHandle(s, 1)))
-        h.closeFile(fileHandle(s, 1));
+    const HalFileHandle file = fileHandle(s, 1);
+    if (lua_gettop(s) == 1 && usable(file)) {
+        scripthandles::forget(s, Kind::File, static_cast<std::uint32_t>(file));
+        h.closeFile(file);
+    }
     return 0;
 }
 

@@ -11,11 +11,14 @@
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/lua/LuaSandbox.h"
 #include "source/kx/instlogic/lua/LuaText.h"
+#include "zellibs/zelutils/log/Log.h"
 
 namespace {
 
 // How often the bounds are looked at, in virtual-machine instructions.
 constexpr int kHookInterval = 1000;
+// How often the clock is looked at, in calls of the hook.
+constexpr std::uint32_t kClockInterval = 16;
 
 int returnAtOnce(lua_State*)
 {
@@ -54,7 +57,8 @@ InstallScriptHost::InstallScriptHost(const ScriptLimits& limits) : limits_(limit
         return;
     }
     state_ = state;
-    if (limits_.cancel || limits_.instructionBudget)
+    deadline_ = std::chrono::steady_clock::now() + limits_.timeBudget;
+    if (limits_.cancel || limits_.instructionBudget || limits_.timeBudget.count() > 0)
         lua_sethook(state_, &InstallScriptHost::countHook, LUA_MASKCOUNT, kHookInterval);
 }
 
@@ -88,12 +92,39 @@ void InstallScriptHost::countHook(lua_State* state, lua_Debug*)
 {
     InstallScriptHost* host = hostOf(state);
     host->executed_ += kHookInterval;
-    const bool cancelled = host->limits_.cancel && host->limits_.cancel->load();
-    const bool exhausted = host->limits_.instructionBudget && host->executed_ > host->limits_.instructionBudget;
-    if (!cancelled && !exhausted)
+    const Bound bound = host->reachedBound();
+    if (bound == Bound::None)
         return;
     lua_sethook(state, &InstallScriptHost::countHook, LUA_MASKCOUNT, 1);
-    luaL_error(state, cancelled ? "Script cancelled" : "Script ran too long");
+    if (bound == Bound::Time)
+        luaL_error(state, "Script ran past its time budget of %d ms", static_cast<int>(host->limits_.timeBudget.count()));
+    luaL_error(state, bound == Bound::Cancel ? "Script cancelled" : "Script ran too long");
+}
+
+InstallScriptHost::Bound InstallScriptHost::reachedBound()
+{
+    if (limits_.cancel && limits_.cancel->load())
+        return Bound::Cancel;
+    if (limits_.instructionBudget && executed_ > limits_.instructionBudget)
+        return Bound::Instructions;
+    if (limits_.timeBudget.count() <= 0)
+        return Bound::None;
+    if (!timedOut_) {
+        if (++hookCalls_ % kClockInterval != 0 || std::chrono::steady_clock::now() < deadline_)
+            return Bound::None;
+        timedOut_ = true;
+        LogPrintf(u"A script ran past its time budget of %d ms and was stopped",
+                  static_cast<int>(limits_.timeBudget.count()));
+    }
+    return Bound::Time;
+}
+
+ScriptWait::ScriptWait(lua_State* state) : host_(hostOf(state)), start_(std::chrono::steady_clock::now()) { }
+
+ScriptWait::~ScriptWait()
+{
+    if (host_)
+        host_->deadline_ += std::chrono::steady_clock::now() - start_;
 }
 
 void InstallScriptHost::registerApi(lua_State*, const CString&) { }

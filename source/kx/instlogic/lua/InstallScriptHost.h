@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,14 +13,19 @@
 struct lua_State;
 class HalInterface;
 
-// What bounds a script. Scripts on the installation thread pass the run's cancel flag; the
-// others run without a time bound. Every state is capped in memory: a script that allocates
-// past the cap fails (code 4, "not enough memory") and the installer goes on.
+// What bounds a script. Scripts on a worker thread pass that thread's cancel flag; scripts run
+// from the wizard, which does not answer while they run, get a time budget instead. Every state
+// is capped in memory: a script that allocates past the cap fails (code 4, "not enough memory")
+// and the installer goes on.
 struct ScriptLimits {
     const std::atomic<bool>* cancel = nullptr;         // a script stops (code 4) once this turns true
     std::uint64_t instructionBudget = 0;               // instructions before the script stops; 0: unbounded
+    std::chrono::milliseconds timeBudget {0};          // time from the host's making to its stop; 0: unbounded
     std::size_t memoryLimit = std::size_t(256) << 20;  // bytes the state may hold; 0: unbounded
 };
+
+// The time a script run from the wizard may take.
+inline constexpr std::chrono::milliseconds kWizardScriptBudget {std::chrono::seconds(10)};
 
 class InstallScriptHost {
 public:
@@ -64,6 +70,8 @@ protected:
     virtual void storeResult(int kind);
 
 private:
+    friend class ScriptWait;
+
     struct StateCloser {
         void operator()(lua_State* state) const;
     };
@@ -74,13 +82,35 @@ private:
     void fail(int code, const CString& text);
     void failWithLuaMessage(int base);
 
+    enum class Bound { None, Cancel, Instructions, Time };
+    // The bound a script has reached; a time budget is looked at every few calls of the hook.
+    Bound reachedBound();
+
     ScriptLimits limits_;
+    std::chrono::steady_clock::time_point deadline_;
     std::size_t allocated_ = 0;
     std::uint64_t executed_ = 0;
+    std::uint32_t hookCalls_ = 0;
+    bool timedOut_ = false;
     std::unique_ptr<lua_State, StateCloser> stateOwner_;
     lua_State* state_ = nullptr;
     bool loaded_ = false;
     int errorCode_ = ERR_NONE;
     CString errorText_;
     const CString* pendingText_ = nullptr;  // the text registerApi receives
+};
+
+// While one lives, the time its script waits for a program it started or for the user's answer
+// to a box does not count against the script's time budget: the budget bounds what the script
+// itself runs.
+class ScriptWait {
+public:
+    explicit ScriptWait(lua_State* state);
+    ~ScriptWait();
+    ScriptWait(const ScriptWait&) = delete;
+    ScriptWait& operator=(const ScriptWait&) = delete;
+
+private:
+    InstallScriptHost* host_;
+    std::chrono::steady_clock::time_point start_;
 };

@@ -11,8 +11,10 @@
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/process/ProcessApi.h"
 #include "source/kx/instlogic/lua/LuaDeviceStream.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaPatterns.h"
 #include "source/kx/instlogic/lua/LuaText.h"
+#include "source/kx/instlogic/lua/ScriptHandles.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ int closeStream(lua_State* state)
 {
     auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(state, 1, LUA_FILEHANDLE));
     const int result = std::fclose(stream->f);
+    scripthandles::forgetStream(state);
     return luaL_fileresult(state, result == 0, nullptr);
 }
 
@@ -61,12 +64,15 @@ int finishStream(lua_State* state, std::FILE* file, const char* name, DWORD erro
     auto* stream = static_cast<luaL_Stream*>(lua_touserdata(state, -1));
     stream->f = file;
     stream->closef = &closeStream;
+    scripthandles::keepStream(state);
     return 1;
 }
 
-// Pushes a new file object, closed until finishStream gives it its stream.
+// Pushes a new file object, closed until finishStream gives it its stream. Raises the script
+// error of a state that holds its most handles.
 void pushClosedStream(lua_State* state)
 {
+    scripthandles::admit(state);
     auto* stream = static_cast<luaL_Stream*>(lua_newuserdata(state, sizeof(luaL_Stream)));
     stream->f = nullptr;
     stream->closef = nullptr;
@@ -264,6 +270,7 @@ int osExecute(lua_State* state)
                             &info)) {
             error = GetLastError();
         } else {
+            const ScriptWait wait(state);
             WaitForSingleObject(info.hProcess, INFINITE);
             GetExitCodeProcess(info.hProcess, &exitCode);
             CloseHandle(info.hThread);

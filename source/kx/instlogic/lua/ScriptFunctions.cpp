@@ -11,6 +11,7 @@
 #include "source/kx/core/model/variables/VariableTable.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
+#include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 #include "source/kx/instlogic/lua/ScriptApplication.h"
 
@@ -188,7 +189,11 @@ int messageBox(lua_State* s)
     const CString text = luatext::argument(s, 1);
     const UINT style = count == 2 && lua_isstring(s, 2) ? messageBoxStyle(luatext::argument(s, 2)) : kMbOk;
     ScriptApplication* application = getScriptApplication();
-    const int pressed = application ? application->showMessageBox(text, u"TARVEN Installer", style) : kIdOk;
+    int pressed = kIdOk;
+    if (application) {
+        const ScriptWait wait(s);
+        pressed = application->showMessageBox(text, u"TARVEN Installer", style);
+    }
     lua_pushinteger(s, pressed);
     return 1;
 }

@@ -38,7 +38,7 @@ PageEndInstallLogic::PageEndInstallLogic(InstallerController& controller, std::s
 
 PageEndInstallLogic::~PageEndInstallLogic()
 {
-    // The actions have no stop request: they run to their end.
+    // The actions have no stop request: they run to their end, a script within the wizard's time budget.
     if (scriptThread_.joinable())
         platform::ui::joinServingSentMessages(scriptThread_);
 }

@@ -8,6 +8,7 @@
 #include "source/kx/core/model/OsVersionNames.h"
 #include "source/kx/core/model/entries/Requirement.h"
 #include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/actions/CustomActionRunner.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
@@ -130,7 +131,7 @@ bool PagePrerequisitesLogic::checkRequirements(PlatformId platform, CString& mes
             LogPrintf(u"Requirement %s has no check script", names[i].GetString());
             return false;
         }
-        InstallerScript script(controller);
+        InstallerScript script(controller, currentScriptLimits());
         CString results[2];
         const bool called = script.loadScript(found->second->getCheckScript()) &&
                             script.callFunction(u"check", 1, &params[i], 2, results);
