@@ -1,7 +1,8 @@
 // What runs of the sample's installer that were killed leave on a handheld (work folders named
 // after their process, the folders they staged, the temporaries of the records and of the registry
 // store, folders made for nothing), and the next run that tidies it without touching what is not
-// its own; what a removal of the program leaves.
+// its own; a rollback journal that names what is not the product's; what a removal of the program
+// leaves.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,47 @@ TEST(SampleLeftovers, AFolderOrLinkUnderARecordsNameGoesAndLeavesWhatALinkLeadsT
         EXPECT_EQ(device.exists(row.stands), row.stands.rfind(kRecords, 0) != 0) << row.stands;
         EXPECT_TRUE(device.exists(userFile));
         EXPECT_EQ(sample::installerLogs(device).find("The end of an interrupted installation"), std::string::npos);
+    }
+}
+
+// A rollback journal that names a file the installed log does not list for its feature puts nothing
+// back: the file it names keeps its bytes, the journal is set aside with the files beside it, the
+// log says which line and why, and the next run reads it no more.
+TEST(SampleLeftovers, AForgedRollbackJournalPutsNothingBackAndIsSetAside)
+{
+    const std::string rollback = kRecords + "/Rollback/";
+    const std::string victim = "Windows/victim.txt";
+    struct Row {
+        const char* what;
+        std::string movedName;
+    };
+    const std::vector<Row> rows = {
+            {"a name the installer never gives", "e1"},
+            {"a name as the installer gives it", "1-victim.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SampleDevice device;
+        device.install();
+        device.write(victim, "the user's own");
+        device.write(rollback + row.movedName, "forged");
+        const std::string journal = "*\tFeature/Main\t1.0.0\t\r\n" + row.movedName + "\t\\Windows\\victim.txt\r\n";
+        device.write(rollback + "moved.lst", journal);
+
+        const PeerResult rerun = device.run({"silent_mode"});
+        EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        EXPECT_EQ(device.read(victim), "the user's own");
+        EXPECT_EQ(device.read(rollback + row.movedName), "forged");
+        EXPECT_FALSE(device.exists(rollback + "moved.lst"));
+        EXPECT_EQ(device.read(rollback + "moved.lst.refused"), journal);
+        const std::string refusal = "Rollback journal refused: its line 2";
+        EXPECT_NE(sample::installerLogs(device).find(refusal), std::string::npos);
+
+        const PeerResult next = device.run({"silent_mode"});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(device.read(victim), "the user's own");
+        EXPECT_EQ(sample::installerLogs(device).find(refusal), sample::installerLogs(device).rfind(refusal))
+                << "the refused journal is read once";
     }
 }
 

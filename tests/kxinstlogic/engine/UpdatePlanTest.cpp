@@ -111,25 +111,29 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         bool onDevice;
         std::uint64_t freeBytes;
         bool filesPresent;
-        bool earlierJournal;
-        bool recorded;  // the item map knows where the package is (a download)
+        const char* earlierJournal;  // left in "Rollback" by an earlier run
+        bool recorded;               // the item map knows where the package is (a download)
         bool possible;
     } cases[] = {
-            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", false, exact + 100, true, false, true, true},
-            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", false, exact, true, false, true, true},
-            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", false, exact - 1, true, false, true, false},
-            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", false, exact, true, false, true,
+            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", false, exact + 100, true, nullptr, true, true},
+            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", false, exact, true, nullptr, true, true},
+            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", false, exact - 1, true, nullptr, true, false},
+            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", false, exact, true, nullptr, true,
              false},
-            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", false, exact, true, false, true, false},
+            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", false, exact, true, nullptr, true, false},
             // The files go aside on the device itself as well: a rename costs no space there.
-            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", true, exact, true, false, true, true},
-            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", false, exact, false, false, true, false},
-            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, true, true, false},
+            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", true, exact, true, nullptr, true, true},
+            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", false, exact, false, nullptr, true, false},
+            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, "moved.lst", true,
+             false},
+            // Its files stay in "Rollback", where this run's names must not meet them.
+            {"a journal an earlier run refused is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true,
+             "moved.lst.refused", true, false},
             // No package of the installed feature is known (an update from the maintenance copy): its
             // files are the only copy, moved aside when the space allows and deleted when it does not.
-            {"no package record", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, false, false, true},
-            {"no package record on the device", WIZARD_MODE_CHANGE, u"5.1", true, exact, true, false, false, true},
-            {"no package record, one byte short", WIZARD_MODE_UPDATE, u"5.1", true, exact - 1, true, false, false,
+            {"no package record", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, nullptr, false, true},
+            {"no package record on the device", WIZARD_MODE_CHANGE, u"5.1", true, exact, true, nullptr, false, true},
+            {"no package record, one byte short", WIZARD_MODE_UPDATE, u"5.1", true, exact - 1, true, nullptr, false,
              false},
     };
     device.mkdir("Storage Card");
@@ -145,7 +149,7 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
             for (const char* name : {"gone-0.dll", "gone-1.dll", "lost-0.dll", "lost-1.dll"})
                 device.write(std::string("Storage Card/App/a/b/") + name, "x");
         if (c.earlierJournal)
-            device.write(rollback + "/moved.lst", "0-gone-0.dll\t\\Storage Card\\App\\a\\b\\gone-0.dll\r\n");
+            device.write(rollback + "/" + c.earlierJournal, "0-gone-0.dll\t\\Storage Card\\App\\a\\b\\gone-0.dll\r\n");
         device.profile("[DiskSpace]\n\\Storage Card=" + std::to_string(c.freeBytes) + ",99999999999\n");
         controller.setWizardMode(c.mode);
         controller.setOnDevice(c.onDevice);
@@ -158,9 +162,10 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         EXPECT_EQ(moveSum, c.possible ? 1000u : 0u) << "the sums fall with the rollback";
         EXPECT_EQ(dynamic_cast<DeleteRemovalPolicy*>(plan->policyFor(feature).get()) == nullptr, c.possible)
                 << "the files go aside exactly when the update can be rolled back";
-        EXPECT_EQ(device.exists(rollback + "/moved.lst"), c.earlierJournal) << "an earlier journal stays";
+        const std::string journal = rollback + "/" + (c.earlierJournal ? c.earlierJournal : "moved.lst");
+        EXPECT_EQ(device.exists(journal), c.earlierJournal != nullptr) << "an earlier journal stays";
         plan.reset();
-        EXPECT_EQ(device.exists(rollback + "/moved.lst"), c.earlierJournal);
+        EXPECT_EQ(device.exists(journal), c.earlierJournal != nullptr);
     }
 }
 

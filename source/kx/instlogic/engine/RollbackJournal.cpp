@@ -1,20 +1,24 @@
 #include "source/kx/instlogic/engine/RollbackJournal.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/base/CaseMapping.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/hal/HalPaths.h"
+#include "source/kx/core/model/content/FileEntryBase.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 #include "source/kx/instlogic/engine/FeaturePackageRestore.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/maintenance/FeatureRemoval.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
@@ -22,6 +26,7 @@
 #include "zellibs/zelutils/text/TextEncoding.h"
 
 const char16_t* const kRollbackJournalName = u"moved.lst";
+const char16_t* const kRefusedRollbackJournalName = u"moved.lst.refused";
 
 namespace {
 
@@ -36,16 +41,27 @@ struct JournalFeature {
 
 struct JournalFile {
     CString movedName;  // in the "Rollback" folder
-    CString path;       // where the file was
+    CString path;       // where the file was; once checked, as the installed log names it
+    int line = 0;
+    size_t feature = 0;  // the moved feature the file belongs to: the last one named before it
 };
 
 struct Journal {
-    std::vector<JournalFeature> features;  // files moved aside
-    std::vector<JournalFeature> deleted;   // files deleted, the package there to bring them back
+    std::vector<JournalFeature> features;   // files moved aside
+    std::vector<JournalFeature> deleted;    // files deleted, the package there to bring them back
     std::set<std::u16string> deletedPaths;  // in lower case
     std::vector<JournalFile> files;
-    bool damaged = false;  // a line that names nothing we wrote
+    std::set<std::u16string> movedNames;
+    bool refused = false;  // a line that names nothing this installer wrote
 };
+
+// A journal that names anything this installer never writes there is no one's journal: nothing of
+// it is put back or discarded.
+void refuse(Journal& journal, int number, const CString& line, const CString& why)
+{
+    LogPrintf(u"Rollback journal refused: its line %d \"%s\" %s", number, line.Left(200).GetString(), why.GetString());
+    journal.refused = true;
+}
 
 std::vector<CString> splitTabs(const CString& line)
 {
@@ -60,18 +76,69 @@ std::vector<CString> splitTabs(const CString& line)
     return fields;
 }
 
-// A moved-aside name stays inside "Rollback"; an original path is a whole device path.
-bool isPlainName(const CString& name)
+// A device path as the device tells paths apart: one separator between its pieces, which are
+// folded as the device matches names.
+std::u16string comparablePath(const CString& path)
 {
-    return !name.IsEmpty() && name != u"." && name != u".." && name.Find(u'\\') < 0 && name.Find(u'/') < 0;
+    std::vector<CString> pieces;
+    splitTokens(path, u"\\/", pieces);
+    std::u16string joined;
+    for (const CString& piece : pieces)
+        joined += u"\\" + foldCase(piece.str());
+    return joined;
 }
 
-bool isDevicePath(const CString& path)
+// Why the path cannot be one that this installer moved aside; nullptr when it can: a whole device
+// path that stays among the device's own folders.
+const char16_t* pathFault(const CString& path)
 {
-    return path.GetLength() > 1 && path[0] == u'\\' && !hasParentPiece(path);
+    if (path.IsEmpty() || (path[0] != u'\\' && path[0] != u'/'))
+        return u"names no whole device path";
+    std::vector<CString> pieces;
+    splitTokens(path, u"\\/", pieces);
+    if (pieces.empty())
+        return u"names no file";
+    for (const CString& piece : pieces) {
+        if (piece == u"." || piece == u"..")
+            return u"steps out of its folder";
+        if (piece.Find(u':') >= 0)
+            return u"names another root";
+    }
+    if (equalNoCase(pieces.front().str(), u"Host") || equalNoCase(pieces.front().str(), u".device"))
+        return u"leads out of the device's folders";
+    return nullptr;
 }
 
-void readLine(const CString& line, Journal& journal)
+// The name a file moved aside takes in "Rollback": its place in the run's moves, "-", its own name.
+bool isMovedNameOf(const CString& movedName, const CString& path)
+{
+    const int dash = movedName.Find(u'-');
+    if (dash <= 0)
+        return false;
+    for (int i = 0; i < dash; ++i)
+        if (movedName[i] < u'0' || movedName[i] > u'9')
+            return false;
+    std::vector<CString> pieces;
+    splitTokens(path, u"\\/", pieces);
+    return !pieces.empty() && movedName.Mid(dash + 1) == pieces.back();
+}
+
+void readFileLine(const std::vector<CString>& fields, int number, const CString& line, Journal& journal)
+{
+    const CString& movedName = fields[0];
+    const CString& path = fields[1];
+    if (const char16_t* fault = pathFault(path))
+        return refuse(journal, number, line, fault);
+    if (!isMovedNameOf(movedName, path))
+        return refuse(journal, number, line, u"sets the file aside under a name not its own");
+    if (journal.features.empty())
+        return refuse(journal, number, line, u"names a file before any feature");
+    if (!journal.movedNames.insert(foldCase(movedName.str())).second)
+        return refuse(journal, number, line, u"names a file set aside before");
+    journal.files.push_back({movedName, path, number, journal.features.size() - 1});
+}
+
+void readLine(const CString& line, int number, Journal& journal)
 {
     const std::vector<CString> fields = splitTabs(line);
     if (fields.size() == 4 && fields[0] == u"*" && !fields[1].IsEmpty()) {
@@ -81,11 +148,10 @@ void readLine(const CString& line, Journal& journal)
         CString key = fields[1];
         if (journal.deletedPaths.insert(key.MakeLower().str()).second)
             journal.deleted.push_back({fields[1], fields[2], fields[3]});
-    } else if (fields.size() == 2 && isPlainName(fields[0]) && isDevicePath(fields[1])) {
-        journal.files.push_back({fields[0], fields[1]});
+    } else if (fields.size() == 2) {
+        readFileLine(fields, number, line, journal);
     } else {
-        LogPrintf(u"Rollback journal: the line \"%s\" names nothing", line.Left(200).GetString());
-        journal.damaged = true;
+        refuse(journal, number, line, u"names nothing this installer writes");
     }
 }
 
@@ -100,9 +166,9 @@ bool readJournal(const std::shared_ptr<HalInterface>& hal, const CString& path, 
     // A kill while a line was appended leaves it cut short: its move never began.
     if (lastCut)
         lines.pop_back();
-    for (const std::string& line : lines)
-        if (!line.empty())
-            readLine(utf8ToCString(line), journal);
+    for (size_t i = 0; i < lines.size() && !journal.refused; ++i)
+        if (!lines[i].empty())
+            readLine(utf8ToCString(lines[i]), static_cast<int>(i + 1), journal);
     return true;
 }
 
@@ -119,6 +185,43 @@ bool loggedAsBefore(const std::vector<JournalFeature>& journalled, const Install
         if (!found || found->getVersion() != named.version || found->getDigest() != named.digest)
             return false;
         features.push_back(found);
+    }
+    return true;
+}
+
+// The device paths of the feature's files, as the installed log lists them, by their comparable form.
+void addLoggedFiles(const InstallerController& controller, HalInterface& hal, const FileEntryBase& folder,
+                    std::map<std::u16string, CString>& files)
+{
+    for (int i = 0; i < folder.getChildCount(); ++i) {
+        const auto child = folder.getChild(i);
+        if (!child->isFile()) {
+            addLoggedFiles(controller, hal, *child, files);
+            continue;
+        }
+        const CString path = installedEntryDevicePath(controller, hal, *child);
+        if (!path.IsEmpty())
+            files.emplace(comparablePath(path), path);
+    }
+}
+
+// Each file goes back only where the installed log lists it for the feature the journal names it
+// under: it takes the path as the log names it, and any other makes the whole journal refused.
+bool filesLoggedForTheirFeatures(const InstallerController& controller, HalInterface& hal,
+                                 const std::vector<std::shared_ptr<Feature>>& features, Journal& journal)
+{
+    std::vector<std::map<std::u16string, CString>> logged(features.size());
+    for (size_t i = 0; i < features.size(); ++i)
+        if (features[i]->getContentTree())
+            addLoggedFiles(controller, hal, *features[i]->getContentTree(), logged[i]);
+    for (JournalFile& file : journal.files) {
+        const auto found = logged[file.feature].find(comparablePath(file.path));
+        if (found == logged[file.feature].end()) {
+            refuse(journal, file.line, file.movedName + u"\t" + file.path,
+                   u"names no file that the installed log lists for " + journal.features[file.feature].path);
+            return false;
+        }
+        file.path = found->second;
     }
     return true;
 }
@@ -164,11 +267,8 @@ bool moveFilesBack(HalInterface& hal, const CString& folder, const Journal& jour
 }
 
 // The update took the features' registrations away with their files; they are written again.
-void registerAgain(InstallerController& controller, const InstalledLog& log,
-                   const std::vector<std::shared_ptr<Feature>>& features)
+void registerAgain(InstallerController& controller, const std::vector<std::shared_ptr<Feature>>& features)
 {
-    controller.getPathContext().setBaseFolder(log.getTargetDir());
-    controller.setForAllUsers(log.isInstalledForAllUsers());
     FileRegistrar files;
     InstallationRegistrar registrar(controller, *controller.getHalOut(), files, nullptr);
     registrar.registerShortcuts(features);
@@ -189,33 +289,55 @@ bool putDeletedBack(InstallerController& controller, const Journal& journal)
     return restored;
 }
 
-// Puts the files back or discards them; false when the journal is to stay.
-bool settle(InstallerController& controller, HalInterface& hal, const CString& folder, const Journal& journal)
+enum class Settling {
+    Settled,
+    Stays,    // for a later run to settle
+    Refused,  // never to be read again
+};
+
+// Puts the files back or discards them.
+Settling settle(InstallerController& controller, HalInterface& hal, const CString& folder, Journal& journal)
 {
     if (journal.features.empty() && journal.deleted.empty()) {
         LogPrintf(u"Rollback journal in %s names no feature: its files stay", folder.GetString());
-        return false;
+        return Settling::Stays;
     }
     InstalledLog log;
-    std::vector<std::shared_ptr<Feature>> moved, deleted;
-    const bool logRead = controller.readInstalledLog(controller.getHalOut(), log);
-    if (logRead && !(loggedAsBefore(journal.features, log, moved) && loggedAsBefore(journal.deleted, log, deleted))) {
-        LogPrintf(u"An interrupted update was completed: the files it moved aside are discarded");
-        return discardMovedFiles(hal, folder, journal) && !journal.damaged;
+    if (!controller.readInstalledLog(controller.getHalOut(), log)) {
+        // Without the installed log nothing says which files are the features' own, nor where.
+        LogPrintf(u"Rollback: no readable installed log to check the journal in %s by: nothing is put back",
+                  folder.GetString());
+        return Settling::Stays;
     }
+    std::vector<std::shared_ptr<Feature>> moved, deleted;
+    if (!(loggedAsBefore(journal.features, log, moved) && loggedAsBefore(journal.deleted, log, deleted))) {
+        LogPrintf(u"An interrupted update was completed: the files it moved aside are discarded");
+        return discardMovedFiles(hal, folder, journal) ? Settling::Settled : Settling::Stays;
+    }
+    // The features' folders are found as the installed log's items are.
+    controller.getPathContext().setBaseFolder(log.getTargetDir());
+    controller.setForAllUsers(log.isInstalledForAllUsers());
+    if (!filesLoggedForTheirFeatures(controller, hal, moved, journal))
+        return Settling::Refused;
     LogPrintf(u"An interrupted update did not complete: the version installed before it is put back");
     const bool restored = moveFilesBack(hal, folder, journal);
-    if (!logRead) {
-        // Without the installed log nothing says where the deleted features' files go.
-        if (!journal.deleted.empty())
-            LogPrintf(u"Rollback: no readable installed log to put the deleted features back by");
-        return restored && journal.deleted.empty() && !journal.damaged;
-    }
-    controller.getPathContext().setBaseFolder(log.getTargetDir());
     const bool copied = putDeletedBack(controller, journal);
     moved.insert(moved.end(), deleted.begin(), deleted.end());
-    registerAgain(controller, log, moved);
-    return restored && copied && !journal.damaged;
+    registerAgain(controller, moved);
+    return restored && copied ? Settling::Settled : Settling::Stays;
+}
+
+// A refused journal goes out of the way of later runs under another name; the files it names
+// stay in "Rollback", and so later updates there run without rollback (UpdatePlan).
+void setAside(HalInterface& hal, const CString& folder, const CString& path)
+{
+    const CString refused = joinPath(folder, kRefusedRollbackJournalName);
+    if (hal.moveFileReplacing(path, refused))
+        LogPrintf(u"Rollback journal %s is kept as %s; the files in its folder stay", path.GetString(),
+                  refused.GetString());
+    else
+        LogPrintf(u"Rollback journal %s could not be set aside (error %u)", path.GetString(),
+                  static_cast<unsigned>(hal.getLastError()));
 }
 
 }  // namespace
@@ -241,7 +363,12 @@ bool finishInterruptedUpdate(InstallerController& controller)
     // An empty journal was made by a run killed before its first line: nothing moved.
     if (!hal->getFileSize(path, size) || size != 0) {
         Journal journal;
-        if (!readJournal(hal, path, journal) || !settle(controller, *hal, folder, journal))
+        if (!readJournal(hal, path, journal))
+            return false;
+        const Settling settled = journal.refused ? Settling::Refused : settle(controller, *hal, folder, journal);
+        if (settled == Settling::Refused)
+            setAside(*hal, folder, path);
+        if (settled != Settling::Settled)
             return false;
     }
     if (!hal->deleteFile(path)) {

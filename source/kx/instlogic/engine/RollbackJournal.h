@@ -10,6 +10,11 @@
 // again from this installer's packages of them, and the features' shortcuts, file associations
 // and registry values are written again; when it lists them otherwise the update completed and the
 // moved-aside files are discarded.
+// A file goes back only to a place the installed log lists as a file of the feature named last
+// before it, and only from "Rollback" under the name this installer gives it there ("<n>-<its own
+// name>"). A journal with any other line is refused whole: nothing of it is put back or discarded,
+// the log names the line and why, and the journal is kept as "moved.lst.refused" beside the files
+// it names, which stay. Updates then run without rollback as long as it stands.
 #pragma once
 
 #include "platform/base/CString.h"
@@ -18,6 +23,7 @@ class Feature;
 class InstallerController;
 
 extern const char16_t* const kRollbackJournalName;
+extern const char16_t* const kRefusedRollbackJournalName;
 
 // The journal line that names a feature whose files are moved aside.
 CString rollbackJournalFeatureLine(const Feature& feature);
@@ -25,5 +31,5 @@ CString rollbackJournalFeatureLine(const Feature& feature);
 CString rollbackJournalDeletedLine(const Feature& feature);
 
 // Settles the journal a killed update left; true when there was none or it is settled, false with
-// a log line when it stays (a file did not come back, or the journal does not read).
+// a log line when it stays (a file did not come back, or the journal does not read) or is refused.
 bool finishInterruptedUpdate(InstallerController& controller);

@@ -174,7 +174,11 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     moveSum = 0;
     if (!isUpdateMode())
         return;
-    earlierJournal_ = !rollbackFolder_.IsEmpty() && controller_.getHalOut()->exists(getJournalPath(), nullptr);
+    // A refused journal's files stay in "Rollback" as well: this run's names must not meet them.
+    const auto hal = controller_.getHalOut();
+    earlierJournal_ = !rollbackFolder_.IsEmpty() &&
+                      (hal->exists(getJournalPath(), nullptr) ||
+                       hal->exists(joinPath(rollbackFolder_, kRefusedRollbackJournalName), nullptr));
     for (const auto& feature : toUninstall)
         for (const auto& candidate : toInstall)
             if (candidate->getEntryPath().CompareNoCase(feature->getEntryPath().GetString()) == 0)

@@ -3,8 +3,8 @@
 // downloaded again or have no known package (moved aside instead of deleted) and copies of the
 // installer files. A killed run loses nothing: every move aside is first journalled in
 // "Rollback\moved.lst" (RollbackJournal.h), which the next run uses to put the files back unless
-// the update was completed; a plan that still finds that list leaves its names alone and runs
-// without rollback. Released without a rollback, the plan discards what it kept.
+// the update was completed; a plan that still finds that list, or one a run refused, leaves its
+// names alone and runs without rollback. Released without a rollback, the plan discards what it kept.
 #pragma once
 
 #include <cstdint>

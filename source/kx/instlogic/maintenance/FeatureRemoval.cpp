@@ -160,10 +160,15 @@ bool FeatureRemoval::releaseFolder(const CString& path)
 
 CString FeatureRemoval::devicePathOf(const FileEntryBase& entry) const
 {
+    return installedEntryDevicePath(controller_, *hal_, entry);
+}
+
+CString installedEntryDevicePath(const InstallerController& controller, HalInterface& hal, const FileEntryBase& entry)
+{
     const auto [top, below] = splitItemPath(entry);
     CString folder = top;
     if (top.Left(1) == u"<") {
-        if (!controller_.expandTokens(top, *hal_, folder)) {
+        if (!controller.expandTokens(top, hal, folder)) {
             LogPrintf(u"Folder %s cannot be expanded", top.GetString());
             return CString();
         }

@@ -20,6 +20,10 @@ class HalInterface;
 class InstallationListener;
 class InstallerController;
 
+// The device path of a content-tree entry of the installed log, its top-level folder token expanded
+// on the device access; empty when that token cannot be expanded.
+CString installedEntryDevicePath(const InstallerController& controller, HalInterface& hal, const FileEntryBase& entry);
+
 class FeatureRemoval {
 public:
     // `cancelled` answers whether the run was cancelled; the listener may be absent.
