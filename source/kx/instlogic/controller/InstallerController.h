@@ -336,6 +336,7 @@ public:
     void selectInstalledFeatures();
     // Installed features paired with their project features.
     InstalledFeatureIndex& getInstalledIndex() { return *installedIndex_; }
+    const InstalledFeatureIndex& getInstalledIndex() const { return *installedIndex_; }
     std::shared_ptr<Feature> findInstalledFeature(const std::shared_ptr<Feature>& installed) const;
     // The project node of a "Feature/Group/Name" path, made where missing.
     std::shared_ptr<Feature> findOrCreateFeaturePath(const CString& path);
