@@ -57,11 +57,13 @@ std::string runLog(const SampleDevice& device)
 // made) and the wizard's modal run ended with the result given.
 class WizardRun {
 public:
-    explicit WizardRun(INT_PTR result)
+    // `installResult`: what the run's installation ended with before the wizard closed.
+    explicit WizardRun(INT_PTR result, int installResult = InstallerController::kResultSuccess)
     {
         platform::ui::setMessageBoxesShown(true);
-        CInstallerApp::setWizardModalRun([this, result](CInstallerWizard& wizard) {
+        CInstallerApp::setWizardModalRun([this, result, installResult](CInstallerWizard& wizard) {
             ++runs;
+            getCurrentController()->setInstallResult(installResult);
             questions = std::dynamic_pointer_cast<WizardQuestions>(getCurrentController()->getQuestions());
             parentWasTheWizard = questions && questions->getParentDialog() == &wizard;
             mainWindowWasTheWizard = AfxGetApp()->m_pMainWnd == &wizard;
@@ -93,6 +95,7 @@ struct WizardEndCase {
     int code;  // the run's value, 0 when none is recorded
     bool reboots;
     const char* started;  // the program started, "" for none
+    int installResult = InstallerController::kResultSuccess;
 };
 
 TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
@@ -111,6 +114,16 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
             {"configuration cancelled", u"use_config \\Temp\\admin.xml ", 2, true, -2, false, ""},
             {"configuration with a reboot", u"use_config \\Temp\\admin.xml ", 25, false, 0, true, ""},
             {"no wizard could be made", u"", -1, true, -4, false, ""},
+            // Finish after the end page said the installation failed, or rolled it back.
+            {"finished after a failure", u"", 1, true, 1, false, "", InstallerController::kResultFailed},
+            {"finished after a rollback", u"", 1, true, 1, false, "", InstallerController::kResultRolledBack},
+            {"uninstall finished after a failure", u"uninstall_mode ", 1, true, 1, false, "",
+             InstallerController::kResultFailed},
+            {"configuration finished after a failure", u"use_config \\Temp\\admin.xml ", 1, true, 1, false, "",
+             InstallerController::kResultRollbackFailed},
+            // The user cancelled it, or it had nothing to change: no failure.
+            {"finished after a cancel", u"", 1, false, 0, false, "", InstallerController::kResultCancelled},
+            {"finished with nothing changed", u"", 1, false, 0, false, "", InstallerController::kResultNothingChanged},
     };
     for (const WizardEndCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +134,7 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
         std::filesystem::copy_file("/bin/true", device.host(std::string(sample::kProgramFolder) + "/Tools/GridCheck.exe"),
                                    std::filesystem::copy_options::overwrite_existing);
         const std::string startedBefore = fileText(device.host(".device/processes.log"));
-        WizardRun run(c.result);
+        WizardRun run(c.result, c.installResult);
         const int code = run.run(CString(c.mode).str() + u"use_full_installer \\Installers\\SurveyPad");
         EXPECT_EQ(run.runs, 1);
         const std::string log = runLog(device);

@@ -1,8 +1,10 @@
 // The sample installed, updated and removed through its wizard by taps, in this process with the
 // boxes shown, each beside the silent run of the same kind on another device served by the same
-// loopback update location: both devices end alike apart from times. A wizard that reaches the
-// update location installs the bulletin's newer main feature, which a silent install (offline by
-// design) leaves to the silent feature update: the install by taps ends as both of them. An install
+// loopback update location: both devices end alike apart from times. Only the defaults in which a
+// silent run differs from the wizard (README) are bridged: the install by taps picks Danish; a
+// wizard that reaches the update location installs the bulletin's newer main feature, which a
+// silent install (offline) leaves to the silent feature update, so the install by taps ends as both
+// of them; and the installed log names the language as each run chose it. An install
 // cancelled by taps while its download goes on leaves the device as it was.
 #include <gtest/gtest.h>
 

@@ -204,7 +204,11 @@ void CInstallerApp::applyWizardResult(Run& run, int result)
     const bool useConfig = options.configMode == CONFIG_MODE_USE;
     switch (result) {
     case 1:
-        if (options.uninstallMode || useConfig)
+        // Finish closes the end page that reported a failed installation too: the run did not do
+        // what it was started for.
+        if (run.controller->hasInstallationFailed())
+            setExitCode(EXIT_SILENT_FAILED);
+        else if (options.uninstallMode || useConfig)
             setExitCode(0);
         break;
     case 2:

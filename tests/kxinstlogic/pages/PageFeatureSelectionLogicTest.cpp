@@ -258,6 +258,13 @@ TEST(PageFeatureSelectionLogic, PackagesDecideAvailabilityAndOnlineFlags)
     onlineGroup->getSubFeature(0)->setCompressedSize(100);
     device.controller->getItemMap().addItem(*onlineGroup->getSubFeature(0), ITEM_DOWNLOAD, u"http://example.invalid/s",
                                             5);
+    // Files without a packed size, as a project description gives them: without a package this run
+    // cannot install them, and what is installed already can still be kept or removed.
+    const auto unpacked = device.add(root, u"Unpacked", FEATURE_NOT_PRESELECTED, FEATURE_EXPANDED, false);
+    const auto installed = device.add(root, u"Installed", FEATURE_NOT_PRESELECTED, FEATURE_EXPANDED, false);
+    for (const auto& feature : {unpacked, installed})
+        feature->setRequiredSpace(128);
+    ASSERT_TRUE(device.controller->getInstalledIndex().add(Feature::create(u"Installed"), installed));
     local->setInstallAsAdmin(true);
     local->setDescription(u"Local files");
 
@@ -269,6 +276,7 @@ TEST(PageFeatureSelectionLogic, PackagesDecideAvailabilityAndOnlineFlags)
     } cases[] = {
             {local, true, false},  {online, true, true},      {missing, false, false},
             {group, false, false}, {emptyGroup, true, false}, {onlineGroup, true, true},
+            {unpacked, false, false}, {installed, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(featureName(c.feature));

@@ -117,6 +117,14 @@ public:
     // Run state, shared with the installation thread.
     int getInstallResult() const { return installResult_; }
     void setInstallResult(int code) { installResult_ = code; }
+    // The run's installation failed (rolled back or not), or the full backup restored after it did
+    // not come back whole; a cancelled one did not fail.
+    bool hasInstallationFailed() const
+    {
+        const int result = installResult_;
+        return result == kResultFailed || result == kResultRollbackFailed || result == kResultRolledBack ||
+               restoreResult_ == kRestoreFailed;
+    }
     bool isCancelRequested() const { return cancelRequested_ != 0; }
     bool hasMadeChanges() const { return madeChanges_; }
     void setMadeChanges(bool value) { madeChanges_ = value; }
@@ -336,6 +344,7 @@ public:
     void selectInstalledFeatures();
     // Installed features paired with their project features.
     InstalledFeatureIndex& getInstalledIndex() { return *installedIndex_; }
+    const InstalledFeatureIndex& getInstalledIndex() const { return *installedIndex_; }
     std::shared_ptr<Feature> findInstalledFeature(const std::shared_ptr<Feature>& installed) const;
     // The project node of a "Feature/Group/Name" path, made where missing.
     std::shared_ptr<Feature> findOrCreateFeaturePath(const CString& path);

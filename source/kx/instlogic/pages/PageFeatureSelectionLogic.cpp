@@ -243,8 +243,16 @@ bool PageFeatureSelectionLogic::getItemInfo(const std::shared_ptr<Feature>& feat
 
 bool PageFeatureSelectionLogic::isFeatureAvailable(const Feature& feature) const
 {
-    if (feature.getCompressedSize() != 0)
-        return getController().getItemMap().contains(feature);
+    // A project description carries no packed sizes: a feature without sub-features that brings
+    // files needs its package as much as one whose size is known. Without a source (a maintenance
+    // copy holds no packages, and a bulletin may offer none) the installation could only fail. An
+    // installed feature needs none to be kept or removed.
+    const bool bringsFiles = feature.getCompressedSize() != 0 ||
+                             (feature.getSubFeatureCount() == 0 && feature.getRequiredSpace() != 0);
+    if (bringsFiles) {
+        const InstallerController& controller = getController();
+        return controller.getItemMap().contains(feature) || controller.getInstalledIndex().findInstalled(&feature);
+    }
     if (feature.getSubFeatureCount() == 0)
         return true;
     for (int i = 0; i < feature.getSubFeatureCount(); ++i) {

@@ -46,7 +46,8 @@ public:
     // the installer does not have.
     bool getItemInfo(const std::shared_ptr<Feature>& feature, CString& description, bool& notAvailable, bool& online,
                      bool& needsAdministrator) const;
-    // A feature with a package has a source for it; a group has an available sub-feature or none.
+    // A feature that brings files has a source for its package or is installed already; a group
+    // has an available sub-feature or none.
     bool isFeatureAvailable(const Feature& feature) const;
     // The feature's package, or one of a sub-feature's, is only to be had by download.
     bool hasOnlinePackage(const Feature& feature) const;
