@@ -117,8 +117,10 @@ TEST(TappedRuns, TheDanishRunsLookUpNoTextWithoutItsTranslation)
     const std::string bulletin = server.url("/files/bulletin.xml");
     std::mutex lock;
     std::set<std::string> untranslated;
+    int translatedLookups = 0;
     setXlateLookupListener([&](const CString& source, bool translated) {
         std::lock_guard<std::mutex> guard(lock);
+        translatedLookups += translated ? 1 : 0;
         // "Static" holds the place of a text that its page writes before it is shown.
         if (!translated && source != u"Static")
             untranslated.insert(platform::utf16ToUtf8Lossy(source.str()));
@@ -133,6 +135,7 @@ TEST(TappedRuns, TheDanishRunsLookUpNoTextWithoutItsTranslation)
         }
     }
     setXlateLookupListener({});
+    EXPECT_GT(translatedLookups, 100) << "the runs spoke Danish";
     EXPECT_EQ(untranslated, std::set<std::string>());
 }
 
