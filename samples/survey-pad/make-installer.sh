@@ -12,9 +12,10 @@
 #                                     appended; the payload also carries the program itself as the
 #                                     device installer, which becomes the installed maintenance copy
 #
-# The runtime's CAB is made here with gcab, and the Lua scripts that the installer reads as UTF-16
-# text are converted; everything made lands under OUTPUT_FOLDER. KX_LZMA_PRESET, when set, is the
-# builder's LZMA preset (see payload_builder): the same format, made faster from a large program.
+# The runtime's CAB is made here with gcab, and the Lua scripts and the installer's Danish texts,
+# which the installer reads as UTF-16 text, are converted; everything made lands under
+# OUTPUT_FOLDER. KX_LZMA_PRESET, when set, is the builder's LZMA preset (see payload_builder): the
+# same format, made faster from a large program.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -44,9 +45,15 @@ utf16() { # SOURCE TARGET: the text as UTF-16LE without a byte-order mark
   iconv -f UTF-8 -t UTF-16LE "$1" >"$2"
 }
 
+# The installer's translation table: UTF-16LE with a byte-order mark, lines ending in CR LF.
+translation() { # SOURCE TARGET
+  { printf '\xFF\xFE'; sed 's/$/\r/' "$1" | iconv -f UTF-8 -t UTF-16LE; } >"$2"
+}
+
 info=$staging/generated/redist-info/SurveyRuntime
 setup=$staging/generated/redist-setup
 mkdir -p "$info" "$setup" "$staging/generated/cab"
+translation "$sample/translations/da.txt" "$staging/generated/Translation_1030.lng"
 cp "$sample/redist/info/SurveyRuntime/RedistInfo.xml" "$info/"
 utf16 "$sample/redist/info/SurveyRuntime/Check.lua" "$info/Check.lua"
 utf16 "$sample/redist/setup/setup.lua" "$setup/setup.lua"

@@ -109,7 +109,7 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
             {"uninstall finished", u"uninstall_mode ", 1, true, 0, false, ""},
             {"uninstall cancelled", u"uninstall_mode ", 2, true, 1, false, ""},
             {"uninstall with a reboot", u"uninstall_mode ", 25, false, 0, true, ""},
-            {"uninstall with a program start", u"uninstall_mode ", 26, false, 0, false, "Tools\\GridCheck.exe"},
+            {"uninstall with a program start", u"uninstall_mode ", 26, false, 0, false, "Survey Pad/SurveyPad.exe"},
             {"configuration finished", u"use_config \\Temp\\admin.xml ", 1, true, 0, false, ""},
             {"configuration cancelled", u"use_config \\Temp\\admin.xml ", 2, true, -2, false, ""},
             {"configuration with a reboot", u"use_config \\Temp\\admin.xml ", 25, false, 0, true, ""},
@@ -130,8 +130,8 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
         SampleDevice device;
         device.install();
         device.write("Temp/admin.xml", kRestoreJobsConfig);
-        // The installed tool as a program of this host, so that its start is seen.
-        std::filesystem::copy_file("/bin/true", device.host(std::string(sample::kProgramFolder) + "/Tools/GridCheck.exe"),
+        // The installed program as a program of this host, so that its start is seen.
+        std::filesystem::copy_file("/bin/true", device.host(std::string(sample::kProgramFolder) + "/SurveyPad.exe"),
                                    std::filesystem::copy_options::overwrite_existing);
         const std::string startedBefore = fileText(device.host(".device/processes.log"));
         WizardRun run(c.result, c.installResult);
@@ -155,6 +155,20 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
             EXPECT_NE(started.find(c.started), std::string::npos) << started;
         }
     }
+}
+
+// The program chosen on the end page starts once the wizard is gone: a start that fails is in the
+// run's log with its cause (the sample's program is a stand-in no host can run).
+TEST(SetupWizardRun, AProgramThatDoesNotStartIsLoggedWithItsCause)
+{
+    SampleDevice device;
+    device.install();
+    WizardRun run(26);
+    run.run(u"uninstall_mode use_full_installer \\Installers\\SurveyPad");
+    const std::string log = runLog(device);
+    EXPECT_NE(log.find("Survey Pad/SurveyPad.exe did not start: the file is no program this device can run (error 193)"),
+              std::string::npos)
+            << log;
 }
 
 // Where nobody could answer (no live view, no test taking the boxes) the wizard is not made, and a

@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "httpserver/TestHttpServer.h"
 #include "kxinstaller/SampleFixture.h"
+#include "platform/base/Utf8.h"
 #include "platform/ui/window/MessageApi.h"
 #include "tools/gallery/wizard/TappedRun.h"
+#include "zellibs/zelutils/text/XlateLookup.h"
 
 namespace {
 
@@ -106,6 +110,37 @@ TEST(TappedRuns, EachRunByTapsEndsAsTheSilentRunOfItsKind)
     }
 }
 
+// A run in Danish shows the installer's texts in Danish: every text that its pages, boxes and
+// menus look up has its translation in the sample's Danish table. The update and the removal of
+// the Danish install speak Danish, and the update's language list shows the installed language.
+TEST(TappedRuns, TheDanishRunsLookUpNoTextWithoutItsTranslation)
+{
+    const TestHttpServer server(sample::updateFolder().string());
+    const std::string bulletin = server.url("/files/bulletin.xml");
+    std::mutex lock;
+    std::set<std::string> untranslated;
+    int translatedLookups = 0;
+    setXlateLookupListener([&](const CString& source, bool translated) {
+        std::lock_guard<std::mutex> guard(lock);
+        translatedLookups += translated ? 1 : 0;
+        // "Static" holds the place of a text that its page writes before it is shown.
+        if (!translated && source != u"Static")
+            untranslated.insert(platform::utf16ToUtf8Lossy(source.str()));
+    });
+    const SampleDevice device;
+    for (const tapped::RunKind kind : {tapped::RunKind::Install, tapped::RunKind::Update, tapped::RunKind::Uninstall}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const tapped::TappedRunResult run = tapped::runTapped(tapped::tappedRun(kind, u"\\Installers\\SurveyPad", bulletin));
+        EXPECT_EQ(run.failure, "") << joined(run.steps);
+        if (kind == tapped::RunKind::Update) {
+            EXPECT_TRUE(hasStep(run.steps, "language shown Dansk (Dansk)")) << joined(run.steps);
+        }
+    }
+    setXlateLookupListener({});
+    EXPECT_GT(translatedLookups, 100) << "the runs spoke Danish";
+    EXPECT_EQ(untranslated, std::set<std::string>());
+}
+
 }  // namespace
 
 // A box that comes up is answered by its first button, its text kept: here the start-up error of
@@ -152,7 +187,7 @@ TEST(TappedRuns, ACancelDuringTheDownloadLeavesTheDeviceAsItWas)
     bool released = false;
     std::optional<std::chrono::steady_clock::time_point> downloaded;
     run.answerWhen = [&](const std::string& text) {
-        if (text != "Are you sure you want to abort installation?")
+        if (text != "Er du sikker på, at du vil afbryde installationen?")  // the run speaks Danish
             return true;
         if (!released) {
             if (whenAsked.empty())
@@ -179,7 +214,7 @@ TEST(TappedRuns, ACancelDuringTheDownloadLeavesTheDeviceAsItWas)
     const tapped::TappedRunResult result = tapped::runTapped(run);
     EXPECT_EQ(result.failure, "") << joined(result.steps);
     EXPECT_TRUE(hasStep(result.steps, "page installation: close")) << joined(result.steps);
-    EXPECT_TRUE(hasStep(result.steps, "box: Are you sure you want to abort installation?: Yes"))
+    EXPECT_TRUE(hasStep(result.steps, "box: Er du sikker på, at du vil afbryde installationen?: Ja"))
             << joined(result.steps);
     EXPECT_FALSE(whenAsked.empty()) << "the payload's features were copied before the question";
     EXPECT_EQ(whenAnswered, whenAsked) << "nothing was installed while the question was open";

@@ -51,6 +51,8 @@ public:
             return words.size() == 2 && parseMethod(words[1], method_) ? "" : "method takes one known method";
         if (keyword == "file" || keyword == "package")
             return entry(words, keyword == "package");
+        if (keyword == "translation")
+            return translation(words);
         if (keyword == "project") {
             if (words.size() != 2)
                 return "project takes one path";
@@ -98,6 +100,30 @@ private:
             entry.file = folder_ / words[2];
         if (words.size() > methodAt && !parseMethod(words[methodAt], entry.method))
             return "unknown method " + words[methodAt];
+        entries_.push_back(std::move(entry));
+        return "";
+    }
+
+    // Always LZMA: the stored bytes are those of a language file on the device, whose digest the
+    // map gives.
+    std::string translation(const std::vector<std::string>& words)
+    {
+        if (words.size() != 3)
+            return "translation takes a language id and a path";
+        const std::string& number = words[1];
+        if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(number) == 0 || std::stoul(number) > 0xFFFF)
+            return "a language id is a number from 1 to 65535";
+        const auto id = static_cast<std::uint16_t>(std::stoul(number));
+        for (const DescribedEntry& earlier : entries_) {
+            if (earlier.translation == id)
+                return "a second translation of language " + number;
+        }
+        DescribedEntry entry;
+        entry.translation = id;
+        entry.name = "Translation_" + std::to_string(entry.translation);
+        entry.method = 1;
+        entry.file = folder_ / words[2];
         entries_.push_back(std::move(entry));
         return "";
     }

@@ -12,6 +12,10 @@
 //   feature Feature/Main        in a package: that feature of the project, its content tree with
 //                                 flags and files read from their OrigPath (relative to the
 //                                 project's folder), and its components as item records
+//   translation 1030 da.lng     the installer's translation table of a language (its decimal
+//                                 language id): the LZMA entry "Translation_1030"; an archive with
+//                                 translations also gets the "TranslationMap" that names each
+//                                 with the SHA-1 of its stored bytes
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,7 @@ struct DescribedEntry {
     std::vector<PackageRecordFile> records;
     std::string feature;            // the project's feature to pack, by its tree path
     std::filesystem::path project;  // the "data.xml" it comes from
+    std::uint16_t translation = 0;  // a translation entry's language id; 0 for other entries
 };
 
 // False with `error` naming the line when the description cannot be read or a statement is wrong.

@@ -15,7 +15,7 @@
 //       the same format, for products made only to be measured
 //
 // The recorded size of an entry is its decoded size, except that an LZMA package records the sum
-// of its file sizes.
+// of its file sizes. An archive holding translations ends with their "TranslationMap".
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +31,7 @@
 #include "PayloadDescription.h"
 #include "platform/base/Utf8.h"
 #include "source/kx/instlogic/archive/ArchiveWriter.h"
+#include "zellibs/zelutils/digest/Sha1.h"
 
 namespace {
 
@@ -152,11 +153,66 @@ bool storeEntry(ArchiveWriter& writer, const std::string& name, std::uint32_t me
     return true;
 }
 
-bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::uint32_t lzmaPreset, std::string& error)
+// Each translation entry's language id and the SHA-1 of its stored bytes (40 upper-case digits).
+using TranslationDigests = std::vector<std::pair<std::uint16_t, std::u16string>>;
+
+bool digestStoredBytes(std::FILE* encoded, std::u16string& digest, std::string& error)
+{
+    HostFileReadStream stored(encoded);
+    Sha1 sha1;
+    std::vector<std::uint8_t> block(1 << 16);
+    for (std::uint64_t left = stored.getSize(); left > 0;) {
+        DWORD got = 0;
+        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(left, block.size()));
+        if (!stored.read(want, block.data(), got) || got == 0) {
+            error = "an encoded translation does not read again";
+            return false;
+        }
+        sha1.update(block.data(), got);
+        left -= got;
+    }
+    digest = sha1.hexDigest(Sha1::kDigestSize).str();
+    return true;
+}
+
+bool addEntry(ArchiveWriter& writer, const DescribedEntry& entry, std::uint32_t lzmaPreset,
+              TranslationDigests& translations, std::string& error)
 {
     std::uint64_t recorded = 0;
     const HostFile encoded = encodeEntry(entry, lzmaPreset, recorded, error);
-    return encoded && storeEntry(writer, entry.name, entry.method, encoded.get(), recorded, error);
+    if (!encoded)
+        return false;
+    if (entry.translation != 0) {
+        std::u16string digest;
+        if (!digestStoredBytes(encoded.get(), digest, error))
+            return false;
+        translations.emplace_back(entry.translation, std::move(digest));
+    }
+    return storeEntry(writer, entry.name, entry.method, encoded.get(), recorded, error);
+}
+
+// "TranslationMap", stored: a 32-bit count, then per language its 16-bit id, the 32-bit length of
+// its digest in characters and the digest as UTF-16 units, all little-endian.
+bool addTranslationMap(ArchiveWriter& writer, const TranslationDigests& translations, std::string& error)
+{
+    std::vector<std::uint8_t> map;
+    const auto put = [&map](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            map.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(translations.size(), 4);
+    for (const auto& [id, digest] : translations) {
+        put(id, 2);
+        put(digest.size(), 4);
+        for (const char16_t unit : digest)
+            put(unit, 2);
+    }
+    HostFile file(std::tmpfile());
+    if (!file || std::fwrite(map.data(), 1, map.size(), file.get()) != map.size() || std::fflush(file.get()) != 0) {
+        error = "the translation map could not be written";
+        return false;
+    }
+    return storeEntry(writer, "TranslationMap", ARCHIVE_METHOD_STORED, file.get(), map.size(), error);
 }
 
 // The program as the device installer of each platform named, encoded once.
@@ -205,10 +261,13 @@ bool writeArchive(const Options& options, const std::vector<DescribedEntry>& ent
     ArchiveWriter writer(std::make_shared<HostFileWriteStream>(std::move(target)), archiveStart);
     if (!options.program.empty() && !addInstallerEntries(writer, options, error))
         return false;
+    TranslationDigests translations;
     for (const DescribedEntry& entry : entries) {
-        if (!addEntry(writer, entry, options.lzmaPreset, error))
+        if (!addEntry(writer, entry, options.lzmaPreset, translations, error))
             return false;
     }
+    if (!translations.empty() && !addTranslationMap(writer, translations, error))
+        return false;
     int result = ARCHIVE_OK;
     if (!writer.finish(result)) {
         error = "the directory could not be written (" + std::to_string(result) + ")";

@@ -116,8 +116,15 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error
             std::string text;
             ++i;
             while (i < line.size() && line[i] != '"') {
-                if (line[i] == '\\' && i + 1 < line.size())
+                // "\n" is a line break; a backslash before any other character keeps that one.
+                if (line[i] == '\\' && i + 1 < line.size()) {
                     ++i;
+                    if (line[i] == 'n') {
+                        text += '\n';
+                        ++i;
+                        continue;
+                    }
+                }
                 text += line[i++];
             }
             if (i >= line.size()) {

@@ -47,6 +47,25 @@ CString comparablePath(const CString& path)
     return text;
 }
 
+// Why the program chosen on the end page did not start. The wizard is gone by then: the log is
+// the only place that can say it.
+const char16_t* launchFailureCause(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return u"the program is not there";
+    case ERROR_ACCESS_DENIED:
+        return u"the program cannot be opened (a folder, or no right to run it)";
+    case ERROR_BAD_EXE_FORMAT:
+        return u"the file is no program this device can run";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return u"not enough memory";
+    default:
+        return u"the device refused to start it";
+    }
+}
+
 }  // namespace
 
 bool CInstallerApp::handleWaitingOptions(Run& run)
@@ -293,7 +312,9 @@ bool CInstallerApp::startInstalledProgram(InstallerController& controller)
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     } else {
-        LogPrintf(u"%s did not start (error %u)", target.GetString(), controller.getHalOut()->getLastError());
+        const DWORD error = controller.getHalOut()->getLastError();
+        LogPrintf(u"The installed program %s did not start: %s (error %u)", target.GetString(),
+                  launchFailureCause(error), error);
     }
     return true;
 }

@@ -295,6 +295,10 @@ TEST(PayloadBuilder, RefusesDescriptionsItCannotPack)
             {"missing file", "file Data missing.xml\n"},
             {"link in a tree", "package P\nfolder <TARGETDIR> .\n"},
             {"open quote", "file \"Data data.xml\n"},
+            {"translation without its table", "translation 1030\n"},
+            {"translation of no language", "translation 0 data.xml\n"},
+            {"translation of a language id past 16 bits", "translation 65536 data.xml\n"},
+            {"two translations of one language", "translation 1030 data.xml\ntranslation 1030 data.xml\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
+#include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
@@ -218,22 +219,59 @@ TEST_F(ControllerSelection, SelectingTheInstalledFeaturesCountsFailuresAndReappl
     EXPECT_EQ(applied, (std::vector<std::uint16_t> {1031}));
 }
 
-TEST_F(ControllerSelection, TheProgramToLaunch)
+// The program to start after the wizard: the project's LaunchApp when its folder token resolves to
+// a file, else the first feature of the installed log, in the log's order, that has a shortcut
+// away from the programs menu (that one) or else a shortcut to a program (".exe", case as written).
+TEST_F(ControllerSelection, TheProgramToLaunchComesFromLaunchAppThenTheShortcutsFeatureByFeature)
 {
-    auto installed = install(u"A");
-    auto menu = std::make_shared<Shortcut>();
-    menu->setName(u"menu");
-    menu->setLinkPos(SHORTCUT_MENU_PROGRAMS);
-    menu->setLinkedTo(u"<TARGETDIR>\\tool.exe");
-    installed->addShortcut(menu);
-    EXPECT_EQ(controller.getLaunchApplication(), CString(u"<TARGETDIR>\\tool.exe"));
-
-    auto desktop = std::make_shared<Shortcut>();
-    desktop->setName(u"desk");
-    desktop->setLinkedTo(u"<TARGETDIR>\\readme.txt");
-    installed->addShortcut(desktop);
-    EXPECT_EQ(controller.getLaunchApplication(), CString(u"<TARGETDIR>\\readme.txt"));
-
-    controller.getInstallData()->getProperties().setValue(ProjectProperty::LaunchApp, u"<None>");
-    EXPECT_EQ(controller.getLaunchApplication(), CString());
+    struct Link {
+        const char16_t* target;
+        bool menu;
+    };
+    struct Case {
+        const char* what;
+        const char16_t* launchApp;
+        std::vector<std::vector<Link>> features;  // in the installed log's order
+        const char16_t* launched;
+    } cases[] = {
+            {"the folder token's file", u"<TARGETDIR>/Main.exe", {{{u"<TARGETDIR>\\other.exe", false}}},
+             u"\\Program Files\\App/Main.exe"},
+            {"a file not there", u"<TARGETDIR>/Gone.exe", {{{u"<TARGETDIR>\\tool.exe", true}}},
+             u"<TARGETDIR>\\tool.exe"},
+            {"no folder token before a slash", u"<TARGETDIR>\\Main.exe", {{{u"<TARGETDIR>\\tool.exe", true}}},
+             u"<TARGETDIR>\\tool.exe"},
+            {"away from the menu first", u"",
+             {{{u"<TARGETDIR>\\tool.exe", true}, {u"<TARGETDIR>\\readme.txt", false}}},
+             u"<TARGETDIR>\\readme.txt"},
+            {"the first feature first", u"",
+             {{{u"<TARGETDIR>\\Tools\\tool.exe", true}}, {{u"<TARGETDIR>\\Main.exe", false}}},
+             u"<TARGETDIR>\\Tools\\tool.exe"},
+            {"a feature without a program passed over", u"",
+             {{{u"<TARGETDIR>\\notes.txt", true}}, {{u"<TARGETDIR>\\Main.exe", true}}},
+             u"<TARGETDIR>\\Main.exe"},
+            {"the extension's case as written", u"",
+             {{{u"<TARGETDIR>\\OLD.EXE", true}, {u"<TARGETDIR>\\new.exe", true}}}, u"<TARGETDIR>\\new.exe"},
+            {"nothing to start", u"", {{{u"<TARGETDIR>\\notes.txt", true}}}, u""},
+            {"never with <None>", u"<None>", {{{u"<TARGETDIR>\\readme.txt", false}}}, u""},
+    };
+    device.write("Program Files/App/Main.exe", "program");
+    controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto installed = std::make_shared<InstalledLog>();
+        for (size_t f = 0; f < c.features.size(); ++f) {
+            auto feature = Feature::create(f == 0 ? u"Feature/First" : u"Feature/Second");
+            for (const Link& link : c.features[f]) {
+                auto shortcut = std::make_shared<Shortcut>();
+                shortcut->setName(link.target);
+                shortcut->setLinkPos(link.menu ? SHORTCUT_MENU_PROGRAMS : SHORTCUT_DESKTOP);
+                shortcut->setLinkedTo(link.target);
+                feature->addShortcut(shortcut);
+            }
+            installed->addFeature(feature);
+        }
+        controller.setInstalledLog(installed);
+        controller.getInstallData()->getProperties().setValue(ProjectProperty::LaunchApp, c.launchApp);
+        EXPECT_EQ(controller.getLaunchApplication().str(), std::u16string(c.launched));
+    }
 }

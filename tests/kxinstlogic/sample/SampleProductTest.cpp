@@ -24,10 +24,12 @@
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "source/kx/instlogic/controller/InstallerTranslations.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/text/XlateTable.h"
 
 namespace {
 
@@ -51,6 +53,18 @@ const std::map<std::string, std::string> kInstalledFiles = {
         {"Help/SurveyPad.htm", "files/help/SurveyPad.htm"},
 };
 
+// Cancels the run it hears of as the copy begins.
+class CancellingListener : public InstallationTestListener {
+public:
+    void copyStarted() override
+    {
+        InstallationTestListener::copyStarted();
+        if (process)
+            process->cancel();
+    }
+    InstallationProcess* process = nullptr;
+};
+
 class SampleProduct : public ::testing::Test {
 protected:
     SampleProduct()
@@ -70,6 +84,41 @@ protected:
         controller().getPathContext().setBaseFolder(kTargetDir);
     }
     std::shared_ptr<Feature> node(const char16_t* path) { return controller().getInstallData()->findNode(path); }
+    // The Danish installation of the sample's default features.
+    void selectDanishDefaults()
+    {
+        controller().setLanguage(1030, u"Dansk");
+        controller().setTargetPlatform(PLATFORM_WM6);
+        controller().setWizardMode(WIZARD_MODE_NEW_INSTALL);
+        // The language's feature may already be in through the language.
+        for (const char16_t* path :
+             {u"Feature/Main", u"Feature/GridTool", u"Feature/Languages", u"Feature/Languages/Dansk", u"Feature/Help"}) {
+            controller().selectFeature(node(path));
+            ASSERT_TRUE(controller().isFeatureSelected(node(path))) << narrow(path);
+        }
+        controller().getRedistributableInstaller().checkAll();
+        controller().getRedistributableInstaller().collectRequired();
+    }
+    // Runs an installation of the controller's choices, which ends in `state`; cancelled as its
+    // copy begins when asked to.
+    void installAndExpect(InstallationProcess::State state, bool cancelAtCopy = false)
+    {
+        LogCapture capture;
+        InstallationSteps steps;
+        steps.setController(&controller());
+        CancellingListener listener;
+        InstallationProcess process(controller(), controller().getPayloadArchive(), &listener, steps);
+        if (cancelAtCopy)
+            listener.process = &process;
+        process.start();
+        process.join();
+        std::string reports;
+        for (const std::string& line : listener.lines())
+            reports += line + "\n";
+        for (const std::string& line : capture.lines())
+            reports += line + "\n";
+        ASSERT_EQ(process.getState(), state) << reports;
+    }
 
     InstallerController& controller() { return device.controller; }
     HalInterface& hal() { return *device.fixed; }
@@ -120,33 +169,8 @@ TEST_F(SampleProduct, LoadsWithItsFeaturesLanguagesLicencesAndRuntime)
 TEST_F(SampleProduct, InstallsTheSampleFilesRegistryRuntimeAndLog)
 {
     load();
-    controller().setLanguage(1030, u"Dansk");
-    controller().setTargetPlatform(PLATFORM_WM6);
-    controller().setWizardMode(WIZARD_MODE_NEW_INSTALL);
-    // The language's feature may already be in through the language.
-    for (const char16_t* path :
-         {u"Feature/Main", u"Feature/GridTool", u"Feature/Languages", u"Feature/Languages/Dansk", u"Feature/Help"}) {
-        controller().selectFeature(node(path));
-        ASSERT_TRUE(controller().isFeatureSelected(node(path))) << narrow(path);
-    }
-    controller().getRedistributableInstaller().checkAll();
-    controller().getRedistributableInstaller().collectRequired();
-
-    InstallationTestListener listener;
-    LogCapture capture;
-    InstallationSteps steps;
-    steps.setController(&controller());
-    {
-        InstallationProcess process(controller(), controller().getPayloadArchive(), &listener, steps);
-        process.start();
-        process.join();
-        std::string reports;
-        for (const std::string& line : listener.lines())
-            reports += line + "\n";
-        for (const std::string& line : capture.lines())
-            reports += line + "\n";
-        ASSERT_EQ(process.getState(), InstallationProcess::Done) << reports;
-    }
+    ASSERT_NO_FATAL_FAILURE(selectDanishDefaults());
+    ASSERT_NO_FATAL_FAILURE(installAndExpect(InstallationProcess::Done));
 
     // The program folder holds the sample's files, byte for byte, and what the run recorded.
     const std::filesystem::path folder = device.host("Program Files/Survey Pad");
@@ -209,6 +233,85 @@ TEST_F(SampleProduct, InstallsTheSampleFilesRegistryRuntimeAndLog)
     for (const char16_t* path : {u"Feature/Main", u"Feature/GridTool", u"Feature/Languages/Dansk", u"Feature/Help"})
         EXPECT_TRUE(log.findFeature(path)) << narrow(path);
     EXPECT_FALSE(log.findFeature(u"Feature/Languages/English"));
+
+    // The end page's launch starts the main program.
+    EXPECT_EQ(narrow(controller().getLaunchApplication().str()), "\\Program Files\\Survey Pad/SurveyPad.exe");
+}
+
+// The custom action's first-run note comes with a run that installed the program, never with one
+// that failed or was cancelled and left the program as it was.
+TEST_F(SampleProduct, OnlyARunThatInstalledWritesTheFirstRunNote)
+{
+    load();
+    ASSERT_NO_FATAL_FAILURE(selectDanishDefaults());
+    ASSERT_NO_FATAL_FAILURE(installAndExpect(InstallationProcess::Done));
+    const std::string note = "Program Files/Survey Pad/Data/first-run.txt";
+    ASSERT_TRUE(device.exists(note));
+    std::filesystem::remove(device.host(note));
+
+    controller().setWizardMode(WIZARD_MODE_REPAIR);
+    {
+        SCOPED_TRACE("a repair that ends well");
+        ASSERT_NO_FATAL_FAILURE(installAndExpect(InstallationProcess::Done));
+        EXPECT_EQ(device.read(note), "Survey Pad 1.0.0 installed in language 1030\n");
+        std::filesystem::remove(device.host(note));
+    }
+    {
+        SCOPED_TRACE("a repair without the package of a feature");
+        controller().getItemMap().removeAll(*node(u"Feature/Help"));
+        ASSERT_NO_FATAL_FAILURE(installAndExpect(InstallationProcess::Failed));
+        EXPECT_TRUE(device.exists("Program Files/Survey Pad/SurveyPad.exe"));
+        EXPECT_FALSE(device.exists(note));
+        controller().buildItemMap();
+    }
+    {
+        // The last: the cancel stays with the controller.
+        SCOPED_TRACE("a repair cancelled as its copy begins");
+        ASSERT_NO_FATAL_FAILURE(installAndExpect(InstallationProcess::Cancelled, true));
+        EXPECT_EQ(device.read("Program Files/Survey Pad/SurveyPad.exe"), sampleFile("files/main/SurveyPad.exe"));
+        EXPECT_FALSE(device.exists(note));
+    }
+}
+
+// The installer's Danish texts travel in the payload under the digest its translation map gives
+// them (sha1sum judges), and read as a translation table.
+TEST_F(SampleProduct, CarriesTheInstallersDanishTextsUnderTheirDigest)
+{
+    PayloadArchive archive(device.fixed);
+    int error = 0;
+    ASSERT_TRUE(archive.open(u"\\payload\\setup.kxres", error)) << error;
+    std::vector<std::uint8_t> mapBytes;
+    ASSERT_TRUE(archive.extractToBuffer(u"TranslationMap", mapBytes));
+    std::vector<TranslationMapEntry> map;
+    ASSERT_TRUE(readTranslationMap(mapBytes, map));
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map[0].languageId, 1030);
+
+    std::vector<std::uint8_t> stored;
+    std::uint64_t size = 0;
+    std::uint32_t method = 0;
+    ASSERT_TRUE(archive.copyEntryRawToBuffer(u"Translation_1030", stored, size, method));
+    EXPECT_EQ(method, ARCHIVE_METHOD_LZMA);
+    const std::filesystem::path storedCopy = device.host("Translation_1030.lzma");
+    writeHostFile(storedCopy, std::string(stored.begin(), stored.end()));
+    const PeerResult sha1 = runPeer({"sha1sum", storedCopy.string()});
+    std::string digest = sha1.out.substr(0, 40);
+    for (char& c : digest)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(narrow(map[0].digest.str()), digest);
+
+    std::vector<std::uint8_t> table;
+    ASSERT_TRUE(archive.extractToBuffer(u"Translation_1030", table));
+    ASSERT_GE(table.size(), 2u);
+    EXPECT_EQ(table[0], 0xFF) << "a byte-order mark first";
+    EXPECT_EQ(table[1], 0xFE);
+    device.write("Temp/da.lng", std::string(table.begin(), table.end()));
+    const XlateTable danish(u"\\Temp\\da.lng");
+    EXPECT_EQ(danish.translate(u"Next"), CString(u"Næste"));
+    EXPECT_EQ(danish.translate(u"Select Language"), CString(u"Vælg sprog"));
+    EXPECT_EQ(danish.translate(u"Maintenance failed"), CString(u"Vedligeholdelsen mislykkedes"));
+    EXPECT_EQ(danish.translate(u"Installation failed.\nClick 'Finish' to exit the wizard."),
+              CString(u"Installationen mislykkedes.\nKlik på 'Afslut' for at lukke guiden."));
 }
 
 TEST(SampleBulletin, OffersVersionOneOneWithTheChangedMainFeatureAndWithoutTheTool)

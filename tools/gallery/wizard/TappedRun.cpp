@@ -127,6 +127,7 @@ private:
             pageId_ = pageId;
             shown_ = false;
             languageChosen_ = false;
+            languageNoted_ = false;
             tapped_.clear();
             lastChange_ = GetTickCount();
             result_.steps.push_back("page " + pageName(pageId));
@@ -154,6 +155,10 @@ private:
         case PAGE_PREREQUISITES:
             if (!isReady(next))
                 return false;
+            if (!languageNoted_) {
+                languageNoted_ = true;
+                result_.steps.push_back("language shown " + windowText(GetDlgItem(page, kPrereqLanguageComboId)));
+            }
             if (run_.language != 0 && !languageChosen_)
                 return chooseLanguage(page);
             break;
@@ -290,6 +295,7 @@ private:
     int pageId_ = 0;
     bool shown_ = false;
     bool languageChosen_ = false;
+    bool languageNoted_ = false;  // the language the page's list shows is in the steps
     bool tapping_ = false;
     std::set<UINT> tapped_;  // the controls tapped on this visit of the page
     int pictures_ = 0;

@@ -34,7 +34,8 @@ struct TappedRun {
 
 struct TappedRunResult {
     int code = 0;  // what the application's run returned
-    // What the driver saw and did, one line each: "page licence: accept", "box: <text>: Yes".
+    // What the driver saw and did, one line each: "page licence: accept", "box: <text>: Yes",
+    // "language shown <the text of the prerequisites page's list>".
     std::vector<std::string> steps;
     // Empty when the wizard ended as the table leads it; else why the driver gave up.
     std::string failure;

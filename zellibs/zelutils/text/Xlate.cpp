@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "zellibs/zelutils/text/TextEncoding.h"
+#include "zellibs/zelutils/text/XlateLookup.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ namespace {
 // so a table replaced meanwhile lives until its last lookup ends.
 std::mutex g_tableLock;
 std::shared_ptr<const XlateTable> g_currentTable;
+std::shared_ptr<const XlateLookupListener> g_lookupListener;  // guarded by g_tableLock
 
 void setCurrentTable(std::shared_ptr<const XlateTable> table)
 {
@@ -60,10 +62,27 @@ CString xlateText(const WCHAR* source)
 {
     if (source == nullptr || *source == 0)
         return CString();
-    std::shared_ptr<const XlateTable> table = currentXlateTable();
-    if (table)
-        return table->translate(source);
-    return XlateTable::withoutContext(source);
+    std::shared_ptr<const XlateTable> table;
+    std::shared_ptr<const XlateLookupListener> listener;
+    {
+        std::lock_guard<std::mutex> lock(g_tableLock);
+        table = g_currentTable;
+        listener = g_lookupListener;
+    }
+    if (!table)
+        return XlateTable::withoutContext(source);
+    CString shown;
+    const bool translated = lookUpXlateEntry(*table, source, shown);
+    if (listener)
+        (*listener)(CString(source), translated);
+    return translated ? shown : XlateTable::withoutContext(source);
+}
+
+void setXlateLookupListener(XlateLookupListener listener)
+{
+    auto kept = listener ? std::make_shared<const XlateLookupListener>(std::move(listener)) : nullptr;
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    g_lookupListener = std::move(kept);
 }
 
 CString xlateTextA(const char* source)

@@ -7,6 +7,7 @@
 #include "platform/base/FileTime.h"
 #include "platform/os/files/FileApi.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/text/XlateLookup.h"
 
 namespace {
 
@@ -181,18 +182,29 @@ CString XlateTable::translate(const WCHAR* source) const
         DBGCHK("");
         return CString();
     }
-    std::u16string_view text(source);
-    if (loaded_) {
-        std::u16string key = escapeLineBreaks(text);
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry& e, const std::u16string& k) {
-            return compareEntries(e.source, k) < 0;
-        });
-        if (it != entries_.end() && compareEntries(it->source, key) == 0)
-            return unescapeLineBreaks(it->translation);
-        for (const Entry& entry : entries_) {
-            if (compareEntriesNoCase(entry.source, key) == 0)
-                return unescapeLineBreaks(entry.translation);
+    CString translation;
+    return lookUpXlateEntry(*this, source, translation) ? translation : withoutContext(source);
+}
+
+bool lookUpXlateEntry(const XlateTable& table, const WCHAR* source, CString& translation)
+{
+    if (source == nullptr || !table.isLoaded())
+        return false;
+    const std::u16string key = escapeLineBreaks(std::u16string_view(source));
+    const auto& entries = table.entries();
+    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const XlateTable::Entry& e, const std::u16string& k) {
+                                   return XlateTable::compareEntries(e.source, k) < 0;
+                               });
+    if (it != entries.end() && XlateTable::compareEntries(it->source, key) == 0) {
+        translation = unescapeLineBreaks(it->translation);
+        return true;
+    }
+    for (const XlateTable::Entry& entry : entries) {
+        if (XlateTable::compareEntriesNoCase(entry.source, key) == 0) {
+            translation = unescapeLineBreaks(entry.translation);
+            return true;
         }
     }
-    return withoutContext(text);
+    return false;
 }

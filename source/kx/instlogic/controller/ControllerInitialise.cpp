@@ -227,7 +227,8 @@ bool InstallerController::loadInstalledState()
     buildInstalledIndex();
     if (!installedStateLoaded_) {
         VariableTable::copyPersistent(*installedLog_, *installData_);
-        restoreInstalledLanguage();
+        if (!installedLanguageTaken_)
+            restoreInstalledLanguage();
     }
     return true;
 }

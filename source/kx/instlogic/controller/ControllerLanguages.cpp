@@ -213,18 +213,37 @@ void InstallerController::buildAdditionalLanguages()
 
 void InstallerController::restoreInstalledLanguage()
 {
-    const std::uint16_t installed = installedLog_->getLanguageId();
+    restoreLanguageOf(*installedLog_);
+}
+
+void InstallerController::restoreLanguageOf(const InstalledLog& log)
+{
+    const std::uint16_t installed = log.getLanguageId();
     const auto languageFeature = installData_ ? installData_->getLanguageFeature() : nullptr;
     if (installed == 0 || !languageFeature)
         return;
     const auto found = languageFeature->findSubFeatureByLocale(installed);
     if (!found) {
-        auto added = Feature::create(installedLog_->getLanguageName());
+        auto added = Feature::create(log.getLanguageName());
         added->setLocaleId(installed);
         if (!languageFeature->addSubFeature(added))
             LogPrintf(u"Installed language %u: no feature could be added for it", static_cast<unsigned>(installed));
     }
-    setLanguage(installed, installedLog_->getLanguageName());
+    setLanguage(installed, log.getLanguageName());
+}
+
+void InstallerController::takeInstalledLanguage()
+{
+    if (installedLanguageTaken_ || installedStateLoaded_ || !installData_)
+        return;
+    InstalledLog log;
+    if (!readInstalledLog(halOut_, log) || log.getFeatureCount() == 0)
+        return;
+    const CString& name = log.getProgramName();
+    if (!name.IsEmpty() && name.Compare(installData_->getProperties().getProgramName()) != 0)
+        return;  // another program's installation: its language is none of this run's business
+    restoreLanguageOf(log);
+    installedLanguageTaken_ = true;
 }
 
 void InstallerController::scanTranslationFiles()

@@ -630,6 +630,10 @@ public:
     void buildLanguageTemplateIndex();
     void buildAdditionalLanguages();
     void restoreInstalledLanguage();
+    // Once the target is known and before anyone chooses a language: the language of this program
+    // installed there becomes current, so that the first page offers it and speaks it. The later
+    // load of the installed state then keeps the language chosen meanwhile.
+    void takeInstalledLanguage();
     void scanTranslationFiles();
     bool applyTranslationFile(std::uint16_t languageId);
     const std::set<std::uint16_t>& getTranslationLcids() const { return translationLcids_; }
@@ -690,12 +694,16 @@ private:
     // The current page allows the move (a DBGCHK report without one) and the sequence makes it.
     bool movePage(bool forward);
 
+    // The log's language current, with a language feature for it when the project has none.
+    void restoreLanguageOf(const InstalledLog& log);
+
     InitHooks initHooks_;
     CString programPath_;
     std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<LanguageTemplate>>> languageTemplates_;
     std::set<std::uint16_t> translationLcids_;
     bool forcedTranslation_ = false;
     bool installedStateLoaded_ = false;
+    bool installedLanguageTaken_ = false;
     bool installerChanged_ = false;
     std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>> removedFeatures_;
     std::vector<CString> missingFiles_;

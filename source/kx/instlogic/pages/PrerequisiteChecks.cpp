@@ -149,6 +149,9 @@ bool PagePrerequisitesLogic::checkRequirements(PlatformId platform, CString& mes
 void PagePrerequisitesLogic::continueChecks()
 {
     InstallerController& controller = getController();
+    // The target is known: the language list that the page fills once the checks end shows the
+    // language of the program installed there.
+    controller.takeInstalledLanguage();
     languageDownloads_ = std::make_shared<LanguageDownloads>(&downloader_, this, controller.getHalOut());
     translations_ = makeTranslations(controller.getHalOut());
     translations_->loadTranslationMap();
