@@ -176,10 +176,11 @@ TEST_F(PageNewVersionFixture, NextWithDownloadFetchesTheInstallerAndTheEndPageSt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         offerDownload();
+        // Remembered before the pages are made: a page starts from the choice made last.
+        rememberChoice(*controller_, c.remembered);
         usePages({PAGE_NEW_VERSION, PAGE_WELCOME, PAGE_END}, WIZARD_MODE_CHANGE);
         controller_->setWizardMode(WIZARD_MODE_CHANGE);
         controller_->setInstallResult(0);
-        rememberChoice(*controller_, c.remembered);
         std::filesystem::remove(device_.host(".device/processes.log"));
         NotesWizard wizard(options_, controller_);
         std::vector<bool> marksFirst, marksChosen;
