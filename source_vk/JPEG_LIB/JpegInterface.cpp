@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include <jpeglib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -61,11 +60,15 @@ DWORD memoryNeed(long long bytes)
     return static_cast<DWORD>(std::min<long long>(bytes, 0xFFFFFFFFLL));
 }
 
-// The size of an open file, or -1 when the system cannot tell it.
+// The size of an open file, or -1 when the stream cannot tell it; the stream is left at its start.
 long long openedFileSize(FILE* file)
 {
-    struct stat status {};
-    return ::fstat(::fileno(file), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return -1;
+    return size < 0 ? -1 : static_cast<long long>(size);
 }
 
 MEMORYSTATUS memoryStatus()
