@@ -399,17 +399,6 @@ TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
     EXPECT_EQ(platform::ui::offThreadWindowCalls(), offThread);
 }
 
-// Answers the box on top, noting its text.
-Script::Step answerBox(std::vector<std::u16string>& texts, int answer)
-{
-    return [&texts, answer] {
-        HWND top = DialogStack::top();
-        ASSERT_NE(GetDlgItem(top, kBoxTextId), nullptr) << "no box";
-        texts.push_back(windowText(GetDlgItem(top, kBoxTextId)));
-        PostMessageW(top, WM_COMMAND, kBoxFirstButtonId + (answer == IDYES ? 3 : 4), 0);
-    };
-}
-
 // Cancel pauses the run and asks; No lets the run go on with the page as it was, Yes cancels the
 // run, whose failed end then moves the wizard on. A backup run asks about the backup.
 TEST_F(PageInstallation, CancelAsksAndNoResumesWhileYesCancelsTheRun)

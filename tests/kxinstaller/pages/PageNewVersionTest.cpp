@@ -225,13 +225,8 @@ TEST_F(PageNewVersionFixture, NextWithDownloadFetchesTheInstallerAndTheEndPageSt
                 wizard.PostMessage(kWizardNextPageMessage, 0, 0);
             });
         }
-        if (!c.box.empty()) {
-            steps.push_back([&] {
-                HWND top = DialogStack::top();
-                box = windowText(GetDlgItem(top, kBoxTextId));
-                PostMessageW(top, WM_COMMAND, IDOK, 0);
-            });
-        }
+        if (!c.box.empty())
+            steps.push_back(answerBox(box, IDOK));
         {
             Script script(std::move(steps));
             EXPECT_EQ(wizard.DoModal(), c.result);

@@ -30,17 +30,6 @@ protected:
     CPageWelcome* page(CInstallerWizard& wizard) { return dynamic_cast<CPageWelcome*>(wizard.getPageDialog()); }
 };
 
-// Answers the box on top with Yes or No, noting its text.
-Script::Step answerBox(std::u16string& text, bool yes)
-{
-    return [&text, yes] {
-        HWND top = DialogStack::top();
-        ASSERT_NE(GetDlgItem(top, kBoxTextId), nullptr) << "no box";
-        text = wizardtest::windowText(GetDlgItem(top, kBoxTextId));
-        PostMessageW(top, WM_COMMAND, kBoxFirstButtonId + (yes ? 3 : 4), 0);
-    };
-}
-
 }  // namespace
 
 TEST_F(WelcomePage, EachKindOfRunOffersItsActions)
@@ -149,7 +138,7 @@ TEST_F(WelcomePage, NextTurnsTheChoiceIntoTheRunsMode)
             clickItem(wizard, kPageNextId);
         }};
         if (c.next == u"Uninstall")
-            steps.push_back(answerBox(boxText, c.answerYes));
+            steps.push_back(wizardtest::answerBox(boxText, c.answerYes ? IDYES : IDNO));
         steps.push_back([&] {
             // A new mode brings the page list of that mode.
             EXPECT_EQ(currentPageId() != PAGE_WELCOME, c.movesOn);

@@ -75,18 +75,6 @@ Script::Step cancelSaveDialog()
     };
 }
 
-// Answers the box on top: OK, or Yes and No (its fourth and fifth buttons); its text is noted.
-Script::Step answerBox(std::vector<std::u16string>& texts, int answer)
-{
-    return [&texts, answer] {
-        HWND top = DialogStack::top();
-        ASSERT_NE(GetDlgItem(top, kBoxTextId), nullptr) << "no box";
-        texts.push_back(windowText(GetDlgItem(top, kBoxTextId)));
-        const UINT button = answer == IDOK ? IDOK : kBoxFirstButtonId + (answer == IDYES ? 3 : 4);
-        PostMessageW(top, WM_COMMAND, button, 0);
-    };
-}
-
 TEST_F(WizardInstallerUpdate, SavesWhereTheFolderSuitsOrTheUserSaysSo)
 {
     const std::u16string cannot = u"Cannot save the installer in the folder you have selected.\n\nPlease select a different folder";

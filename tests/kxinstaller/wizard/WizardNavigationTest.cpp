@@ -222,11 +222,7 @@ TEST_F(WizardNavigation, TheEndPageEndsTheWizardByTheInstallationsResult)
         std::u16string box;
         std::vector<Script::Step> steps {[&] { wizard.PostMessage(kWizardNextPageMessage, 0, 0); }};
         if (c.failureBox)
-            steps.push_back([&] {
-                HWND top = DialogStack::top();
-                box = windowText(GetDlgItem(top, kBoxTextId));
-                PostMessageW(top, WM_COMMAND, IDOK, 0);
-            });
+            steps.push_back(answerBox(box, IDOK));
         Script script(std::move(steps));
         EXPECT_EQ(wizard.DoModal(), c.result);
         EXPECT_EQ(box, c.failureBox ? u"Failed to launch the installer of the new version" : u"");

@@ -198,6 +198,38 @@ inline std::u16string windowText(HWND window)
     return text;
 }
 
+// Answers the box on top with OK, or Yes or No (its fourth and fifth buttons); false, with a
+// failure, when no box is on top. Its text goes to `text`.
+inline bool answerTopBox(int answer, std::u16string& text)
+{
+    const HWND top = DialogStack::top();
+    const HWND textItem = GetDlgItem(top, kBoxTextId);
+    if (!textItem) {
+        ADD_FAILURE() << "no box";
+        return false;
+    }
+    text = windowText(textItem);
+    const UINT button = answer == IDOK ? IDOK : kBoxFirstButtonId + (answer == IDYES ? 3 : 4);
+    PostMessageW(top, WM_COMMAND, button, 0);
+    return true;
+}
+
+// A step that answers the box on top, keeping its text.
+inline dlgtest::Script::Step answerBox(std::u16string& text, int answer)
+{
+    return [&text, answer] { answerTopBox(answer, text); };
+}
+
+// A step that answers the box on top, noting its text after those of earlier boxes.
+inline dlgtest::Script::Step answerBox(std::vector<std::u16string>& texts, int answer)
+{
+    return [&texts, answer] {
+        std::u16string text;
+        if (answerTopBox(answer, text))
+            texts.push_back(text);
+    };
+}
+
 // A device of the screen size with the controller of a small project, fake logics for every page,
 // the installer's module current and boxes shown.
 class WizardFixture : public ::testing::Test {
