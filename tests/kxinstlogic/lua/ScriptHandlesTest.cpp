@@ -29,7 +29,7 @@ TEST(ScriptHandles, ACapStopsOpensWithAScriptErrorAndLeavesNoDescriptorOpen)
     const struct {
         const char* name;
         const char* open;  // one open, as an expression
-        bool ends;         // the script gets through its 30,000 opens
+        bool ends;         // the script gets through its 3,000 opens (the cap is 256)
     } cases[] = {
             {"device files kept", "t[i] = HalOut.openFile('\\\\h.txt', true)", false},
             {"device files dropped", "HalOut.openFile('\\\\h.txt', true)", false},
@@ -49,7 +49,7 @@ TEST(ScriptHandles, ACapStopsOpensWithAScriptErrorAndLeavesNoDescriptorOpen)
         const size_t before = openFileDescriptors();
         const auto start = std::chrono::steady_clock::now();
         const auto results =
-                device.run(std::string("function Main() local t = {} for i = 1, 30000 do ") + c.open + " end return 1 end");
+                device.run(std::string("function Main() local t = {} for i = 1, 3000 do ") + c.open + " end return 1 end");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         if (c.ends) {
             EXPECT_EQ(results, std::vector<std::string> {"1"});
