@@ -2,6 +2,7 @@
 // emulated target and the loopback HTTP server: the integrity check, the device check, the
 // connection check, the bulletin and a newer installer.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -152,7 +153,18 @@ TEST(PrerequisitesLogic, ChecksTheTargetAndTheBulletinOnlineAndOffline)
         {
             PagePrerequisitesLogic logic(*controller, controller->getDownloader());
             EXPECT_EQ(controller->getPageSequence().getWizardMode(), WIZARD_MODE_PREREQUISITES);
+            // A silent run goes on with the controller once it hears the downloads' end: the
+            // checks are settled by then.
+            std::atomic<int> settledAtTheEnd {-1};
+            observer.onFinished = [&](int) {
+                settledAtTheEnd = logic.areChecksCompleted() && controller->isOffline() == c.offline ? 1 : 0;
+            };
             prerequisites_test::drivePage(logic, observer);
+            const bool finishes = std::any_of(c.online.begin(), c.online.end(),
+                                              [](const std::string& e) { return e.rfind("finished", 0) == 0; });
+            if (finishes) {
+                EXPECT_EQ(settledAtTheEnd.load(), 1);
+            }
             std::vector<std::string> expected = {"restarted", "integrity 1 3", "device?", "device 1"};
             expected.insert(expected.end(), c.online.begin(), c.online.end());
             EXPECT_EQ(observer.getEvents(), expected);

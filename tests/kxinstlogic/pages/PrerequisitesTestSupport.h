@@ -46,9 +46,17 @@ public:
     }
     void internetCheckStarted() override { add("internet?"); }
     void internetCheckEnded(bool online) override { add("online " + std::to_string(online)); }
-    void downloadsFinished(int code) override { add("finished " + std::to_string(code)); }
+    void downloadsFinished(int code) override
+    {
+        if (onFinished)
+            onFinished(code);
+        add("finished " + std::to_string(code));
+    }
     void updateAvailable(bool languages) override { add(languages ? "update languages" : "update installer"); }
     void installerUpdateLaunched() override { add("launched"); }
+
+    // Called on the reporting thread before "finished" is recorded.
+    std::function<void(int)> onFinished;
 
     // Waits until one of the events was reported; false after 5 s.
     bool waitFor(const std::vector<std::string>& wanted)

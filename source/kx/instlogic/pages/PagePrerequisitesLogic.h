@@ -99,6 +99,10 @@ public:
     static bool verifyBulletin(const CString& liveUpdateUrl, std::vector<std::uint8_t>& bytes);
     // Ends the checks: the controller's offline flag, the language list, the observer's report.
     void completeChecks(bool offline);
+    // The state that completeChecks leaves, without its report.
+    void settleChecks(bool offline);
+    // Reports the downloads' end and the checks' completion, the run settled first.
+    void finishDownloads(int code, bool offline);
 
     // --- Leaving the page ---
     bool onNext();

@@ -100,11 +100,25 @@ bool PagePrerequisitesLogic::stopDownloads(bool force)
 
 void PagePrerequisitesLogic::completeChecks(bool offline)
 {
+    settleChecks(offline);
+    notify([&](PrerequisiteObserver& to) { to.checksCompleted(); });
+}
+
+void PagePrerequisitesLogic::settleChecks(bool offline)
+{
     checksCompleted_ = true;
     if (deviceOk_)
         getController().setOffline(offline);
     languageFeatures_.clear();
     getController().getLanguageFeatures(languageFeatures_);
+}
+
+void PagePrerequisitesLogic::finishDownloads(int code, bool offline)
+{
+    // The run is settled before the report: a silent run that waits for it goes on with the
+    // controller at once, and this thread must not change the controller after that.
+    settleChecks(offline);
+    notify([&](PrerequisiteObserver& to) { to.downloadsFinished(code); });
     notify([&](PrerequisiteObserver& to) { to.checksCompleted(); });
 }
 
@@ -193,9 +207,7 @@ void PagePrerequisitesLogic::bulletinFinished(int code)
     }
     downloadsEnded_ = true;
     bulletinBytes_.clear();
-    notify([&](PrerequisiteObserver& to) { to.downloadsFinished(code); });
-    completeChecks(true);
-    checksCompleted_ = true;
+    finishDownloads(code, true);
 }
 
 void PagePrerequisitesLogic::installerFinished(int code)
@@ -217,9 +229,7 @@ void PagePrerequisitesLogic::endDownloads(int code)
         downloadsEnded_ = true;
         bulletinBytes_.clear();
     }
-    notify([&](PrerequisiteObserver& to) { to.downloadsFinished(code); });
-    completeChecks(code != DOWNLOAD_OK);
-    checksCompleted_ = true;
+    finishDownloads(code, code != DOWNLOAD_OK);
 }
 
 // ---- The bulletin ----
