@@ -75,6 +75,15 @@ void reportExitCode(std::int32_t code)
     std::fflush(stderr);
 }
 
+void reportRunWithoutDevice(const std::string& reason, std::int32_t code)
+{
+    writeConsoleLine("An error occurred during installation process.\n");
+    std::array<char, 48> line {};
+    formatExitLine(static_cast<std::uint32_t>(code), line);
+    std::fprintf(stderr, "%s\n%s\n", reason.c_str(), line.data());
+    std::fflush(stderr);
+}
+
 void reportCrashExitCode(DWORD code)
 {
     std::array<char, 48> line {};
