@@ -2,7 +2,6 @@
 // damaged payload ends with (the process status, the console lines, the message on standard error)
 // and that a run that stops leaves the device as it was.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -318,21 +317,6 @@ TEST(SetupRun, APipeBesideTheProgramHoldsNoRun)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
     EXPECT_TRUE(arranged.scratch.exists("program/fieldnotes1.log.txt"));
-}
-
-// The words before the installer's that run it as a user without rights over what root owns
-// (none when this process is such a user already); false, with the reason, when this process is
-// root and cannot drop its rights.
-bool unprivilegedRun(std::vector<std::string>& prefix, std::string& why)
-{
-    if (::geteuid() != 0)
-        return true;
-    if (runPeer({"setpriv", "--version"}).exitCode != 0) {
-        why = "running as root without setpriv, which drops the rights";
-        return false;
-    }
-    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return true;
 }
 
 bool holdsLog(const std::filesystem::path& folder)

@@ -33,6 +33,7 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Logger.h"
 
 namespace {
@@ -443,6 +444,7 @@ TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
         std::filesystem::remove_all(device.host("Program Files/App"));
         std::filesystem::remove(device.host(installedLogPath().GetString()));
         controller.setInstallResult(0);
+        clearFailureReason();
         InstallationTestListener seen;
         InstallationProcess process(controller, archive, &seen, steps);
         {
@@ -453,6 +455,8 @@ TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
         }
         EXPECT_EQ(process.getState(), InstallationProcess::Cancelled);
         EXPECT_EQ(controller.getInstallResult(), 3);
+        EXPECT_EQ(platform::utf16ToUtf8Lossy(getFailureReason().str()), "The installation was cancelled")
+                << "not what the cancel stopped";
         EXPECT_TRUE(seen.saw("installFailed"));
         EXPECT_FALSE(seen.saw("installSucceeded"));
         bool whole = true;

@@ -207,6 +207,13 @@ bool PayloadArchive::decode(const ArchiveEntry& entry, EntrySink& sink, bool raw
         decoded = copyStoredBytes(sink, input, entry.storedSize);
     } else if (method == ARCHIVE_METHOD_LZMA) {
         const int result = decodeLzmaStream(sink, input);
+        if (result == LZMA_DECODE_WRITE_ERROR) {
+            // The entry's destination stopped the decoding; where it told why (a cancel, a folder
+            // or file that cannot be written), that stays the failure's reason.
+            LogFailureReason(u"Payload entry %s: not extracted, its destination took no more",
+                             entry.name.GetString());
+            return false;
+        }
         decoded = result == LZMA_DECODE_OK;
         if (!decoded)
             LogFailureReason(u"Payload entry %s: LZMA decoding failed (%d)", entry.name.GetString(), result);
