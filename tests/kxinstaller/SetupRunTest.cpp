@@ -166,6 +166,23 @@ TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
     });
 }
 
+// A display that DISPLAY names but that cannot be reached is named as the one tried, and the run
+// says it could not be reached rather than asking for DISPLAY to be set.
+TEST(SetupRun, AnUnreachableDisplayIsNamed)
+{
+    TempDeviceRoot device("kxsetup");
+    placeInstaller(device);
+    ::setenv("DISPLAY", ":9193", 1);  // no X server answers there
+    const PeerResult result = runInstaller(device, {});
+    ::unsetenv("DISPLAY");
+
+    EXPECT_EQ(result.exitCode, 252) << result.err;
+    EXPECT_EQ(result.err, "window layer: no live view: the display \":9193\" cannot be reached\n"
+                          "The wizard needs a display: the display \":9193\" that DISPLAY names cannot be reached; "
+                          "name one that can be, or run with silent_mode\n"
+                          "Exit code -4 (0xFFFFFFFC)\n");
+}
+
 TEST(SetupRun, DamagedPayloadsStopTheRunWithTheirMessage)
 {
     const std::string failure = failureLine();
