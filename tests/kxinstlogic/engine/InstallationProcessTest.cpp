@@ -432,8 +432,8 @@ TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
         const char* line;
         bool copyEnded;
     } cases[] = {
-            {"the running-program check", "Could not list folder \\Program Files\\App", false},
-            {"placing the installer's copies", "Payload entry DeviceInstaller_", false},
+            {"the running-program check", "Folder \\Program Files\\App is not there", false},
+            {"placing the installer's copies", "The payload holds no entry DeviceInstaller_", false},
             {"the copy timing", "RTE initialized", false},
             {"the feature copy", "<--- Starting installation of Feature/Main", false},
             {"the copy of the large file", "Created file \\Program Files\\App/bin/app.dll", false},

@@ -10,6 +10,17 @@
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
+namespace {
+
+// Many entries are optional (themes, translations, what a product may carry): whether an absent
+// one is a failure is for the caller to say.
+void logAbsentEntry(const CString& name)
+{
+    LogPrintf(u"The payload holds no entry %s", name.GetString());
+}
+
+}  // namespace
+
 PayloadArchive::PayloadArchive(std::shared_ptr<HalInterface> hal) : hal_(std::move(hal)) { }
 
 PayloadArchive::~PayloadArchive()
@@ -92,7 +103,10 @@ bool PayloadArchive::openDefault(int& error)
     const CString program = AppFolders::instance().getModulePath();
     CString resources;
     replaceFileName(program, u"setup.kxres", resources);
-    if (open(resources, error))
+    // The payload file beside the program is optional: without it the program carries its own.
+    if (hal_ && !hal_->exists(resources, nullptr))
+        LogPrintf(u"No payload file %s beside the program: the program's own payload is read", resources.GetString());
+    else if (open(resources, error))
         return true;
     return open(program, error);
 }
@@ -138,7 +152,7 @@ bool PayloadArchive::extractEntry(const CString& name, EntrySink& sink)
     std::lock_guard<std::mutex> guard(lock_);
     const ArchiveEntry* entry = find(name);
     if (!entry) {
-        LogPrintf(u"Payload entry %s not found", name.GetString());
+        logAbsentEntry(name);
         return false;
     }
     return decode(*entry, sink, false);
@@ -155,7 +169,7 @@ bool PayloadArchive::copyEntryRaw(const CString& name, EntrySink& sink, std::uin
     std::lock_guard<std::mutex> guard(lock_);
     const ArchiveEntry* entry = find(name);
     if (!entry) {
-        LogPrintf(u"Payload entry %s not found", name.GetString());
+        logAbsentEntry(name);
         return false;
     }
     size = entry->size;
@@ -175,7 +189,7 @@ bool PayloadArchive::verifyEntry(const CString& name, int& error)
     std::lock_guard<std::mutex> guard(lock_);
     const ArchiveEntry* entry = find(name);
     if (!entry) {
-        LogPrintf(u"Payload entry %s not found", name.GetString());
+        logAbsentEntry(name);
         error = ARCHIVE_ENTRY_NOT_FOUND;
         return false;
     }
