@@ -56,6 +56,10 @@ TEST(LiveWizard, AnInstallTappedOnTheLiveViewEqualsTheSilentInstall)
     // The driver went the whole way by what the log showed: the language, the licence and Finish.
     for (const char* step : {"page prerequisites: language d", "page licence: accept", "page end: finish"})
         EXPECT_NE(result.out.find(step), std::string::npos) << step << "\n" << result.out;
+    // A finished wizard records no code: its log's last code line says so, not a bare "Exit code 0".
+    EXPECT_NE(sample::installerLogs(live).find("Exit code 0 (0x00000000): the run records no code, the process "
+                                               "status is 0"),
+              std::string::npos);
     // The installed log names the language as the run chose it: the language feature's own name
     // from the wizard's list, the culture table's English name in a silent run.
     const std::string log = live.installedLog();

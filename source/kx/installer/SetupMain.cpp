@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     const int code = runGuardedMain([&] { return platform::ui::runApplication(commandLine); });
     if (application.isFailureExit() || static_cast<DWORD>(code) == CRASH_CODE_CPP_EXCEPTION)
         reportFailureReason();
-    reportExitCode(code);
+    reportExitCode(code, application.hasExitCode() || code != 0);
     LogFlush();
     return platform::processStatusForExitCode(static_cast<DWORD>(code));
 }
