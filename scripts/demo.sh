@@ -4,6 +4,8 @@
 #
 #   scripts/demo.sh [--wizard] [DEVICE_FOLDER [BUILD_FOLDER]]    (defaults ./device and build/default)
 #
+# Options may stand anywhere among the folders; --help prints the usage, and any other argument
+# beginning with "-" is refused with it ("--" before a folder whose name begins with "-").
 # With --wizard the install goes through the wizard instead, tapped at a person's pace in the
 # device's live view on $DISPLAY (on an Xvfb of the demo's own when no display is named), each
 # page kept as a PNG in BUILD_FOLDER/demo-wizard-pages/.
@@ -13,13 +15,34 @@
 # are built with the preset default into the build folder (the preset's own unless named).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  echo "usage: $0 [--wizard] [DEVICE_FOLDER [BUILD_FOLDER]]    (defaults ./device and build/default)"
+  echo "  --wizard  install through the wizard, tapped in the device's live view"
+  echo "  --help    this text"
+}
+# Options may stand anywhere; every other argument is a folder. A word beginning with "-" is never
+# taken for a folder: "--" ends the options, for a folder whose name begins with "-".
 wizard=0
-if [ "${1:-}" = --wizard ]; then
-  wizard=1
-  shift
+folders=()
+options_done=0
+for argument in "$@"; do
+  if [ "$options_done" -eq 0 ]; then
+    case $argument in
+      --) options_done=1; continue ;;
+      --wizard) wizard=1; continue ;;
+      --help | -h) usage; exit 0 ;;
+      -*) echo "demo: unknown option $argument" >&2; usage >&2; exit 2 ;;
+    esac
+  fi
+  folders+=("$argument")
+done
+if [ "${#folders[@]}" -gt 2 ]; then
+  echo "demo: at most two folders, the device's and the build's" >&2
+  usage >&2
+  exit 2
 fi
-device=${1:-./device}
-build=${2:-$repo/build/default}
+device=${folders[0]:-./device}
+build=${folders[1]:-$repo/build/default}
 # Both are named from the caller's folder; the script works from the repository's.
 case $device in /*) ;; *) device=$PWD/$device ;; esac
 case $build in /*) ;; *) build=$PWD/$build ;; esac

@@ -518,3 +518,22 @@ TEST(SampleRuns, TheMaintenanceCopyLeftOnTheDeviceRemovesTheProgram)
 }
 
 }  // namespace sampleruns
+
+// A silent install that succeeds logs nothing that reads as a failure: an optional file that is
+// absent, a folder not there yet or an entry the payload does not carry is said as what it is.
+TEST(SampleRuns, ASuccessfulInstallLogsNoLineThatReadsAsAFailure)
+{
+    SampleDevice device;
+    const PeerResult result = device.run({"silent_mode"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::regex failure("cannot|could not|not found|fail|error", std::regex::icase);
+    std::istringstream log(sample::installerLogs(device));
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines) {
+        // "Exit code 0 (0x00000000)" is the run's code, whatever it is.
+        if (line.find("Exit code 0 ") == std::string::npos) {
+            EXPECT_FALSE(std::regex_search(line, failure)) << line;
+        }
+    }
+    EXPECT_GT(lines, 20);
+}

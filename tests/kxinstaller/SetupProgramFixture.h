@@ -30,3 +30,10 @@ void placeInstallerBeside(const TempDeviceRoot& device, const std::filesystem::p
 
 // Runs the installer on the device with the words given; its log stays beside it.
 PeerResult runInstaller(const TempDeviceRoot& device, const std::vector<std::string>& words);
+
+// The words before a program's that run it as a user without rights over what root owns (uid and
+// gid 65534; none when this process is such a user already); false, with the reason, when this
+// process is root and cannot drop its rights.
+bool unprivilegedRun(std::vector<std::string>& prefix, std::string& why);
+// Gives the folder and everything below it to that user, where the run drops its rights.
+void giveToUnprivilegedUser(const std::filesystem::path& folder);

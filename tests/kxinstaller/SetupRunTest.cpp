@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -165,6 +166,23 @@ TEST(SetupRun, CommandLinesThatEndBeforeTheRunGiveTheirCodes)
     });
 }
 
+// A display that DISPLAY names but that cannot be reached is named as the one tried, and the run
+// says it could not be reached rather than asking for DISPLAY to be set.
+TEST(SetupRun, AnUnreachableDisplayIsNamed)
+{
+    TempDeviceRoot device("kxsetup");
+    placeInstaller(device);
+    ::setenv("DISPLAY", ":9193", 1);  // no X server answers there
+    const PeerResult result = runInstaller(device, {});
+    ::unsetenv("DISPLAY");
+
+    EXPECT_EQ(result.exitCode, 252) << result.err;
+    EXPECT_EQ(result.err, "window layer: no live view: the display \":9193\" cannot be reached\n"
+                          "The wizard needs a display: the display \":9193\" that DISPLAY names cannot be reached; "
+                          "name one that can be, or run with silent_mode\n"
+                          "Exit code -4 (0xFFFFFFFC)\n");
+}
+
 TEST(SetupRun, DamagedPayloadsStopTheRunWithTheirMessage)
 {
     const std::string failure = failureLine();
@@ -318,20 +336,77 @@ TEST(SetupRun, APipeBesideTheProgramHoldsNoRun)
     EXPECT_TRUE(arranged.scratch.exists("program/fieldnotes1.log.txt"));
 }
 
-TEST(SetupRun, RefusesADeviceRootThatIsAFile)
+bool holdsLog(const std::filesystem::path& folder)
 {
-    TempDeviceRoot folder("kxsetup");
-    folder.write("root", "not a folder");
-    placeInstaller(folder);
-    // The child alone sees the file as its device root.
-    const std::string root = folder.host("root").string();
-    ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
-    const PeerResult result = runInstaller(folder, {"silent_mode"});
-    ::setenv("KX_DEVICE_ROOT", folder.root().c_str(), 1);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().string().find(".log.txt") != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.err.find("device root"), std::string::npos) << result.err;
-    EXPECT_EQ(folder.read("root"), "not a folder");
+// A device root the run cannot use ends it before anything touches the device: one line names the
+// root and what is wrong with it, then the exit code; no log, no other message, nothing made.
+TEST(SetupRun, RefusesADeviceRootItCannotUseInOneLine)
+{
+    struct RootCase {
+        const char* what;
+        bool unprivileged;  // needs a user whom the folders' modes hold back
+        std::function<std::string(const TempDeviceRoot&)> arrange;  // the root, relative to the folder
+        std::string problem;
+    };
+    const std::vector<RootCase> cases {
+            {"a file", false, [](const TempDeviceRoot& f) { f.write("root", "not a folder"); return "root"; },
+             "is not a folder"},
+            {"below a file", false, [](const TempDeviceRoot& f) { f.write("file", "x"); return "file/root"; },
+             "cannot be made: Not a directory"},
+            {"below a read-only folder", true,
+             [](const TempDeviceRoot& f) {
+                 std::filesystem::create_directory(f.host("locked"));
+                 std::filesystem::permissions(f.host("locked"), std::filesystem::perms(0555));
+                 return "locked/root";
+             },
+             "cannot be made: Permission denied"},
+            {"read-only", true,
+             [](const TempDeviceRoot& f) {
+                 std::filesystem::create_directory(f.host("root"));
+                 std::filesystem::permissions(f.host("root"), std::filesystem::perms(0555));
+                 return "root";
+             },
+             "is not writable: Permission denied"},
+    };
+    std::vector<std::string> dropRights;
+    std::string why;
+    const bool canDrop = unprivilegedRun(dropRights, why);
+    for (const RootCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unprivileged && !canDrop) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": " << why << std::endl;
+            continue;
+        }
+        TempDeviceRoot folder("kxsetup");
+        placeInstaller(folder);
+        // The unprivileged user reaches the installer and the roots.
+        for (const char* open : {"", kInstallerFolder})
+            std::filesystem::permissions(folder.host(open), std::filesystem::perms(0755));
+        const std::string root = folder.host(c.arrange(folder)).string();
+        std::vector<std::string> command = c.unprivileged ? dropRights : std::vector<std::string>();
+        command.push_back(folder.host(installerPath()).string());
+        command.push_back("silent_mode");
+        // The child alone sees the root.
+        ::setenv("KX_DEVICE_ROOT", root.c_str(), 1);
+        const PeerResult result = runPeer(command);
+        ::setenv("KX_DEVICE_ROOT", folder.root().c_str(), 1);
+
+        EXPECT_EQ(result.exitCode, 100) << result.err;
+        EXPECT_EQ(result.out, kFailureLine + "\n");
+        EXPECT_EQ(result.err, "The device root " + root + " " + c.problem + "\nExit code 100 (0x00000064)\n");
+        EXPECT_FALSE(holdsLog(folder.host(kInstallerFolder)));
+        if (std::string(c.what) == "a file")
+            EXPECT_EQ(folder.read("root"), "not a folder");
+        else
+            EXPECT_FALSE(folder.exists("root/.device"));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "platform/os/device/DeviceRoot.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +29,7 @@ namespace {
 struct RootState {
     std::mutex mutex;
     std::optional<fs::path> root;
+    std::error_code made;  // of the creation of a root that did not exist
 };
 
 RootState& rootState()
@@ -94,17 +100,33 @@ fs::path deviceRoot()
         std::error_code ec;
         fs::path root = (env && *env) ? fs::path(env) : fs::path("device");
         root = fs::absolute(root, ec);
-        fs::create_directories(root, ec);
+        fs::create_directories(root, state.made);
         fs::path canonical = fs::weakly_canonical(root, ec);
         state.root = ec ? root.lexically_normal() : canonical;
     }
     return *state.root;
 }
 
-bool deviceRootIsFolder()
+std::string deviceRootProblem()
 {
-    std::error_code ec;
-    return fs::is_directory(deviceRoot(), ec);
+    const fs::path root = deviceRoot();
+    const std::string named = "The device root " + root.string();
+    struct stat status {};
+    if (::stat(root.c_str(), &status) != 0) {
+        std::error_code made;
+        {
+            std::lock_guard lock(rootState().mutex);
+            made = rootState().made;
+        }
+        return named + " cannot be made: " + (made ? made.message() : std::strerror(errno));
+    }
+    if (!S_ISDIR(status.st_mode))
+        return named + " is not a folder";
+    if (::access(root.c_str(), W_OK | X_OK) != 0)
+        return named + " is not writable: " + std::strerror(errno);
+    if (::access(root.c_str(), R_OK) != 0)
+        return named + " is not readable: " + std::strerror(errno);
+    return {};
 }
 
 fs::path deviceStateFolder()

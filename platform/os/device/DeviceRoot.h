@@ -14,8 +14,10 @@ namespace platform {
 // The host folder of the device root: $KX_DEVICE_ROOT, else "./device"; created on first use.
 // Thread-safe; the returned path is absolute.
 std::filesystem::path deviceRoot();
-// False when the root is no folder: a file stands at its path, or it could not be created.
-bool deviceRootIsFolder();
+// Why the root cannot be the device's file system, naming it: "The device root /x is not a
+// folder", "... cannot be made: <cause>", "... is not writable: <cause>" (nor readable); empty
+// when it is a folder this process can list and write into.
+std::string deviceRootProblem();
 // "<root>/.device": the device's own state (profile, registry, process log); created on first use.
 std::filesystem::path deviceStateFolder();
 // Forgets the cached root so that the next call reads KX_DEVICE_ROOT again (tests). Runs every

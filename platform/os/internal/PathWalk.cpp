@@ -637,13 +637,15 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
         baseFolder.status = s.root;
         if (opened)
             noteRoot(root, s.root);
+        // The folder named is the one that failed: the root, else the program's host folder.
+        const fs::path* failed = opened ? &base : &root;
         if (opened && fromHost) {
             baseFolder.fd->reset(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             opened = baseFolder.valid() && ::fstat(baseFolder.get(), &baseFolder.status) == 0;
         }
         if (!opened) {
             const int error = errno;
-            std::fprintf(stderr, "device path: the folder %s cannot be opened: %s\n", base.c_str(),
+            std::fprintf(stderr, "device path: the folder %s cannot be opened: %s\n", failed->c_str(),
                          std::strerror(error));
             return refuse(errorFromErrno(error, ERROR_PATH_NOT_FOUND));
         }

@@ -270,7 +270,9 @@ bool startLiveView(const std::string& display)
     }
     Display* d = XOpenDisplay(display.empty() ? nullptr : display.c_str());
     if (!d) {
-        std::fprintf(stderr, "window layer: no live view: display \"%s\" cannot be opened\n", display.c_str());
+        // The display tried: the one given, else the one DISPLAY names.
+        std::fprintf(stderr, "window layer: no live view: the display \"%s\" cannot be reached\n",
+                     XDisplayName(display.empty() ? nullptr : display.c_str()));
         return false;
     }
     const int screen = DefaultScreen(d);

@@ -66,12 +66,21 @@ size_t formatExitLine(std::uint32_t bits, std::array<char, 48>& line)
 
 }  // namespace
 
-void reportExitCode(std::int32_t code)
+void reportExitCode(std::int32_t code, bool recorded)
 {
     std::array<char, 48> line {};
     formatExitLine(static_cast<std::uint32_t>(code), line);
-    LogPrintfA("%s", line.data());
+    LogPrintfA(recorded ? "%s" : "%s: the run records no code, the process status is 0", line.data());
     std::fprintf(stderr, "%s\n", line.data());
+    std::fflush(stderr);
+}
+
+void reportRunWithoutDevice(const std::string& reason, std::int32_t code)
+{
+    writeConsoleLine("An error occurred during installation process.\n");
+    std::array<char, 48> line {};
+    formatExitLine(static_cast<std::uint32_t>(code), line);
+    std::fprintf(stderr, "%s\n%s\n", reason.c_str(), line.data());
     std::fflush(stderr);
 }
 

@@ -17,8 +17,12 @@ void writeConsoleLine(const std::string& text);
 void reportRunFailure(const CString& text);
 // The run's failure reason, when one was kept, as one line on standard error.
 void reportFailureReason();
-// "Exit code %d (0x%08X)" to the log and to standard error.
-void reportExitCode(std::int32_t code);
+// "Exit code %d (0x%08X)" to the log and to standard error. A run that recorded no code (a plain
+// wizard run that ended) says so in the log's line, as the status is then 0 whatever it did.
+void reportExitCode(std::int32_t code, bool recorded = true);
+// A run that cannot start on its device: the failure line on standard output, the reason and the
+// exit code's line on standard error, and nothing in the log, which lies on the device too.
+void reportRunWithoutDevice(const std::string& reason, std::int32_t code);
 // The same line as the process ends after a crash, on the crashed thread (possibly inside the
 // signal handler): formatted in a buffer of its own, the log flushed, standard error written
 // without stdio.

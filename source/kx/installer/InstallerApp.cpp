@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/screen/LiveView.h"
@@ -98,13 +97,6 @@ BOOL CInstallerApp::InitInstance()
     if (options.showMessageForDebug)
         AfxMessageBox(u"Message", MB_OK);
 
-    if (!platform::deviceRootIsFolder()) {
-        std::u16string root;
-        platform::utf8ToUtf16(platform::deviceRoot().string(), root);
-        showAppMessage(CString(u"The device root is not a folder: ") + CString(root.c_str()), MB_OK | MB_ICONERROR);
-        setExitCode(EXIT_NO_DEVICE);
-        return FALSE;
-    }
     auto hal = std::make_shared<LocalHal>();
     run.halIn = hal;
     run.halOut = hal;

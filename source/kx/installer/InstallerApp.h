@@ -25,7 +25,7 @@ constexpr int EXIT_WAIT_GIVEN_UP = -3;
 constexpr int EXIT_WIZARD_UNAVAILABLE = -4;  // no input can reach a wizard, or it could not be made
 constexpr int EXIT_SILENT_FAILED = 1;
 constexpr int EXIT_MIN_VERSION_QUERY = 3;
-constexpr int EXIT_NO_DEVICE = 100;  // the device root is no folder: nothing can be read
+constexpr int EXIT_NO_DEVICE = 100;  // the device root is no folder this run can use: nothing can be read
 constexpr std::int32_t EXIT_UPDATE_CHECK_FAILED = 0x40000000;
 constexpr std::int32_t EXIT_UPDATE_FOLDER_MISSING = 0x10000000;
 

@@ -1,9 +1,11 @@
 // The run after the project is loaded: the options that wait or copy, the command-line modes, the
 // administrative data, and the run without windows or the wizard.
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
+#include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/process/NamedObjectApi.h"
 #include "platform/os/process/OtherProcessApi.h"
@@ -64,6 +66,18 @@ const char16_t* launchFailureCause(DWORD error)
     default:
         return u"the device refused to start it";
     }
+}
+
+// Why no wizard can be shown: DISPLAY names no display, or one that could not be reached.
+CString wizardWithoutDisplayText()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return u"The wizard needs a display (set DISPLAY to show the device) or a run with silent_mode";
+    std::u16string name;
+    platform::utf8ToUtf16(display, name);
+    return CString(u"The wizard needs a display: the display \"") + CString(name.c_str()) +
+           u"\" that DISPLAY names cannot be reached; name one that can be, or run with silent_mode";
 }
 
 }  // namespace
@@ -199,7 +213,7 @@ int CInstallerApp::runWizard(Run& run)
 {
     if (!platform::ui::messageBoxesShown()) {
         // Nobody could answer the wizard: no live view shows the device and no test drives it.
-        reportRunFailure(u"The wizard needs a display (set DISPLAY to show the device) or a run with silent_mode");
+        reportRunFailure(wizardWithoutDisplayText());
         setExitCode(EXIT_WIZARD_UNAVAILABLE);
         return 0;
     }

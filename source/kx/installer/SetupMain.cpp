@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/process/ProcessExit.h"
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
@@ -43,12 +44,18 @@ std::u16string commandLineOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Nothing of a run works without the device's file system, the log included: the one line
+    // that says why comes before anything looks at the device.
+    if (const std::string problem = platform::deviceRootProblem(); !problem.empty()) {
+        reportRunWithoutDevice(problem, EXIT_NO_DEVICE);
+        return platform::processStatusForExitCode(static_cast<DWORD>(EXIT_NO_DEVICE));
+    }
     CInstallerApp& application = theApp();
     const std::u16string commandLine = commandLineOf(argc, argv);
     const int code = runGuardedMain([&] { return platform::ui::runApplication(commandLine); });
     if (application.isFailureExit() || static_cast<DWORD>(code) == CRASH_CODE_CPP_EXCEPTION)
         reportFailureReason();
-    reportExitCode(code);
+    reportExitCode(code, application.hasExitCode() || code != 0);
     LogFlush();
     return platform::processStatusForExitCode(static_cast<DWORD>(code));
 }

@@ -250,7 +250,7 @@ TEST_F(DamagedArchive, UnknownMethodsAndMissingEntriesReachNoSink)
     EXPECT_FALSE(archive.extractEntry(u"odd", sink));  // names are exact
     EXPECT_TRUE(sink.calls.empty());
     EXPECT_TRUE(log.has("unknown method 3"));
-    EXPECT_TRUE(log.has("Payload entry odd not found"));
+    EXPECT_TRUE(log.has("The payload holds no entry odd"));
     EXPECT_FALSE(archive.verifyEntry(u"Missing", error));
     EXPECT_EQ(error, ARCHIVE_ENTRY_NOT_FOUND);
     // A raw copy takes any method as it is, for the writer to carry over.

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/LogCapture.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 
 TEST(PayloadArchive, OpenOnAnOpenArchiveKeepsTheFirstFile)
 {
@@ -57,4 +59,48 @@ TEST(PayloadArchive, ThreadsTakeTurnsOnTheFile)
     done = true;
     verifier.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// A destination that stops taking bytes has its own cause (a folder that cannot be made, a
+// cancel): an LZMA entry it stopped is no damaged entry, and the cause it kept stays the reason.
+// One that keeps none leaves a reason that says the destination stopped.
+TEST(PayloadArchive, ADestinationThatStopsTakingBytesIsNoDecodingFailure)
+{
+    class StoppingSink : public EntrySink {
+    public:
+        explicit StoppingSink(const char16_t* reason) : reason_(reason) { }
+        void begin(std::uint64_t) override { }
+        bool write(DWORD, const std::uint8_t*) override
+        {
+            if (reason_ != nullptr)
+                LogFailureReason(u"%s", reason_);
+            return false;
+        }
+        bool end() override { return true; }
+
+    private:
+        const char16_t* reason_;
+    };
+    ArchiveDevice device;
+    device.writeArchive("setup.kxres",
+                        {{u"Packed", ARCHIVE_METHOD_LZMA, xzLzma(device.host("p.bin"), sampleText(5000, 3))}});
+    PayloadArchive archive(device.hal);
+    int error = ARCHIVE_OK;
+    ASSERT_TRUE(archive.open(u"\\setup.kxres", error));
+    const struct {
+        const char16_t* sinkReason;
+        const char16_t* kept;
+    } cases[] = {
+            {u"The folder \\Temp\\Runtime cannot be created (error 5)", u"The folder \\Temp\\Runtime cannot be created (error 5)"},
+            {nullptr, u"Payload entry Packed: not extracted, its destination took no more"},
+    };
+    for (const auto& c : cases) {
+        clearFailureReason();
+        LogCapture log;
+        StoppingSink sink(c.sinkReason);
+        EXPECT_FALSE(archive.extractEntry(u"Packed", sink));
+        EXPECT_EQ(platform::utf16ToUtf8Lossy(getFailureReason().str()), platform::utf16ToUtf8Lossy(c.kept));
+        EXPECT_FALSE(log.has("decoding failed"));
+    }
+    clearFailureReason();
 }

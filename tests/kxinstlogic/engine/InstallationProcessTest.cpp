@@ -33,6 +33,7 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Logger.h"
 
 namespace {
@@ -431,8 +432,8 @@ TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
         const char* line;
         bool copyEnded;
     } cases[] = {
-            {"the running-program check", "Could not list folder \\Program Files\\App", false},
-            {"placing the installer's copies", "Payload entry DeviceInstaller_", false},
+            {"the running-program check", "Folder \\Program Files\\App is not there", false},
+            {"placing the installer's copies", "The payload holds no entry DeviceInstaller_", false},
             {"the copy timing", "RTE initialized", false},
             {"the feature copy", "<--- Starting installation of Feature/Main", false},
             {"the copy of the large file", "Created file \\Program Files\\App/bin/app.dll", false},
@@ -443,6 +444,7 @@ TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
         std::filesystem::remove_all(device.host("Program Files/App"));
         std::filesystem::remove(device.host(installedLogPath().GetString()));
         controller.setInstallResult(0);
+        clearFailureReason();
         InstallationTestListener seen;
         InstallationProcess process(controller, archive, &seen, steps);
         {
@@ -453,6 +455,8 @@ TEST_F(InstallationRun, ACancelAtEachStepsFirstLogLineEndsInADefinedState)
         }
         EXPECT_EQ(process.getState(), InstallationProcess::Cancelled);
         EXPECT_EQ(controller.getInstallResult(), 3);
+        EXPECT_EQ(platform::utf16ToUtf8Lossy(getFailureReason().str()), "The installation was cancelled")
+                << "not what the cancel stopped";
         EXPECT_TRUE(seen.saw("installFailed"));
         EXPECT_FALSE(seen.saw("installSucceeded"));
         bool whole = true;

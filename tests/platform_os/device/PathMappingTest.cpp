@@ -323,3 +323,25 @@ TEST(DeviceRoot, DefaultsToDeviceUnderTheCurrentFolder)
     EXPECT_TRUE(fs::is_directory(device.root() / "device"));
     fs::current_path(before);
 }
+
+// A root that is no folder is named as such, and a walk that cannot open it names it, not the
+// program's folder that "\Host" stands for.
+TEST(DeviceRoot, AnUnusableRootIsTheFolderNamed)
+{
+    TempDeviceRoot device;
+    EXPECT_EQ(platform::deviceRootProblem(), "");
+    device.write("file", "x");
+    const DeviceRootScope onFile(device.host("file"));
+    EXPECT_EQ(platform::deviceRootProblem(), "The device root " + device.host("file").string() + " is not a folder");
+    {
+        const DeviceRootScope below(device.host("file/root"));
+        EXPECT_EQ(platform::deviceRootProblem(),
+                  "The device root " + device.host("file/root").string() + " cannot be made: Not a directory");
+    }
+    const platform::HostFolderAccess ownFiles;
+    fs::path host;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::mapDevicePath(u"\\Host\\a.txt", host));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "device path: the folder " + device.host("file").string() + " cannot be opened: Not a directory\n");
+}

@@ -86,7 +86,7 @@ TEST(BadInput, FailsWithTheDeviceErrorAndALogLine)
                  DirectoryIterator walk(u"\\data\\missing", true, DirectoryIterator::RETURN_FILES);
                  return walk.next().IsEmpty() && walk.unreadableFolders().size() == 1;
              },
-             ERROR_PATH_NOT_FOUND, "Could not list folder \\data\\missing (error 3)"},
+             ERROR_PATH_NOT_FOUND, "Folder \\data\\missing is not there: nothing listed"},
             {"folder that cannot be made under a file",
              [&] {
                  device.write(u"\\data\\file", "x");

@@ -24,7 +24,10 @@ CString DirectoryIterator::next()
             if (!openSearch(folder_ + u"\\*")) {
                 // The device answers "not found" for a folder without entries.
                 const DWORD error = GetLastError();
-                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+                if (error == ERROR_PATH_NOT_FOUND) {
+                    LogPrintf(u"Folder %s is not there: nothing listed", folder_.GetString());
+                    unreadable_.push_back(folder_);
+                } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
                     LogPrintf(u"Could not list folder %s (error %u)", folder_.GetString(), error);
                     unreadable_.push_back(folder_);
                 }

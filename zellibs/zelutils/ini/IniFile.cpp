@@ -183,7 +183,12 @@ bool loadIniFile(const CString& path, IniSectionMap& map, TextFileFormat* format
 {
     MappedFile file;
     if (!file.open(path, false, false, 0, 0)) {
-        LogPrintf(u"Ini file %s: cannot be read (error %u)", path.GetString(), GetLastError());
+        const DWORD error = GetLastError();
+        // Most ini files are optional: an absent one is said as such, not as a failure.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            LogPrintf(u"Ini file %s is not there", path.GetString());
+        else
+            LogPrintf(u"Ini file %s: cannot be read (error %u)", path.GetString(), error);
         return false;
     }
     map.clear();

@@ -7,6 +7,19 @@
 #include "source/kx/instlogic/archive/MemoryInStream.h"
 #include "zellibs/zelutils/log/Log.h"
 
+namespace {
+
+// A destination that refused bytes has said why; only a decoding of its own is called failed.
+void logLzmaFailure(const WCHAR* what, int result)
+{
+    if (result == LZMA_DECODE_WRITE_ERROR)
+        LogPrintf(u"%s: not decoded, its destination took no more", what);
+    else if (result != LZMA_DECODE_OK)
+        LogPrintf(u"%s: decoding failed (%d)", what, result);
+}
+
+}  // namespace
+
 bool copyStoredBytes(EntrySink& sink, EntryInStream& input, std::uint64_t size)
 {
     sink.begin(size);
@@ -29,8 +42,7 @@ bool decodeLzmaEntry(HalInterface& hal, HalFileHandle file, std::uint64_t count,
 {
     FileRangeInStream input(hal, file, count);
     const int result = decodeLzmaStream(sink, input);
-    if (result != LZMA_DECODE_OK)
-        LogPrintf(u"LZMA file data: decoding failed (%d)", result);
+    logLzmaFailure(u"LZMA file data", result);
     return result == LZMA_DECODE_OK;
 }
 
@@ -39,8 +51,7 @@ bool decodeLzmaBufferToSink(const std::vector<std::uint8_t>& source, std::uint32
     const std::uint64_t size = length == 0 ? source.size() : std::min<std::uint64_t>(length, source.size());
     MemoryInStream input(source.data(), size);
     const int result = decodeLzmaStream(sink, input);
-    if (result != LZMA_DECODE_OK)
-        LogPrintf(u"LZMA buffer: decoding failed (%d)", result);
+    logLzmaFailure(u"LZMA buffer", result);
     return result == LZMA_DECODE_OK;
 }
 

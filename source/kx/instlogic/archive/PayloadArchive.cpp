@@ -10,6 +10,17 @@
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
+namespace {
+
+// Many entries are optional (themes, translations, what a product may carry): whether an absent
+// one is a failure is for the caller to say.
+void logAbsentEntry(const CString& name)
+{
+    LogPrintf(u"The payload holds no entry %s", name.GetString());
+}
+
+}  // namespace
+
 PayloadArchive::PayloadArchive(std::shared_ptr<HalInterface> hal) : hal_(std::move(hal)) { }
 
 PayloadArchive::~PayloadArchive()
@@ -92,7 +103,10 @@ bool PayloadArchive::openDefault(int& error)
     const CString program = AppFolders::instance().getModulePath();
     CString resources;
     replaceFileName(program, u"setup.kxres", resources);
-    if (open(resources, error))
+    // The payload file beside the program is optional: without it the program carries its own.
+    if (hal_ && !hal_->exists(resources, nullptr))
+        LogPrintf(u"No payload file %s beside the program: the program's own payload is read", resources.GetString());
+    else if (open(resources, error))
         return true;
     return open(program, error);
 }
@@ -138,7 +152,7 @@ bool PayloadArchive::extractEntry(const CString& name, EntrySink& sink)
     std::lock_guard<std::mutex> guard(lock_);
     const ArchiveEntry* entry = find(name);
     if (!entry) {
-        LogPrintf(u"Payload entry %s not found", name.GetString());
+        logAbsentEntry(name);
         return false;
     }
     return decode(*entry, sink, false);
@@ -155,7 +169,7 @@ bool PayloadArchive::copyEntryRaw(const CString& name, EntrySink& sink, std::uin
     std::lock_guard<std::mutex> guard(lock_);
     const ArchiveEntry* entry = find(name);
     if (!entry) {
-        LogPrintf(u"Payload entry %s not found", name.GetString());
+        logAbsentEntry(name);
         return false;
     }
     size = entry->size;
@@ -175,7 +189,7 @@ bool PayloadArchive::verifyEntry(const CString& name, int& error)
     std::lock_guard<std::mutex> guard(lock_);
     const ArchiveEntry* entry = find(name);
     if (!entry) {
-        LogPrintf(u"Payload entry %s not found", name.GetString());
+        logAbsentEntry(name);
         error = ARCHIVE_ENTRY_NOT_FOUND;
         return false;
     }
@@ -207,6 +221,13 @@ bool PayloadArchive::decode(const ArchiveEntry& entry, EntrySink& sink, bool raw
         decoded = copyStoredBytes(sink, input, entry.storedSize);
     } else if (method == ARCHIVE_METHOD_LZMA) {
         const int result = decodeLzmaStream(sink, input);
+        if (result == LZMA_DECODE_WRITE_ERROR) {
+            // The entry's destination stopped the decoding; where it told why (a cancel, a folder
+            // or file that cannot be written), that stays the failure's reason.
+            LogFailureReason(u"Payload entry %s: not extracted, its destination took no more",
+                             entry.name.GetString());
+            return false;
+        }
         decoded = result == LZMA_DECODE_OK;
         if (!decoded)
             LogFailureReason(u"Payload entry %s: LZMA decoding failed (%d)", entry.name.GetString(), result);

@@ -34,8 +34,12 @@ CString DeviceFileTarget::temporaryName(const CString& path)
 bool DeviceFileTarget::createFolder(const std::shared_ptr<FileList>& node, const CString& path)
 {
     bool made = hal_.createDirectory(path);
+    // The first attempt's error is the folder's own; the walk over its parents ends with a lookup.
+    const DWORD error = made ? 0 : hal_.getLastError();
     if (!made)
-        made = hal_.getLastError() == ERROR_ALREADY_EXISTS || createDirectoryRec(hal_, path);
+        made = error == ERROR_ALREADY_EXISTS || createDirectoryRec(hal_, path);
+    if (!made)
+        LogFailureReason(u"The folder %s cannot be created (error %u)", path.GetString(), error);
     if (made && node && (node->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
         hal_.setFileForEveryone(path, false);
     return made;

@@ -234,9 +234,23 @@ void InstallationProcess::fail()
 
 bool InstallationProcess::waitWhilePaused()
 {
-    std::unique_lock<std::mutex> lock(stateLock_);
-    resumeSignal_.wait(lock, [this] { return state_ != Paused; });
-    return !(state_ == Cancelled || stopRequested_ || controller_.isCancelRequested());
+    bool cancelled = false;
+    bool stopped = false;
+    {
+        std::unique_lock<std::mutex> lock(stateLock_);
+        resumeSignal_.wait(lock, [this] { return state_ != Paused; });
+        cancelled = state_ == Cancelled || controller_.isCancelRequested();
+        stopped = stopRequested_;
+    }
+    if (cancelled)
+        noteCancel();
+    return !(cancelled || stopped);
+}
+
+void InstallationProcess::noteCancel()
+{
+    if (!cancelSeen_.exchange(true))
+        LogFailureReason(u"The installation was cancelled");
 }
 
 void InstallationProcess::reportRemainingTime(std::uint32_t shownSeconds, std::uint32_t computedSeconds)
@@ -301,6 +315,8 @@ void InstallationProcess::runUpdate()
             state_ = Done;
         state = state_;
     }
+    if (state == Cancelled)
+        noteCancel();
     if (listener_ == nullptr)
         return;
     if (state != Cancelled) {
@@ -543,6 +559,8 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         }
         state = state_;
     }
+    if (state == Cancelled)
+        noteCancel();
     if (!succeeded && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removePlacedInstallers();
         removeMadeDestination();

@@ -96,6 +96,9 @@ public:
     InstallerController& getController() override { return controller_; }
     // Blocks while paused; false when the run was cancelled or stopped.
     bool waitWhilePaused() override;
+    // Logs the cancel once, where the run first sees it, and keeps it as the run's failure reason:
+    // what stops because of it (a copy, a decoding) fails after it.
+    void noteCancel();
     bool drainDownloadQueue() override;
     void reportBytes(const CString& text, std::uint64_t count) override;
     void estimatorSample(std::uint32_t low, std::uint32_t high) override;
@@ -186,6 +189,7 @@ private:
     std::uint32_t installedDownloads_ = 0;
     bool downloadsDone_ = false;
     bool stopRequested_ = false;
+    std::atomic<bool> cancelSeen_ {false};  // noteCancel has logged the cancel
     bool keepPackages_ = false;  // the package cache wants a copy of each package
     bool installPossible_ = true;
     bool copiedSomething_ = false;
