@@ -143,6 +143,24 @@ TEST(RollbackJournal, ARunSettlesTheJournalOfAKilledUpdate)
     }
 }
 
+// A run killed after it made "Rollback" and before its journal leaves the folder empty: the next
+// run's start takes it away, and leaves a folder that holds anything.
+TEST(RollbackJournal, AFolderWithoutAJournalGoesOnlyWhenEmpty)
+{
+    for (const bool holdsAFile : {false, true}) {
+        SCOPED_TRACE(holdsAFile ? "a file in it" : "empty");
+        ArchiveDevice device;
+        InstallerController controller {device.hal, device.hal};
+        const std::string rollback = relativeHostPath(controller.getTargetInstallFolder()) + "/Rollback";
+        device.mkdir(rollback);
+        if (holdsAFile)
+            device.write(rollback + "/0-a.txt", "old a");
+
+        EXPECT_TRUE(finishInterruptedUpdate(controller));
+        EXPECT_EQ(device.exists(rollback), holdsAFile);
+    }
+}
+
 // Every line names what a run wrote, or nothing of the journal is acted on: no file goes back, not
 // even those of its lines that would have been sound, and no file in "Rollback" is discarded.
 TEST(RollbackJournal, AJournalWithALineNoRunWritesIsRefusedWholeAndSetAside)

@@ -12,6 +12,8 @@ class HalInterface;
 class RemovalPolicy {
 public:
     virtual ~RemovalPolicy() = default;
+    // Before anything of the feature is taken away.
+    virtual void begin() { }
     // Called for each folder of the feature before its children; `path` is its resolved path.
     virtual void onFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path) = 0;
     // Deletes or moves the file at `path`; false when that failed.

@@ -357,8 +357,13 @@ bool finishInterruptedUpdate(InstallerController& controller)
     const auto hal = controller.getHalOut();
     const CString folder = joinPath(controller.getTargetInstallFolder(), u"Rollback");
     const CString path = joinPath(folder, kRollbackJournalName);
-    if (!hal || !hal->exists(path, nullptr))
+    if (!hal)
         return true;
+    if (!hal->exists(path, nullptr)) {
+        // An update killed after it made the folder and before its journal leaves the folder empty.
+        hal->removeDirectory(folder);  // only when nothing is in it
+        return true;
+    }
     std::uint64_t size = 0;
     // An empty journal was made by a run killed before its first line: nothing moved.
     if (!hal->getFileSize(path, size) || size != 0) {

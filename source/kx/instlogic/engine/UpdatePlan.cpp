@@ -46,6 +46,7 @@ public:
         : plan_(plan), feature_(std::move(feature))
     {
     }
+    void begin() override { plan_.journalFeature(*feature_); }
     void onFolder(const std::shared_ptr<FileEntryBase>& folder, const CString& path) override
     {
         if ((folder->getFlags() & 1) != 0)
@@ -71,6 +72,7 @@ public:
         : DeleteRemovalPolicy(std::move(hal)), plan_(plan), feature_(std::move(feature))
     {
     }
+    void begin() override { plan_.journalDeletedFeature(*feature_); }
     bool removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path) override
     {
         return plan_.journalDeletedFeature(*feature_) && DeleteRemovalPolicy::removeFile(file, path);

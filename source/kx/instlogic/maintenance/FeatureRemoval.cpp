@@ -34,6 +34,14 @@ bool FeatureRemoval::run(const std::set<std::shared_ptr<Feature>>& features, boo
             total += static_cast<std::uint64_t>(feature->countFilesRecursive());
         listener_->begin(total);
     }
+    std::map<const Feature*, FileRemovalPolicy> policies;
+    for (const auto& feature : features) {
+        FileRemovalPolicy& policy = policies[feature.get()];
+        if (policyFor_)
+            policy = policyFor_(feature);
+        if (policy.begin)
+            policy.begin();
+    }
     for (const auto& feature : features)
         services_.runRemovalScripts(*feature);
     for (const auto& feature : features)
@@ -43,8 +51,7 @@ bool FeatureRemoval::run(const std::set<std::shared_ptr<Feature>>& features, boo
         if (cancelled_())
             break;
         removeShortcuts(feature);
-        const FileRemovalPolicy policy = policyFor_ ? policyFor_(feature) : FileRemovalPolicy {};
-        removeFeatureFiles(*feature, policy);
+        removeFeatureFiles(*feature, policies[feature.get()]);
         services_.runUpdateScript(*feature);
         const bool registryRemoved = services_.removeRegistry(*feature->getRegistry());
         if (!services_.removeFileAssociations(*feature) || !registryRemoved)

@@ -11,6 +11,9 @@ class Feature;
 class FileEntryBase;
 
 struct FileRemovalPolicy {
+    // Before anything of the feature goes (its scripts, registrations, shortcuts, files): a rollback
+    // journal names the feature here, so that a kill at any later moment brings all of it back.
+    std::function<void()> begin;
     // A folder of the feature, at its device path, is about to be emptied.
     std::function<void(FileEntryBase& folder, const CString& path)> enterFolder;
     // Takes the file at the device path away; false when it stays.

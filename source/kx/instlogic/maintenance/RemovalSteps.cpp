@@ -60,6 +60,7 @@ FileRemovalPolicy planPolicy(const std::shared_ptr<UpdatePlan>& plan, const std:
 {
     const std::shared_ptr<RemovalPolicy> policy = plan->policyFor(feature);
     FileRemovalPolicy result;
+    result.begin = [policy] { policy->begin(); };
     result.enterFolder = [policy](FileEntryBase& folder, const CString& path) {
         policy->onFolder(folder.shared_from_this(), path);
     };
