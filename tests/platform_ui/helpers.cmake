@@ -1,5 +1,5 @@
 # The window layer's test program (its folders mirror platform/ui).
-kx_test(platform_ui_tests platform_ui platform_ui)
+kx_test(platform_ui_tests platform_ui platform_ui NO_UNITY screen/XWindowProbe.cpp)
 target_link_libraries(platform_ui_tests PRIVATE kx_golden_picture)
 # The tests' own resources, compiled at build time like the program's.
 kx_resources(platform_ui_tests kxUiTestResources ${CMAKE_CURRENT_SOURCE_DIR}/platform_ui/data/ui_test_resources.txt)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/ui/internal/ScreenSurface.h"
+
 namespace platform::ui {
 
 namespace {
@@ -40,6 +42,8 @@ Canvas::Canvas(HDC dc) : lock_(gdi().mutex), dc_(deviceContext(dc))
     if (bounds.left < 0 || bounds.top < 0 || bounds.right > whole.right || bounds.bottom > whole.bottom)
         clip_.intersect(whole);
     clipRects_ = clip_.rects();
+    if (dc_->kind != DeviceContext::Kind::Memory)
+        screenArea_ = clip_.bounds();
     offset_ = POINT {dc_->origin.x + dc_->state.viewportOrg.x, dc_->origin.y + dc_->state.viewportOrg.y};
     surface_ = surface;
 }
@@ -50,6 +54,7 @@ Canvas::~Canvas()
         cairo_destroy(cr_);
     if (dib_)
         dib_->syncToDib();
+    damageScreen(screenArea_);
 }
 
 cairo_t* Canvas::cr() const

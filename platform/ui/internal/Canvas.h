@@ -64,6 +64,7 @@ private:
     Region clip_;
     std::vector<RECT> clipRects_;
     POINT offset_ {0, 0};
+    RECT screenArea_ {};  // where a canvas over the screen may draw: the screen's damage when it ends
 };
 
 }  // namespace platform::ui

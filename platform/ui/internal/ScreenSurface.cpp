@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/GdiState.h"
@@ -12,6 +13,8 @@ namespace platform::ui {
 namespace {
 
 cairo_surface_t* surface = nullptr;
+RECT damage {};
+std::function<void()> damageListener;
 
 }  // namespace
 
@@ -37,7 +40,31 @@ cairo_surface_t* screenSurface()
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     cairo_paint(cr);
     cairo_destroy(cr);
+    damageScreen(RECT {0, 0, size.cx, size.cy});
     return surface;
+}
+
+void damageScreen(const RECT& area)
+{
+    if (isEmptyRect(area))
+        return;
+    std::lock_guard lock(gdi().mutex);
+    const bool first = isEmptyRect(damage);
+    UnionRect(&damage, &damage, &area);
+    if (first && damageListener)
+        damageListener();
+}
+
+RECT takeScreenDamage()
+{
+    std::lock_guard lock(gdi().mutex);
+    return std::exchange(damage, RECT {});
+}
+
+void setScreenDamageListener(std::function<void()> listener)
+{
+    std::lock_guard lock(gdi().mutex);
+    damageListener = std::move(listener);
 }
 
 void fillScreen(const Region& area, COLORREF color)
@@ -52,6 +79,7 @@ void fillScreen(const Region& area, COLORREF color)
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
     cairo_fill(cr);
     cairo_destroy(cr);
+    damageScreen(area.bounds());
 }
 
 }  // namespace platform::ui

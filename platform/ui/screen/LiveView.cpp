@@ -4,17 +4,25 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/os/internal/UniqueFd.h"
 #include "platform/ui/dialog/DialogApi.h"
+#include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/internal/GdiState.h"
 #include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/ScreenSurface.h"
@@ -24,7 +32,7 @@ namespace platform::ui {
 
 namespace {
 
-constexpr int kRefreshMs = 30;
+constexpr std::chrono::milliseconds kFrame {30};  // the least time between two pictures
 
 // The device's virtual key of an X key symbol, 0 for none. Printable keys are named by their
 // unshifted symbol; the character then comes from the key and Shift, as on the device.
@@ -99,11 +107,19 @@ int virtualKeyOf(KeySym sym)
     return 0;
 }
 
+// The view's window follows the screen's damage: a picture goes to X only where pixels changed,
+// at most one a frame while the screen keeps changing, and none while it stands still. The
+// screen's damage listener and stop() wake the thread through an event descriptor.
 class View {
 public:
-    View(Display* display, ::Window window) : display_(display), window_(window) { }
+    View(Display* display, ::Window window, UniqueFd wakeFd)
+        : display_(display), window_(window), wake_(std::move(wakeFd))
+    {
+        setScreenDamageListener([this] { wake(); });
+    }
     ~View()
     {
+        setScreenDamageListener(nullptr);
         XDestroyWindow(display_, window_);
         XCloseDisplay(display_);
     }
@@ -112,21 +128,51 @@ public:
 
     void run()
     {
-        const int fd = ConnectionNumber(display_);
+        using Clock = std::chrono::steady_clock;
+        bool damaged = true;  // the first picture shows the whole screen
+        Clock::time_point nextFrame = Clock::now();
         while (!stop_.load()) {
             while (XPending(display_)) {
                 XEvent event;
                 XNextEvent(display_, &event);
                 handle(event);
             }
-            refresh();
-            pollfd wait {fd, POLLIN, 0};
-            poll(&wait, 1, kRefreshMs);
+            const Clock::time_point now = Clock::now();
+            if (damaged && now >= nextFrame) {
+                damaged = false;
+                nextFrame = now + kFrame;
+                refresh();
+            }
+            if (!isEmptyRect(exposed_))
+                put(std::exchange(exposed_, RECT {}));
+            int timeout = -1;
+            if (damaged)
+                timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count());
+            pollfd waits[] {{ConnectionNumber(display_), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+            if (XEventsQueued(display_, QueuedAlready) == 0)
+                poll(waits, 2, timeout);
+            if (waits[1].revents & POLLIN) {
+                uint64_t count = 0;
+                if (read(wake_.get(), &count, sizeof(count)) == sizeof(count))
+                    damaged = true;
+            }
         }
     }
-    void stop() { stop_.store(true); }
+    void stop()
+    {
+        stop_.store(true);
+        wake();
+    }
+    unsigned long frames() const { return frames_.load(); }
 
 private:
+    void wake() const
+    {
+        const uint64_t one = 1;
+        if (write(wake_.get(), &one, sizeof(one)) < 0 && errno != EAGAIN)
+            std::fprintf(stderr, "window layer: the live view cannot be woken: %s\n", std::strerror(errno));
+    }
+
     void handle(XEvent& event)
     {
         switch (event.type) {
@@ -146,9 +192,12 @@ private:
         case KeyRelease:
             key(event.xkey);
             break;
-        case Expose:
-            shownWidth_ = 0;  // draw everything again
+        case Expose: {
+            const RECT area {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                             event.xexpose.y + event.xexpose.height};
+            UnionRect(&exposed_, &exposed_, &area);
             break;
+        }
         default:
             break;
         }
@@ -206,48 +255,91 @@ private:
             typeText(std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(text[0]))));
     }
 
+    // Brings the copy of the screen up to date where the screen was damaged and sends X what
+    // changed; all of it when the screen's size changed.
     void refresh()
     {
-        int width = 0;
-        int height = 0;
+        RECT changed {};
+        bool resized = false;
         {
             std::lock_guard lock(gdi().mutex);
             cairo_surface_t* screen = screenSurface();
             cairo_surface_flush(screen);
-            width = cairo_image_surface_get_width(screen);
-            height = cairo_image_surface_get_height(screen);
-            const int stride = cairo_image_surface_get_stride(screen);
-            pixels_.resize(static_cast<size_t>(width) * height);
-            const BYTE* data = cairo_image_surface_get_data(screen);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(&pixels_[static_cast<size_t>(y) * width], data + static_cast<size_t>(y) * stride,
-                            static_cast<size_t>(width) * 4);
+            const int width = cairo_image_surface_get_width(screen);
+            const int height = cairo_image_surface_get_height(screen);
+            RECT damage = takeScreenDamage();
+            if (width != width_ || height != height_) {
+                width_ = width;
+                height_ = height;
+                pixels_.assign(static_cast<size_t>(width) * height, 0);
+                damage = RECT {0, 0, width, height};
+                resized = true;
+            }
+            changed = copyChanged(cairo_image_surface_get_data(screen), cairo_image_surface_get_stride(screen),
+                                  intersectRects(damage, RECT {0, 0, width, height}));
         }
-        if (width != shownWidth_ || height != shownHeight_) {
-            XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
-            shownWidth_ = width;
-            shownHeight_ = height;
+        if (resized) {
+            XResizeWindow(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+            changed = RECT {0, 0, width_, height_};
         }
+        put(changed);
+    }
+
+    // Copies the screen's rows under `area` into the copy, and returns the bounds of the pixels
+    // that differ (the unused top byte of a pixel left out).
+    RECT copyChanged(const BYTE* data, int stride, const RECT& area)
+    {
+        RECT changed {};
+        for (int y = area.top; y < area.bottom; ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            uint32_t* to = &pixels_[static_cast<size_t>(y) * width_];
+            int first = area.right;
+            int last = area.left;
+            for (int x = area.left; x < area.right; ++x) {
+                if (((from[x] ^ to[x]) & 0x00FFFFFFu) == 0)
+                    continue;
+                first = std::min(first, x);
+                last = x;
+                to[x] = from[x];
+            }
+            if (first <= last) {
+                const RECT row {first, y, last + 1, y + 1};
+                UnionRect(&changed, &changed, &row);
+            }
+        }
+        return changed;
+    }
+
+    // Sends X the copy's pixels under `area`.
+    void put(const RECT& area)
+    {
+        const RECT r = intersectRects(area, RECT {0, 0, width_, height_});
+        if (isEmptyRect(r))
+            return;
         XImage* image = XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)),
                                      static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))), ZPixmap, 0,
-                                     reinterpret_cast<char*>(pixels_.data()), static_cast<unsigned>(width),
-                                     static_cast<unsigned>(height), 32, width * 4);
+                                     reinterpret_cast<char*>(pixels_.data()), static_cast<unsigned>(width_),
+                                     static_cast<unsigned>(height_), 32, width_ * 4);
         if (!image)
             return;
-        XPutImage(display_, window_, DefaultGC(display_, DefaultScreen(display_)), image, 0, 0, 0, 0,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(display_, window_, DefaultGC(display_, DefaultScreen(display_)), image, r.left, r.top, r.left, r.top,
+                  static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
         image->data = nullptr;  // the pixels are ours
         XDestroyImage(image);
         XFlush(display_);
+        frames_.fetch_add(1);
     }
 
     Display* display_;
     ::Window window_;
+    UniqueFd wake_;
     std::atomic<bool> stop_ {false};
-    std::vector<uint32_t> pixels_;
+    std::atomic<unsigned long> frames_ {0};
+    std::vector<uint32_t> pixels_;  // the screen as the window shows it
+    int width_ = 0;
+    int height_ = 0;
+    RECT exposed_ {};    // the window's area that X asks to be drawn again
     bool down_[256] {};  // the modifiers injected as held
-    int shownWidth_ = 0;
-    int shownHeight_ = 0;
 };
 
 struct Running {
@@ -282,6 +374,12 @@ bool startLiveView(const std::string& display)
         XCloseDisplay(d);
         return false;
     }
+    UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake.valid()) {
+        std::fprintf(stderr, "window layer: no live view: no event descriptor: %s\n", std::strerror(errno));
+        XCloseDisplay(d);
+        return false;
+    }
     const SIZE size = screenSize();
     ::Window window = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(size.cx),
                                           static_cast<unsigned>(size.cy), 0, 0, BlackPixel(d, screen));
@@ -292,7 +390,7 @@ bool startLiveView(const std::string& display)
     XMapWindow(d, window);
     XFlush(d);
     running = std::make_unique<Running>();
-    running->view = std::make_unique<View>(d, window);
+    running->view = std::make_unique<View>(d, window, std::move(wake));
     running->boxesWereShown = messageBoxesShown();
     setMessageBoxesShown(true);
     running->thread = std::thread([view = running->view.get()] { view->run(); });
@@ -317,6 +415,12 @@ bool liveViewRunning()
 {
     std::lock_guard lock(runningMutex);
     return running != nullptr;
+}
+
+unsigned long liveViewFrames()
+{
+    std::lock_guard lock(runningMutex);
+    return running ? running->view->frames() : 0;
 }
 
 }  // namespace platform::ui

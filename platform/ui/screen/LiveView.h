@@ -13,6 +13,10 @@ bool startLiveView(const std::string& display = std::string());
 // Closes the window and joins the thread; nothing when the view does not run.
 void stopLiveView();
 bool liveViewRunning();
+// The pictures the running view has sent to its window (each the part of the screen that changed
+// or that X asked for again); 0 when the view does not run. The view sends none while the screen
+// stands still.
+unsigned long liveViewFrames();
 
 // The title of the view's X11 window.
 constexpr const char* kLiveViewTitle = "KX device";

@@ -1,5 +1,6 @@
 // The live view under a virtual X server: a click that xdotool sends to the view's X11 window
-// reaches the dialog's button as a command, and its keys arrive as the device's keys.
+// reaches the dialog's button as a command, its keys arrive as the device's keys, and the window
+// shows each change of the screen within a frame while a screen that stands still costs nothing.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,11 @@
 #include "common/VirtualDisplay.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/screen/LiveView.h"
+#include "platform/ui/screen/VirtualScreen.h"
 #include "platform/ui/window/InputApi.h"
+#include "platform/ui/window/PaintApi.h"
 #include "platform_ui/dialog/DialogTestSupport.h"
+#include "platform_ui/screen/XWindowProbe.h"
 
 using namespace uitest;
 
@@ -74,6 +78,17 @@ TEST(LiveView, AClickOnTheX11WindowReachesTheDialogsButton)
 
 namespace {
 
+// A visible window of its own class over the whole 320 x 240 screen.
+HWND screenWindow(const char16_t* className, WNDPROC proc)
+{
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, u"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
 std::mutex keysMutex;
 std::vector<std::string> keysSeen;
 
@@ -100,12 +115,7 @@ TEST(LiveView, KeysOfTheX11WindowBecomeTheDevicesVirtualKeysAndCharacters)
     UiDevice device(320, 240);
     VirtualDisplay display(device.root());
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    WNDCLASSW wc {};
-    wc.lpfnWndProc = keyRecorderProc;
-    wc.lpszClassName = u"KxKeyRecorder";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, u"KxKeyRecorder", u"Keys", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window = screenWindow(u"KxKeyRecorder", keyRecorderProc);
     ASSERT_NE(window, nullptr);
     SetForegroundWindow(window);
     SetFocus(window);
@@ -181,4 +191,122 @@ TEST(LiveView, KeysOfTheX11WindowBecomeTheDevicesVirtualKeysAndCharacters)
     }
     platform::ui::stopLiveView();
     DestroyWindow(window);
+}
+
+namespace {
+
+std::atomic<COLORREF> paintColour {RGB(200, 30, 30)};
+
+// A window painted all over in paintColour.
+LRESULT colourWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HBRUSH brush = CreateSolidBrush(paintColour);
+    FillRect(dc, &ps.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+// Serves the thread's queue for `ms` milliseconds.
+void serveFor(int ms)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (GetTickCount64() < end) {
+        pump();
+        Sleep(10);
+    }
+}
+
+// Serves the thread's queue until the X server holds `colour` at the window's point, for at most
+// `limitMs`; the milliseconds that took, -1 when it never did.
+long long msUntilShown(const XWindowProbe& probe, POINT at, COLORREF colour, int limitMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        pump();
+        const long long waited = static_cast<long long>(GetTickCount64() - start);
+        if (probe.pixel(at.x, at.y) == colour)
+            return waited;
+        if (waited > limitMs)
+            return -1;
+        Sleep(2);
+    }
+}
+
+}  // namespace
+
+TEST(LiveView, TheWindowFollowsEachChangeOfTheScreenAndIsLeftAloneWhileItStandsStill)
+{
+    UiDevice device(320, 240);
+    VirtualDisplay display(device.root());
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    paintColour = RGB(200, 30, 30);
+    HWND window = screenWindow(u"KxColourWindow", colourWindowProc);
+    ASSERT_NE(window, nullptr);
+    pump();
+    ASSERT_TRUE(platform::ui::startLiveView(display.name()));
+    const XWindowProbe probe(display.name(), platform::ui::kLiveViewTitle);
+    ASSERT_TRUE(probe.found());
+    const POINT spot {100, 100};
+    ASSERT_GE(msUntilShown(probe, spot, RGB(200, 30, 30), 5000), 0) << "the window never showed the screen";
+
+    // A screen that stands still for a second, its thread serving its queue: nothing to send once
+    // the first pictures (the screen, the window's first exposure) are out.
+    serveFor(300);
+    const unsigned long before = platform::ui::liveViewFrames();
+    serveFor(1000);
+    EXPECT_LE(platform::ui::liveViewFrames() - before, 2u) << "pictures sent in a second of a still screen";
+
+    // A frame is 30 ms; the bound leaves room for a machine busy with other work.
+    constexpr int kWithinFrameMs = 150;
+    struct Case {
+        const char* change;
+        void (*make)(HWND, const XWindowProbe&);
+        COLORREF shown;
+    } cases[] = {
+            {"the window repainted in another colour",
+             [](HWND w, const XWindowProbe&) {
+                 paintColour = RGB(20, 60, 220);
+                 InvalidateRect(w, nullptr, FALSE);
+             },
+             RGB(20, 60, 220)},
+            {"X cleared the window and asked for it again", [](HWND, const XWindowProbe& p) { p.clear(); },
+             RGB(20, 60, 220)},
+            {"a second change right after the first",
+             [](HWND w, const XWindowProbe&) {
+                 paintColour = RGB(250, 250, 250);
+                 InvalidateRect(w, nullptr, FALSE);
+                 UpdateWindow(w);
+                 paintColour = RGB(30, 160, 60);
+                 InvalidateRect(w, nullptr, FALSE);
+             },
+             RGB(30, 160, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make(window, probe);
+        const long long ms = msUntilShown(probe, spot, c.shown, 5000);
+        EXPECT_GE(ms, 0) << "the change never reached the window";
+        EXPECT_LE(ms, kWithinFrameMs);
+    }
+
+    // The device turns: the window takes the new size and shows the screen's new part.
+    ASSERT_TRUE(platform::ui::setScreenSize(240, 320));
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (probe.size().cx != 240 && GetTickCount64() < deadline) {
+        pump();
+        Sleep(2);
+    }
+    EXPECT_EQ(probe.size().cx, 240);
+    EXPECT_EQ(probe.size().cy, 320);
+    EXPECT_GE(msUntilShown(probe, POINT {100, 300}, GetSysColor(COLOR_BACKGROUND), 5000), 0);
+    EXPECT_GE(msUntilShown(probe, spot, RGB(30, 160, 60), 5000), 0);
+
+    platform::ui::stopLiveView();
+    DestroyWindow(window);
+    platform::ui::setScreenSize(0, 0);
 }
