@@ -32,6 +32,51 @@ HBITMAP patternBitmap()
     return pattern;
 }
 
+// The glyph's ink as a 32-bit picture with alpha (premultiplied): ink where the glyph has ink,
+// transparent where it has its key colour; none when the picture holds more than one ink colour.
+HBITMAP inkedGlyph(HBITMAP glyph, int width, int height, COLORREF ink)
+{
+    constexpr int kMaxGlyphSide = 256;
+    if (width <= 0 || height <= 0 || width > kMaxGlyphSide || height > kMaxGlyphSide)
+        return nullptr;
+    BITMAPINFO format {};
+    format.bmiHeader = BITMAPINFOHEADER {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP inked = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!inked || !bits) {
+        if (inked)
+            DeleteObject(inked);
+        return nullptr;
+    }
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, glyph);
+    const COLORREF key = GetPixel(memory, 0, 0);
+    const DWORD inkPixel = 0xFF000000u | (DWORD(GetRValue(ink)) << 16) | (DWORD(GetGValue(ink)) << 8) | GetBValue(ink);
+    auto* pixels = static_cast<DWORD*>(bits);
+    COLORREF glyphInk = CLR_INVALID;
+    bool oneInk = true;
+    for (int y = 0; y < height && oneInk; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF color = GetPixel(memory, x, y);
+            const bool isInk = color != key;
+            if (isInk && glyphInk != CLR_INVALID && color != glyphInk) {
+                oneInk = false;
+                break;
+            }
+            if (isInk)
+                glyphInk = color;
+            pixels[y * width + x] = isInk ? inkPixel : 0;
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    if (!oneInk) {
+        DeleteObject(inked);
+        return nullptr;
+    }
+    return inked;
+}
+
 }  // namespace
 
 BOOL drawBitmapTransparent(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int opacity)
@@ -61,6 +106,19 @@ BOOL drawBitmapTransparent(HDC dc, int x, int y, int width, int height, HBITMAP 
 BOOL drawBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, bool dimmed)
 {
     return drawBitmapTransparent(dc, x, y, width, height, bitmap, dimmed ? 50 : 100);
+}
+
+BOOL drawGlyphBitmap(HDC dc, int x, int y, HBITMAP bitmap, COLORREF ink, bool dimmed)
+{
+    BITMAP info {};
+    if (!bitmap || GetObjectW(bitmap, sizeof(info), &info) == 0)
+        return FALSE;
+    HBITMAP inked = info.bmBitsPixel == 32 ? nullptr : inkedGlyph(bitmap, info.bmWidth, info.bmHeight, ink);
+    if (!inked)
+        return drawBitmap(dc, x, y, -1, -1, bitmap, dimmed);
+    const BOOL drawn = drawBitmap(dc, x, y, -1, -1, inked, dimmed);
+    DeleteObject(inked);
+    return drawn;
 }
 
 void drawOutlinedText(HDC dc, int x, int y, LPCWSTR text, int length, const RECT* rect, COLORREF textColor,

@@ -11,6 +11,10 @@
 BOOL drawBitmapTransparent(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int opacity);
 // drawBitmapTransparent at opacity 50 when dimmed, else 100.
 BOOL drawBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, bool dimmed);
+// A glyph picture, one ink colour on the colour of its top-left pixel, drawn at its own size with
+// its ink replaced by the given colour, so that it reads on whatever face it is drawn over; any
+// other picture is drawn as drawBitmap draws it. FALSE for no bitmap.
+BOOL drawGlyphBitmap(HDC dc, int x, int y, HBITMAP bitmap, COLORREF ink, bool dimmed);
 
 // Draws the text (length as DrawText takes it) in the text colour over a one-pixel outline of the
 // outline colour (the text four times, offset diagonally by one pixel), on a transparent

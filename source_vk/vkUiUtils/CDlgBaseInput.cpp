@@ -138,7 +138,10 @@ bool CDlgBase::sendDefaultCommand()
 BOOL CDlgBase::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     HWND control = reinterpret_cast<HWND>(lParam);
-    if (HIWORD(wParam) == kEditGotFocus && control && getWindowKind(control) == WK_EDIT)
+    // An edit taking the focus has its text selected, so that typing replaces it; a read-only
+    // edit holds text to read, which a selection would only cover in the accent colour.
+    if (HIWORD(wParam) == kEditGotFocus && control && getWindowKind(control) == WK_EDIT &&
+        !(::GetWindowLongW(control, GWL_STYLE) & ES_READONLY))
         ::PostMessageW(control, EM_SETSEL, 0, -1);
     if (LOWORD(wParam) == kKeyboardButtonCommand) {
         onKeyboardCommand(wParam, kKeyboardButtonCommand);

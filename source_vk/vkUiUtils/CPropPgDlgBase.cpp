@@ -75,7 +75,12 @@ void CPropPgDlgBase::relayoutForScreen()
 void CPropPgDlgBase::checkDialogSize()
 {
     CDlgBase::checkDialogSize();
-    SetFocus();
+    // The page takes the keyboard focus, unless one of its controls already holds it: a page
+    // that put the focus on a control while it was made keeps it there (focusing the page
+    // itself would hand it back to its first control).
+    HWND focus = ::GetFocus();
+    if (!focus || !::IsChild(m_hWnd, focus))
+        SetFocus();
 }
 
 bool CPropPgDlgBase::resume3DView()

@@ -223,9 +223,11 @@ HBRUSH DlgPainter::getControlColors(HWND dialog, HDC dc, HWND control, UINT cont
         return getControlBrush(dialog, control);
     }
     const COLORREF dimmed = withBrightness(getThemeColor(1), 0.5f);
+    // A read-only text of several lines (release notes, details, a licence) is there to be read:
+    // in the control text colour on the control background, as an edit's, where the dimmed grey
+    // fell below 4:1 on the light schemes.
     if (has(0x800 | 0x4)) {
         SetBkMode(dc, OPAQUE);
-        SetTextColor(dc, dimmed);
         return solidBrush_;
     }
     if (controlType == kCtlColorStatic && has(0x800))

@@ -635,8 +635,11 @@ void Titlebar::placeControl(TitleSlot& slot)
             return;
         }
         if (button.bitmapId != 0) {
+            // On a face the glyph takes the face's text colour; a bare picture is drawn as it is.
             if (button.bitmapOption)
                 button.themed->setKind(0);
+            else
+                button.themed->setGlyphBitmap(true);
             button.themed->loadBitmap(button.bitmapId, button.module);
         } else {
             SetWindowTextW(button.control, button.text.GetString());

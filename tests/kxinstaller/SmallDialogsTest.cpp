@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/ContrastRatio.h"
 #include "kxinstaller/InstallerDialogsTestSupport.h"
 #include "platform/ui/controls/ListBoxApi.h"
+#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/WindowMessages.h"
 #include "source/kx/installer/AboutDlg.h"
 #include "source/kx/installer/FileExistsDlg.h"
@@ -17,6 +19,7 @@
 #include "source/kx/installer/TextViewerDlgs.h"
 #include "source/kx/installer/WizardQuestions.h"
 #include "source_vk/vkUiUtils/CMessageBoxDlg.h"
+#include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 
 namespace {
@@ -377,4 +380,37 @@ TEST(SmallDialogs, TemplatesHaveTheCheckedSizes)
             EXPECT_EQ(size.cy, cy) << id;
         }
     }
+}
+
+// The release notes are read, not looked past: on the screen their text stands out from the
+// text box's background by 4.5:1 or more in every colour scheme (dimmed to mid-grey it fell
+// below 4:1 on the light schemes).
+TEST(SmallDialogs, ReleaseNotesReadInEveryScheme)
+{
+    ShownDialogs shown;
+    const int scheme = getColorScheme();
+    for (int s = 0; s <= 5; ++s) {
+        SCOPED_TRACE("scheme " + std::to_string(s));
+        switchColorScheme(s);
+        double strongest = 0;
+        run(shown, Kind::ReleaseNotes, {[&](HWND dialog) {
+                                            HWND edit = GetDlgItem(dialog, static_cast<int>(kReleaseNotesEdit));
+                                            RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                                            RECT r {};
+                                            GetWindowRect(edit, &r);
+                                            // Inside the frame, left of the scroll bar: the first
+                                            // pixel is the background.
+                                            const COLORREF background = platform::ui::screenPixel(r.left + 3, r.top + 3);
+                                            for (int y = r.top + 3; y < r.top + 40; ++y)
+                                                for (int x = r.left + 3; x < (r.left + r.right) / 2; ++x)
+                                                    strongest = std::max(strongest,
+                                                                         testcontrast::contrastRatio(
+                                                                                 platform::ui::screenPixel(x, y),
+                                                                                 background));
+                                            return true;
+                                        },
+                                        tapTitleButton()});
+        EXPECT_GE(strongest, 4.5);
+    }
+    switchColorScheme(scheme);
 }

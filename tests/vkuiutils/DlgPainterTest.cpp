@@ -286,7 +286,8 @@ TEST(DlgPainter, ControlColorsByTypeAndStyle)
             {"button 0x800 only", kCtlColorButton, 0x800, false, 0, getThemeColor(3)},
             {"static", kCtlColorStatic, 0, false, TRANSPARENT, getThemeColor(3)},
             {"read-only edit", kCtlColorStatic, 0x800, false, TRANSPARENT, dimmed},
-            {"read-only multi-line edit", kCtlColorStatic, 0x804, true, OPAQUE, dimmed},
+            // Several lines to read: full strength, as an edit's text.
+            {"read-only multi-line edit", kCtlColorStatic, 0x804, true, OPAQUE, getThemeColor(3)},
             {"dialog", kCtlColorDialog, 0x800, false, TRANSPARENT, getThemeColor(3)},
     };
     Canvas probe(1, 1);

@@ -4,17 +4,20 @@
 // the dialog stretched), its background picture and its shared sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ContrastRatio.h"
 #include "common/DeathTestStyle.h"
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/mfc/CDC.h"
 #include "platform/ui/mfc/CDialog.h"
+#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/screen/VirtualScreen.h"
 #include "platform/ui/shell/ShellUiApi.h"
 #include "platform/ui/window/InputApi.h"
@@ -632,6 +635,70 @@ TEST(Titlebar, ButtonPicturesFitTheirButtons)
             EXPECT_LE(info.bmWidth, c.button.cx - 8);
             EXPECT_LE(info.bmHeight, c.button.cy - 6);
             DeleteObject(picture);
+        }
+    }
+}
+
+namespace {
+
+using testcontrast::contrastRatio;
+
+// The lowest contrast, on the screen, between a glyph's ink and the face beside it on the same
+// row (the faces run in horizontal bands): the picture is centred in its button.
+double glyphContrast(HWND button, HBITMAP picture)
+{
+    BITMAP info {};
+    GetObjectW(picture, sizeof(info), &info);
+    RECT r {};
+    GetWindowRect(button, &r);
+    const int left = r.left + (r.right - r.left - info.bmWidth) / 2;
+    const int top = r.top + (r.bottom - r.top - info.bmHeight) / 2;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    const COLORREF key = GetPixel(memory, 0, 0);
+    double lowest = 21.0;
+    int inkPixels = 0;
+    for (int y = 0; y < info.bmHeight; ++y) {
+        const COLORREF face = platform::ui::screenPixel(left - 1, top + y);
+        for (int x = 0; x < info.bmWidth; ++x) {
+            if (GetPixel(memory, x, y) == key)
+                continue;
+            ++inkPixels;
+            lowest = std::min(lowest, contrastRatio(platform::ui::screenPixel(left + x, top + y), face));
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    EXPECT_GT(inkPixels, 0);
+    return lowest;
+}
+
+}  // namespace
+
+// The glyphs of title-bar buttons (close, OK, the keyboard's "123" key) are drawn in the button's
+// text colour: they stand out from the face in every scheme, the dark one included, where their
+// dark ink once sank into the dark face.
+TEST(Titlebar, ButtonGlyphsStandOutFromTheirFaceInEveryScheme)
+{
+    uitest::UiDevice device(480, 640);
+    for (int scheme = 0; scheme <= 5; ++scheme) {
+        for (int picture : {13011, 13007, 15770}) {
+            SCOPED_TRACE("scheme " + std::to_string(scheme) + ", picture " + std::to_string(picture));
+            uitest::SavedTheme theme;
+            TitlebarResources resources;
+            switchColorScheme(scheme);
+            refreshTitleBarResources();
+            HostDialog dialog;
+            ASSERT_EQ(setTitleSlotBitmap(dialog.bar, 'Z', nullptr, 7005, picture, 0, kxToolkitTestResources()), 'Z');
+            dialog.bar.attach(&dialog, nullptr, 0);
+            HWND button = GetDlgItem(dialog.m_hWnd, 7005);
+            ASSERT_NE(button, nullptr);
+            RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            uitest::pump();
+            HBITMAP glyph = LoadBitmapW(kxToolkitTestResources(), MAKEINTRESOURCE(picture));
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_GE(glyphContrast(button, glyph), 3.0);
+            DeleteObject(glyph);
         }
     }
 }

@@ -351,12 +351,18 @@ void CInstallerWizard::onToggleProxy()
 
 LRESULT CInstallerWizard::onWizardActivate(WPARAM wParam, LPARAM lParam)
 {
+    // The activation hands the focus to the wizard's first control: a control of the page that
+    // held it before (the one the page chose) gets it back.
+    HWND before = ::GetFocus();
     const LRESULT answer = onActivate(wParam, lParam);
     // The wizard has no controls of its own: the focus belongs in the page, whose keys (Backspace,
     // Enter) pass only through the page.
     if (LOWORD(wParam) != WA_INACTIVE && pageDialog_ && pageDialog_->m_hWnd) {
+        HWND page = pageDialog_->m_hWnd;
         HWND focus = ::GetFocus();
-        if (focus != pageDialog_->m_hWnd && !::IsChild(pageDialog_->m_hWnd, focus))
+        if (before && before != focus && ::IsChild(page, before) && ::IsWindowEnabled(before))
+            ::SetFocus(before);
+        else if (focus != page && !::IsChild(page, focus))
             pageDialog_->SetFocus();
     }
     return answer;

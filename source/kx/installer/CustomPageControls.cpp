@@ -115,9 +115,12 @@ int CustomPageControls::createControls(const CustomPageLayout& layout, PlatformI
         namesById_[id] = name;
         idsByName_[name] = id;
     }
-    applyDialogFonts(parent_->m_hWnd, false);
-    for (const auto& control : controls_)
+    // The controls made here take the dialog font; the page's own (its bold heading) keep theirs.
+    const HFONT font = getNormalDialogFont();
+    for (const auto& control : controls_) {
+        control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         control->ShowWindow(SW_SHOW);
+    }
     return 1;
 }
 

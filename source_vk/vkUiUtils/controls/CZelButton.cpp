@@ -436,8 +436,11 @@ void CZelButton::drawBitmapPart(DrawState& state)
         ++y;
     }
     bitmapRect_ = RECT {x, y, x + info.bmWidth, y + info.bmHeight};
-    drawBitmap(state.dc, x, y, info.bmWidth, info.bmHeight, static_cast<HBITMAP>(bitmap_.GetSafeHandle()),
-               state.disabled);
+    const auto bitmap = static_cast<HBITMAP>(bitmap_.GetSafeHandle());
+    if (glyph_)
+        drawGlyphBitmap(state.dc, x, y, bitmap, getThemeColor(state.pressed ? 25 : 24), state.disabled);
+    else
+        drawBitmap(state.dc, x, y, info.bmWidth, info.bmHeight, bitmap, state.disabled);
     state.captionLeft = bitmapRect_.right;
 }
 

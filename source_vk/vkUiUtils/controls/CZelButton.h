@@ -37,6 +37,9 @@ public:
     // Subclasses the parent's control `controlId`, then loads the bitmap; false when subclassing
     // failed.
     bool subclassAndLoadBitmap(UINT controlId, CWnd* parent, int bitmapId, HINSTANCE module = nullptr);
+    // A bitmap of one ink on its key colour is drawn in the button's text colour (a title bar's
+    // glyphs, which must read on the face of every colour scheme).
+    void setGlyphBitmap(bool glyph) { glyph_ = glyph; }
     // Fills the face with this one colour instead of the two bands.
     void setSolidFill(COLORREF color);
     // Only kinds 8 to 13 latch; a change posts kButtonLatchMessage for kinds 8, 9, 10 and 13.
@@ -94,6 +97,7 @@ private:
     bool split_ = false;
     bool menuPartPressed_ = false;
     bool noFace_ = false;
+    bool glyph_ = false;
     bool flat_ = true;
     bool solidFill_ = false;
     COLORREF solidColor_ = 0;

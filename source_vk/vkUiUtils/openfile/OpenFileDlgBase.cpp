@@ -25,10 +25,13 @@ constexpr WCHAR kOfdAllFilesPattern[] = u"*.*";
 constexpr int kOfdMetricVScroll = 2;
 constexpr int kOfdMetricEdge = 45;
 
-// The documents folder, the fallback of the default folder.
+// The documents folder, the fallback of the default folder. The program's folder may lie outside
+// the device (a program started from the host sees it as "\Host", a name the device lists
+// nothing under): then the device itself, as the dialog shows it for an empty folder.
 CString dialogDocumentsFolder()
 {
-    return AppFolders::instance().getFilesFolder();
+    const CString folder = AppFolders::instance().getFilesFolder();
+    return isDirectory(folder) ? folder : CString(u"\\");
 }
 
 // A caller's folder as the dialog keeps it: ending in "\", and when it does not name a folder,
@@ -453,7 +456,10 @@ void OpenFileDlgBase::showCurrentFolder()
 {
     if (HWND label = ::GetDlgItem(m_hWnd, static_cast<int>(kOfdPathLabelId))) {
         PathLabelMeasurer measurer(label);
-        ::SetWindowTextW(label, compactPath(&measurer, currentFolder_, false));
+        // The device root has no folder name to show: it reads as itself.
+        const CString shown =
+                isDeviceRootFolder(currentFolder_) ? CString(u"\\") : compactPath(&measurer, currentFolder_, false);
+        ::SetWindowTextW(label, shown);
     }
     enableItem(kOfdUpButtonId, !isDeviceRootFolder(currentFolder_));
 }

@@ -280,3 +280,24 @@ TEST_F(CustomPageRun, RoundsOfLeavingThePage)
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
     }
 }
+
+// The page's heading is bold as every page's is, and the project's controls take the dialog's
+// normal font: laying out the controls gives no font to what the page itself holds.
+TEST_F(CustomPageRun, TheHeadingStaysBoldOverTheProjectsControls)
+{
+    root_->addChild(editBox(u"dir", u"DataDir", true));
+    CustomWizard wizard(options_, controller_);
+    const auto weight = [](CWnd* window) {
+        LOGFONTW look {};
+        HFONT font = window ? reinterpret_cast<HFONT>(window->SendMessage(WM_GETFONT, 0, 0)) : nullptr;
+        return font && GetObjectW(font, sizeof(look), &look) ? look.lfWeight : 0;
+    };
+    Script script({[&] {
+                       AnsweredCustomPage* page = wizard.customPage();
+                       ASSERT_NE(page, nullptr);
+                       EXPECT_GE(weight(page->getControl(kPageTitleId)), FW_BOLD);
+                       EXPECT_EQ(weight(page->getControls().findControlWindow(u"dir.edit")), FW_NORMAL);
+                       wizard.endWizard(IDCANCEL);
+                   }});
+    wizard.DoModal();
+}

@@ -96,7 +96,11 @@ void Turns::waitForStart(HWND wizard)
 // An uninstallation whose removal is the test's script, run on the run's thread.
 class ScriptedSteps : public InstallationSteps {
 public:
-    ScriptedSteps(std::function<void()>& script, std::function<void()>& onExit) : script_(script), onExit_(onExit) { }
+    ScriptedSteps(std::function<void()>& script, std::function<void()>& onExit, const bool& packages)
+        : script_(script), onExit_(onExit), packages_(packages)
+    {
+    }
+    bool hasPackages() override { return packages_; }
     void fireEvent(const CString& name) override
     {
         if (name == u"INSTALL-EXIT" && onExit_)
@@ -113,6 +117,7 @@ public:
 private:
     std::function<void()>& script_;
     std::function<void()>& onExit_;
+    const bool& packages_;
 };
 
 using pagetest::itemText;
@@ -155,7 +160,7 @@ protected:
     {
         WizardFixture::SetUp();
         setPageLogicMaker(PAGE_INSTALLATION, [this](InstallerController& controller, int) {
-            auto steps = std::make_unique<ScriptedSteps>(script_, onExit_);
+            auto steps = std::make_unique<ScriptedSteps>(script_, onExit_, packages_);
             steps_ = steps.get();
             auto made = std::make_unique<PageInstallationLogic>(controller, std::move(steps));
             logic_ = made.get();
@@ -183,6 +188,7 @@ protected:
     PageInstallationLogic* logic_ = nullptr;
     ScriptedSteps* steps_ = nullptr;
     std::function<void()> onExit_;
+    bool packages_ = false;  // the run has packages to download
 };
 
 // One step of the run: its reports, then what the page shows once it handled what they posted.
@@ -375,8 +381,10 @@ TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
         });
     }
     steps.push_back([&] {
-        // The backup's installation group lies where the template puts the download group.
-        EXPECT_EQ(placeOf(pageWindow, kInstallBarId).top, downloadBarPlace.top);
+        // The backup's installation group lies where the download group stands, which without
+        // banners has risen into their place.
+        EXPECT_LT(placeOf(pageWindow, kInstallBarId).top, downloadBarPlace.top);
+        EXPECT_GE(placeOf(pageWindow, kInstallStatusId).top, placeOf(pageWindow, kInstallBannerId).top);
         wizard.keepOnTop(true);
         turns.give(count + 1);
     });
@@ -397,6 +405,54 @@ TEST_F(PageInstallation, ReportsOfTheRunShowAsTheirRowsSay)
     turns.stop();
     EXPECT_EQ(controller_->getInstallResult(), InstallerController::kResultNothingChanged);
     EXPECT_EQ(platform::ui::offThreadWindowCalls(), offThread);
+}
+
+// Without banners the groups rise into the banners' place rather than under an empty band, and
+// a run with packages to download shows the download group once a download begins: never a bar
+// without a line over the installation.
+TEST_F(PageInstallation, TheGroupsTakeTheEmptyBannerPlaceAndTheDownloadBarWaitsForADownload)
+{
+    packages_ = true;
+    useInstallationPage();
+    CInstallerWizard wizard(options_, controller_);
+    Turns turns;
+    script_ = [&] {
+        if (!turns.waitFor(1))
+            return;
+        logic_->downloadsStarted(4096);
+        logic_->downloadMessage(u"pkg", 2048);
+        turns.finished(1);
+        if (!turns.waitFor(2))
+            return;
+        logic_->installSucceeded();
+        turns.finished(2);
+    };
+    HWND pageWindow = nullptr;
+    Script script({[&] {
+                       ASSERT_NE(page(wizard), nullptr);
+                       pageWindow = page(wizard)->m_hWnd;
+                       turns.waitForStart(wizard.m_hWnd);
+                       EXPECT_FALSE(itemShown(pageWindow, kInstallBannerId));
+                       EXPECT_LT(placeOf(pageWindow, kInstallStatusId).top, placeOf(pageWindow, kInstallBannerId).bottom)
+                               << "the status line lies under the banners' empty place";
+                       EXPECT_TRUE(itemShown(pageWindow, kInstallBarId));
+                       for (UINT id : {kDownloadBarId, kDownloadLabelId})
+                           EXPECT_FALSE(itemShown(pageWindow, id)) << "control " << id;
+                       turns.give(1);
+                   },
+                   [&] {
+                       for (UINT id : {kDownloadBarId, kDownloadLabelId, kInstallBarId, kInstallStatusId})
+                           EXPECT_TRUE(itemShown(pageWindow, id)) << "control " << id;
+                       EXPECT_EQ(itemText(pageWindow, kDownloadLabelId), u"Downloading...");
+                       EXPECT_LT(placeOf(pageWindow, kDownloadBarId).bottom, placeOf(pageWindow, kInstallStatusId).top);
+                       turns.give(2);
+                   },
+                   [&] {
+                       EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == PAGE_END; }));
+                       wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                   }});
+    wizard.DoModal();
+    turns.stop();
 }
 
 // Cancel pauses the run and asks; No lets the run go on with the page as it was, Yes cancels the

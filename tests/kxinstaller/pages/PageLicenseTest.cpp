@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "httpserver/TestHttpServer.h"
+#include "platform/ui/controls/EditApi.h"
 #include "kxinstaller/pages/PageTestSupport.h"
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/PackageTestSupport.h"
@@ -229,4 +230,35 @@ TEST_F(LicensePage, LeavingWhileTheDownloadReportsNeverHangs)
         wizard.DoModal();
         EXPECT_EQ(wizard.getPageDialog(), nullptr);
     }
+}
+
+// The page opens with the focus on the accept box and the text unselected, and the text stays
+// unselected when the user taps into it to scroll: it is there to be read, not covered in the
+// selection's accent colour.
+TEST_F(LicensePage, TheTextOpensAndStaysUnselected)
+{
+    device_.write("licence.lzma", packageOf("Terms of use\r\nOne device at a time."));
+    controller_->getItemMap().removeAll(*licence_);
+    controller_->getItemMap().addItem(*licence_, ITEM_PACKAGE_FILE, u"\\licence.lzma", 0);
+    usePages({PAGE_LICENSE, PAGE_INSTALLATION, PAGE_END});
+    CInstallerWizard wizard(options_, controller_);
+    const auto selection = [&] {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(pageItem(wizard, kLicenseTextId), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        return end - start;
+    };
+    Script script({[&] { EXPECT_EQ(itemText(wizard, kLicenseTextId), u"Terms of use\r\nOne device at a time."); },
+                   [&] {
+                       EXPECT_EQ(GetFocus(), pageItem(wizard, kLicenseAcceptId));
+                       EXPECT_EQ(selection(), 0u);
+                       SetFocus(pageItem(wizard, kLicenseTextId));
+                   },
+                   [&] {
+                       EXPECT_EQ(GetFocus(), pageItem(wizard, kLicenseTextId));
+                       EXPECT_EQ(selection(), 0u);
+                   },
+                   [&] { wizard.PostMessage(WM_COMMAND, IDCANCEL, 0); }});
+    wizard.DoModal();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/controls/EditApi.h"
+#include "platform/ui/controls/ListViewApi.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -398,6 +399,31 @@ TEST_F(OpenFileDialogTest, UpButtonFolderMenuAndMenuItemSizes)
     EXPECT_EQ(separator.itemWidth, 10u);
     EXPECT_EQ(separator.itemHeight, 6u);
     EXPECT_EQ(platform::ui::currentResourceModule(), module);
+}
+
+// A program started from outside the device has its documents folder there too (its own
+// folder, "\\Host" to the device, which lists nothing under that name): the dialog starts on the
+// device itself, its folders listed and its path label reading "\\" rather than nothing.
+TEST_F(OpenFileDialogTest, StartsOnTheDeviceWhenTheDocumentsFolderIsNotOnIt)
+{
+    AppFolders::instance().setFilesFolder(AppFolders::instance().getModuleFolder(), 0);
+    OpenFileDlgBase dialog(true, nullptr, u"Select a folder", nullptr, 0, u"", u"", u"", 0, nullptr,
+                           OpenFileDlgBase::CHOOSE_FOLDER_ONLY_FOLDERS);
+    EXPECT_EQ(ofdText(dialog.defaultFolder()), u"\\");
+    EXPECT_EQ(ofdText(dialog.currentFolder()), u"\\");
+    std::u16string label;
+    LRESULT listed = -1;
+    dlgtest::Script script({[&] {
+        HWND box = DialogStack::top();
+        WCHAR text[64] {};
+        GetWindowTextW(GetDlgItem(box, static_cast<int>(kOfdPathLabelId)), text, 64);
+        label = text;
+        listed = SendMessageW(GetDlgItem(box, static_cast<int>(kOfdFileListId)), LVM_GETITEMCOUNT, 0, 0);
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(label, u"\\");
+    EXPECT_GE(listed, 2) << "the device's folders, Docs and My Documents among them";
 }
 
 // The templates come from the program's own module whatever module is current, and the current

@@ -1,6 +1,8 @@
 #include "source/kx/installer/pages/CPageInstallation.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/mfc/DataExchange.h"
@@ -323,8 +325,25 @@ void CPageInstallation::recordGroups()
     };
     record(download_);
     record(install_);
+    liftGroupsWithoutBanners();
     middleTop_ = (download_.barTop + install_.barTop) / 2;
     groupsRecorded_ = true;
+}
+
+void CPageInstallation::liftGroupsWithoutBanners()
+{
+    // Without banners their place would stay an empty band over the groups: the groups move up
+    // into it, the download group's first line where the banners' top would be.
+    if (!banners_.m_hWnd || banners_.IsWindowVisible())
+        return;
+    int first = download_.barTop;
+    for (int offset : download_.offsets)
+        first = std::min(first, download_.barTop + offset);
+    const int lift = first - childRect(*this, banners_).top;
+    if (lift <= 0)
+        return;
+    download_.barTop -= lift;
+    install_.barTop -= lift;
 }
 
 void CPageInstallation::placeGroup(const Group& group, int barTop, bool shown)
@@ -349,6 +368,11 @@ void CPageInstallation::applyLayout(Layout layout)
 {
     if (!groupsRecorded_)
         return;
+    layout_ = layout;
+    // Both groups show from the first download on: before it, the download group would be a bar
+    // without a line over the installation.
+    if (layout == Layout::Both && !downloadBegun_)
+        layout = Layout::InstallOnly;
     switch (layout) {
     case Layout::InstallOnly:
         placeGroup(download_, download_.barTop, false);
@@ -375,6 +399,7 @@ void CPageInstallation::refreshPage()
 {
     for (UINT id : {kDownloadLabelId, kDownloadItemId, kDownloadSizeId, kInstallStatusId, kInstallDetailId})
         setItemText(id, u"");
+    loadBanners();
     recordGroups();
     showStatusKind(INSTALL_STATUS_INSTALLING, false);
     for (CProgressCtrl* bar : {&installBar_, &downloadBar_}) {
@@ -387,7 +412,6 @@ void CPageInstallation::refreshPage()
     if (getWizard() && getWizard()->m_hWnd)
         getWizard()->UpdateWindow();
     startSeconds_ = GetTickCount64() / 1000;
-    loadBanners();
     CWizardPage::refreshPage();
 }
 
@@ -577,6 +601,8 @@ LRESULT CPageInstallation::onDownloadGroup(WPARAM, LPARAM)
     if (shared_.downloadState == DOWNLOAD_STARTED) {
         shared_.downloadState = DOWNLOAD_RUNNING;
         lock.unlock();
+        if (!std::exchange(downloadBegun_, true) && layout_ == Layout::Both)
+            applyLayout(Layout::Both);
         setItemText(kDownloadLabelId, xlateText(u"Downloading..."));
         setItemText(kDownloadItemId, u"");
         setItemText(kDownloadSizeId, u"");

@@ -142,6 +142,7 @@ private:
     template <typename Store> void report(UINT message, WPARAM wParam, Store&& store);
     void post(UINT message, WPARAM wParam);
     void recordGroups();
+    void liftGroupsWithoutBanners();
     void placeGroup(const Group& group, int barTop, bool shown);
     void applyLayout(Layout layout);
     void showStatusKind(int kind, bool store);
@@ -164,6 +165,8 @@ private:
     Group install_;
     int middleTop_ = 0;
     bool groupsRecorded_ = false;
+    Layout layout_ = Layout::InstallOnly;
+    bool downloadBegun_ = false;  // a download started: the download group has a line to show
     bool registered_ = false;
     bool started_ = false;
     int shownKind_ = INSTALL_STATUS_INSTALLING;
