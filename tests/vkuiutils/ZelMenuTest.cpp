@@ -238,11 +238,11 @@ TEST(ZelMenu, RowsMeasuredInTheTestFont)
     const auto check = [] {
         uitest::SavedTheme theme;
         const std::string sizes = measureMenusInTestFont();
-        // Widths: text + 8 + check 13 + 4 (+ 12 for a submenu); with minimum width 100 at least 72.
-        const std::string expected = "45x19 17x4 57x17 50x19\n"
+        // Widths: text + 16 + check 13 + 4 (+ 12 for a submenu); with minimum width 100 at least 72.
+        const std::string expected = "53x19 17x4 65x17 58x19\n"
                                       "72x19\n"
-                                      "32x20 32x18 37x20\n"
-                                      "0x0 45x19 50x17\n";
+                                      "40x20 40x18 45x20\n"
+                                      "0x0 53x19 58x17\n";
         if (sizes != expected) {
             fprintf(stderr, "measured:\n%s", sizes.c_str());
             std::exit(1);
@@ -250,6 +250,40 @@ TEST(ZelMenu, RowsMeasuredInTheTestFont)
         std::exit(0);
     };
     EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
+}
+
+// A row as wide as it measures keeps its text clear of the right border by the gap that parts the
+// text from the check column: the popup is as wide as its widest row, so that row's text would
+// otherwise touch the border.
+TEST(ZelMenuPixels, WidestRowTextKeepsClearOfTheBorder)
+{
+    uitest::UiDevice device;
+    uitest::SavedTheme theme;
+    for (const char16_t* caption : {u"Minimize", u"Job properties", u"Rename"}) {
+        SCOPED_TRACE(std::u16string(caption).size());
+        CZelMenu menu;
+        menu.CreatePopupMenu();
+        menu.appendItem(0, 1, u"A");
+        menu.appendItem(0, 2, caption);
+        menu.appendItem(0, 3, u"B");
+        MEASUREITEMSTRUCT measure {ODT_MENU, 0, 2, 0, 0, platform::ui::menuItemData(menu, 1)};
+        menu.MeasureItem(&measure);
+        const int width = static_cast<int>(measure.itemWidth);
+        const int height = static_cast<int>(measure.itemHeight);
+        ASSERT_GT(width, 0);
+        uitest::Canvas canvas(width, height);
+        DRAWITEMSTRUCT item {ODT_MENU, 0, 2, ODA_DRAWENTIRE, 0, nullptr, canvas.dc(), RECT {0, 0, width, height},
+                             platform::ui::menuItemData(menu, 1)};
+        menu.DrawItem(&item);
+        // Inside the border (two columns each side), the last column that holds ink.
+        int inkRight = -1;
+        for (int x = 2; x < width - 2; ++x)
+            for (int y = 0; y < height; ++y)
+                if (canvas.at(x, y) != getThemeColor(0))
+                    inkRight = x;
+        ASSERT_GE(inkRight, 0);
+        EXPECT_GE(width - 2 - (inkRight + 1), 6) << "text ends at " << inkRight << " of " << width;
+    }
 }
 
 TEST(ZelMenuPixels, RowsSeparatorsChecksAndBorder)

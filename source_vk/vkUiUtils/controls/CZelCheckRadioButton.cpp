@@ -1,5 +1,7 @@
 #include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
 
+#include <algorithm>
+
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/vkUiUtils/BitmapDrawing.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
@@ -53,6 +55,16 @@ SIZE captionExtent(HWND window, HDC dc, const CString& caption)
     SelectObject(dc, previous);
     size.cx += 4;
     return size;
+}
+
+// The caption's extent wrapped into lines of at most `width` pixels: `width` wide, as high as its lines.
+SIZE wrappedCaptionExtent(HWND window, HDC dc, const CString& caption, int width)
+{
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    RECT lines {0, 0, std::max(width, 1), 0};
+    DrawTextW(dc, caption.GetString(), caption.GetLength(), &lines, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, previous);
+    return SIZE {std::max(width, 1), lines.bottom - lines.top};
 }
 
 // Places the caption rectangle of `extent` inside `area` by the button's alignment styles; answers
@@ -147,6 +159,33 @@ void CZelCheckRadioButton::loadMarks()
     }
 }
 
+RECT CZelCheckRadioButton::placeMarkAndCaption(const RECT& box, RECT& mark) const
+{
+    const bool markRight = (GetStyle() & BS_LEFTTEXT) || (GetExStyle() & WS_EX_RIGHT);
+    const int markTop = box.top + (box.bottom - box.top - markHeight_) / 2;
+    mark = RECT {box.left, markTop, box.left + markWidth_, markTop + markHeight_};
+    RECT caption = box;
+    if (markRight) {
+        mark.left = box.right - markWidth_;
+        mark.right = box.right;
+        caption.right = mark.left - kCaptionGap;
+    } else {
+        caption.left = mark.right + kCaptionGap;
+    }
+    caption.left += 2;
+    caption.right -= 2;
+    return caption;
+}
+
+RECT CZelCheckRadioButton::getCaptionRoom() const
+{
+    RECT client {};
+    if (m_hWnd)
+        ::GetClientRect(m_hWnd, &client);
+    RECT mark {};
+    return placeMarkAndCaption(client, mark);
+}
+
 void CZelCheckRadioButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
     if (!item || item->CtlType != ODT_BUTTON) {
@@ -157,24 +196,22 @@ void CZelCheckRadioButton::DrawItem(LPDRAWITEMSTRUCT item)
     const RECT& box = item->rcItem;
     const DWORD style = GetStyle();
     const bool rightAligned = (GetExStyle() & WS_EX_RIGHT) != 0;
-    const int markTop = box.top + (box.bottom - box.top - markHeight_) / 2;
-    RECT mark {box.left, markTop, box.left + markWidth_, markTop + markHeight_};
-    RECT caption = box;
-    if ((style & BS_LEFTTEXT) || rightAligned) {
-        mark.left = box.right - markWidth_;
-        mark.right = box.right;
-        caption.right = mark.left - kCaptionGap;
-    } else {
-        caption.left = mark.right + kCaptionGap;
-    }
-    caption.left += 2;
-    caption.right -= 2;
+    RECT mark {};
+    RECT caption = placeMarkAndCaption(box, mark);
 
     CString text;
     GetWindowText(text);
     UINT format = DT_SINGLELINE | DT_LEFT | DT_VCENTER;
-    if (!text.IsEmpty())
-        format = alignCaption(caption, captionExtent(m_hWnd, dc, text), style, rightAligned);
+    if (!text.IsEmpty()) {
+        SIZE extent = captionExtent(m_hWnd, dc, text);
+        // A multi-line button wraps a caption wider than its room rather than cut it.
+        const bool wraps = (style & BS_MULTILINE) && extent.cx > caption.right - caption.left;
+        if (wraps)
+            extent = wrappedCaptionExtent(m_hWnd, dc, text, caption.right - caption.left);
+        format = alignCaption(caption, extent, style, rightAligned);
+        if (wraps)
+            format = (format & ~(DT_SINGLELINE | DT_VCENTER | DT_BOTTOM)) | DT_WORDBREAK;
+    }
     UnionRect(&hitRect_, &caption, &mark);
 
     const bool disabled = (item->itemState & ODS_DISABLED) != 0;
@@ -244,8 +281,38 @@ void CZelCheckRadioButton::uncheckGroup()
     }
 }
 
+SIZE CZelCheckRadioButton::fitCaptionWithin(int width, int minimumHeight)
+{
+    RECT window {};
+    GetWindowRect(&window);
+    SIZE size {window.right - window.left, std::max<int>(minimumHeight, window.bottom - window.top)};
+    CString text;
+    GetWindowText(text);
+    if (text.IsEmpty() || !m_hWnd)
+        return size;
+    // The caption's room in a button `width` wide, as DrawItem places it.
+    const int indent = markWidth_ + kCaptionGap;
+    HDC dc = ::GetDC(m_hWnd);
+    const SIZE line = captionExtent(m_hWnd, dc, text);
+    DWORD add = 0;
+    size = SIZE {line.cx + indent, minimumHeight};
+    if (size.cx > width) {
+        add = BS_MULTILINE;
+        const SIZE lines = wrappedCaptionExtent(m_hWnd, dc, text, width - indent - 4);
+        size = SIZE {width, std::max<int>(minimumHeight, lines.cy + 2)};
+    }
+    ::ReleaseDC(m_hWnd, dc);
+    ModifyStyle(BS_MULTILINE, add);
+    SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Invalidate();
+    return size;
+}
+
 void CZelCheckRadioButton::fitToCaption(bool notifyBuddy)
 {
+    // A button that wraps its caption keeps the size its parent gave it (fitCaptionWithin).
+    if (GetStyle() & BS_MULTILINE)
+        return;
     RECT window {};
     GetWindowRect(&window);
     int width = window.right - window.left;

@@ -26,6 +26,14 @@ public:
     DWORD getButtonType() const { return buttonType_; }
     // Where presses count: the caption and the mark as last drawn (empty before the first draw).
     RECT getHitRect() const { return hitRect_; }
+    // Where the caption is drawn, in client coordinates: the client area beside the mark.
+    RECT getCaptionRoom() const;
+
+    // Sizes the button to its caption within `width` pixels: as wide as the caption on one line when
+    // that fits, else `width` wide with the caption wrapped (BS_MULTILINE) and as tall as its lines;
+    // never lower than `minimumHeight`. Answers the new size. A wrapping button keeps this size
+    // when its text or font changes, until the next call.
+    SIZE fitCaptionWithin(int width, int minimumHeight);
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
 
@@ -50,6 +58,8 @@ private:
     enum Mark { kUnchecked, kChecked, kDisabledUnchecked, kDisabledChecked, kFocusedUnchecked, kFocusedChecked };
 
     void loadMarks();
+    // Places the mark in `box` (out) and answers the caption's room beside it.
+    RECT placeMarkAndCaption(const RECT& box, RECT& mark) const;
     void uncheckGroup();
     void fitToCaption(bool notifyBuddy);
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr UINT kMenuSeparatorFlags = MF_SEPARATOR | MF_OWNERDRAW;
 constexpr int kMenuTextLimit = 255;
+constexpr int kTextGap = 8;  // pixels between the check column and the text
 
 }  // namespace
 
@@ -140,7 +141,9 @@ void CZelMenu::MeasureItem(LPMEASUREITEMSTRUCT item)
         GetTextExtentPoint32W(dc, record.text, record.text.GetLength(), &text);
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
-        width = text.cx + 8;
+        // The gap between the check column and the text, and as much again after the text, so that
+        // the widest row's text keeps clear of the menu's right border.
+        width = text.cx + 2 * kTextGap;
         height = std::max(text.cy * 170 / 100, checkHeight_ + 2);
         if ((height - checkHeight_) % 2 != 0)
             ++height;
@@ -184,7 +187,7 @@ void CZelMenu::DrawItem(LPDRAWITEMSTRUCT item)
         SetBkMode(dc, TRANSPARENT);
         const bool dimmed = (item->itemState & (ODS_DISABLED | ODS_GRAYED)) != 0;
         SetTextColor(dc, dimmed ? GetSysColor(COLOR_GRAYTEXT) : getThemeColor(selected ? 12 : 1));
-        RECT text {content.left + checkWidth_ + 8, content.top, content.right, content.bottom};
+        RECT text {content.left + checkWidth_ + kTextGap, content.top, content.right, content.bottom};
         DrawTextW(dc, record.text, record.text.GetLength(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         RestoreDC(dc, saved);
         if ((item->itemState & ODS_CHECKED) && check_.GetSafeHandle()) {

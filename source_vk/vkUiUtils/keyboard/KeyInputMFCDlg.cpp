@@ -1,5 +1,6 @@
 #include "source_vk/vkUiUtils/keyboard/KeyInputMFCDlg.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/os/system/DeviceInfoApi.h"
@@ -30,6 +31,20 @@ ScreenIdTriple keyPictureIds(bool letters, int scheme, int face)
     const DWORD set = (letters ? 0 : 2) + (scheme == 0 ? 0 : 1);
     const DWORD first = kKeyPictureBase + set * kKeyPictureSetStride + static_cast<DWORD>(face) * 3;
     return ScreenIdTriple {first, first + 1, first + 2};
+}
+
+// The edit box's font is made smaller where it would show fewer average characters across.
+constexpr int kFieldCharacters = 10;
+
+int averageCharWidth(HWND window, HFONT font)
+{
+    HDC dc = ::GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ::ReleaseDC(window, dc);
+    return metrics.tmAveCharWidth;
 }
 
 // A text of one cased letter: it has an upper and a lower form.
@@ -267,6 +282,17 @@ void KeyInputMFCDlg::makeFonts()
         face.lfHeight = (box.bottom - box.top) * 8 / 10;
         face.lfWidth = 0;
         editFont_.CreateFontIndirect(&face);
+        // The field shows at least kFieldCharacters average characters across: a tall field in a
+        // narrow layout (the digits on a portrait screen) would otherwise show only a word's end.
+        const int across = averageCharWidth(edit_.m_hWnd, static_cast<HFONT>(editFont_.GetSafeHandle())) *
+                           kFieldCharacters;
+        RECT client {};
+        edit_.GetClientRect(&client);
+        if (across > client.right && client.right > 0) {
+            face.lfHeight = std::max<LONG>(1, face.lfHeight * client.right / across);
+            editFont_.DeleteObject();
+            editFont_.CreateFontIndirect(&face);
+        }
         edit_.SetFont(static_cast<HFONT>(editFont_.GetSafeHandle()));
     }
     if (isLetterLayout(layout_))

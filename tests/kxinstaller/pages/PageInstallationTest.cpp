@@ -641,6 +641,14 @@ void checkControlsOnScreen(HWND page, const char* layout)
 class PageInstallationScreens : public PageInstallation, public ::testing::WithParamInterface<SIZE> {
 protected:
     PageInstallationScreens() : PageInstallation(GetParam()) { }
+    // The last step of a script: once the run ended, the wizard is on the end page and is left.
+    std::function<void()> leaveAtTheEndPage(CInstallerWizard& wizard)
+    {
+        return [this, &wizard] {
+            EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [this] { return currentPageId() == PAGE_END; }));
+            wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+        };
+    }
     // Shows the page in its layouts one after the other, then ends the run.
     void showLayouts()
     {
@@ -676,10 +684,7 @@ protected:
                            checkControlsOnScreen(pageWindow, "backup");
                            turns.give(3);
                        },
-                       [&] {
-                           EXPECT_TRUE(serveWizardUntil(wizard.m_hWnd, [&] { return currentPageId() == PAGE_END; }));
-                           wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
-                       }});
+                       leaveAtTheEndPage(wizard)});
         wizard.DoModal();
         turns.stop();
     }
@@ -688,20 +693,99 @@ protected:
 // Each screen in a process of its own (the dialog fonts follow the first screen of a process).
 TEST_P(PageInstallationScreens, EveryControlLiesOnScreenInEachLayout)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-            {
-                showLayouts();
-                const bool failed = ::testing::Test::HasFailure();
-                // The process ends here: the fixture's objects go first, as its end would release them.
-                TearDown();
-                std::exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+    runInOwnProcess([&] { showLayouts(); });
+}
+
+namespace {
+
+// The static's text, measured with the calls it draws with (wrapped at its width, in its font),
+// fits its control: no line falls below its bottom or past its right.
+void expectTextFits(HWND page, UINT id)
+{
+    HWND control = ::GetDlgItem(page, id);
+    ASSERT_NE(control, nullptr) << id;
+    WCHAR text[256] {};
+    const int length = ::GetWindowTextW(control, text, 256);
+    if (length == 0 || !::IsWindowVisible(control))
+        return;
+    SCOPED_TRACE(pagetest::narrow(std::u16string(text, static_cast<size_t>(length))));
+    RECT client {};
+    ::GetClientRect(control, &client);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT needed {0, 0, client.right, 0};
+    DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    EXPECT_LE(needed.right, client.right) << id;
+    EXPECT_LE(needed.bottom, client.bottom) << id;
+}
+
+// The status line and the detail line share one row; both fit and they do not overlap.
+void expectStatusRowFits(HWND page, const char* what)
+{
+    SCOPED_TRACE(what);
+    expectTextFits(page, kInstallStatusId);
+    expectTextFits(page, kInstallDetailId);
+    RECT status {}, detail {}, common {};
+    ::GetWindowRect(::GetDlgItem(page, kInstallStatusId), &status);
+    ::GetWindowRect(::GetDlgItem(page, kInstallDetailId), &detail);
+    EXPECT_FALSE(IntersectRect(&common, &status, &detail));
+}
+
+}  // namespace
+
+// The longest statuses and details the run shows, on each screen in a process of its own: the
+// status line took half the row and wrapped a long status onto a second line that the row cuts.
+TEST_P(PageInstallationScreens, StatusRowTextsFitTheirLines)
+{
+    runInOwnProcess([&] {
+        useInstallationPage();
+        CInstallerWizard wizard(options_, controller_);
+        Turns turns;
+        script_ = [&] {
+            if (turns.waitFor(1)) {
+                logic_->installFailed(0);
+                turns.finished(1);
+            }
+        };
+        CPageInstallation* shown = nullptr;
+        // The page takes a status kind and the waiting state from its messages: each is looked at
+        // in the step after it was reported.
+        const auto expectStatus = [&](const char16_t* text, const char* what) {
+            EXPECT_EQ(itemText(shown->m_hWnd, kInstallStatusId), text);
+            expectStatusRowFits(shown->m_hWnd, what);
+        };
+        Script script({[&] {
+                           shown = page(wizard);
+                           turns.waitForStart(wizard.m_hWnd);
+                           shown->setStatusKind(INSTALL_STATUS_CHECKING_PACKAGES);
+                       },
+                       [&] {
+                           expectStatus(u"Checking packages availability...", "checking packages");
+                           shown->setStatusKind(INSTALL_STATUS_INSTALLING);
+                           shown->setWaitingForDownload(true);
+                           shown->setSecondsRemaining(3000, 3000);
+                       },
+                       [&] {
+                           expectStatus(u"Waiting for download...", "waiting, 50 minutes remaining");
+                           EXPECT_EQ(itemText(shown->m_hWnd, kInstallDetailId), u"50 minutes remaining");
+                           shown->setWaitingForDownload(false);
+                           shown->setSecondsRemaining(45, 45);
+                       },
+                       [&] {
+                           expectStatus(u"Installing...", "installing, 45 seconds remaining");
+                           EXPECT_EQ(itemText(shown->m_hWnd, kInstallDetailId), u"45 seconds remaining");
+                           turns.give(1);
+                       },
+                       leaveAtTheEndPage(wizard)});
+        wizard.DoModal();
+        turns.stop();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PageInstallationScreens,
-                         ::testing::Values(SIZE {320, 240}, SIZE {480, 640}, SIZE {800, 480}),
+                         ::testing::Values(SIZE {320, 240}, SIZE {480, 640}, SIZE {640, 480}, SIZE {800, 480}),
                          [](const auto& info) {
                              return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
                          });

@@ -446,6 +446,43 @@ TEST_F(KeyboardDialogTest, FacesAndStatesOfTheKeys)
     }
 }
 
+// The field's text, a word of eight letters, is seen whole in every layout: its width in the field's
+// font (the text call the edit draws with) fits the field. The digits' tall, narrow field on a
+// portrait screen took a font so large that only "eyboard" showed.
+TEST_F(KeyboardDialogTest, TheFieldShowsAWordWhole)
+{
+    const struct {
+        const char* name;
+        int layout;
+    } cases[] = {{"Latin", 0}, {"Cyrillic", 3}, {"digits", 11}, {"compass points", 15}, {"fractions", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeField(u"Keyboard");
+        run(c.layout, 2, {[](ScriptedKeyboard& keyboard) {
+                              HWND edit = keyboard.key(5001);
+                              EXPECT_NE(edit, nullptr);
+                              if (!edit)
+                                  return true;
+                              const CString text = textOf(edit);
+                              EXPECT_EQ(narrow(text), "Keyboard");
+                              HDC dc = GetDC(edit);
+                              HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+                              SIZE extent {};
+                              GetTextExtentPoint32W(dc, text.GetString(), text.GetLength(), &extent);
+                              SelectObject(dc, previous);
+                              ReleaseDC(edit, dc);
+                              RECT client {};
+                              GetClientRect(edit, &client);
+                              const LRESULT margins = SendMessageW(edit, EM_GETMARGINS, 0, 0);
+                              const int room = client.right - LOWORD(margins) - HIWORD(margins);
+                              EXPECT_LE(extent.cx, room) << "font height " << extent.cy;
+                              EXPECT_GT(extent.cy, (client.bottom - client.top) / 3) << "still a readable size";
+                              return true;
+                          },
+                          kClose});
+    }
+}
+
 TEST_F(KeyboardDialogTest, Typing)
 {
     const struct {

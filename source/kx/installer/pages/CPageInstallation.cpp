@@ -35,6 +35,8 @@ namespace {
 // The wizard's results when the page ends it without the end page.
 constexpr int kWizardResultOk = 1;
 constexpr int kWizardResultCancel = 2;
+// Pixels between the status line's text and the detail line's.
+constexpr int kStatusRowGap = 8;
 
 RECT childRect(CWnd& parent, CWnd& child)
 {
@@ -42,6 +44,22 @@ RECT childRect(CWnd& parent, CWnd& child)
     child.GetWindowRect(&rect);
     parent.ScreenToClient(&rect);
     return rect;
+}
+
+// The width of the control's text on one line in the control's font; 0 for no text.
+int oneLineTextWidth(CWnd& control)
+{
+    CString text;
+    control.GetWindowText(text);
+    if (text.IsEmpty())
+        return 0;
+    HDC dc = ::GetDC(control.m_hWnd);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(control.SendMessage(WM_GETFONT, 0, 0)));
+    RECT extent {};
+    DrawTextW(dc, text.GetString(), text.GetLength(), &extent, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, previous);
+    ::ReleaseDC(control.m_hWnd, dc);
+    return extent.right - extent.left;
 }
 
 }  // namespace
@@ -429,6 +447,7 @@ void CPageInstallation::relayoutForScreen()
 {
     loadBanners();
     CWizardPage::relayoutForScreen();
+    shareStatusRow();
 }
 
 void CPageInstallation::loadBanners()
@@ -468,6 +487,34 @@ void CPageInstallation::setTextIfChanged(UINT id, const CString& text)
 }
 
 // ---- Status kinds ----
+
+// The status line and the detail line share the row above the installation bar. The status takes
+// the width its text needs and the detail, right-aligned, the rest, so that a long status ("Checking
+// packages availability...") stays on the one line the row shows instead of wrapping out of sight.
+// When the two do not fit side by side, the status takes the whole row and the detail a row of its
+// own under the bar, as far from it as the status row is above it.
+void CPageInstallation::shareStatusRow()
+{
+    if (!status_.m_hWnd || !detail_.m_hWnd || !installBar_.m_hWnd)
+        return;
+    const RECT bar = childRect(*this, installBar_);
+    const RECT status = childRect(*this, status_);
+    const RECT detail = childRect(*this, detail_);
+    const int room = bar.right - bar.left;
+    const int statusWidth = oneLineTextWidth(status_);
+    const int detailWidth = (detail_.GetStyle() & WS_VISIBLE) ? oneLineTextWidth(detail_) : 0;
+    const int detailHeight = detail.bottom - detail.top;
+    if (detailWidth > 0 && statusWidth + kStatusRowGap + detailWidth > room) {
+        status_.MoveWindow(bar.left, status.top, room, status.bottom - status.top, TRUE);
+        const int below = bar.bottom + std::max(0, bar.top - static_cast<int>(status.bottom));
+        detail_.MoveWindow(bar.left, below, room, detailHeight, TRUE);
+        return;
+    }
+    const int gap = detailWidth > 0 ? kStatusRowGap : 0;
+    const int shared = std::min(room, std::max(statusWidth, room - detailWidth - gap));
+    status_.MoveWindow(bar.left, status.top, shared, status.bottom - status.top, TRUE);
+    detail_.MoveWindow(bar.left + shared, status.top, room - shared, detailHeight, TRUE);
+}
 
 void CPageInstallation::showStatusKind(int kind, bool store)
 {
@@ -536,6 +583,7 @@ void CPageInstallation::showStatusKind(int kind, bool store)
         LogPrintf(u"Installation page: unknown status kind %d", kind);
         break;
     }
+    shareStatusRow();
     Invalidate(TRUE);
     UpdateWindow();
 }
@@ -625,6 +673,7 @@ LRESULT CPageInstallation::onDownloadGroup(WPARAM, LPARAM)
         if (shownKind_ == INSTALL_STATUS_REDISTRIBUTABLES) {
             showItem(kDownloadItemId, SW_HIDE);
             setTextIfChanged(kInstallDetailId, item);
+            shareStatusRow();
         } else {
             setTextIfChanged(kDownloadItemId, item);
         }
@@ -653,6 +702,7 @@ LRESULT CPageInstallation::onWaitingForDownload(WPARAM wParam, LPARAM)
                            : shownKind_ == INSTALL_STATUS_REDISTRIBUTABLES ? u"Installing redistributables..."
                                                                            : u"Installing...";
     setItemText(kInstallStatusId, xlateText(text));
+    shareStatusRow();
     return 0;
 }
 
@@ -660,6 +710,7 @@ LRESULT CPageInstallation::onValidation(WPARAM wParam, LPARAM)
 {
     setItemText(kInstallStatusId, xlateText(wParam ? u"Validating..." : u"Installing..."));
     showItem(kInstallDetailId, wParam ? SW_HIDE : SW_SHOW);
+    shareStatusRow();
     return 0;
 }
 
@@ -678,6 +729,7 @@ LRESULT CPageInstallation::onRemainingTime(WPARAM, LPARAM)
                              : translateAndFormat("{1} minutes remaining", number);
     }
     setItemText(kInstallDetailId, text);
+    shareStatusRow();
     return 0;
 }
 
@@ -703,6 +755,7 @@ LRESULT CPageInstallation::onRedistributable(WPARAM, LPARAM)
     }
     setBar(installBar_, value);
     setItemText(kInstallDetailId, text);
+    shareStatusRow();
     return 0;
 }
 
@@ -710,5 +763,6 @@ LRESULT CPageInstallation::onRedistributablesBegin(WPARAM, LPARAM)
 {
     showStatusKind(INSTALL_STATUS_REDISTRIBUTABLES, true);
     showItem(kInstallDetailId, SW_SHOW);
+    shareStatusRow();
     return 0;
 }

@@ -146,6 +146,7 @@ private:
     void placeGroup(const Group& group, int barTop, bool shown);
     void applyLayout(Layout layout);
     void showStatusKind(int kind, bool store);
+    void shareStatusRow();
     void endRun(int state, bool leaveWizard);
     void loadBanners();
     void setBar(CProgressCtrl& bar, std::uint64_t value);

@@ -1,5 +1,6 @@
 #include "source/kx/installer/pages/CPageWelcome.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -21,6 +22,15 @@
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
+
+// The control's rectangle in its parent's client coordinates.
+RECT childRectOf(CWnd& control)
+{
+    RECT rect {};
+    control.GetWindowRect(&rect);
+    ::MapWindowPoints(nullptr, ::GetParent(control.m_hWnd), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
 
 // The banner files the logics wrote, by screen type: written once a process.
 std::mutex bannerLock;
@@ -120,6 +130,48 @@ void CPageWelcome::relayoutForScreen()
 {
     showBanner();
     CWizardPage::relayoutForScreen();
+    places_.clear();  // the controls are back at the new template's places
+    flowOptions();
+}
+
+// The options and the controls below them keep their template's places, except that an option whose
+// caption is wider than the column (to the right edge of the welcome text) wraps it onto more lines
+// and pushes what lies below it down by the height it gained: a caption never runs off the page.
+void CPageWelcome::flowOptions()
+{
+    CWnd* text = getControl(kWelcomeTextId, false);
+    if (!text)
+        return;
+    if (places_.empty()) {
+        const std::pair<UINT, CZelCheckRadioButton*> column[] = {
+                {kWelcomeFirstOptionId, &firstOption_}, {kWelcomeSecondOptionId, &secondOption_}, {kWelcomeWipeId, &wipe_},
+                {kWelcomeDetailsId, nullptr}, {kWelcomeRestoreId, &restore_},
+                {kWelcomePathLabelId, nullptr}, {kWelcomePathEditId, nullptr},
+                {kWelcomeBrowseId, nullptr}};
+        for (const auto& [id, button] : column) {
+            if (CWnd* control = getControl(id, false))
+                places_.push_back({id, childRectOf(*control), button && button->m_hWnd ? button : nullptr});
+        }
+        std::stable_sort(places_.begin(), places_.end(),
+                         [](const Place& a, const Place& b) { return a.rect.top < b.rect.top; });
+    }
+    const int right = childRectOf(*text).right;
+    std::vector<std::pair<int, int>> grown;  // template bottom, height gained
+    for (const Place& place : places_) {
+        CWnd* control = getControl(place.id, false);
+        if (!control)
+            continue;
+        int pushed = 0;
+        for (const auto& [bottom, gained] : grown)
+            pushed += bottom <= place.rect.top ? gained : 0;
+        const int height = place.rect.bottom - place.rect.top;
+        control->SetWindowPos(nullptr, place.rect.left, place.rect.top + pushed, 0, 0,
+                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (place.button && (place.button->GetStyle() & WS_VISIBLE)) {
+            const SIZE size = place.button->fitCaptionWithin(right - place.rect.left, height);
+            grown.emplace_back(place.rect.bottom, size.cy - height);
+        }
+    }
 }
 
 CString CPageWelcome::getPageTitle()
@@ -186,6 +238,7 @@ void CPageWelcome::refreshPage()
         showOptions(fillMaintenanceSlots(kind));
     }
     showBanner();
+    flowOptions();
     updateButtons();
     CWizardPage::refreshPage();
 }

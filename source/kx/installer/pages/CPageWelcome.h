@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/ui/mfc/CStatic.h"
@@ -80,6 +81,7 @@ private:
     void showBanner();
     void setVisible(UINT id, bool visible);
     bool isVisible(UINT id);
+    void flowOptions();
 
     std::array<Slot, 3> slots_;
     int chosenAction_ = 0;
@@ -93,4 +95,11 @@ private:
     CStatic pathLabel_;
     CZelEdit path_;
     CZelButton browse_;
+    // The template's places of the options and what follows them in their column, top first.
+    struct Place {
+        UINT id = 0;
+        RECT rect {};
+        CZelCheckRadioButton* button = nullptr;  // an option that fits its caption to the column
+    };
+    std::vector<Place> places_;
 };
