@@ -66,14 +66,17 @@ if ! KX_DEVICE_ROOT=$work/device DISPLAY='' "$positions_program" >"$work/positio
 fi
 # "X Y" of a page's control (its centre); empty when the page has no such control.
 place() { awk -v page="$1" -v control="$2" '$1 == page && $2 == control { print $3, $4; exit }' "$work/positions"; }
-# Whether the left half of a page's control shows text now: an empty field is one colour.
+# Whether the left half of a page's control shows text now: the text is light, an empty field and
+# the page's background around it (a picture of its own) are dark.
 shows_text() {
-  local crop colours
+  local crop light
   crop=$(awk -v page="$1" -v control="$2" '$1 == page && $2 == control {
     printf "%dx%d+%d+%d", $7 / 2 - 4, $8 - 8, $5 + 4, $6 + 4; exit }' "$work/positions")
   [ -n "$crop" ] || return 1
-  colours=$(import -window "$window" png:- 2>/dev/null | convert - -crop "$crop" +repage -format %k info: 2>/dev/null || echo 0)
-  [ "${colours:-0}" -gt 4 ]
+  light=$(import -window "$window" png:- 2>/dev/null |
+    convert - -crop "$crop" +repage -colorspace gray -threshold 60% -format '%[fx:int(mean*w*h)]' info: 2>/dev/null ||
+    echo 0)
+  [ "${light:-0}" -gt 20 ]
 }
 
 now_ms() { date +%s%3N; }

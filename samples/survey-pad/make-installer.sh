@@ -4,6 +4,7 @@
 #   make-installer.sh PAYLOAD_BUILDER OUTPUT_FOLDER [SETUP_PROGRAM]
 #
 # OUTPUT_FOLDER/payload/setup.kxres   the payload alone (what the tests open in-process)
+# OUTPUT_FOLDER/pictures/             the installer's pictures that draw-pictures.py drew
 # OUTPUT_FOLDER/update/               what the live-update location serves: the bulletin offering
 #                                     1.1.0 (a changed main program; the tool no longer offered) and the new
 #                                     main feature's package; with SETUP_PROGRAM also a newer installer
@@ -12,9 +13,10 @@
 #                                     appended; the payload also carries the program itself as the
 #                                     device installer, which becomes the installed maintenance copy
 #
-# The runtime's CAB is made here with gcab, and the Lua scripts and the installer's Danish texts,
-# which the installer reads as UTF-16 text, are converted; everything made lands under
-# OUTPUT_FOLDER. KX_LZMA_PRESET, when set, is the builder's LZMA preset (see payload_builder): the
+# The runtime's CAB is made here with gcab, the Lua scripts and the installer's Danish texts,
+# which the installer reads as UTF-16 text, are converted, and draw-pictures.py draws the
+# installer's pictures (into OUTPUT_FOLDER/pictures, again only when the script changed);
+# everything made lands under OUTPUT_FOLDER. KX_LZMA_PRESET, when set, is the builder's LZMA preset (see payload_builder): the
 # same format, made faster from a large program.
 set -euo pipefail
 
@@ -29,7 +31,7 @@ builder_options=()
 [ -n "${KX_LZMA_PRESET:-}" ] && builder_options=(--lzma-preset "$KX_LZMA_PRESET")
 sample=$(cd "$(dirname "$0")" && pwd)
 
-for tool in gcab iconv objcopy; do
+for tool in gcab iconv objcopy python3; do
   command -v "$tool" >/dev/null || { echo "make-installer: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -59,6 +61,14 @@ utf16 "$sample/redist/info/SurveyRuntime/Check.lua" "$info/Check.lua"
 utf16 "$sample/redist/setup/setup.lua" "$setup/setup.lua"
 # gcab stores the names as given: the CAB's members are the file names alone.
 (cd "$sample/redist/cab" && gcab -c -n "$setup/srtlib.cab" _setup.xml SRTLIB.001)
+# The pictures take seconds to draw: they are drawn again only when the script is newer.
+pictures=$out/pictures
+if [ ! -e "$pictures/.drawn" ] || [ "$sample/draw-pictures.py" -nt "$pictures/.drawn" ]; then
+  rm -rf "$pictures"
+  python3 "$sample/draw-pictures.py" "$pictures"
+  touch "$pictures/.drawn"
+fi
+cp -R "$pictures" "$staging/generated/pictures"
 
 "$builder" "${builder_options[@]}" "$staging/payload.txt" "$out/payload/setup.kxres" >"$out/payload.log"
 

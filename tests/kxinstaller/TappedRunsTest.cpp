@@ -18,6 +18,7 @@
 #include "httpserver/TestHttpServer.h"
 #include "kxinstaller/SampleFixture.h"
 #include "platform/base/Utf8.h"
+#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
 #include "tools/gallery/wizard/TappedRun.h"
 #include "zellibs/zelutils/text/XlateLookup.h"
@@ -141,7 +142,68 @@ TEST(TappedRuns, TheDanishRunsLookUpNoTextWithoutItsTranslation)
     EXPECT_EQ(untranslated, std::set<std::string>());
 }
 
+// The lines of the device's logs that hold the text.
+std::vector<std::string> loggedLinesWith(const SampleDevice& device, const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (const std::string& file : device.filesBelow("logs")) {
+        const std::string log = device.read("logs/" + file.substr(0, file.rfind(' ')));
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            const size_t start = log.rfind('\n', at) + 1;
+            lines.push_back(log.substr(start, log.find_first_of("\r\n", at) - start));
+        }
+    }
+    return lines;
+}
+
+// Pixels of the welcome page's left side, below its heading and above its buttons, that are amber
+// (red well above blue): the sample's welcome band shows a dusk, the pages' background is a cool
+// near-black.
+int warmPixelsDownTheLeftSide()
+{
+    int width = 0;
+    while (platform::ui::screenPixel(width, 0) != CLR_INVALID)
+        ++width;
+    int height = 0;
+    while (platform::ui::screenPixel(0, height) != CLR_INVALID)
+        ++height;
+    int warm = 0;
+    for (int y = height / 4; y < height * 3 / 4; ++y) {
+        for (int x = 0; x < width / 3; ++x) {
+            const COLORREF c = platform::ui::screenPixel(x, y);
+            warm += GetRValue(c) > GetBValue(c) + 40;
+        }
+    }
+    return warm;
+}
+
 }  // namespace
+
+// The sample carries the wizard's pictures: its install, update and removal by taps find every
+// background, welcome band and installation banner they look for, and the welcome page shows its
+// band. The maintenance copy the install leaves holds the bands of the device's screens.
+TEST(TappedRuns, TheSampleRunsShowTheirPictures)
+{
+    const TestHttpServer server(sample::updateFolder().string());
+    const std::string bulletin = server.url("/files/bulletin.xml");
+    const SampleDevice device;
+    std::vector<std::string> welcomes;
+    for (const tapped::RunKind kind : {tapped::RunKind::Install, tapped::RunKind::Update, tapped::RunKind::Uninstall}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        tapped::TappedRun run = tapped::tappedRun(kind, u"\\Installers\\SurveyPad", bulletin);
+        run.onShown = [&](const std::string& name) {
+            if (name.find("welcome") != std::string::npos)
+                welcomes.push_back(name + " " + std::to_string(warmPixelsDownTheLeftSide() > 500));
+        };
+        const tapped::TappedRunResult result = tapped::runTapped(run);
+        EXPECT_EQ(result.failure, "") << joined(result.steps);
+    }
+    EXPECT_EQ(welcomes, (std::vector<std::string> {"03_welcome 1", "02_welcome 1"}));
+    for (const char* missing : {"No background picture", "not found!", "cannot be opened", "holds no entry Welcome",
+                                "holds no entry Theme", "holds no entry Banners"})
+        EXPECT_EQ(loggedLinesWith(device, missing), std::vector<std::string>()) << missing;
+    EXPECT_NE(loggedLinesWith(device, "Extracted banner at").size(), 0u);
+}
 
 // A box that comes up is answered by its first button, its text kept: here the start-up error of
 // a configuration that is missing, after which the run ends without a wizard.

@@ -13,7 +13,10 @@
 void installControllerServices(InstallerController& controller)
 {
     InstallerController::InitHooks& hooks = controller.getInitHooks();
-    hooks.prepareWelcomeBanners = [&controller] { controller.prepareWelcomeBanners(); };
+    hooks.prepareBanners = [&controller] {
+        controller.prepareWelcomeBanners();
+        controller.prepareBannerList();
+    };
     hooks.addLanguagePackages = [&controller] {
         controller.scanUpdateFolder();
         controller.useCustomLanguage();

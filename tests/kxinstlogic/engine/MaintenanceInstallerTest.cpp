@@ -50,7 +50,13 @@ protected:
         writeHostFile(product / "reqinfo.xml", "<ReqInfo/>");
         writeHostFile(product / "map.bin", sampleText(700, 3));
         writeHostFile(product / "action.lua", "function exec() end");
-        writeHostFile(product / "payload.txt", "file Data data.xml lzma\n"
+        writeHostFile(product / "picture.bmp", sampleText(400, 5));
+        // The pictures of every screen type: the device's own travel with its installer.
+        std::string pictures;
+        for (const char* name : {"Theme", "Theme_ppc", "Theme_ppc_wide", "Theme_ic", "Welcome_qvga", "Welcome_ppcV",
+                                 "Welcome_ppcV_150", "Welcome_ppcH", "Welcome_pc"})
+            pictures += std::string("file ") + name + " picture.bmp stored\n";
+        writeHostFile(product / "payload.txt", pictures + "file Data data.xml lzma\n"
                                                "file DeviceInstaller_K7WinCE installer.exe lzma\n"
                                                "file ExtraData/ReqInfo reqinfo.xml stored\n"
                                                "file TranslationMap map.bin deflate\n"
@@ -109,7 +115,10 @@ TEST_F(MaintenanceInstaller, AFreshInstallationGetsItsMaintenanceInstaller)
         const CString name = copy.getEntry(i).name;
         names.push_back(relativeHostPath(u"/" + name));
     }
-    EXPECT_EQ(names, (std::vector<std::string> {"Data", "ExtraData/ReqInfo", "InstallerInfo", "TranslationMap"}))
+    // The device's screens are the PPC class: their backgrounds and welcome bands, under the names
+    // the wizard reads (a scaled variant only for a desktop).
+    EXPECT_EQ(names, (std::vector<std::string> {"Data", "ExtraData/ReqInfo", "InstallerInfo", "Theme_ppc",
+                                                "Theme_ppc_wide", "Welcome_ppcV", "Welcome_ppcH", "TranslationMap"}))
             << "no feature package, no installer, no custom action for a device";
 
     // Each copied entry holds the source's stored bytes and method; the peer decodes the LZMA one.

@@ -21,6 +21,7 @@
 #include "source/kx/installer/InstallerApp.h"
 #include "source/kx/installer/pages/CPageLicense.h"
 #include "source/kx/installer/pages/CPageNewVersion.h"
+#include "source/kx/installer/pages/CPageWelcome.h"
 #include "source/kx/installer/pages/CPagePrerequisites.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
@@ -383,6 +384,9 @@ void dropQuit()
 TappedRunResult runTapped(const TappedRun& run)
 {
     dropQuit();
+    // The welcome page keeps the band it wrote for the rest of its process, where an installer
+    // runs once; a run here writes its own, the one before it gone with its work folder.
+    CPageWelcome::forgetBanners();
     const bool boxesShown = platform::ui::messageBoxesShown();
     platform::ui::setMessageBoxesShown(true);
     Driver driver(run);

@@ -84,7 +84,7 @@ bool InstallerController::initialize(int& errorCode)
     applyCommandLineProperties();
     buildItemMap();
     scanTranslationFiles();
-    callHook(initHooks_.prepareWelcomeBanners);
+    callHook(initHooks_.prepareBanners);
 
     if (options_.rebootAsAdmin) {
         targetPlatform_ = options_.rebootPlatform;

@@ -589,8 +589,9 @@ public:
     // decision and the administrative data call; the application and the engine install them.
     // An empty one stands for a run without that part (nothing to do).
     struct InitHooks {
-        // Prepares the welcome banners and adds the language packages lying beside the program.
-        std::function<void()> prepareWelcomeBanners;
+        // Chooses the welcome banners and extracts the installation page's banners; adds the
+        // language packages lying beside the program.
+        std::function<void()> prepareBanners;
         std::function<void()> addLanguagePackages;
         // The redistributable installer: load the payload's descriptions, refresh them from an
         // applied bulletin, run every check.

@@ -110,8 +110,11 @@ void copyLicenceNodes(EntryCopier& copier, const Feature& node)
     }
 }
 
-void copyWelcome(EntryCopier& copier, const CString& prefix, PlatformId target)
+// The welcome band of a screen kind under the name the welcome page asks for ("Welcome_ppcV"), with
+// its variants for other display scales on a Windows target.
+void copyWelcome(EntryCopier& copier, int screenKind, PlatformId target)
 {
+    const CString prefix = u"Welcome" + getScreenSuffix(screenKind);
     copier.copy(prefix);
     if (isWindowsPlatformId(target))
         copier.copyPrefixed(prefix, 4, true);
@@ -134,20 +137,20 @@ void copyThemes(EntryCopier& copier, const InstallData& project, PlatformId targ
 {
     if (platformMaskMatches(kMaskTheme, target)) {
         copier.copy(u"Theme");
-        copyWelcome(copier, u"Welcome", target);
+        copyWelcome(copier, BANNER_SCREEN_QVGA, target);
         copyBanners(copier, project, BANNER_SCREEN_QVGA);
     }
     if (platformMaskMatches(kMaskThemePpc, target)) {
         copier.copy(u"Theme_ppc");
         copier.copy(u"Theme_ppc_wide");
-        copyWelcome(copier, u"Welcome_ppc", target);
-        copyWelcome(copier, u"Welcome_ppc_wide", target);
+        copyWelcome(copier, BANNER_SCREEN_PPC, target);
+        copyWelcome(copier, BANNER_SCREEN_PPC_WIDE, target);
         copyBanners(copier, project, BANNER_SCREEN_PPC);
         copyBanners(copier, project, BANNER_SCREEN_PPC_WIDE);
     }
     if (platformMaskMatches(kMaskThemeIc, target)) {
         copier.copy(u"Theme_ic");
-        copyWelcome(copier, u"Welcome_ic", target);
+        copyWelcome(copier, BANNER_SCREEN_PC, target);
         copyBanners(copier, project, BANNER_SCREEN_PC);
     }
 }
