@@ -7,8 +7,9 @@
 # Options may stand anywhere among the folders; --help prints the usage, and any other argument
 # beginning with "-" is refused with it ("--" before a folder whose name begins with "-").
 # With --wizard the install goes through the wizard instead, tapped at a person's pace in the
-# device's live view on $DISPLAY (on an Xvfb of the demo's own when no display is named), each
-# page kept as a PNG in BUILD_FOLDER/demo-wizard-pages/.
+# device's live view on $DISPLAY (on an Xvfb of the demo's own when no display is named), with the
+# sample's update location served on loopback, each page kept as a PNG in
+# BUILD_FOLDER/demo-wizard-pages/.
 #
 # The device folder is made anew. An existing one is removed only when it is an emulated device
 # (it holds ".device/") or empty; any other folder is left alone and the demo stops. The programs
@@ -78,7 +79,13 @@ export KX_DEVICE_ROOT=$device
 
 marker=$(mktemp)
 xvfb_pid=""
-trap 'rm -f "$marker"; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+server_pid=""
+driver=""
+# The tapping driver runs in the background, where an interrupt does not reach it: it is ended here
+# (its own exit ends the installer).
+trap 'rm -f "$marker"; [ -z "$driver" ] || kill "$driver" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true' EXIT
 strip_columns() { sed -u 's/^[^;]*; [^;]*; /  | /'; } # each log line without its time and thread
 find_log() { find "$out" -maxdepth 1 -name 'SurveyPad*.log.txt' -newer "$marker" | head -n 1; }
 log=""
@@ -97,13 +104,40 @@ if [ "$wizard" -eq 1 ]; then
     rm -f "$number_file"
     echo "(no display named: the wizard runs on an Xvfb of its own, $DISPLAY; its pages are kept as pictures)"
   fi
+  # The sample's update location, served on loopback as the tests serve it: the bulletin offers a
+  # newer version, so the new-version page shows. The server holds each package half sent until it
+  # hears "release", which the demo says once the installation page is kept as a picture: the page
+  # is seen while the download runs (else it shows for a fraction of a second).
+  coproc server { exec python3 tests/httpserver/http_test_server.py --files "$out/update"; }
+  # shellcheck disable=SC2154 # the coproc sets server_PID
+  server_pid=$server_PID
+  exec {release_fd}>&"${server[1]}"
+  port=""
+  read -r -t 10 port <&"${server[0]}" || true
+  case $port in '' | *[!0-9]*) echo "demo: the update location could not be served" >&2; exit 1 ;; esac
+  bulletin=http://127.0.0.1:$port/heldfiles/bulletin.xml
   pages=$build/demo-wizard-pages
   rm -rf "$pages"
-  echo "\$ DISPLAY=$DISPLAY KX_DEVICE_ROOT=$device $installer"
+  echo "(the update location $bulletin serves $out/update)"
+  echo "\$ DISPLAY=$DISPLAY KX_DEVICE_ROOT=$device $installer override_live_update_url $bulletin"
   echo "(tapped by scripts/live-wizard.sh; each page is kept in $pages)"
   status=0
   scripts/live-wizard.sh --positions "$build/tools/live_wizard_positions" --pace 1200 --pictures "$pages" \
-    "$installer" || status=$?
+    "$installer" override_live_update_url "$bulletin" &
+  driver=$!
+  # Each "release" lets go the packages asked for until then; from the installation page's picture
+  # on (or after two minutes, should it never come), one every half second until the run ends.
+  released=0
+  start=$(date +%s)
+  while kill -0 "$driver" 2>/dev/null; do
+    if [ "$released" -eq 0 ] && { compgen -G "$pages/*_installation.png" >/dev/null || [ $(($(date +%s) - start)) -ge 120 ]; }; then
+      released=1
+    fi
+    [ "$released" -eq 0 ] || echo release 1>&"$release_fd" || true
+    sleep 0.5
+  done
+  wait "$driver" || status=$?
+  driver=""
   log=$(find_log)
   echo "Pages kept:"
   find "$pages" -maxdepth 1 -name '*.png' -printf '  %f\n' 2>/dev/null | LC_ALL=C sort

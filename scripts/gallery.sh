@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The wizard's gallery: builds `wizard_gallery` and the sample's installer, and saves every page of
-# the sample's install, update and removal by taps on each screen type, one run of the program per
-# screen, into a folder.
+# the sample's install, change (a feature added), update, removal and download of the newer
+# installer by taps on each screen type, one run of the program per screen, into a folder.
 #
 #   scripts/gallery.sh [FOLDER [BUILD_FOLDER]]    (defaults ./gallery and build/default)
 #
-# The pictures are named "wizard_WIDTHxHEIGHT_RUN_NN_PAGE.png" (RUN install, update or uninstall).
+# The pictures are named "wizard_WIDTHxHEIGHT_RUN_NN_PAGE.png" (RUN install, change, update,
+# uninstall or download).
 # KX_GALLERY_PACE=MS waits MS milliseconds before each tap and, where DISPLAY names a display,
 # shows the device there as the runs go.
 set -euo pipefail

@@ -10,7 +10,8 @@
 # taps: on the prerequisites page it picks the language whose name starts with KEY (default "d",
 # Dansk) in the list; on the new-version page it keeps the current version; on the licence page it
 # accepts; every page then gets Next until the log names another (the installation page moves on by
-# itself), and the end page gets Finish. A message box is answered with Enter (its first button).
+# itself), and the end page gets Finish. The destination page's picture waits for the space its
+# scan finds. A message box is answered with Enter (its first button).
 # With --pace each tap waits that long first; with --pictures each page and box is saved there as
 # a PNG ("01_prerequisites.png", ...). It prints each step and ends with the installer's status; 124
 # when a page or the run stays put for two minutes (the installer is then killed).
@@ -168,6 +169,14 @@ while kill -0 "$installer_pid" 2>/dev/null; do
   if [ "$page" != "$shown" ]; then
     shown=$page
     last_change=$(now_ms)
+    if [ "$page" = 7 ]; then
+      # The destination page is kept once it shows the space its scan found (at most 10 s).
+      waited=0
+      until shows_text 7 1065 || [ "$waited" -ge 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+      done
+    fi
     picture "$(page_name "$page")"
     case $page in
       2) # The language list is filled once the checks are done (its field then shows the current

@@ -8,10 +8,14 @@
 // cancelled by taps while its download goes on leaves the device as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +24,9 @@
 #include "platform/base/Utf8.h"
 #include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
+#include "platform/ui/window/WindowApi.h"
+#include "source/kx/installer/pages/CPageDeviceDestination.h"
+#include "source_vk/vkUiUtils/DialogStack.h"
 #include "tools/gallery/wizard/TappedRun.h"
 #include "zellibs/zelutils/text/XlateLookup.h"
 
@@ -108,6 +115,117 @@ TEST(TappedRuns, EachRunByTapsEndsAsTheSilentRunOfItsKind)
         }
         const std::vector<std::u16string> ignored = {u"\\logs", installedLogPath()};
         EXPECT_EQ(contentDifferences(silent.snapshot(ignored), device.snapshot(ignored)), std::vector<std::string>());
+    }
+}
+
+// The device path "\\a\\b" (or "/a/b") as a path below the device root, "a/b".
+std::string belowRoot(const std::string& devicePath)
+{
+    std::string path = devicePath;
+    for (char& c : path)
+        c = c == '\\' ? '/' : c;
+    const size_t start = path.find_first_not_of('/');
+    return start == std::string::npos ? std::string() : path.substr(start);
+}
+
+// The runs that do what the user chose beyond the defaults: a change that ticks English installs
+// the language's file and lists the feature in the installed log; "Download and install the new
+// version" saves the installer the bulletin offers on the device, and Finish starts that file (the
+// device's record of started programs names it).
+TEST(TappedRuns, AChangeAndADownloadDoWhatWasTapped)
+{
+    const TestHttpServer server(sample::updateFolder().string());
+    const std::string bulletin = server.url("/files/bulletin.xml");
+    struct Case {
+        const char* what;
+        tapped::RunKind kind;
+        bool installedBefore;
+        std::vector<std::string> taps;
+        std::function<void(const SampleDevice&, const tapped::TappedRunResult&)> expect;
+    };
+    const Case cases[] = {
+            {"change",
+             tapped::RunKind::Change,
+             true,
+             {"page welcome: next", "page features: tick English", "page end: finish"},
+             [](const SampleDevice& device, const tapped::TappedRunResult&) {
+                 const std::string file = std::string(sample::kProgramFolder) + "/Lang/SurveyPad_1033.lng";
+                 ASSERT_TRUE(device.exists(file));
+                 EXPECT_EQ(device.read(file), sampleBytes("files/lang-en/SurveyPad_1033.lng"));
+                 // English beside what the install had.
+                 const std::vector<std::string> logged = device.loggedFeatures();
+                 std::set<std::string> expected = silentFeatures();
+                 expected.insert("Feature/Languages/English");
+                 const std::set<std::string> features(logged.begin(), logged.end());
+                 EXPECT_TRUE(std::includes(features.begin(), features.end(), expected.begin(), expected.end()))
+                         << joined(logged);
+             }},
+            {"download",
+             tapped::RunKind::Download,
+             false,
+             {"page newversion: download the new version", "page newversion: next", "page end: finish"},
+             [](const SampleDevice& device, const tapped::TappedRunResult& run) {
+                 const std::vector<std::string>& started = run.started;
+                 ASSERT_EQ(started.size(), 1u) << "the new installer and nothing else was started\n" << joined(started);
+                 const size_t tab = started[0].find('\t');
+                 ASSERT_NE(tab, std::string::npos) << started[0];
+                 EXPECT_EQ(started[0].substr(tab + 1), "dont_check_unique_instance");
+                 const std::string saved = belowRoot(started[0].substr(0, tab));
+                 ASSERT_TRUE(device.exists(saved)) << saved;
+                 EXPECT_TRUE(device.read(saved) == TempDeviceRoot::readHost(sample::updateFolder() / "SurveyPad-1.2.0"))
+                         << "the saved installer is the one the bulletin offers";
+                 EXPECT_EQ(device.installedLog(), "") << "the download installs nothing of the product";
+                 // The started installer runs from the saved file: without a display here, it says
+                 // it needs one and ends with -4.
+                 const std::string log = tapped::waitForEndedRun(started[0].substr(0, tab), 60000);
+                 EXPECT_NE(log.find("The wizard needs a display"), std::string::npos) << log;
+                 EXPECT_NE(log.find("Exit code -4"), std::string::npos) << log;
+             }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SampleDevice device;
+        if (c.installedBefore)
+            device.install();
+        const tapped::TappedRunResult run =
+                tapped::runTapped(tapped::tappedRun(c.kind, u"\\Installers\\SurveyPad", bulletin));
+        EXPECT_EQ(run.failure, "") << joined(run.steps);
+        EXPECT_EQ(run.code, 0) << joined(run.steps);
+        for (const std::string& tap : c.taps)
+            EXPECT_TRUE(hasStep(run.steps, tap)) << tap << "\n" << joined(run.steps);
+        c.expect(device, run);
+    }
+}
+
+// The destination page is seen, and its picture taken, with the space its storage scan found. The
+// scan's report races the first look at the page, so a few runs are made.
+TEST(TappedRuns, TheDestinationIsSeenWithTheSpaceItsScanFound)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const SampleDevice device;
+        tapped::TappedRun run = tapped::tappedRun(tapped::RunKind::Install, u"\\Installers\\SurveyPad", "");
+        std::optional<std::string> space;
+        run.onShown = [&](const std::string& name) {
+            if (name.size() < 12 || name.compare(name.size() - 12, 12, "_destination") != 0)
+                return;
+            const auto found = [](HWND child, LPARAM found) -> BOOL {
+                if (GetDlgCtrlID(child) != static_cast<int>(CPageDeviceDestination::kSpaceId))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = child;
+                return FALSE;
+            };
+            HWND control = nullptr;
+            EnumChildWindows(DialogStack::top(), found, reinterpret_cast<LPARAM>(&control));
+            std::u16string text(64, u'\0');
+            text.resize(control ? static_cast<size_t>(GetWindowTextW(control, text.data(), 64)) : 0);
+            space = control ? platform::utf16ToUtf8Lossy(text) : std::string("(no space control)");
+        };
+        const tapped::TappedRunResult result = tapped::runTapped(run);
+        EXPECT_EQ(result.failure, "") << joined(result.steps);
+        ASSERT_TRUE(space) << "no destination page\n" << joined(result.steps);
+        ASSERT_TRUE(std::regex_search(*space, std::regex("^[0-9][0-9.,]* [KMG]?B$")))
+                << "space shown: \"" << *space << "\"";
     }
 }
 

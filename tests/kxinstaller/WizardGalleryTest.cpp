@@ -1,5 +1,6 @@
 // The wizard's gallery on the four screen sizes, one run of the program each (a process decides
-// its screen once), the four at once: the sample installed, updated and removed by taps, every page saved. The pages
+// its screen once), the four at once: the sample installed, changed, updated and removed by taps,
+// then the newer installer downloaded, every page saved. The pages
 // that show a settled state are compared with the golden ones (the install's on the small screens,
 // a few on the wide ones, the update's and removal's on one); the installation page, saved at a
 // moment of its progress, only has to be there.
@@ -41,18 +42,40 @@ TEST(WizardGallery, EveryPageOfTheSampleRunsOnEveryScreenLikeItsGoldenPicture)
     struct Screen {
         int width, height;
     } const screens[] = {{320, 240}, {480, 640}, {640, 480}, {800, 480}};
+    // The change answers the question about the installed newer version, ticks English and
+    // installs it; the download chooses the new version, fetches its installer and starts it from
+    // the end page (what they did is the tapped runs' tests).
     struct Picture {
         const char* name;
         Compared compared;
     } const pictures[] = {
-            {"install_01_prerequisites", EveryScreen}, {"install_02_newversion", SmallScreens},
-            {"install_03_welcome", SmallScreens},      {"install_04_licence", EveryScreen},
-            {"install_05_destination", SmallScreens},  {"install_06_features", SmallScreens},
-            {"install_07_custom1", SmallScreens},      {"install_08_installation", Never},
-            {"install_09_end", EveryScreen},           {"update_01_prerequisites", OneScreen},
-            {"update_02_welcome", OneScreen},          {"update_03_licence", Never},
-            {"update_04_installation", Never},         {"update_05_end", OneScreen},
-            {"uninstall_01_installation", Never},      {"uninstall_02_end", OneScreen},
+            {"install_01_prerequisites", EveryScreen},
+            {"install_02_newversion", SmallScreens},
+            {"install_03_welcome", SmallScreens},
+            {"install_04_licence", EveryScreen},
+            {"install_05_destination", SmallScreens},
+            {"install_06_features", SmallScreens},
+            {"install_07_custom1", SmallScreens},
+            {"install_08_installation", Never},
+            {"install_09_end", EveryScreen},
+            {"update_01_prerequisites", OneScreen},
+            {"update_02_welcome", OneScreen},
+            {"update_03_licence", Never},
+            {"update_04_installation", Never},
+            {"update_05_end", OneScreen},
+            {"uninstall_01_installation", Never},
+            {"uninstall_02_end", OneScreen},
+            {"change_01_prerequisites", Never},
+            {"change_02_box", Never},
+            {"change_03_welcome", Never},
+            {"change_04_licence", Never},
+            {"change_05_features", Never},
+            {"change_06_installation", Never},
+            {"change_07_end", Never},
+            {"download_01_prerequisites", Never},
+            {"download_02_newversion", Never},
+            {"download_03_installation", Never},
+            {"download_04_end", Never},
     };
     const TempDeviceRoot output("kxwizard-out");
     // The four runs go side by side: each has a device, a server and picture names of its own.

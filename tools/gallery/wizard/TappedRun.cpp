@@ -4,25 +4,32 @@
 // long (or a run that never ends) is given up with its reason, so that no caller hangs.
 #include "tools/gallery/wizard/TappedRun.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/device/DeviceRoot.h"
 #include "platform/os/system/SystemApi.h"
 #include "platform/ui/controls/ComboBoxApi.h"
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/mfc/CWinApp.h"
+#include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source/kx/installer/CInstallerWizard.h"
 #include "source/kx/installer/CWizardPage.h"
 #include "source/kx/installer/InstallerApp.h"
+#include "source/kx/installer/pages/CPageDeviceDestination.h"
+#include "source/kx/installer/pages/CPageFeatureSelection.h"
 #include "source/kx/installer/pages/CPageLicense.h"
 #include "source/kx/installer/pages/CPageNewVersion.h"
 #include "source/kx/installer/pages/CPageWelcome.h"
 #include "source/kx/installer/pages/CPagePrerequisites.h"
+#include "source/kx/installer/pages/CPageWelcome.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/PageSequence.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
@@ -36,6 +43,8 @@ namespace {
 // How often the driver looks, and how long a page or box may show nothing to tap.
 constexpr UINT kTickMs = 5;
 constexpr DWORD kStallMs = 60000;
+// The feature page's taps are kept among the page's control ids from here on, one per feature.
+constexpr UINT kFeatureTapFirstId = 0x10000;
 
 std::string narrow(const CString& text)
 {
@@ -164,13 +173,29 @@ private:
                 return chooseLanguage(page);
             break;
         case PAGE_NEW_VERSION: {
-            HWND keep = GetDlgItem(page, kNewVersionKeepId);
-            if (!isReady(keep))
+            const UINT choice = run_.downloadNewVersion ? kNewVersionDownloadId : kNewVersionKeepId;
+            HWND button = GetDlgItem(page, choice);
+            if (!isReady(button))
                 return false;
-            if (SendMessageW(keep, BM_GETCHECK, 0, 0) != BST_CHECKED)
-                return tapItem(page, pageId, kNewVersionKeepId, "keep the current version");
+            if (SendMessageW(button, BM_GETCHECK, 0, 0) != BST_CHECKED)
+                return tapItem(page, pageId, choice,
+                               run_.downloadNewVersion ? "download the new version" : "keep the current version",
+                               run_.downloadNewVersion);
             break;
         }
+        case PAGE_WELCOME:
+            if (run_.welcomeAction != 0 && !chooseWelcomeAction(page, pageId))
+                return false;
+            break;
+        case PAGE_DEVICE_DESTINATION:
+            // The page is seen with the space its scan found.
+            if (!static_cast<CPageDeviceDestination*>(wizard_->getPageDialog())->isSpaceShown())
+                return false;
+            break;
+        case PAGE_FEATURE_SELECTION:
+            if (!tickFeatures(*static_cast<CPageFeatureSelection*>(wizard_->getPageDialog())))
+                return false;
+            break;
         case PAGE_LICENSE: {
             HWND accept = GetDlgItem(page, kLicenseAcceptId);
             if (!isReady(accept))
@@ -185,6 +210,102 @@ private:
         if (!isReady(next))
             return false;
         return tapItem(page, pageId, kPageNextId, pageId == PAGE_END ? "finish" : "next");
+    }
+
+    // Taps the welcome page's option of the run's action until it is the chosen one; false while a
+    // tap is awaited or when no option offers the action.
+    bool chooseWelcomeAction(HWND page, int pageId)
+    {
+        auto* welcome = static_cast<CPageWelcome*>(wizard_->getPageDialog());
+        if (welcome->getChosenAction() == run_.welcomeAction)
+            return true;
+        const UINT buttons[] = {kWelcomeFirstOptionId, kWelcomeSecondOptionId};
+        for (size_t slot = 0; slot < 2; ++slot) {
+            if (welcome->getSlot(slot).action != run_.welcomeAction)
+                continue;
+            if (isReady(GetDlgItem(page, buttons[slot])))
+                tapItem(page, pageId, buttons[slot], ("action " + windowText(GetDlgItem(page, buttons[slot]))).c_str(),
+                        true);
+            return false;
+        }
+        result_.failure = "the welcome page offers no action " + std::to_string(run_.welcomeAction);
+        wizard_->endWizard(IDCANCEL);
+        return false;
+    }
+
+    // Taps the check box of each feature the run adds, as the pen would, until the tree shows them
+    // all ticked; false until then.
+    bool tickFeatures(CPageFeatureSelection& page)
+    {
+        CTreeCtrl& tree = page.tree();
+        bool allTicked = true;
+        for (size_t index = 0; index < run_.addedFeatures.size(); ++index) {
+            const std::u16string& name = run_.addedFeatures[index];
+            HTREEITEM item = findItem(tree, tree.GetRootItem(), name);
+            if (!item) {
+                result_.failure = "no feature \"" + narrow(CString(name.c_str())) + "\" on the feature page";
+                wizard_->endWizard(IDCANCEL);
+                return false;
+            }
+            if (isTicked(tree, item))
+                continue;
+            allTicked = false;
+            // One tap a visit: a box that comes up may refuse the change.
+            if (!tapped_.insert(kFeatureTapFirstId + static_cast<UINT>(index)).second)
+                continue;
+            POINT point {};
+            if (!stateIconPoint(tree, item, point)) {
+                result_.failure = "the check box of \"" + narrow(CString(name.c_str())) + "\" cannot be tapped";
+                wizard_->endWizard(IDCANCEL);
+                return false;
+            }
+            pace();
+            result_.steps.push_back("page features: tick " + narrow(CString(name.c_str())));
+            lastChange_ = GetTickCount();
+            platform::ui::tap(point);
+            return false;
+        }
+        return allTicked;
+    }
+
+    // The feature tree's state images: 1 checked, 2 unchecked, 3 partly checked.
+    static bool isTicked(const CTreeCtrl& tree, HTREEITEM item)
+    {
+        return (tree.GetItemState(item, TVIS_STATEIMAGEMASK) >> 12) == 1;
+    }
+
+    static HTREEITEM findItem(const CTreeCtrl& tree, HTREEITEM first, const std::u16string& text)
+    {
+        for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item)) {
+            if (tree.GetItemText(item) == CString(text.c_str()))
+                return item;
+            if (HTREEITEM found = findItem(tree, tree.GetChildItem(item), text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The screen point of the item's check box: the item is scrolled into view and its row is
+    // searched, left of its text, for the point the tree takes for the box.
+    static bool stateIconPoint(CTreeCtrl& tree, HTREEITEM item, POINT& point)
+    {
+        tree.EnsureVisible(item);
+        RECT label {};
+        if (!tree.GetItemRect(item, &label, TRUE))
+            return false;
+        const int y = (label.top + label.bottom) / 2;
+        for (int x = label.left - 1; x >= 0; --x) {
+            UINT flags = 0;
+            if (tree.HitTest(POINT {x, y}, &flags) == item && (flags & TVHT_ONITEMSTATEICON)) {
+                // The middle of the box: its right edge is here, its width to be found leftwards.
+                int left = x;
+                while (left > 0 && tree.HitTest(POINT {left - 1, y}, &flags) == item && (flags & TVHT_ONITEMSTATEICON))
+                    --left;
+                point = POINT {(left + x) / 2, y};
+                return ClientToScreen(tree.m_hWnd, &point) == TRUE;
+            }
+        }
+        return false;
     }
 
     // Picks the run's language in the page's list as a tap on its entry would.
@@ -214,12 +335,15 @@ private:
     }
 
     // Each control is tapped once a visit: a page that stays after its Next refused to go on, and
-    // tapping again would only repeat that.
-    bool tapItem(HWND page, int pageId, UINT id, const char* what)
+    // tapping again would only repeat that. The page's picture comes before its first tap, but
+    // after the choices (`choice`) that the run makes beyond the page's defaults, so that it
+    // shows them.
+    bool tapItem(HWND page, int pageId, UINT id, const char* what, bool choice = false)
     {
         if (!tapped_.insert(id).second)
             return false;
-        show(pageName(pageId));
+        if (!choice)
+            show(pageName(pageId));
         pace();
         result_.steps.push_back("page " + pageName(pageId) + ": " + what);
         lastChange_ = GetTickCount();
@@ -313,11 +437,16 @@ struct RunTable {
     RunKind kind;
     const char* words;  // before the update location's and the installer's
     std::uint16_t language;
+    bool download;
+    int welcomeAction;
+    const char16_t* addedFeature;  // null: none
 };
 constexpr RunTable kRunTables[] = {
-        {RunKind::Install, "", 1030},
-        {RunKind::Update, "update_mode features", 0},
-        {RunKind::Uninstall, "uninstall_mode", 0},
+        {RunKind::Install, "", 1030, false, 0, nullptr},
+        {RunKind::Update, "update_mode features", 0, false, 0, nullptr},
+        {RunKind::Uninstall, "uninstall_mode", 0, false, 0, nullptr},
+        {RunKind::Change, "", 0, false, WIZARD_MODE_CHANGE, u"English"},
+        {RunKind::Download, "", 1030, true, 0, nullptr},
 };
 
 const RunTable& tableOf(RunKind kind)
@@ -355,6 +484,10 @@ TappedRun tappedRun(RunKind kind, const std::u16string& installer, const std::st
     TappedRun run;
     run.kind = kind;
     run.language = table.language;
+    run.downloadNewVersion = table.download;
+    run.welcomeAction = table.welcomeAction;
+    if (table.addedFeature)
+        run.addedFeatures.push_back(table.addedFeature);
     for (const std::string& word : splitWords(words))
         run.commandLine += std::u16string(word.begin(), word.end()) + u" ";
     run.commandLine += u"use_full_installer " + installer;
@@ -381,8 +514,60 @@ void dropQuit()
     }
 }
 
+namespace {
+
+// What is read of the device's record of started programs and of a started run's log.
+constexpr size_t kMaxStartedLines = 10000;
+constexpr size_t kMaxLogBytes = 4u << 20;
+
+// The device's record of started programs, one line each.
+std::vector<std::string> startedPrograms()
+{
+    std::vector<std::string> lines;
+    std::ifstream record(platform::deviceStateFolder() / "processes.log");
+    for (std::string line; lines.size() < kMaxStartedLines && std::getline(record, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string readWhole(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    char block[4096];
+    while (text.size() < kMaxLogBytes && (in.read(block, sizeof block) || in.gcount() > 0))
+        text.append(block, static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+}  // namespace
+
+std::string waitForEndedRun(const std::string& program, unsigned withinMs)
+{
+    const size_t slash = program.find_last_of("\\/");
+    std::string name = program.substr(slash == std::string::npos ? 0 : slash + 1);
+    name = name.substr(0, name.rfind('.'));
+    const std::filesystem::path folder = platform::deviceRoot() / "Temp";
+    const DWORD start = GetTickCount();
+    for (;;) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(name, 0) != 0 || file.size() < 8 || file.compare(file.size() - 8, 8, ".log.txt") != 0)
+                continue;
+            const std::string log = readWhole(entry.path());
+            if (log.find("Exit code") != std::string::npos)
+                return log;
+        }
+        if (GetTickCount() - start >= withinMs)
+            return std::string();
+        Sleep(50);
+    }
+}
+
 TappedRunResult runTapped(const TappedRun& run)
 {
+    const size_t startedBefore = startedPrograms().size();
     dropQuit();
     // The welcome page keeps the band it wrote for the rest of its process, where an installer
     // runs once; a run here writes its own, the one before it gone with its work folder.
@@ -405,6 +590,9 @@ TappedRunResult runTapped(const TappedRun& run)
     platform::ui::setMessageBoxesShown(boxesShown);
     TappedRunResult result = std::move(driver.result());
     result.code = code;
+    const std::vector<std::string> started = startedPrograms();
+    if (started.size() > startedBefore)
+        result.started.assign(started.begin() + static_cast<std::ptrdiff_t>(startedBefore), started.end());
     if (wizards == 0 && result.failure.empty())
         result.failure = "the run made no wizard";
     return result;

@@ -11,7 +11,10 @@
 
 namespace tapped {
 
-enum class RunKind { Install, Update, Uninstall };
+// Install, Update and Uninstall are the plain runs; Change adds a feature to the installed program
+// through the maintenance copy's wizard, and Download takes the newer installer that the update
+// bulletin offers.
+enum class RunKind { Install, Update, Uninstall, Change, Download };
 
 struct TappedRun {
     RunKind kind = RunKind::Install;
@@ -19,10 +22,17 @@ struct TappedRun {
     std::u16string commandLine;
     // The language chosen in the prerequisites page's list; 0 keeps the one shown.
     std::uint16_t language = 0;
+    // The new-version page's choice: Download and install the new version, else keep the current one.
+    bool downloadNewVersion = false;
+    // The welcome page's action (a wizard mode) where it offers a choice; 0 keeps the one shown.
+    int welcomeAction = 0;
+    // The features, by their items' texts, that are ticked on the feature page before its Next.
+    std::vector<std::u16string> addedFeatures;
     // A pause before each tap, for a person watching; 0 taps as soon as a page is ready.
     unsigned paceMs = 0;
-    // Called with a name ("03_licence", "05_box") when a page or box is ready for its first tap;
-    // the screen shows it then.
+    // Called with a name ("03_licence", "05_box") when a page or box is ready for its first tap
+    // (on the new-version, welcome and feature pages: once the run's choices beyond the page's
+    // defaults are made there); the screen shows it then.
     std::function<void(const std::string& name)> onShown;
     // Asked on every look at the installation page while the run goes on: true taps the close
     // button of the wizard's title bar (once).
@@ -39,17 +49,27 @@ struct TappedRunResult {
     std::vector<std::string> steps;
     // Empty when the wizard ended as the table leads it; else why the driver gave up.
     std::string failure;
+    // The programs the run started, as the device records them: "program<TAB>command line".
+    std::vector<std::string> started;
 };
 
-// The run of the kind as a user gives it: the install chooses Danish in the prerequisites page's
-// list, the update and the removal keep the language shown. Every run keeps the installed version
-// on the new-version page, accepts the licence, keeps the features and storage offered, taps Next
-// on a custom page, Install and Finish, and answers each box with Yes or OK. The words name the
-// installer's path on the device and the update location (empty: the one the product names).
+// The run of the kind as a user gives it: the install and the download choose Danish in the
+// prerequisites page's list, the others keep the language shown. The download taps "Download and
+// install the new version" on the new-version page, every other run keeps the installed version;
+// the change chooses Change on the welcome page and ticks English on the feature page. Every run
+// accepts the licence, keeps the other features and the storage offered, taps Next on a custom
+// page, Install and Finish, and answers each box with Yes or OK. The words name the installer's
+// path on the device and the update location (empty: the one the product names).
 TappedRun tappedRun(RunKind kind, const std::u16string& installer, const std::string& bulletinUrl);
 // The words of the silent run that ends as the tapped run of the kind does (the language a silent
 // run takes is the one the install picks).
 std::vector<std::string> silentWords(RunKind kind, const std::string& bulletinUrl);
+
+// Waits at most `withinMs` for the run of a program that a run started (its device path as
+// `started` names it) to end, and returns its log once the log names the exit code; empty when
+// none did in time. The log lies in the device's work folder, named after the program without its
+// extension.
+std::string waitForEndedRun(const std::string& program, unsigned withinMs);
 
 // Runs the application with the boxes shown and the wizard answered by the run kind's table. The
 // device is the one KX_DEVICE_ROOT names.

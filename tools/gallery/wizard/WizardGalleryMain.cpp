@@ -1,9 +1,10 @@
 // The wizard's gallery. "wizard_gallery WIDTHxHEIGHT FOLDER [--pace MS]" installs the sample
 // product (Survey Pad) with its installer's wizard on a fresh device with a screen of that size,
-// then updates it from the sample's update location (served on a loopback port) and removes it,
+// adds a feature to it by a change, updates it from the sample's update location (served on a
+// loopback port), removes it, and then takes the newer installer that the update location offers,
 // each run answered by taps as a user would, and saves the screen whenever a page or box is ready
-// for its first tap: "wizard_WIDTHxHEIGHT_RUN_NN_NAME.png" (RUN install, update or uninstall; NN
-// the picture's number in the run; NAME the page, or "box"). A process sees one screen, so each
+// for its first tap: "wizard_WIDTHxHEIGHT_RUN_NN_NAME.png" (RUN install, change, update, uninstall
+// or download; NN the picture's number in the run; NAME the page, or "box"). A process sees one screen, so each
 // screen size takes a run of its own. Without --pace the runs are headless; with it each tap waits
 // MS milliseconds, and where DISPLAY names a display the device is shown there as it goes.
 #include <stdlib.h>
@@ -28,6 +29,8 @@ constexpr int kMaxScreenSide = 4096;
 constexpr long kMaxPaceMs = 60000;
 constexpr unsigned long long kFreeBytes = 200ull << 20;
 constexpr unsigned long long kTotalBytes = 512ull << 20;
+// How long a program that a run started may take to end.
+constexpr unsigned kStartedRunMs = 60000;
 
 // A device in a temporary folder with the screen of the size and the sample's installer on it,
 // removed with the object.
@@ -79,10 +82,12 @@ struct GalleryRun {
     tapped::RunKind kind;
     const char* name;
 };
+// In this order on one device: the change adds a feature to the install, the removal leaves the
+// device without the product, and the download starts from there.
 constexpr GalleryRun kRuns[] = {
-        {tapped::RunKind::Install, "install"},
-        {tapped::RunKind::Update, "update"},
-        {tapped::RunKind::Uninstall, "uninstall"},
+        {tapped::RunKind::Install, "install"},   {tapped::RunKind::Change, "change"},
+        {tapped::RunKind::Update, "update"},     {tapped::RunKind::Uninstall, "uninstall"},
+        {tapped::RunKind::Download, "download"},
 };
 
 // One run by taps, its pictures saved; false, with the reason, when a picture or the run failed.
@@ -99,9 +104,28 @@ bool saveRun(const GalleryRun& galleryRun, const std::string& prefix, const std:
             saved = false;
         }
     };
+    if (galleryRun.kind == tapped::RunKind::Download) {
+        const auto save = run.onShown;
+        // The newer installer that Finish starts runs without the live view: nobody would answer
+        // its wizard, and it ends at once.
+        run.onShown = [save](const std::string& name) {
+            save(name);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "_end") == 0)
+                ::unsetenv("DISPLAY");
+        };
+    }
     const tapped::TappedRunResult result = tapped::runTapped(run);
     for (const std::string& step : result.steps)
         std::printf("%s: %s\n", galleryRun.name, step.c_str());
+    // The device goes with the gallery: the installer that the download started ends on it first.
+    for (const std::string& started : result.started) {
+        if (galleryRun.kind != tapped::RunKind::Download)
+            break;
+        const std::string program = started.substr(0, started.find('\t'));
+        if (tapped::waitForEndedRun(program, kStartedRunMs).empty())
+            std::fprintf(stderr, "wizard_gallery: %s, started by the %s run, did not end\n", program.c_str(),
+                         galleryRun.name);
+    }
     if (!result.failure.empty()) {
         std::fprintf(stderr, "wizard_gallery: the %s run: %s\n", galleryRun.name, result.failure.c_str());
         return false;

@@ -108,6 +108,7 @@ LRESULT CPageDeviceDestination::onScanReport(WPARAM finished, LPARAM)
         bytes = reportedBytes_;
     }
     setItemText(kSpaceId, finished ? formatByteSize(bytes, 2, true) : xlateText(u"Computing..."));
+    spaceShown_ = finished != 0;
     return 0;
 }
 
@@ -119,6 +120,7 @@ void CPageDeviceDestination::refreshPage()
     setItemText(kLocationLabelId, xlateText(u"Location:"));
     setItemText(kSpaceLabelId, xlateText(u"Space available:"));
     setItemText(kSpaceId, u"");
+    spaceShown_ = false;
     setItemText(kWipeId, xlateText(u"Delete existing user settings"));
     enableItem(kLocationLabelId, false);
     enableItem(kStorageListId, false);
@@ -172,6 +174,7 @@ void CPageDeviceDestination::applySelection()
     const int selected = storageList_.GetCurSel();
     if (selected >= 0) {
         pageLogic->selectStorage(selected);
+        spaceShown_ = false;
         pageLogic->startStorageScan();
     }
     if (pageLogic->hasStorageChoice()) {

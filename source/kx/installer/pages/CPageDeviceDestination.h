@@ -46,6 +46,9 @@ public:
     void scanReport(bool finished, std::uint64_t bytes) override;
 
     CZelComboBox& storageList() { return storageList_; }
+    // Whether the page shows the space that the scan of the chosen storage found: false from the
+    // scan's start until its final report has been written into the page.
+    bool isSpaceShown() const { return spaceShown_; }
 
 protected:
     void DoDataExchange(CDataExchange* exchange) override;
@@ -68,6 +71,7 @@ private:
     CZelBitmapStatic warningIcon_ {false};  // the page keeps the picture
     CZelCheckRadioButton wipeCheck_;
     bool registered_ = false;
+    bool spaceShown_ = false;
     std::mutex reportLock_;
     std::uint64_t reportedBytes_ = 0;
     HWND reportWindow_ = nullptr;  // the page's window, for the scan's posts
