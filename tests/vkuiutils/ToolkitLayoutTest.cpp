@@ -22,8 +22,6 @@ constexpr KnownLayoutFault kShownOnPurpose[] = {
 // Faults being mended: each entry goes once its fault is gone (the test then says so).
 // Scheme 0 writes its labels white on its light grey picture, 1.6:1 to 2.1:1 (not mended yet).
 constexpr const char* kScheme0Labels = "scheme 0's white labels on its light grey background (not mended yet)";
-constexpr const char* kEnterKey = "the keyboard's Enter key shortened to \"En...\" (not mended yet)";
-constexpr const char* kSymbolKeys = "the alphabetical keyboard's narrow symbol keys shortened to \"..\" (not mended yet)";
 constexpr const char* kOutlined = "\"On the picture\": its halo too close to the picture beneath (not mended yet)";
 
 constexpr KnownLayoutFault kKnownFaults[] = {
@@ -43,27 +41,6 @@ constexpr KnownLayoutFault kKnownFaults[] = {
         {"", "cs0", -1, "contrast", kOutlined},
         {"", "cs5", -1, "contrast", kOutlined},
         {"", "plain", -1, "contrast", kOutlined},
-        {"320x240", "kb_latin", 5005, "cut", kEnterKey},
-        {"480x640", "kb_latin", 5005, "cut", kEnterKey},
-        {"320x240", "kb_latin2", 5005, "cut", kEnterKey},
-        {"480x640", "kb_latin2", 5005, "cut", kEnterKey},
-        {"320x240", "kb_cyrillic", 5005, "cut", kEnterKey},
-        {"480x640", "kb_cyrillic", 5005, "cut", kEnterKey},
-        {"640x480", "kb_cyrillic", 5005, "cut", kEnterKey},
-        {"480x640", "kb_alphabetical", 5005, "cut", kEnterKey},
-        {"320x240", "popup_1_left", 5005, "cut", kEnterKey},
-        {"480x640", "popup_1_left", 5005, "cut", kEnterKey},
-        {"320x240", "popup_1_right", 5005, "cut", kEnterKey},
-        {"480x640", "popup_1_right", 5005, "cut", kEnterKey},
-        {"320x240", "popup_4_left", 5005, "cut", kEnterKey},
-        {"480x640", "popup_4_left", 5005, "cut", kEnterKey},
-        {"320x240", "popup_4_right", 5005, "cut", kEnterKey},
-        {"480x640", "popup_4_right", 5005, "cut", kEnterKey},
-        {"480x640", "kb_alphabetical", 5055, "cut", kSymbolKeys},
-        {"480x640", "kb_alphabetical", 5060, "cut", kSymbolKeys},
-        {"480x640", "kb_alphabetical", 5062, "cut", kSymbolKeys},
-        {"320x240", "kb_alphabetical", 5066, "cut", kSymbolKeys},
-        {"480x640", "kb_alphabetical", 5066, "cut", kSymbolKeys},
 };
 
 }  // namespace
