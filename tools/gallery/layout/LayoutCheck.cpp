@@ -183,21 +183,18 @@ public:
         }
     }
 
-    // The best of a text's renditions counts: an embossed text's shadow is drawn dim on purpose.
+    // The last rendition of a text counts, as it ends on top: an embossed text's dim shadow and
+    // an outline come before it, an edit's selection is drawn over its plain line.
     void contrast(const Control& control)
     {
         if (!IsWindowEnabled(control.window))
             return;
-        std::map<std::u16string, const DrawnText*> best;
+        std::map<std::u16string, const DrawnText*> last;
         for (const DrawnText& drawn : control.texts) {
-            if (drawn.background == CLR_INVALID)
-                continue;
-            const DrawnText*& kept = best[drawn.text];
-            if (!kept || contrastRatio(drawn.textColor, drawn.background) >
-                                 contrastRatio(kept->textColor, kept->background))
-                kept = &drawn;
+            if (drawn.background != CLR_INVALID)
+                last[drawn.text] = &drawn;
         }
-        for (const auto& [text, drawn] : best) {
+        for (const auto& [text, drawn] : last) {
             const double ratio = contrastRatio(drawn->textColor, drawn->background);
             if (ratio >= kMinContrast)
                 continue;
