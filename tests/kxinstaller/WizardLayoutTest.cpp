@@ -17,10 +17,6 @@ namespace {
 constexpr KnownLayoutFault kKnownFaults[] = {
         {"", "install_06_features", 1093, "cut",
          "the feature description loses its second line under the requirement line (the feature tree's mend)"},
-        {"", "install_06_features", 1017, "contrast",
-         "the selected feature's white text on the accent colour, 2.54:1 (not mended yet)"},
-        {"", "install_05_destination", 1058, "contrast",
-         "the chosen storage's white text on the accent colour, 2.54:1 (not mended yet)"},
 };
 
 }  // namespace

@@ -37,8 +37,6 @@ constexpr KnownLayoutFault kKnownFaults[] = {
         {"", "cs0", 113, "contrast", kScheme0Labels},
         {"", "cs0", 114, "contrast", kScheme0Labels},
         {"", "cs0", 116, "contrast", kScheme0Labels},
-        {"", "cs0", 115, "contrast", "the selected item's white text on the accent colour, 2.54:1 (not mended yet)"},
-        {"", "cs0", -1, "contrast", kOutlined},
         {"", "cs5", -1, "contrast", kOutlined},
         {"", "plain", -1, "contrast", kOutlined},
 };
