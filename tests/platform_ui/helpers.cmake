@@ -7,3 +7,5 @@ target_compile_definitions(platform_ui_tests PRIVATE KX_UI_TEST_DATA="${CMAKE_CU
 # The resource compiler itself is run by a test, on descriptions the test writes.
 target_compile_definitions(platform_ui_tests PRIVATE KX_RESOURCE_COMPILER="$<TARGET_FILE:kx_resource_compiler>")
 add_dependencies(platform_ui_tests kx_resource_compiler)
+# The galleries' layout check is tried on small hosts of controls.
+target_link_libraries(platform_ui_tests PRIVATE kx_layout_check)

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "platform/ui/controls/ControlsApi.h"
-#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/JPEG_LIB/JpegInterface.h"
@@ -69,7 +68,7 @@ bool failed(const char* what)
 
 bool saveWindow(HWND window, const std::filesystem::path& file)
 {
-    return platform::ui::saveWindowPng(window, file.string()) || failed("a dialog picture cannot be saved");
+    return gallery::saveCheckedPng(window, file.string()) || failed("a dialog picture cannot be saved");
 }
 
 // The titled dialog with two items of its own in its application menu, painted.

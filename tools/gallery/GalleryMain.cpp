@@ -17,7 +17,8 @@
 // its own. "toolkit_gallery --backgrounds FOLDER" writes the background
 // pictures of every screen type and scheme, and the photograph as "gallery-photo.ppm", into the
 // host folder. The run works on a device of its own in a temporary folder, with
-// the fonts the device profile maps and no clock in what it draws.
+// the fonts the device profile maps and no clock in what it draws. What the layout check finds in
+// the pictures is written as "gallery_WIDTHxHEIGHT_layout.txt", one fault a line.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -30,7 +31,6 @@
 
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/ui/resources/ResourceApi.h"
-#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -52,6 +52,7 @@
 #include "tools/gallery/MessageBoxPictures.h"
 #include "tools/gallery/OpenFilePictures.h"
 #include "tools/gallery/WizardPictures.h"
+#include "tools/gallery/layout/LayoutCheck.h"
 #include "tools/gallery/WaitCursorPicture.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -117,7 +118,7 @@ bool savePicture(const std::filesystem::path& file, const CString& subtitle,
                  std::span<const gallery::Section> sections = gallery::gallerySections())
 {
     gallery::GalleryDialog dialog;
-    return showDialog(dialog, subtitle, sections) && platform::ui::saveWindowPng(dialog.m_hWnd, file.string());
+    return showDialog(dialog, subtitle, sections) && gallery::saveCheckedPng(dialog.m_hWnd, file.string());
 }
 
 // The controls page with its menu button's menu open: the button is tapped, and the screen is
@@ -155,7 +156,7 @@ bool saveOpenComboPicture(const std::filesystem::path& file)
         return false;
     }
     dialog.drawOverlays();
-    const bool saved = platform::ui::saveScreenPng(file.string());
+    const bool saved = gallery::saveCheckedPng(nullptr, file.string());
     dialog.dropCombo()->ShowDropDown(FALSE);
     gallery::pump();
     return saved;
@@ -246,5 +247,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "toolkit_gallery: no photograph at %s\n", KX_GALLERY_PHOTO);
         return 1;
     }
-    return saveGallery(folder, std::string(argv[1])) ? 0 : 1;
+    const bool saved = saveGallery(folder, std::string(argv[1]));
+    // What the layout check found in the pictures saved, even when a later one failed.
+    const bool written = layout::writeRecorded((folder / ("gallery_" + std::string(argv[1]) + "_layout.txt")).string());
+    return saved && written ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
+#include "tools/gallery/layout/LayoutCheck.h"
 
 namespace gallery {
 
@@ -18,7 +19,7 @@ bool menuPictureSaved = false;
 void saveOpenMenu(HWND owner, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(owner, id);
-    menuPictureSaved = platform::ui::saveScreenPng(menuPictureFile);
+    menuPictureSaved = saveCheckedPng(nullptr, menuPictureFile);
     PostMessageW(owner, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
@@ -31,6 +32,16 @@ void pump()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+bool saveCheckedPng(HWND window, const std::string& file)
+{
+    const bool saved = window ? platform::ui::saveWindowPng(window, file) : platform::ui::saveScreenPng(file);
+    if (saved) {
+        const std::string picture = std::filesystem::path(file).stem().string();
+        layout::record(window ? layout::checkWindow(window, picture) : layout::checkScreen(picture));
+    }
+    return saved;
 }
 
 bool saveScreenWhileMenuOpen(HWND owner, const std::filesystem::path& file, const std::function<void()>& open)

@@ -7,7 +7,6 @@
 #include "platform/ui/dialog/DialogApi.h"
 #include "platform/ui/mfc/CDialog.h"
 #include "platform/ui/resources/ResourceApi.h"
-#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "platform/ui/window/WindowStyles.h"
@@ -20,6 +19,7 @@
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkutils/ProductInfo.h"
 #include "source_vk/vkutils/ProductResources.h"
+#include "tools/gallery/GalleryRun.h"
 
 namespace gallery {
 
@@ -52,7 +52,7 @@ void saveShownDialog(HWND dialog, UINT, UINT_PTR id, DWORD)
     if (++ticks < kTicksBeforeSaving)
         return;
     KillTimer(dialog, id);
-    pictureSaved = platform::ui::saveWindowPng(dialog, pictureFile);
+    pictureSaved = gallery::saveCheckedPng(dialog, pictureFile);
     // Ended by its object: the file-exists dialog takes no Cancel.
     if (auto* object = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dialog)))
         object->EndDialog(IDCANCEL);

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/screen/ScreenCapture.h"
 #include "source_vk/vkUiUtils/SoftKeyboardLaunch.h"
 #include "source_vk/vkUiUtils/keyboard/KeyInputMFCDlg.h"
 #include "source_vk/vkUiUtils/keyboard/KeySetADlg.h"
@@ -57,7 +56,7 @@ public:
     bool saved() const { return saved_; }
 
 protected:
-    void whenOpen() override { saved_ = platform::ui::saveWindowPng(m_hWnd, file_); }
+    void whenOpen() override { saved_ = gallery::saveCheckedPng(m_hWnd, file_); }
 
 private:
     std::string file_;
@@ -109,7 +108,7 @@ protected:
         KillTimer(kSaveTimer);
         if (open_.popup && open_.popup->m_hWnd) {
             open_.popup->UpdateWindow();
-            open_.picture->saved = platform::ui::saveWindowPng(m_hWnd, open_.picture->file);
+            open_.picture->saved = gallery::saveCheckedPng(m_hWnd, open_.picture->file);
             open_.popup->EndDialog(IDCANCEL);
         }
         return 0;

@@ -1,11 +1,11 @@
 #include "tools/gallery/MessageBoxPictures.h"
 
 #include "platform/ui/dialog/DialogApi.h"
-#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/CMessageBoxDlg.h"
 #include "source_vk/vkUiUtils/MessageBoxes.h"
+#include "tools/gallery/GalleryRun.h"
 
 namespace gallery {
 
@@ -23,7 +23,7 @@ void saveShownBox(HWND box, UINT, UINT_PTR id, DWORD)
     KillTimer(box, id);
     if (!GetDlgItem(box, static_cast<int>(kBoxTextId)) || boxPictureSaved)
         return;
-    boxPictureSaved = platform::ui::saveWindowPng(box, boxPictureFile);
+    boxPictureSaved = gallery::saveCheckedPng(box, boxPictureFile);
     PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
 }
 

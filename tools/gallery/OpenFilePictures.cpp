@@ -4,12 +4,12 @@
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
-#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/openfile/CNameInputDlg.h"
 #include "source_vk/vkUiUtils/openfile/OpenFileDlgBase.h"
+#include "tools/gallery/GalleryRun.h"
 
 namespace gallery {
 
@@ -31,7 +31,7 @@ void saveShownOpenFileDialog(HWND dialog, UINT, UINT_PTR id, DWORD)
     if (openFileReportView)
         SendMessageW(dialog, WM_COMMAND, kOfdViewButtonId, 0);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    openFilePictureSaved = platform::ui::saveWindowPng(dialog, openFilePictureFile);
+    openFilePictureSaved = gallery::saveCheckedPng(dialog, openFilePictureFile);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -42,7 +42,7 @@ void saveShownNameDialog(HWND dialog, UINT, UINT_PTR id, DWORD)
     if (openFilePictureSaved)
         return;
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    openFilePictureSaved = platform::ui::saveWindowPng(dialog, openFilePictureFile);
+    openFilePictureSaved = gallery::saveCheckedPng(dialog, openFilePictureFile);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 

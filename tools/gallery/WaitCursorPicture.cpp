@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "platform/os/system/VirtualClock.h"
-#include "platform/ui/screen/ScreenCapture.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
 #include "platform/ui/window/WindowApi.h"
 #include "source_vk/vkUiUtils/WaitCursor.h"
+#include "tools/gallery/GalleryRun.h"
 
 namespace gallery {
 
@@ -48,7 +48,7 @@ bool saveWaitCursorPicture(const std::filesystem::path& file)
         HWND window = FindWindowW(CWaitCursorWnd::className(), nullptr);
         UpdateWindow(window);
         SendMessageW(window, WM_NULL, 0, 0);
-        saved = platform::ui::saveScreenPng(file.string());
+        saved = gallery::saveCheckedPng(nullptr, file.string());
     } else {
         std::fprintf(stderr, "toolkit_gallery: the wait cursor did not show\n");
     }

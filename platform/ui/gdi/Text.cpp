@@ -1,5 +1,6 @@
 // Text drawing and measuring in the DC's font.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/internal/FontFace.h"
 #include "platform/ui/internal/ScreenState.h"
 #include "platform/ui/internal/TextLayout.h"
+#include "platform/ui/internal/TextProbe.h"
 
 namespace {
 
@@ -74,6 +76,34 @@ std::u16string expandTabs(std::u16string_view text)
     return out;
 }
 
+// Tells the thread's probe where the whole text of a DrawTextW call needs to go, every line before
+// any ellipsis, and whether an ellipsis shortened what is drawn.
+void probeDrawText(const Canvas& canvas, const FontFace& face, const std::u16string& content, const RECT& rect,
+                   UINT format, int top, const std::vector<std::u16string>& drawn)
+{
+    constexpr UINT kEllipses = DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS;
+    const std::vector<std::u16string> whole =
+            (format & kEllipses) ? layoutTextLines(face, content, rect.right - rect.left, format & ~kEllipses) : drawn;
+    RECT box {std::numeric_limits<int>::max(), top, std::numeric_limits<int>::min(), top};
+    if (whole.empty())
+        box.left = box.right = rect.left;
+    int y = top;
+    for (const auto& line : whole) {
+        const int w = face.width(line);
+        int x = rect.left;
+        if (format & DT_CENTER)
+            x = rect.left + (rect.right - rect.left - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect.right - w;
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x + w);
+        y += face.metrics().height;
+    }
+    box.bottom = y;
+    reportDrawnText(canvas, content, box, (format & DT_NOCLIP) ? nullptr : &rect, whole != drawn,
+                    canvas.dc().state.bkMode == OPAQUE);
+}
+
 void drawRun(const Canvas& canvas, const FontFace& face, int x, int top, std::u16string_view text)
 {
     const DcState& s = canvas.dc().state;
@@ -135,6 +165,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format)
     Canvas canvas(dc);
     if (!canvas.ok())
         return 0;
+    if (textProbeInstalled())
+        probeDrawText(canvas, *face, content, *rect, format, y, lines);
     if (!(format & DT_NOCLIP))
         canvas.narrowClip(*rect);
     for (const auto& line : lines) {
@@ -161,10 +193,6 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, LPCRECT rect, LPCWSTR text,
     if (!canvas.ok())
         return FALSE;
     const DcState& s = canvas.dc().state;
-    if ((options & ETO_OPAQUE) && rect)
-        canvas.fillRect(*rect, s.bkColor);
-    if ((options & ETO_CLIPPED) && rect)
-        canvas.narrowClip(*rect);
     const std::u16string_view content = text ? std::u16string_view(text, length) : std::u16string_view();
     int width = 0;
     for (size_t i = 0; i < content.size(); ++i)
@@ -179,6 +207,14 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, LPCRECT rect, LPCWSTR text,
         top = y - face->metrics().ascent;
     else if (s.textAlign & TA_BOTTOM)
         top = y - face->metrics().height;
+    if (textProbeInstalled())
+        reportDrawnText(canvas, std::u16string(content), RECT {x, top, x + width, top + face->metrics().height},
+                        (options & ETO_CLIPPED) ? rect : nullptr, false,
+                        s.bkMode == OPAQUE || ((options & ETO_OPAQUE) && rect));
+    if ((options & ETO_OPAQUE) && rect)
+        canvas.fillRect(*rect, s.bkColor);
+    if ((options & ETO_CLIPPED) && rect)
+        canvas.narrowClip(*rect);
     if (!dx) {
         drawRun(canvas, *face, x, top, content);
     } else {

@@ -177,6 +177,7 @@ BOOL KeyInputMFCDlg::OnInitDialog()
     shiftedKeys_ = buildKeyTable(table, true);
     currentKeys_ = shift_ ? &shiftedKeys_ : &normalKeys_;
     makeFonts();
+    fitKeyCaptions();
     refreshKeys();
     if (isLetterLayout(layout_)) {
         if (shiftKey_.GetSafeHwnd())
@@ -312,6 +313,47 @@ void KeyInputMFCDlg::makeFonts()
         shiftedKeys_[i].font = key.font;
         ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(key.font->GetSafeHandle()), TRUE);
     }
+}
+
+// A key whose caption, normal or shifted, is wider than the part of the key a caption may take
+// (a key's caption keeps 4 pixels from either side) gets its font made smaller in proportion, so
+// that the whole caption shows rather than its first letters and dots.
+void KeyInputMFCDlg::fitKeyCaptions()
+{
+    constexpr int kCaptionMargins = 8;
+    HDC dc = ::GetDC(m_hWnd);
+    for (size_t i = 0; i < normalKeys_.size(); ++i) {
+        KeyRecord& key = normalKeys_[i];
+        HWND button = ::GetDlgItem(m_hWnd, key.id);
+        if (!button)
+            continue;
+        RECT client {};
+        ::GetClientRect(button, &client);
+        const int room = client.right - client.left - kCaptionMargins;
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
+        LOGFONTW face {};
+        if (room <= 0 || !font || !::GetObjectW(font, sizeof(face), &face) || face.lfHeight == 0)
+            continue;
+        HGDIOBJ previous = ::SelectObject(dc, font);
+        int widest = 0;
+        for (const CString& caption : {key.text, shiftedKeys_[i].text}) {
+            SIZE size {};
+            ::GetTextExtentPoint32W(dc, caption.GetString(), caption.GetLength(), &size);
+            widest = std::max(widest, static_cast<int>(size.cx));
+        }
+        ::SelectObject(dc, previous);
+        if (widest <= room)
+            continue;
+        face.lfHeight = face.lfHeight * room / widest;
+        face.lfWidth = 0;
+        auto smaller = std::make_shared<CFont>();
+        if (face.lfHeight == 0 || !smaller->CreateFontIndirect(&face))
+            continue;
+        key.font = smaller;
+        shiftedKeys_[i].font = smaller;
+        ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(smaller->GetSafeHandle()), TRUE);
+    }
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 // Faces.

@@ -83,6 +83,7 @@ private:
     void putKeyboardTitleButtons();
     void bindSpecialKeys();
     void makeFonts();
+    void fitKeyCaptions();
     void readInitialText();
     void keyDown(int keyId);
     void keyAction(int keyId);

@@ -6,7 +6,9 @@
 // for its first tap: "wizard_WIDTHxHEIGHT_RUN_NN_NAME.png" (RUN install, change, update, uninstall
 // or download; NN the picture's number in the run; NAME the page, or "box"). A process sees one screen, so each
 // screen size takes a run of its own. Without --pace the runs are headless; with it each tap waits
-// MS milliseconds, and where DISPLAY names a display the device is shown there as it goes.
+// MS milliseconds, and where DISPLAY names a display the device is shown there as it goes. What the
+// layout check finds in the pictures is written as "wizard_WIDTHxHEIGHT_layout.txt", one fault a
+// line.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "httpserver/TestHttpServer.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/ui/screen/ScreenCapture.h"
+#include "tools/gallery/layout/LayoutCheck.h"
 #include "tools/gallery/wizard/TappedRun.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 
@@ -102,7 +105,9 @@ bool saveRun(const GalleryRun& galleryRun, const std::string& prefix, const std:
         if (!platform::ui::saveScreenPng(file.string())) {
             std::fprintf(stderr, "wizard_gallery: %s was not saved\n", file.c_str());
             saved = false;
+            return;
         }
+        layout::record(layout::checkScreen(file.stem().string()));
     };
     if (galleryRun.kind == tapped::RunKind::Download) {
         const auto save = run.onShown;
@@ -173,10 +178,15 @@ int main(int argc, char** argv)
     try {
         const TestHttpServer server((std::filesystem::path(KX_SAMPLE_OUTPUT) / "update").string());
         const std::string prefix = "wizard_" + std::string(argv[1]) + "_";
+        bool saved = true;
         for (const GalleryRun& run : kRuns) {
-            if (!saveRun(run, prefix, folder, server.url("/files/bulletin.xml"), static_cast<unsigned>(paceMs)))
-                return 1;
+            saved = saveRun(run, prefix, folder, server.url("/files/bulletin.xml"), static_cast<unsigned>(paceMs));
+            if (!saved)
+                break;
         }
+        // What the layout check found in the pictures saved, even when a later run failed.
+        if (!layout::writeRecorded((folder / (prefix + "layout.txt")).string()) || !saved)
+            return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wizard_gallery: %s\n", error.what());
         return 1;
