@@ -279,6 +279,44 @@ TEST_F(FeatureSelectionPage, DependencyQuestionsDecideTheChange)
                       }));
 }
 
+// A group shows what its members hold as soon as the page shows it, and again when a dependency
+// changes one of its members.
+TEST_F(FeatureSelectionPage, AGroupShowsItsMembersStatesFromTheStart)
+{
+    const auto languages = addFeature(nullptr, u"Languages", FEATURE_NOT_PRESELECTED);
+    addFeature(languages, u"English", FEATURE_NOT_PRESELECTED);
+    addFeature(languages, u"Dansk");
+    const auto tools = addFeature(nullptr, u"Tools", FEATURE_NOT_PRESELECTED);
+    const auto grids = addFeature(tools, u"Grids", FEATURE_NOT_PRESELECTED);
+    addFeature(grids, u"Fine", FEATURE_NOT_PRESELECTED);
+    addFeature(grids, u"Coarse");
+    const auto viewer = addFeature(nullptr, u"Viewer", FEATURE_NOT_PRESELECTED);
+    viewer->addComponentFeature(u"Feature/Languages/English");
+    usePages({PAGE_FEATURE_SELECTION, PAGE_END});
+    PagesWizard wizard(options_, controller_);
+    std::vector<std::u16string> texts;
+    std::vector<std::string> states;
+    Script script({
+            [&] {
+                FeaturePage* shown = page(wizard);
+                ASSERT_NE(shown, nullptr);
+                states.push_back(dumpItems(shown->tree(), shown->tree().GetRootItem()));
+                toggle(*shown, viewer);
+            },
+            answerQuestion(texts, IDYES),
+            [&] {
+                FeaturePage* shown = page(wizard);
+                states.push_back(dumpItems(shown->tree(), shown->tree().GetRootItem()));
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            },
+    });
+    wizard.DoModal();
+    EXPECT_EQ(states, (std::vector<std::string> {
+                              "Languages 3 [Dansk 1, English 2], Tools 3 [Grids 3 [Fine 2, Coarse 1]], Viewer 2",
+                              "Languages 1 [Dansk 1, English 1], Tools 3 [Grids 3 [Fine 2, Coarse 1]], Viewer 1",
+                      }));
+}
+
 // Next reads "Install" exactly when the installation follows; Next and Back move on.
 TEST_F(FeatureSelectionPage, NextReadsInstallBeforeTheInstallationAndMovesOn)
 {

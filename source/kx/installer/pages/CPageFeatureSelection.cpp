@@ -188,17 +188,24 @@ void CPageFeatureSelection::sortTopLevelChildren()
 
 void CPageFeatureSelection::endUpdate()
 {
-    if (tree_.m_hWnd)
+    if (tree_.m_hWnd) {
         sortTopLevelChildren();
+        // The logic gives each feature its own selection: a group shows what its members hold.
+        tree_.showParentStates();
+    }
     ready_ = true;
     updateSummary();
 }
 
 void CPageFeatureSelection::selectionChanged(const std::shared_ptr<Feature>& feature, bool selected)
 {
-    if (HTREEITEM item = itemOf(feature.get()))
-        tree_.SetItemState(item, stateImage(selected ? kTreeChecked : kTreeUnchecked),
-                           TVIS_STATEIMAGEMASK);
+    HTREEITEM item = itemOf(feature.get());
+    if (!item)
+        return;
+    tree_.SetItemState(item, stateImage(selected ? kTreeChecked : kTreeUnchecked), TVIS_STATEIMAGEMASK);
+    // While the logic fills the tree the groups are shown once it is whole.
+    if (ready_)
+        tree_.showAncestorStates(item);
 }
 
 HTREEITEM CPageFeatureSelection::itemOf(const Feature* feature) const
