@@ -18,6 +18,9 @@ void CZelTreeCtrl::OnCustomDraw(NMHDR* header, LRESULT* result)
 {
     auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(header);
     if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        // The tree is filled with its items' background, so that no item shows as a box on it;
+        // the colour is taken anew at each paint, as the scheme or the enabled state may change.
+        SendMessage(TVM_SETBKCOLOR, 0, static_cast<LPARAM>(getThemeColor(IsWindowEnabled() ? 2 : 0)));
         *result = CDRF_NOTIFYITEMDRAW;
         return;
     }

@@ -14,7 +14,7 @@ public:
 
 protected:
     // Items: selected theme colours 12 on 11, others 3 on 2; every item 30 on 0 while the tree is
-    // disabled.
+    // disabled. The tree's own background is 2, or 0 while it is disabled.
     void OnCustomDraw(NMHDR* header, LRESULT* result);
     BOOL OnEraseBkgnd(CDC* dc);
     // The platform paints the tree; its sunken border goes over it.

@@ -393,3 +393,32 @@ TEST(CheckTriStateTreePixels, TheThreeStatesOnEachScreenType)
         }
     }
 }
+
+// The tree is filled with its items' background in every colour scheme, enabled and disabled: an
+// item's label, the room right of it and below the last row are one colour.
+TEST(CheckTriStateTreePixels, TheTreeIsFilledWithItsItemsBackground)
+{
+    uitest::UiDevice device(320, 240);
+    uitest::SavedTheme theme;
+    for (int scheme = 0; scheme < kColorSchemeCount; ++scheme) {
+        switchColorScheme(scheme);
+        CheckTree t({-1, 0}, "12");
+        t.tree.SelectItem(nullptr);
+        for (const bool enabled : {true, false}) {
+            SCOPED_TRACE("scheme " + std::to_string(scheme) + (enabled ? " enabled" : " disabled"));
+            t.tree.EnableWindow(enabled);
+            t.tree.Invalidate();
+            uitest::pump();
+            const COLORREF back = getThemeColor(enabled ? 2 : 0);
+            RECT label {};
+            ASSERT_TRUE(t.tree.GetItemRect(t.items[1], &label, TRUE));
+            const int middle = (label.top + label.bottom) / 2;
+            for (const POINT client : {POINT {label.left + 1, middle}, POINT {label.right + 3, middle},
+                                       POINT {label.left + 1, label.bottom + 6}}) {
+                POINT p = client;
+                ClientToScreen(t.tree, &p);
+                EXPECT_EQ(platform::ui::screenPixel(p.x, p.y), back) << client.x << "," << client.y;
+            }
+        }
+    }
+}

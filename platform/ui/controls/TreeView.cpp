@@ -1,11 +1,13 @@
 // The "SysTreeView32" class: items, expansion, selection and sorting.
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/CaseMapping.h"
 #include "platform/ui/controls/TreeViewState.h"
 #include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
+#include "platform/ui/window/WindowApi.h"
 
 namespace platform::ui {
 
@@ -166,6 +168,28 @@ LRESULT itemFields(HWND tree, TreeViewState& state, UINT message, TVITEMW* field
     return TRUE;
 }
 
+// Messages after which the rows shown, their count or the room for them may differ.
+bool movesRows(UINT message)
+{
+    switch (message) {
+    case TVM_INSERTITEMW:
+    case TVM_DELETEITEM:
+    case TVM_EXPAND:
+    case TVM_SELECTITEM:
+    case TVM_ENSUREVISIBLE:
+    case TVM_SETIMAGELIST:
+    case WM_SIZE:
+    case WM_SETFONT:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_VSCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT treeMessage(HWND tree, TreeViewState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto item = reinterpret_cast<HTREEITEM>(lParam);
@@ -226,6 +250,14 @@ LRESULT treeMessage(HWND tree, TreeViewState& state, UINT message, WPARAM wParam
         InvalidateRect(tree, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(std::exchange(slot, reinterpret_cast<HIMAGELIST>(lParam)));
     }
+    case TVM_SETBKCOLOR: {
+        const COLORREF before = std::exchange(state.background, static_cast<COLORREF>(lParam));
+        if (before != state.background)
+            InvalidateRect(tree, nullptr, TRUE);
+        return static_cast<LRESULT>(before);
+    }
+    case TVM_GETBKCOLOR:
+        return static_cast<LRESULT>(state.background);
     case TVM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? state.stateImages : state.images);
     case TVM_GETITEMRECT: {
@@ -326,6 +358,7 @@ LRESULT treeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     auto state = extensionOf<TreeViewState>(tree);
     if (!state)
         return DefWindowProcW(tree, message, wParam, lParam);
+    LRESULT result = 0;
     switch (message) {
     case WM_PAINT:
         paintControl(tree, paintTreeView);
@@ -341,10 +374,15 @@ LRESULT treeViewProc(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
     case WM_KEYDOWN:
     case WM_VSCROLL:
-        return treeViewInput(tree, *state, message, wParam, lParam);
+        result = treeViewInput(tree, *state, message, wParam, lParam);
+        break;
     default:
-        return treeMessage(tree, *state, message, wParam, lParam);
+        result = treeMessage(tree, *state, message, wParam, lParam);
+        break;
     }
+    if (movesRows(message) && IsWindow(tree))
+        treeUpdateScrollBar(tree, *state);
+    return result;
 }
 
 }  // namespace platform::ui

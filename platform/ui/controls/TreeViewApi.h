@@ -103,6 +103,9 @@ constexpr UINT TVM_HITTEST = TVM_FIRST + 17;
 constexpr UINT TVM_SORTCHILDREN = TVM_FIRST + 19;  // by text, ignoring case
 constexpr UINT TVM_ENSUREVISIBLE = TVM_FIRST + 20;
 constexpr UINT TVM_SORTCHILDRENCB = TVM_FIRST + 21;
+// lParam the colour behind the items, -1 for the window colour; answers the colour before.
+constexpr UINT TVM_SETBKCOLOR = TVM_FIRST + 29;
+constexpr UINT TVM_GETBKCOLOR = TVM_FIRST + 31;  // -1: the window colour
 constexpr UINT TVM_GETITEMSTATE = TVM_FIRST + 39;
 constexpr UINT TVM_INSERTITEMW = TVM_FIRST + 50;
 constexpr UINT TVM_GETITEMW = TVM_FIRST + 62;

@@ -29,6 +29,12 @@ struct TreeViewState : WindowExtension {
     HIMAGELIST images = nullptr;
     HIMAGELIST stateImages = nullptr;
     int top = 0;  // the first visible row
+    COLORREF background = static_cast<COLORREF>(-1);  // -1: the window colour
+    struct {
+        int rows = -1;
+        int page = -1;
+        int top = -1;
+    } bar;  // what the vertical scroll bar was last given
     bool focused = false;
     TreeNode* find(HTREEITEM item)
     {
@@ -41,6 +47,12 @@ struct TreeViewState : WindowExtension {
 // The items shown, top to bottom, with their depth.
 std::vector<std::pair<HTREEITEM, int>> treeRows(TreeViewState& state);
 int treeRowHeight(HWND tree, const TreeViewState& state);
+// The whole rows the client area shows, at least 1.
+int treePageRows(HWND tree, const TreeViewState& state);
+// Shows the vertical scroll bar while the rows do not fit, with the rows shown, and keeps the top
+// row where no room is left empty below the last.
+void treeUpdateScrollBar(HWND tree, TreeViewState& state);
+COLORREF treeBackground(const TreeViewState& state);
 int treeIndent();
 bool treeExpand(HWND tree, TreeViewState& state, HTREEITEM item, UINT action);
 bool treeSelect(HWND tree, TreeViewState& state, HTREEITEM item, UINT cause);

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/controls/ProgressApi.h"
 #include "platform/ui/controls/TreeViewState.h"
 #include "platform/ui/internal/ControlProcs.h"
 #include "platform/ui/window/InputApi.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/PaintApi.h"
+#include "platform/ui/window/WindowApi.h"
 
 namespace platform::ui {
 
@@ -144,9 +146,7 @@ void keyPress(HWND tree, TreeViewState& state, int key)
 
 void scroll(HWND tree, TreeViewState& state, WPARAM request)
 {
-    RECT client {};
-    GetClientRect(tree, &client);
-    const int page = std::max(1, static_cast<int>(client.bottom) / treeRowHeight(tree, state));
+    const int page = treePageRows(tree, state);
     if (scrolledTop(request, state.top, page, static_cast<int>(treeRows(state).size()) - page, &state.top))
         InvalidateRect(tree, nullptr, TRUE);
 }
@@ -174,7 +174,7 @@ void paintItem(HWND tree, HDC dc, TreeViewState& state, HTREEITEM item, int dept
     draw.clrText = GetSysColor(highlighted             ? COLOR_HIGHLIGHTTEXT
                                : IsWindowEnabled(tree) ? COLOR_WINDOWTEXT
                                                        : COLOR_GRAYTEXT);
-    draw.clrTextBk = GetSysColor(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    draw.clrTextBk = highlighted ? GetSysColor(COLOR_HIGHLIGHT) : treeBackground(state);
     const LRESULT answer =
             (paintAnswer & CDRF_NOTIFYITEMDRAW) ? customDrawStage(tree, draw.nmcd, CDDS_ITEMPREPAINT) : 0;
     if (!(answer & CDRF_SKIPDEFAULT)) {
@@ -232,6 +232,39 @@ int treeRowHeight(HWND tree, const TreeViewState& state)
     return std::max({controlFontMetrics(tree).tmHeight + 4, images, checkBoxSide() + 3});
 }
 
+int treePageRows(HWND tree, const TreeViewState& state)
+{
+    RECT client {};
+    GetClientRect(tree, &client);
+    return std::max(1, static_cast<int>(client.bottom) / treeRowHeight(tree, state));
+}
+
+void treeUpdateScrollBar(HWND tree, TreeViewState& state)
+{
+    const int rows = static_cast<int>(treeRows(state).size());
+    // The bar takes width only: the rows a page shows are the same with it or without it.
+    const int page = treePageRows(tree, state);
+    state.top = std::clamp(state.top, 0, std::max(0, rows - page));
+    const bool needed = rows > page;
+    const DWORD style = treeStyle(tree);
+    if (needed != ((style & WS_VSCROLL) != 0)) {
+        SetWindowLongW(tree, GWL_STYLE, static_cast<LONG>(needed ? style | WS_VSCROLL : style & ~WS_VSCROLL));
+        RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        state.bar.rows = -1;
+    }
+    if (!needed || (state.bar.rows == rows && state.bar.page == page && state.bar.top == state.top))
+        return;
+    state.bar = {rows, page, state.top};
+    SCROLLINFO info {sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, rows - 1, static_cast<UINT>(page),
+                     state.top, 0};
+    SetScrollInfo(tree, SB_VERT, &info, TRUE);
+}
+
+COLORREF treeBackground(const TreeViewState& state)
+{
+    return state.background == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_WINDOW) : state.background;
+}
+
 void treeEnsureVisible(HWND tree, TreeViewState& state, HTREEITEM item)
 {
     for (HTREEITEM up = state.nodes[item].parent; up; up = state.nodes[up].parent) {
@@ -240,9 +273,7 @@ void treeEnsureVisible(HWND tree, TreeViewState& state, HTREEITEM item)
     }
     int depth = 0;
     const int row = rowOf(state, item, &depth);
-    RECT client {};
-    GetClientRect(tree, &client);
-    const int page = std::max(1, static_cast<int>(client.bottom) / treeRowHeight(tree, state));
+    const int page = treePageRows(tree, state);
     if (row < state.top)
         state.top = row;
     else if (row >= state.top + page)
@@ -302,7 +333,9 @@ void paintTreeView(HWND tree, HDC dc)
     GetClientRect(tree, &draw.nmcd.rc);
     const LRESULT answer = customDrawStage(tree, draw.nmcd, CDDS_PREPAINT);
     if (!(answer & CDRF_SKIPDEFAULT)) {
-        FillRect(dc, &draw.nmcd.rc, GetSysColorBrush(COLOR_WINDOW));
+        HBRUSH back = CreateSolidBrush(treeBackground(*state));
+        FillRect(dc, &draw.nmcd.rc, back);
+        DeleteObject(back);
         const auto rows = treeRows(*state);
         const int height = treeRowHeight(tree, *state);
         for (int i = state->top; i < static_cast<int>(rows.size()); ++i) {

@@ -150,6 +150,27 @@ void CZelCheckTriStateTreeCtrl::setCheck(HTREEITEM item, UINT state)
     propagate(item);
 }
 
+void CZelCheckTriStateTreeCtrl::showParentStates()
+{
+    combineSubtrees(GetRootItem());
+}
+
+void CZelCheckTriStateTreeCtrl::showAncestorStates(HTREEITEM item)
+{
+    if (item)
+        adjustAncestors(item);
+}
+
+void CZelCheckTriStateTreeCtrl::combineSubtrees(HTREEITEM first)
+{
+    for (HTREEITEM item = first; item; item = GetNextSiblingItem(item)) {
+        if (HTREEITEM child = GetChildItem(item)) {
+            combineSubtrees(child);
+            setState(item, combineChildren(item));
+        }
+    }
+}
+
 UINT CZelCheckTriStateTreeCtrl::decideItemState(HTREEITEM item, UINT proposed)
 {
     HWND owner = ownerWindow();

@@ -31,6 +31,11 @@ public:
     // An unavailable item becomes unchecked and nothing else changes; a changeable one takes the
     // state and the tree is adjusted from it; an unchangeable one is left alone.
     void setCheck(HTREEITEM item, UINT state);
+    // Every item with children shows what its children hold (checked, unchecked or partly
+    // checked), deepest first: for a tree filled item by item with the states of their own.
+    void showParentStates();
+    // The item's ancestors show what their children hold, after the item's state was set alone.
+    void showAncestorStates(HTREEITEM item);
 
     // The state the item is to take: by default the owner's answer to kTreeDecideStateMessage.
     virtual UINT decideItemState(HTREEITEM item, UINT proposed);
@@ -59,6 +64,7 @@ private:
     void propagate(HTREEITEM item);
     void pushDown(HTREEITEM item, UINT state, bool* someChecked, bool* someUnchecked);
     void adjustAncestors(HTREEITEM item);
+    void combineSubtrees(HTREEITEM first);
     UINT combineChildren(HTREEITEM item) const;
     HWND ownerWindow() const;
 

@@ -17,6 +17,7 @@ namespace {
 
 class FeatureSelectionPage : public FeaturePagesFixture {
 protected:
+    explicit FeatureSelectionPage(int width = 480, int height = 640) : FeaturePagesFixture(width, height) { }
     void SetUp() override
     {
         FeaturePagesFixture::SetUp();
@@ -28,6 +29,18 @@ protected:
         controller_->getPathContext().setBaseFolder(u"\\Program Files\\Field Maps");
     }
     FeaturePage* page(const PagesWizard& wizard) const { return wizard.page<FeaturePage>(); }
+    // A feature that needs the internet, whose description wraps to several lines on every
+    // screen, and a plain one.
+    std::shared_ptr<Feature> addLongDescribedOnlineFeature()
+    {
+        const auto online = addFeature(nullptr, u"Online", FEATURE_PRESELECTED, false);
+        online->setCompressedSize(100);
+        online->setDescription(u"The field program with its projects, point and line templates, areas, the "
+                               u"coordinate systems of the region, and the reports that the office reads back.");
+        controller_->getItemMap().addItem(*online, ITEM_DOWNLOAD, u"http://example.invalid/online.pkg", 5);
+        addFeature(nullptr, u"Plain");
+        return online;
+    }
 };
 
 // The items as "text state" with their children in brackets, e.g. "A 1 [B 2, C 1]".
@@ -43,6 +56,12 @@ std::string dumpItems(CTreeCtrl& tree, HTREEITEM first)
     }
     return text;
 }
+
+// The page on the smallest screen.
+class FeatureSelectionPageQvga : public FeatureSelectionPage {
+protected:
+    FeatureSelectionPageQvga() : FeatureSelectionPage(320, 240) { }
+};
 
 // Toggles the item's box by the space key.
 void toggle(FeaturePage& page, const std::shared_ptr<Feature>& feature)
@@ -277,6 +296,173 @@ TEST_F(FeatureSelectionPage, DependencyQuestionsDecideTheChange)
                               "Viewer 1, Map tiles 1 / 11",
                               "Viewer 2, Map tiles 2 / 00",
                       }));
+}
+
+// A group shows what its members hold as soon as the page shows it, and again when a dependency
+// changes one of its members.
+TEST_F(FeatureSelectionPage, AGroupShowsItsMembersStatesFromTheStart)
+{
+    const auto languages = addFeature(nullptr, u"Languages", FEATURE_NOT_PRESELECTED);
+    addFeature(languages, u"English", FEATURE_NOT_PRESELECTED);
+    addFeature(languages, u"Dansk");
+    const auto tools = addFeature(nullptr, u"Tools", FEATURE_NOT_PRESELECTED);
+    const auto grids = addFeature(tools, u"Grids", FEATURE_NOT_PRESELECTED);
+    addFeature(grids, u"Fine", FEATURE_NOT_PRESELECTED);
+    addFeature(grids, u"Coarse");
+    const auto viewer = addFeature(nullptr, u"Viewer", FEATURE_NOT_PRESELECTED);
+    viewer->addComponentFeature(u"Feature/Languages/English");
+    usePages({PAGE_FEATURE_SELECTION, PAGE_END});
+    PagesWizard wizard(options_, controller_);
+    std::vector<std::u16string> texts;
+    std::vector<std::string> states;
+    Script script({
+            [&] {
+                FeaturePage* shown = page(wizard);
+                ASSERT_NE(shown, nullptr);
+                states.push_back(dumpItems(shown->tree(), shown->tree().GetRootItem()));
+                toggle(*shown, viewer);
+            },
+            answerQuestion(texts, IDYES),
+            [&] {
+                FeaturePage* shown = page(wizard);
+                states.push_back(dumpItems(shown->tree(), shown->tree().GetRootItem()));
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            },
+    });
+    wizard.DoModal();
+    EXPECT_EQ(states, (std::vector<std::string> {
+                              "Languages 3 [Dansk 1, English 2], Tools 3 [Grids 3 [Fine 2, Coarse 1]], Viewer 2",
+                              "Languages 1 [Dansk 1, English 1], Tools 3 [Grids 3 [Fine 2, Coarse 1]], Viewer 1",
+                      }));
+}
+
+// On the smallest screen the sample's six features do not fit the tree: its scroll bar brings the
+// last into view, tap by tap.
+TEST_F(FeatureSelectionPageQvga, TheLastFeatureIsReachedByTheTreesScrollBar)
+{
+    addFeature(nullptr, u"Main", FEATURE_REQUIRED)->setPrompt(u"Survey Pad");
+    addFeature(nullptr, u"GridTool")->setPrompt(u"Grid Check");
+    const auto languages = addFeature(nullptr, u"Languages", FEATURE_NOT_PRESELECTED);
+    addFeature(languages, u"English", FEATURE_NOT_PRESELECTED);
+    addFeature(languages, u"Dansk");
+    const auto help = addFeature(nullptr, u"Help");
+    help->setPrompt(u"Help files");
+    usePages({PAGE_FEATURE_SELECTION, PAGE_END});
+    PagesWizard wizard(options_, controller_);
+    auto lastShown = [&] {
+        CTreeCtrl& tree = page(wizard)->tree();
+        RECT row {};
+        RECT client {};
+        tree.GetClientRect(&client);
+        return tree.GetItemRect(page(wizard)->itemOf(help.get()), &row, FALSE) && row.top >= 0 &&
+               row.bottom <= client.bottom;
+    };
+    bool hiddenAtFirst = false;
+    auto tapLowerEnd = [&]() -> Script::Step {
+        return [&] {
+            RECT whole {};
+            GetWindowRect(page(wizard)->tree(), &whole);
+            platform::ui::tap(POINT {whole.right - 4, whole.bottom - 4});
+        };
+    };
+    Script script({
+            [&] {
+                ASSERT_NE(page(wizard), nullptr);
+                hiddenAtFirst = !lastShown();
+                EXPECT_TRUE(page(wizard)->tree().GetStyle() & WS_VSCROLL);
+            },
+            tapLowerEnd(),
+            tapLowerEnd(),
+            tapLowerEnd(),
+            tapLowerEnd(),
+            tapLowerEnd(),
+            tapLowerEnd(),
+            [&] {
+                EXPECT_TRUE(lastShown());
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            },
+    });
+    wizard.DoModal();
+    EXPECT_TRUE(hiddenAtFirst) << "the tree is to be too small for the six features";
+}
+
+// The selected feature's description, of at least `lines` lines as the static wraps it, shows
+// whole between the tree and the requirement line.
+void expectWholeDescription(FeaturePage& shown, int lines)
+{
+    HWND dialog = shown.m_hWnd;
+    ASSERT_TRUE(itemVisible(dialog, FeaturePage::kRequirementId));
+    HWND field = GetDlgItem(dialog, FeaturePage::kDescriptionId);
+    RECT box {};
+    GetClientRect(field, &box);
+    const std::u16string text = itemText(dialog, FeaturePage::kDescriptionId);
+    HDC dc = GetDC(field);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(field, WM_GETFONT, 0, 0)));
+    RECT measured {0, 0, box.right, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+              DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(field, dc);
+    EXPECT_GE(measured.bottom, lines * metrics.tmHeight) << "the description is to need " << lines << " lines";
+    EXPECT_GE(box.bottom, measured.bottom);
+    RECT description {};
+    RECT requirement {};
+    RECT tree {};
+    GetWindowRect(field, &description);
+    GetWindowRect(GetDlgItem(dialog, FeaturePage::kRequirementId), &requirement);
+    GetWindowRect(shown.tree(), &tree);
+    EXPECT_LE(description.bottom, requirement.top);
+    EXPECT_LE(tree.bottom, description.top);
+}
+
+// A description of three lines shows whole above the requirement line on the smallest screen: the
+// room comes from the tree, which scrolls.
+TEST_F(FeatureSelectionPageQvga, TheWholeDescriptionShowsAboveTheRequirementLine)
+{
+    const auto online = addLongDescribedOnlineFeature();
+    usePages({PAGE_FEATURE_SELECTION, PAGE_END});
+    PagesWizard wizard(options_, controller_);
+    Script script({
+            [&] {
+                ASSERT_NE(page(wizard), nullptr);
+                page(wizard)->tree().SelectItem(page(wizard)->itemOf(online.get()));
+                expectWholeDescription(*page(wizard), 3);
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            },
+    });
+    wizard.DoModal();
+}
+
+// A screen turned to another type lays the page out from its template: the description is fitted
+// to the new layout.
+TEST_F(FeatureSelectionPage, TheDescriptionIsFittedAgainOnATurnedScreen)
+{
+    const auto online = addLongDescribedOnlineFeature();
+    usePages({PAGE_FEATURE_SELECTION, PAGE_END});
+    PagesWizard wizard(options_, controller_);
+    // The profile's screen comes back for the tests after this one, whatever the steps reach.
+    struct ProfileScreenBack {
+        ~ProfileScreenBack() { platform::ui::setScreenSize(0, 0); }
+    } screenBack;
+    Script script({
+            [&] {
+                ASSERT_NE(page(wizard), nullptr);
+                page(wizard)->tree().SelectItem(page(wizard)->itemOf(online.get()));
+                expectWholeDescription(*page(wizard), 2);
+                platform::ui::setScreenSize(640, 480);
+            },
+            [&] {
+                expectWholeDescription(*page(wizard), 2);
+                platform::ui::setScreenSize(0, 0);
+            },
+            [&] {
+                expectWholeDescription(*page(wizard), 2);
+                wizard.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            },
+    });
+    wizard.DoModal();
 }
 
 // Next reads "Install" exactly when the installation follows; Next and Back move on.

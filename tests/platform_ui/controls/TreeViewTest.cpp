@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "platform/ui/controls/ProgressApi.h"
 #include "platform/ui/mfc/CTreeCtrl.h"
 #include "platform_ui/controls/ControlTestSupport.h"
 
@@ -414,4 +415,110 @@ TEST(TreeViews, CheckBoxesGrowWithTheScreenAsRowsDo)
         EXPECT_GE(label.bottom - label.top, s.side + 3);
         DestroyWindow(owner);
     }
+}
+
+// The colour behind the items fills the whole tree, under the labels and below the last row alike,
+// so that no label shows as a box on the tree.
+TEST(TreeViews, TheBackgroundColourFillsTheTreeAndItsLabels)
+{
+    UiDevice device;
+    HWND owner = makeTreeParent();
+    Tree t;
+    build(t, owner, false);
+    t.tree.SelectItem(nullptr);
+    constexpr COLORREF kBack = RGB(20, 40, 60);
+    struct Case {
+        const char* name;
+        COLORREF set;
+        COLORREF shown;
+    } cases[] = {
+            {"its own colour", kBack, kBack},
+            {"the window colour again", static_cast<COLORREF>(-1), GetSysColor(COLOR_WINDOW)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessageW(t.tree, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(c.set));
+        EXPECT_EQ(static_cast<COLORREF>(SendMessageW(t.tree, TVM_GETBKCOLOR, 0, 0)), c.set);
+        pump();
+        RECT label {};
+        ASSERT_TRUE(t.tree.GetItemRect(t.other, &label, TRUE));
+        const POINT edge = at(t.tree, label.left + 1, (label.top + label.bottom) / 2);
+        const POINT right = at(t.tree, label.right + 4, (label.top + label.bottom) / 2);
+        const POINT below = at(t.tree, label.left + 1, label.bottom + 10);
+        EXPECT_EQ(platform::ui::screenPixel(edge.x, edge.y), c.shown);
+        EXPECT_EQ(platform::ui::screenPixel(right.x, right.y), c.shown);
+        EXPECT_EQ(platform::ui::screenPixel(below.x, below.y), c.shown);
+    }
+    DestroyWindow(owner);
+}
+
+// Rows that do not fit bring the vertical scroll bar, whose taps and the keys reach the last row;
+// once they fit again the bar goes and the first row is at the top.
+TEST(TreeViews, AScrollBarShowsWhileTheRowsDoNotFit)
+{
+    UiDevice device;
+    HWND owner = makeTreeParent();
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES,
+                            RECT {10, 10, 200, 60}, CWnd::FromHandle(owner), 11));
+    std::vector<HTREEITEM> items;
+    for (const char16_t* text : {u"One", u"Two", u"Three"})
+        items.push_back(tree.InsertItem(text));
+    pump();
+    auto hasBar = [&] { return (GetWindowLongW(tree, GWL_STYLE) & WS_VSCROLL) != 0; };
+    auto shown = [&](HTREEITEM item) {
+        RECT row {};
+        RECT client {};
+        tree.GetClientRect(&client);
+        return tree.GetItemRect(item, &row, FALSE) && row.top >= 0 && row.bottom <= client.bottom;
+    };
+    const int page = static_cast<int>(tree.SendMessage(TVM_GETVISIBLECOUNT, 0, 0));
+    ASSERT_GE(page, 1);
+    ASSERT_LT(page, 6) << "the tree is to show fewer rows than it will have";
+    EXPECT_EQ(hasBar(), page < 3);
+    for (const char16_t* text : {u"Four", u"Five", u"Six"})
+        items.push_back(tree.InsertItem(text));
+    pump();
+    ASSERT_TRUE(hasBar());
+    SCROLLINFO info {sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(tree, SB_VERT, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 5);
+    EXPECT_EQ(static_cast<int>(info.nPage), page);
+    EXPECT_EQ(info.nPos, 0);
+    EXPECT_FALSE(shown(items.back()));
+
+    // Taps on the bar's lower end, as a person reaches the last row.
+    RECT whole {};
+    GetWindowRect(tree, &whole);
+    const POINT lowerEnd {whole.right - 3, whole.bottom - 3};
+    for (int tap = 0; tap < 6 && !shown(items.back()); ++tap)
+        tapAt(lowerEnd);
+    EXPECT_TRUE(shown(items.back()));
+    EXPECT_FALSE(shown(items.front()));
+    EXPECT_EQ(GetScrollPos(tree, SB_VERT), 6 - page);
+
+    // The keys: the first row brings the view back up, and the bar follows.
+    tree.SetFocus();
+    tree.SelectItem(items.back());
+    pump();
+    press(VK_UP);
+    for (size_t i = 0; i < items.size(); ++i)
+        press(VK_UP);
+    EXPECT_EQ(tree.GetSelectedItem(), items.front());
+    EXPECT_TRUE(shown(items.front()));
+    EXPECT_EQ(GetScrollPos(tree, SB_VERT), 0);
+    press(VK_DOWN);
+    for (size_t i = 0; i < items.size(); ++i)
+        press(VK_DOWN);
+    EXPECT_TRUE(shown(items.back()));
+    EXPECT_EQ(GetScrollPos(tree, SB_VERT), 6 - page);
+
+    // Rows that fit again: no bar, nothing scrolled away.
+    for (size_t i = 1; i < items.size(); ++i)
+        tree.DeleteItem(items[i]);
+    pump();
+    EXPECT_FALSE(hasBar());
+    EXPECT_TRUE(shown(items.front()));
+    DestroyWindow(owner);
 }

@@ -1,5 +1,7 @@
 #include "source/kx/installer/pages/CPageFeatureSelection.h"
 
+#include <algorithm>
+
 #include "platform/ui/mfc/DataExchange.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -40,6 +42,26 @@ RECT controlRect(CWnd& page, UINT id)
         page.ScreenToClient(&rect);
     }
     return rect;
+}
+
+// The height the text takes in the static when wrapped at its width, as the static draws it.
+int wrappedTextHeight(HWND control, const CString& text, int width)
+{
+    if (!control || text.IsEmpty() || width <= 0)
+        return 0;
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT measured {0, 0, width, 0};
+    ::DrawTextW(dc, text, text.GetLength(), &measured, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return measured.bottom - measured.top;
+}
+
+void moveControl(CWnd& page, UINT id, const RECT& rect)
+{
+    if (HWND control = ::GetDlgItem(page.m_hWnd, static_cast<int>(id)))
+        ::MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
 }  // namespace
@@ -130,14 +152,9 @@ void CPageFeatureSelection::refreshPage()
     setItemText(kSpaceLabelId, xlateText(u"Space required:"));
     setItemText(kSpaceId, u"");
 
-    descriptionRect_ = controlRect(*this, kDescriptionId);
-    extendedDescriptionRect_ = descriptionRect_;
-    const RECT requirement = controlRect(*this, kRequirementId);
-    if (requirement.bottom > extendedDescriptionRect_.bottom)
-        extendedDescriptionRect_.bottom = requirement.bottom;
-
     if (logic())
         logic()->applyDefaults();
+    layoutDescription();
     if (HTREEITEM first = tree_.m_hWnd ? tree_.GetRootItem() : nullptr) {
         tree_.EnsureVisible(first);
         tree_.SelectItem(first);
@@ -150,6 +167,60 @@ void CPageFeatureSelection::refreshPage()
                        u"preselected to be reinstalled.",
                        getTitle(getWizard()->getController(), false), MB_OK | MB_ICONINFORMATION);
     CWizardPage::refreshPage();
+}
+
+void CPageFeatureSelection::relayoutForScreen()
+{
+    // A new screen type brings its template's layout back: the description is fitted to it anew.
+    const bool newLayout = getScreenType() != laidOutFor_;
+    CWizardPage::relayoutForScreen();
+    if (!newLayout)
+        return;
+    layoutDescription();
+    showItemInfo(tree_.m_hWnd ? tree_.GetSelectedItem() : nullptr);
+}
+
+void CPageFeatureSelection::layoutDescription()
+{
+    laidOutFor_ = getScreenType();
+    descriptionRect_ = controlRect(*this, kDescriptionId);
+    extendedDescriptionRect_ = descriptionRect_;
+    const RECT requirement = controlRect(*this, kRequirementId);
+    if (requirement.bottom > extendedDescriptionRect_.bottom)
+        extendedDescriptionRect_.bottom = requirement.bottom;
+    fitDescription();
+}
+
+void CPageFeatureSelection::fitDescription()
+{
+    // The longest description the features have, wrapped at the field's width.
+    HWND field = ::GetDlgItem(m_hWnd, static_cast<int>(kDescriptionId));
+    int needed = 0;
+    for (const auto& [key, entry] : items_) {
+        CString description;
+        bool notAvailable = false;
+        bool online = false;
+        bool administrator = false;
+        if (logic() && entry.feature)
+            logic()->getItemInfo(entry.feature, description, notAvailable, online, administrator);
+        if (!description.IsEmpty())
+            needed = std::max(needed, wrappedTextHeight(field, xlateText(description),
+                                                        descriptionRect_.right - descriptionRect_.left));
+    }
+    // The field grows upwards, above the requirement line, into the tree, which scrolls; the tree
+    // keeps at least half of its height.
+    RECT tree = controlRect(*this, kTreeId);
+    const int missing = needed - (descriptionRect_.bottom - descriptionRect_.top);
+    const int taken = std::min(missing, (tree.bottom - tree.top) / 2);
+    if (taken <= 0)
+        return;
+    tree.bottom -= taken;
+    moveControl(*this, kTreeId, tree);
+    descriptionRect_.top -= taken;
+    extendedDescriptionRect_.top -= taken;
+    RECT label = controlRect(*this, kDescriptionLabelId);
+    OffsetRect(&label, 0, -taken);
+    moveControl(*this, kDescriptionLabelId, label);
 }
 
 void CPageFeatureSelection::beginUpdate()
@@ -188,17 +259,24 @@ void CPageFeatureSelection::sortTopLevelChildren()
 
 void CPageFeatureSelection::endUpdate()
 {
-    if (tree_.m_hWnd)
+    if (tree_.m_hWnd) {
         sortTopLevelChildren();
+        // The logic gives each feature its own selection: a group shows what its members hold.
+        tree_.showParentStates();
+    }
     ready_ = true;
     updateSummary();
 }
 
 void CPageFeatureSelection::selectionChanged(const std::shared_ptr<Feature>& feature, bool selected)
 {
-    if (HTREEITEM item = itemOf(feature.get()))
-        tree_.SetItemState(item, stateImage(selected ? kTreeChecked : kTreeUnchecked),
-                           TVIS_STATEIMAGEMASK);
+    HTREEITEM item = itemOf(feature.get());
+    if (!item)
+        return;
+    tree_.SetItemState(item, stateImage(selected ? kTreeChecked : kTreeUnchecked), TVIS_STATEIMAGEMASK);
+    // While the logic fills the tree the groups are shown once it is whole.
+    if (ready_)
+        tree_.showAncestorStates(item);
 }
 
 HTREEITEM CPageFeatureSelection::itemOf(const Feature* feature) const

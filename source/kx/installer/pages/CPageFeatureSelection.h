@@ -35,6 +35,7 @@ public:
 
     BOOL OnInitDialog() override;
     void refreshPage() override;
+    void relayoutForScreen() override;
     void beforeDestroy() override;
     bool isNextEnabled() override;
     CString getNextCaption() override;
@@ -69,6 +70,10 @@ private:
         HTREEITEM item = nullptr;
     };
     void updateSummary();
+    // Records the description's two rectangles from the template's layout and fits them.
+    void layoutDescription();
+    // Makes room for the longest description above the requirement line, from the tree.
+    void fitDescription();
     void showItemInfo(HTREEITEM item);
     std::shared_ptr<Feature> sharedFeature(const Feature* feature) const;
     void sortTopLevelChildren();
@@ -82,4 +87,5 @@ private:
     RECT descriptionRect_ {};
     RECT extendedDescriptionRect_ {};
     UINT requirementBitmap_ = 0;
+    ScreenType laidOutFor_ {};  // the screen type whose template the description was fitted to
 };
