@@ -100,3 +100,38 @@ TEST(ToolkitGallery, ThemedDialogOnEveryScreenLikeItsGoldenPictures)
         }
     }
 }
+
+// The background pictures drawn for the build carry each scheme's background colour away from the
+// arcs and the band. The dark scheme and the neutral one share the name without a suffix; the dark
+// scheme reads it with white text, so it holds the dark picture.
+TEST(ToolkitGallery, BackgroundPicturesCarryTheSchemeThatReadsThem)
+{
+    const TempDeviceRoot output("kxgallery-backgrounds");
+    const PeerResult run = runPeer({KX_TOOLKIT_GALLERY, "--backgrounds", output.root().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct Case {
+        const char* name;
+        unsigned char blue, green, red;
+    } const cases[] = {
+            {"bkgnd_TarVen.bmp", 0x00, 0x00, 0x00},        {"bkgnd_TarVen_ppc.bmp", 0x00, 0x00, 0x00},
+            {"bkgnd_TarVen_cs1.bmp", 0x52, 0xF3, 0xFF},    {"bkgnd_TarVen_cs3.bmp", 0xEF, 0xEF, 0xEF},
+            {"bkgnd_TarVen_ppc_wide_cs4.bmp", 0x73, 0xBA, 0x94},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bmp = output.read(c.name);
+        ASSERT_GT(bmp.size(), 54u);
+        const auto word = [&bmp](size_t at) {
+            return static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8;
+        };
+        const int width = word(18);
+        const int height = word(22);
+        // The left edge halfway down: below the band, outside the arcs round the bottom-right corner.
+        const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+        const size_t at = 54 + static_cast<size_t>(height - 1 - height / 2) * stride + 3;
+        ASSERT_LT(at + 2, bmp.size());
+        EXPECT_EQ(static_cast<unsigned char>(bmp[at]), c.blue);
+        EXPECT_EQ(static_cast<unsigned char>(bmp[at + 1]), c.green);
+        EXPECT_EQ(static_cast<unsigned char>(bmp[at + 2]), c.red);
+    }
+}

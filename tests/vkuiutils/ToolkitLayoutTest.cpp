@@ -19,35 +19,12 @@ constexpr KnownLayoutFault kShownOnPurpose[] = {
         {"", "menu", 108, "cut", "a caption far too long for its button shows its ellipsis"},
 };
 
-// Faults being mended: each entry goes once its fault is gone (the test then says so).
-// Scheme 0 writes its labels white on its light grey picture, 1.6:1 to 2.1:1 (not mended yet).
-constexpr const char* kScheme0Labels = "scheme 0's white labels on its light grey background (not mended yet)";
-constexpr const char* kOutlined = "\"On the picture\": its halo too close to the picture beneath (not mended yet)";
-
-constexpr KnownLayoutFault kKnownFaults[] = {
-        {"", "cs0", 100, "contrast", kScheme0Labels},
-        {"", "cs0", 101, "contrast", kScheme0Labels},
-        {"", "cs0", 102, "contrast", kScheme0Labels},
-        {"", "cs0", 103, "contrast", kScheme0Labels},
-        {"", "cs0", 104, "contrast", kScheme0Labels},
-        {"", "cs0", 105, "contrast", kScheme0Labels},
-        {"", "cs0", 106, "contrast", kScheme0Labels},
-        {"", "cs0", 107, "contrast", kScheme0Labels},
-        {"", "cs0", 112, "contrast", kScheme0Labels},
-        {"", "cs0", 113, "contrast", kScheme0Labels},
-        {"", "cs0", 114, "contrast", kScheme0Labels},
-        {"", "cs0", 116, "contrast", kScheme0Labels},
-        {"", "cs5", -1, "contrast", kOutlined},
-        {"", "plain", -1, "contrast", kOutlined},
-};
-
 }  // namespace
 
 TEST(ToolkitLayout, EveryDialogOfTheGalleryReadsWholeOnEveryScreen)
 {
     const TempDeviceRoot output("kxgallery-layout");
     const std::vector<std::string> faults = galleryLayoutFaults(KX_TOOLKIT_GALLERY, "gallery", output);
-    std::vector<KnownLayoutFault> known(std::begin(kShownOnPurpose), std::end(kShownOnPurpose));
-    known.insert(known.end(), std::begin(kKnownFaults), std::end(kKnownFaults));
+    const std::vector<KnownLayoutFault> known(std::begin(kShownOnPurpose), std::end(kShownOnPurpose));
     expectKnownLayoutFaults(faults, known);
 }

@@ -133,24 +133,32 @@ std::string makeBackgroundBmp(int screenType)
     return out;
 }
 
-bool writeBackgroundPictures(const std::filesystem::path& folder, int screenType)
+bool writeBackgroundPicture(const std::filesystem::path& folder, int screenType)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    const std::string bytes = makeBackgroundBmp(screenType);
+    const std::filesystem::path path =
+            folder / platform::utf16ToUtf8Lossy(getBackgroundPictureName(screenType).GetString());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (bytes.empty() || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
+        std::fprintf(stderr, "The background picture %s cannot be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeBackgroundPictures(const std::filesystem::path& folder, int screenType)
+{
     const int previous = getColorScheme();
     bool written = true;
-    // The schemes without a suffix of their own share one picture: the neutral scheme's.
+    // The dark scheme and the neutral one share the name without a suffix. The dark scheme draws
+    // it: it is the project theme that reads it, and its white text needs a dark picture, while the
+    // neutral colours come with a plain fill and no picture where the own-brand skin is off.
     std::set<CString> names;
-    for (int scheme : {kNeutralColorScheme, 0, 1, 2, 3, 4}) {
+    for (int scheme : {0, 1, 2, 3, 4, kNeutralColorScheme}) {
         switchColorScheme(scheme);
-        const CString name = getBackgroundPictureName(screenType);
-        if (!names.insert(name).second)
-            continue;
-        const std::string bytes = makeBackgroundBmp(screenType);
-        const std::filesystem::path path = folder / platform::utf16ToUtf8Lossy(name.GetString());
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (bytes.empty() || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
-            std::fprintf(stderr, "The background picture %s cannot be written\n", path.c_str());
+        if (names.insert(getBackgroundPictureName(screenType)).second && !writeBackgroundPicture(folder, screenType)) {
             written = false;
             break;
         }

@@ -20,9 +20,15 @@ constexpr int headingBandHeight(int height)
 // 24-bit BMP file. Empty for a type that has no picture (IC, never detected).
 std::string makeBackgroundBmp(int screenType);
 
+// Writes the current scheme's picture for the screen type into the host folder (created when
+// missing), under the name the painter reads for it. False, with the reason on standard error,
+// when it cannot be written.
+bool writeBackgroundPicture(const std::filesystem::path& folder, int screenType);
+
 // Writes the pictures of every scheme for the screen type into the host folder (created when
-// missing), under the painter's names. The scheme current before comes back. False, with the
-// reason on standard error, when a file cannot be written.
+// missing), under the painter's names; the name the dark and the neutral scheme share holds the
+// dark scheme's picture. The scheme current before comes back. False, with the reason on standard
+// error, when a file cannot be written.
 bool writeBackgroundPictures(const std::filesystem::path& folder, int screenType);
 
 }  // namespace gallery

@@ -162,16 +162,22 @@ bool saveOpenComboPicture(const std::filesystem::path& file)
     return saved;
 }
 
-bool saveGallery(const std::filesystem::path& folder, const std::string& screen)
+// The pictures go into the host folder; `images` is the device's images folder on the host.
+bool saveGallery(const std::filesystem::path& folder, const std::filesystem::path& images, const std::string& screen)
 {
     setOwnBrandSkin(true);
+    // Each scheme on its own picture: the dark and the neutral scheme share a name, so the shared
+    // picture is drawn for the one shown, and the set drawn for the product comes back after.
     for (int scheme = 0; scheme < kColorSchemeCount; ++scheme) {
         switchColorScheme(scheme);
         const std::string number = std::to_string(scheme);
-        if (!savePicture(folder / ("gallery_" + screen + "_cs" + number + ".png"),
+        if (!gallery::writeBackgroundPicture(images, getScreenType()) ||
+            !savePicture(folder / ("gallery_" + screen + "_cs" + number + ".png"),
                          u"Colour scheme " + CString(std::u16string(number.begin(), number.end()))))
             return false;
     }
+    if (!gallery::writeBackgroundPictures(images, getScreenType()))
+        return false;
     setOwnBrandSkin(false);
     if (!savePicture(folder / ("gallery_" + screen + "_plain.png"), u"No own-brand skin"))
         return false;
@@ -247,7 +253,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "toolkit_gallery: no photograph at %s\n", KX_GALLERY_PHOTO);
         return 1;
     }
-    const bool saved = saveGallery(folder, std::string(argv[1]));
+    const bool saved = saveGallery(folder, device.host("images"), std::string(argv[1]));
     // What the layout check found in the pictures saved, even when a later one failed.
     const bool written = layout::writeRecorded((folder / ("gallery_" + std::string(argv[1]) + "_layout.txt")).string());
     return saved && written ? 0 : 1;

@@ -14,6 +14,7 @@
 #include "source_vk/vkUiUtils/ZelTreeCtrl.h"
 #include "tools/gallery/GalleryDialog.h"
 #include "tools/gallery/SectionRows.h"
+#include "tools/gallery/layout/LayoutCheck.h"
 
 namespace gallery {
 
@@ -47,7 +48,16 @@ void addBorders(GalleryDialog& dialog, const RECT& cell)
     dialog.afterPaint([readOnly] { draw3DBorder(readOnly, false, false); });
 }
 
-// Text ringed by an outline, once centred in a box and once at a point.
+// The outline that keeps the text readable on any picture: black or white, whichever stands out
+// more from the text.
+COLORREF haloFor(COLORREF text)
+{
+    const COLORREF black = RGB(0, 0, 0);
+    const COLORREF white = RGB(255, 255, 255);
+    return layout::contrastRatio(text, black) >= layout::contrastRatio(text, white) ? black : white;
+}
+
+// Text ringed by an outline, once centred in a box and once at a point on the picture.
 void addOutlinedText(GalleryDialog& dialog, const RECT& cell)
 {
     const int line = dialog.lineHeight();
@@ -57,7 +67,7 @@ void addOutlinedText(GalleryDialog& dialog, const RECT& cell)
         drawOutlinedText(dc, 0, 0, u"Outlined", -1, &box, getThemeColor(2), getThemeColor(3), true,
                          DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         drawOutlinedText(dc, cell.left + 2, cell.top + 2 * line + 4, u"On the picture", 14, &cell, getThemeColor(12),
-                         getThemeColor(11), false, 0);
+                         haloFor(getThemeColor(12)), false, 0);
         SelectObject(dc, previous);
     });
 }
