@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -107,27 +108,37 @@ TEST(SetupWait, TakesThePlaceOfTheInstallerCopyOnceItHasEnded)
 // it; the next run puts the whole copy there, ready to be started.
 TEST(SetupWait, ACopyKilledOverTheProgramLeavesTheProgramWhole)
 {
-    TempDeviceRoot device("kxsetup");
-    placeInstaller(device);
-    device.mkdir("Storage Card/old");
-    // A small program, so that most of the copy's write is past its size.
-    std::filesystem::copy_file("/bin/true", device.host("Storage Card/old/fieldnotes"));
     const std::string program = TempDeviceRoot::readHost("/bin/true");
     const std::string copy = TempDeviceRoot::readHost(appendedInstaller());
     ASSERT_GT(copy.size(), program.size() + (1u << 20));
     // No process of that id runs: the copy goes on at once.
     const std::vector<std::string> words = {"empty_installer", "7FFFFFF0", "\\Storage Card\\old\\fieldnotes",
                                             "silent_mode"};
+    // The copy takes a few milliseconds: on a busy machine the watch can miss it, and the run is made
+    // again on a fresh device.
+    std::unique_ptr<TempDeviceRoot> caught;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        auto device = std::make_unique<TempDeviceRoot>("kxsetup");
+        placeInstaller(*device);
+        device->mkdir("Storage Card/old");
+        // A small program, so that most of the copy's write is past its size.
+        std::filesystem::copy_file("/bin/true", device->host("Storage Card/old/fieldnotes"));
+        const DeviceRootScope scope(device->root());
+        std::vector<std::string> command {device->host(installerPath()).string()};
+        command.insert(command.end(), words.begin(), words.end());
+        const pid_t child = startPeerQuietly(command);
+        ASSERT_GT(child, 0);
+        const std::filesystem::path folder = device->host("Storage Card/old");
+        // Past the old program's size, so that a copy written in its place would show.
+        if (killWhenInSteps(child, [&] {
+                return fileBeingWritten(folder, "fieldnotes", program.size() + (64u << 10), copy.size(), child);
+            }))
+            caught = std::move(device);
+    }
+    ASSERT_TRUE(caught) << "every run ended before the middle of its copy";
+    const TempDeviceRoot& device = *caught;
     const DeviceRootScope scope(device.root());
-    std::vector<std::string> command {device.host(installerPath()).string()};
-    command.insert(command.end(), words.begin(), words.end());
-    const pid_t child = startPeerQuietly(command);
-    ASSERT_GT(child, 0);
     const std::filesystem::path folder = device.host("Storage Card/old");
-    // Past the old program's size, so that a copy written in its place would show.
-    ASSERT_TRUE(killWhenInSteps(child, [&] {
-        return fileBeingWritten(folder, "fieldnotes", program.size() + (64u << 10), copy.size(), child);
-    })) << "the run ended before the middle of its copy";
     EXPECT_TRUE(device.read("Storage Card/old/fieldnotes") == program) << "the old program is cut";
     EXPECT_EQ(namesIn(folder), std::vector<std::string> {"fieldnotes"});
 
