@@ -80,6 +80,16 @@ shows_text() {
   [ "${light:-0}" -gt 20 ]
 }
 
+# Waits until the control shows light text, at most 10 s; false when it never did.
+await_text() {
+  local waited=0
+  until shows_text "$1" "$2"; do
+    [ "$waited" -lt 100 ] || return 1
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 now_ms() { date +%s%3N; }
 pause() { [ "$pace_ms" -eq 0 ] || sleep "$(awk -v ms="$pace_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"; }
 page_name() {
@@ -169,32 +179,24 @@ while kill -0 "$installer_pid" 2>/dev/null; do
   if [ "$page" != "$shown" ]; then
     shown=$page
     last_change=$(now_ms)
-    if [ "$page" = 7 ]; then
-      # The destination page is kept once it shows the space its scan found (at most 10 s).
-      waited=0
-      until shows_text 7 1065 || [ "$waited" -ge 100 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-      done
-    fi
+    # The destination page is kept once it shows the space its scan found.
+    [ "$page" != 7 ] || await_text 7 1065 || true
     picture "$(page_name "$page")"
     case $page in
       2) # The language list is filled once the checks are done (its field then shows the current
         # language); it opens with a tap, and a key picks the entry that starts with it.
-        waited=0
-        until shows_text 2 1090 || [ "$waited" -ge 100 ]; do
-          sleep 0.1
-          waited=$((waited + 1))
-        done
-        pause
-        if [ "$waited" -ge 100 ]; then
+        if ! await_text 2 1090; then
+          pause
           echo "page prerequisites: no language list"
         else
+          pause
           tap 2 1090 "language list" && sleep 0.3 && echo "page prerequisites: language $language_key" &&
             key "$language_key" Return
         fi ;;
-      3) pause; tap 3 1083 "keep the current version" ;;
-      5) pause; tap 5 1027 "accept" ;;
+      # A choice is tapped once the view shows it, as a person would: a tap that comes before the
+      # page has taken its first messages can be lost on a slow run.
+      3) await_text 3 1083 || true; pause; tap 3 1083 "keep the current version" ;;
+      5) await_text 5 1027 || true; pause; tap 5 1027 "accept" ;;
     esac
     last_tap=0
   fi
