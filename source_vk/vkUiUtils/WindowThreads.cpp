@@ -38,3 +38,17 @@ SIZE measureText(HDC dc, LPCWSTR text, int length)
     GetTextExtentPoint32W(dc, text, length, &size);
     return size;
 }
+
+SIZE windowTextExtent(HWND window, HDC dc, LPCWSTR text, int length, UINT format, int width)
+{
+    HDC measuring = dc ? dc : GetDC(window);
+    if (!measuring)
+        return SIZE {0, 0};
+    HGDIOBJ previous = SelectObject(measuring, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    RECT extent {0, 0, width, 0};
+    DrawTextW(measuring, text, length, &extent, format | DT_CALCRECT);
+    SelectObject(measuring, previous);
+    if (!dc)
+        ReleaseDC(window, measuring);
+    return SIZE {extent.right - extent.left, extent.bottom - extent.top};
+}

@@ -16,3 +16,6 @@ bool isUserInterfaceThread();
 bool closeDroppedComboWithEnter();
 // Width and height of the text in the context's font.
 SIZE measureText(HDC dc, LPCWSTR text, int length);
+// The extent the window's own font gives the text drawn with `format` (DT_WORDBREAK wraps it at
+// `width`), measured on `dc`, or on the window's own context when `dc` is null.
+SIZE windowTextExtent(HWND window, HDC dc, LPCWSTR text, int length, UINT format, int width);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ContrastRatio.h"
 #include "kxinstaller/InstallerDialogsTestSupport.h"
 #include "platform/ui/controls/ListBoxApi.h"
 #include "platform/ui/screen/ScreenCapture.h"
@@ -21,6 +20,7 @@
 #include "source_vk/vkUiUtils/CMessageBoxDlg.h"
 #include "source_vk/vkUiUtils/ColorSchemes.h"
 #include "source_vk/vkUiUtils/DialogTemplates.h"
+#include "tools/gallery/layout/LayoutCheck.h"
 
 namespace {
 
@@ -404,7 +404,7 @@ TEST(SmallDialogs, ReleaseNotesReadInEveryScheme)
                                             for (int y = r.top + 3; y < r.top + 40; ++y)
                                                 for (int x = r.left + 3; x < (r.left + r.right) / 2; ++x)
                                                     strongest = std::max(strongest,
-                                                                         testcontrast::contrastRatio(
+                                                                         layout::contrastRatio(
                                                                                  platform::ui::screenPixel(x, y),
                                                                                  background));
                                             return true;

@@ -35,6 +35,8 @@ endif()
 # pages/golden/.
 if(TARGET kxinstaller_tests)
   target_link_libraries(kxinstaller_tests PRIVATE kx_golden_picture)
+  # Contrast is measured as the gallery's layout check measures it.
+  target_link_libraries(kxinstaller_tests PRIVATE kx_layout_check)
   target_compile_definitions(kxinstaller_tests PRIVATE KX_PAGE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/pages/golden")
 endif()
 

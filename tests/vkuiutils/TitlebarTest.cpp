@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ContrastRatio.h"
 #include "common/DeathTestStyle.h"
 #include "platform/ui/controls/ControlsApi.h"
 #include "platform/ui/gdi/GdiApi.h"
@@ -28,6 +27,7 @@
 #include "source_vk/vkUiUtils/DialogTemplates.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
 #include "source_vk/vkUiUtils/Titlebar.h"
+#include "tools/gallery/layout/LayoutCheck.h"
 #include "vkuiutils/TestCanvas.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
@@ -641,7 +641,7 @@ TEST(Titlebar, ButtonPicturesFitTheirButtons)
 
 namespace {
 
-using testcontrast::contrastRatio;
+using layout::contrastRatio;
 
 // The lowest contrast, on the screen, between a glyph's ink and the face beside it on the same
 // row (the faces run in horizontal bands): the picture is centred in its button.

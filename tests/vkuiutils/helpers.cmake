@@ -7,3 +7,5 @@ target_compile_definitions(vkuiutils_tests PRIVATE KX_TOOLKIT_GALLERY="$<TARGET_
   KX_GALLERY_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/golden")
 # The open-file dialog's renames, new folders and deletes are compared with device snapshots.
 target_link_libraries(vkuiutils_tests PRIVATE kx_device_snapshot)
+# Contrast is measured as the gallery's layout check measures it.
+target_link_libraries(vkuiutils_tests PRIVATE kx_layout_check)

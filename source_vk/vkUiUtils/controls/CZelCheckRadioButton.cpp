@@ -60,11 +60,8 @@ SIZE captionExtent(HWND window, HDC dc, const CString& caption)
 // The caption's extent wrapped into lines of at most `width` pixels: `width` wide, as high as its lines.
 SIZE wrappedCaptionExtent(HWND window, HDC dc, const CString& caption, int width)
 {
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
-    RECT lines {0, 0, std::max(width, 1), 0};
-    DrawTextW(dc, caption.GetString(), caption.GetLength(), &lines, DT_CALCRECT | DT_WORDBREAK);
-    SelectObject(dc, previous);
-    return SIZE {std::max(width, 1), lines.bottom - lines.top};
+    const int room = std::max(width, 1);
+    return SIZE {room, windowTextExtent(window, dc, caption.GetString(), caption.GetLength(), DT_WORDBREAK, room).cy};
 }
 
 // Places the caption rectangle of `extent` inside `area` by the button's alignment styles; answers

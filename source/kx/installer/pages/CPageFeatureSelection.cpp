@@ -12,6 +12,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/WindowThreads.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
 namespace {
@@ -49,13 +50,8 @@ int wrappedTextHeight(HWND control, const CString& text, int width)
 {
     if (!control || text.IsEmpty() || width <= 0)
         return 0;
-    HDC dc = ::GetDC(control);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-    RECT measured {0, 0, width, 0};
-    ::DrawTextW(dc, text, text.GetLength(), &measured, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(control, dc);
-    return measured.bottom - measured.top;
+    return windowTextExtent(control, nullptr, text, text.GetLength(), DT_LEFT | DT_WORDBREAK | DT_NOPREFIX, width)
+            .cy;
 }
 
 void moveControl(CWnd& page, UINT id, const RECT& rect)

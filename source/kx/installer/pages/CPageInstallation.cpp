@@ -13,6 +13,7 @@
 #include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/pages/PageInstallationLogic.h"
 #include "source_vk/vkUiUtils/ScreenTypes.h"
+#include "source_vk/vkUiUtils/WindowThreads.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
@@ -53,13 +54,7 @@ int oneLineTextWidth(CWnd& control)
     control.GetWindowText(text);
     if (text.IsEmpty())
         return 0;
-    HDC dc = ::GetDC(control.m_hWnd);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(control.SendMessage(WM_GETFONT, 0, 0)));
-    RECT extent {};
-    DrawTextW(dc, text.GetString(), text.GetLength(), &extent, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(dc, previous);
-    ::ReleaseDC(control.m_hWnd, dc);
-    return extent.right - extent.left;
+    return windowTextExtent(control.m_hWnd, nullptr, text.GetString(), text.GetLength(), DT_SINGLELINE, 0).cx;
 }
 
 }  // namespace
