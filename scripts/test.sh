@@ -36,8 +36,23 @@ stage() {
   return "$status"
 }
 
+# failures PRESET: keeps the failing tests' names and first failure lines of the preset's last ctest
+# run, to be printed at the end where a long run's output is cut.
+failure_lines=()
+failures() {
+  local log=build/$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  mapfile -t -O "${#failure_lines[@]}" failure_lines < <(
+    grep -E '^\[  FAILED  \]|Failure$|^Expected|^  Actual|^Value of|ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$log" |
+      sed "s/^/$1: /" | head -n 80)
+}
+
 summary() {
   local i
+  if [ "${#failure_lines[@]}" -gt 0 ]; then
+    echo "=== failures"
+    printf '%s\n' "${failure_lines[@]}"
+  fi
   echo "=== stage times"
   for i in "${!stage_names[@]}"; do
     printf '%-16s %s\n' "${stage_names[$i]}" "${stage_results[$i]}"
@@ -50,7 +65,7 @@ stage install scripts/install-deps.sh || exit 1
 stage layers scripts/check-layers.py || true
 for preset in default asan; do
   stage "build $preset" scripts/build.sh "$preset" || continue
-  stage "test $preset" ctest --preset "$preset" -j "$jobs" || true
+  stage "test $preset" ctest --preset "$preset" -j "$jobs" || failures "$preset"
   if [ "$preset" = default ]; then
     stage "shuffled $preset" scripts/run-shuffled.sh "$preset" || true
     stage benchmarks scripts/run-benchmarks.sh default || true

@@ -38,6 +38,7 @@ const std::string kRecords = std::string(sample::kRecordsFolder) + "/";
 // The main feature's data file, which the product variant makes large.
 const std::string kLargeFile = kFolder + "Data/geoid.bin";
 constexpr std::uintmax_t kLargeSize = 32u << 20;
+constexpr int kTriesOfAKill = 5;
 
 // A condition of the device, polled by the parent; it may keep state between polls.
 using Condition = std::function<bool()>;
@@ -569,25 +570,33 @@ TEST(SampleKillTable, EveryOperationKilledOnAConditionEndsAsAnUninterruptedRunOn
         }
         const Uninterrupted& expected = uninterruptedRuns.at(key);
 
-        SampleDevice device;
-        placeVariant(device, row.large);
-        row.start.make(device);
-        for (size_t kill = 0; kill < row.kills.size(); ++kill) {
-            SCOPED_TRACE("kill " + std::to_string(kill + 1));
-            const pid_t child = sample::startInstaller(device, row.words);
-            ASSERT_GT(child, 0);
-            // The large file is written in a few tens of milliseconds: its run goes on in steps.
-            const auto killAt = row.large ? killWhenInSteps : killWhen;
-            ASSERT_TRUE(killAt(child, row.kills[kill](device, child))) << "the run ended before the moment of its kill";
-            if (row.atKill)
-                row.atKill(device);
+        // A loaded machine can let a run pass a moment near its end before the poller looks again:
+        // such a try starts over on a fresh device, a few times before the row fails.
+        std::optional<SampleDevice> device;
+        bool killed = false;
+        for (int attempt = 1; attempt <= kTriesOfAKill && !killed; ++attempt) {
+            SCOPED_TRACE("try " + std::to_string(attempt));
+            device.emplace();
+            placeVariant(*device, row.large);
+            row.start.make(*device);
+            killed = true;
+            for (size_t kill = 0; kill < row.kills.size() && killed; ++kill) {
+                const pid_t child = sample::startInstaller(*device, row.words);
+                ASSERT_GT(child, 0);
+                // The large file is written in a few tens of milliseconds: its run goes on in steps.
+                const auto killAt = row.large ? killWhenInSteps : killWhen;
+                killed = killAt(child, row.kills[kill](*device, child));
+                if (killed && row.atKill)
+                    row.atKill(*device);
+            }
         }
-        const PeerResult rerun = device.run(completing);
+        ASSERT_TRUE(killed) << "each try's run ended before the moment of its kill";
+        const PeerResult rerun = device->run(completing);
         EXPECT_EQ(rerun.exitCode, row.exitCode) << rerun.err;
 
-        EXPECT_EQ(contentDifferences(expected.snapshot, device.snapshot(row.ignored)), std::vector<std::string>());
+        EXPECT_EQ(contentDifferences(expected.snapshot, device->snapshot(row.ignored)), std::vector<std::string>());
         if (row.digest) {
-            EXPECT_EQ(expected.digest, row.digest(device));
+            EXPECT_EQ(expected.digest, row.digest(*device));
         }
     }
 }

@@ -101,7 +101,9 @@ int FileIconCache::addIcon(HICON icon, const CString& typeName)
     if (!iconPictureSize(icon, &iconWidth, &iconHeight))
         return -1;
     if (!images_.GetSafeHandle()) {
-        const int height = std::max(iconHeight, rowHeight());
+        // Each picture keeps an eighth of its height clear, half above and half below, so that
+        // the icons of rows one under the other never touch.
+        const int height = std::max(iconHeight + 2 * std::max(1, iconHeight / 16), rowHeight());
         if (!images_.Create(iconWidth, height, ILC_MASK | ILC_COLOR32, 0, 32)) {
             LogPrintf(u"File list: no image list of %d x %d", iconWidth, height);
             return -1;

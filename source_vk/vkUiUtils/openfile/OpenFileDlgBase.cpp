@@ -228,6 +228,7 @@ BOOL OpenFileDlgBase::OnInitDialog()
         if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id)))
             ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(getBoldDialogFont()), TRUE);
     }
+    alignFolderPicture();
     refresh();
     UpdateData(FALSE);
     focusItem(kOfdNameEditId);
@@ -250,6 +251,34 @@ void OpenFileDlgBase::setButtonBitmaps()
         if (b.button.GetSafeHwnd())
             b.button.loadBitmap(static_cast<int>(pickForScreenType(b.bitmaps)));
     }
+}
+
+// The folder picture is drawn at its control's top-left, and its control is taller than the picture:
+// the control moves so that the picture's middle meets the middle of the path label's line.
+void OpenFileDlgBase::alignFolderPicture()
+{
+    HWND picture = ::GetDlgItem(m_hWnd, static_cast<int>(kOfdFolderIconId));
+    HWND label = ::GetDlgItem(m_hWnd, static_cast<int>(kOfdPathLabelId));
+    const auto image = picture ? reinterpret_cast<HGDIOBJ>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0))
+                               : nullptr;
+    BITMAP bitmap {};
+    if (!label || !image || !GetObjectW(image, sizeof(bitmap), &bitmap))
+        return;
+    TEXTMETRICW metrics {};
+    HDC dc = ::GetDC(label);
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+    const bool measured = GetTextMetricsW(dc, &metrics) != FALSE;
+    SelectObject(dc, oldFont);
+    ::ReleaseDC(label, dc);
+    if (!measured)
+        return;
+    RECT pictureRect {};
+    RECT labelRect {};
+    ::GetWindowRect(picture, &pictureRect);
+    ::GetWindowRect(label, &labelRect);
+    POINT topLeft {pictureRect.left, labelRect.top + (metrics.tmHeight - bitmap.bmHeight) / 2};
+    ::ScreenToClient(m_hWnd, &topLeft);
+    ::SetWindowPos(picture, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void OpenFileDlgBase::fillFolderMenu()
@@ -373,6 +402,7 @@ void OpenFileDlgBase::relayoutForScreen()
 {
     CDlgBase::relayoutForScreen();
     setButtonBitmaps();
+    alignFolderPicture();
     refresh();
 }
 

@@ -145,6 +145,7 @@ protected:
     // The first selected item of the list, -1 when none.
     int selectedItem() const;
     void setButtonBitmaps();
+    void alignFolderPicture();
     void fillFolderMenu();
     void fillFilterList();
     void fitDroppedWidth();

@@ -17,6 +17,7 @@
 #include "platform_ui/UiTestSupport.h"
 #include "source_vk/vkUiUtils/controls/CZelMenu.h"
 #include "source_vk/vkUiUtils/openfile/OpenFileDlgBase.h"
+#include "vkuiutils/TestCanvas.h"
 #include "vkuiutils/ToolkitTestSupport.h"
 
 namespace {
@@ -176,6 +177,41 @@ TEST_F(FileListDialog, ListsTheEntriesTheRulesAllowInOrder)
         const int images = dialog_->iconCache().imageList() ? dialog_->iconCache().imageList()->GetImageCount() : 0;
         EXPECT_EQ(images, static_cast<int>(types.size()));
         EXPECT_EQ(list().GetImageList(LVSIL_SMALL) != nullptr, !types.empty());
+    }
+}
+
+// Each row's picture keeps clear rows above and below its icon, so that the icons of rows one under
+// the other stand apart (on this screen the 64-pixel icons touched from row to row).
+TEST_F(FileListDialog, IconsKeepClearOfTheRowsAboveAndBelow)
+{
+    device_.mkdir("dir/Folder");
+    device_.write("dir/a.txt", "x");
+    open(u"Text (*.txt)|");
+    ASSERT_EQ(column(0), (Texts {u"Folder", u"a.txt"}));
+    CImageList* images = dialog_->iconCache().imageList();
+    ASSERT_NE(images, nullptr);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(images->GetSafeHandle(), &width, &height));
+    ASSERT_EQ(images->GetImageCount(), 2);
+    for (int image = 0; image < 2; ++image) {
+        SCOPED_TRACE(image);
+        uitest::Canvas canvas(width, height);
+        ASSERT_TRUE(ImageList_Draw(images->GetSafeHandle(), image, canvas.dc(), 0, 0, ILD_NORMAL));
+        // Rows of one colour, the corner's, counted from the edge inwards.
+        auto clearRows = [&](int from, int step) {
+            const COLORREF edge = canvas.at(0, from);
+            int rows = 0;
+            for (int y = from; y >= 0 && y < height; y += step, ++rows) {
+                for (int x = 0; x < width; ++x) {
+                    if (canvas.at(x, y) != edge)
+                        return rows;
+                }
+            }
+            return rows;
+        };
+        EXPECT_GE(clearRows(0, 1), 3);
+        EXPECT_GE(clearRows(height - 1, -1), 3);
     }
 }
 

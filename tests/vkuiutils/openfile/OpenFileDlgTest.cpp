@@ -467,3 +467,39 @@ TEST_F(OpenFileDialogTest, RunsOnTheProgramsResourcesAndPutsTheCurrentModuleBack
         EXPECT_EQ(platform::ui::currentResourceModule(), currentModule);
     }
 }
+
+// The folder picture beside the path label is centred on the label's line on every screen (it
+// was drawn at the top of a control taller than the line, above the text).
+TEST_F(OpenFileDialogTest, TheFolderPictureSitsOnThePathLabelsLine)
+{
+    for (auto [width, height] : {std::pair {320, 240}, std::pair {480, 640}, std::pair {640, 480}, std::pair {800, 480}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        uitest::UiDevice device {width, height};
+        OpenFileDlgBase dialog(true, nullptr, nullptr, nullptr, 0, u"\\Docs", u"\\Docs", nullptr, 0, nullptr, 0);
+        int pictureMiddle = -1;
+        int lineMiddle = -2;
+        dlgtest::Script script({[&] {
+            HWND box = DialogStack::top();
+            HWND picture = GetDlgItem(box, static_cast<int>(kOfdFolderIconId));
+            HWND label = GetDlgItem(box, static_cast<int>(kOfdPathLabelId));
+            BITMAP bitmap {};
+            GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0)), sizeof(bitmap),
+                       &bitmap);
+            HDC dc = GetDC(label);
+            const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+            TEXTMETRICW metrics {};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            RECT pictureRect {};
+            RECT labelRect {};
+            GetWindowRect(picture, &pictureRect);
+            GetWindowRect(label, &labelRect);
+            pictureMiddle = pictureRect.top + bitmap.bmHeight / 2;
+            lineMiddle = labelRect.top + metrics.tmHeight / 2;
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        }});
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_NEAR(pictureMiddle, lineMiddle, 1);
+    }
+}
