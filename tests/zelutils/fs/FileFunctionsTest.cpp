@@ -255,6 +255,9 @@ TEST(FileCopies, FileReplacedFromAProducerIsWholeOrUntouched)
     }
     ASSERT_TRUE(replaceWholeFileFrom(u"\\state.xml", inPieces));
     EXPECT_EQ(device.read(u"\\state.xml"), expected);
+    const std::string shorter = expected.substr(0, expected.size() / 2);  // still past the stream's buffer
+    ASSERT_TRUE(replaceWholeFile(u"\\state.xml", shorter.data(), shorter.size()));
+    EXPECT_EQ(device.read(u"\\state.xml"), shorter);
     EXPECT_EQ(hostNames(device.root()), (std::set<std::string> {"state.xml"})) << "no leftovers";
 }
 

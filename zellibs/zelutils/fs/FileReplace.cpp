@@ -1,6 +1,7 @@
 // The whole-file replacement of the installer's state files.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-// Appends to an open file; remembers the first failed write and its error.
+// Appends to an open file through a buffer of 64 KiB, so that a document made in small pieces
+// takes few writes; remembers the first failed write and its error.
 class FileAppendStream : public ByteStream {
 public:
     explicit FileAppendStream(HANDLE file) : file_(file) { }
@@ -19,19 +21,21 @@ public:
     bool read(void*, DWORD, DWORD*) override { return false; }
     bool write(const void* bytes, DWORD count, DWORD* counter) override
     {
+        if (failed_)
+            return false;
+        if (buffer_.size() + count > kBufferSize && !flush())
+            return false;
         const auto* data = static_cast<const unsigned char*>(bytes);
-        for (DWORD done = 0; !failed_ && done < count;) {
-            const int moved = writeFile(file_, data + done, count - done);
-            if (moved <= 0) {
-                fail(GetLastError());
-                break;
-            }
-            done += static_cast<DWORD>(moved);
-            written_ += static_cast<std::uint64_t>(moved);
-            if (counter)
-                *counter += static_cast<DWORD>(moved);
+        if (count >= kBufferSize) {
+            if (!writeOut(data, count))
+                return false;
+        } else {
+            buffer_.insert(buffer_.end(), data, data + count);
         }
-        return !failed_;
+        written_ += count;
+        if (counter)
+            *counter += count;
+        return true;
     }
     bool size(DWORD* out) override
     {
@@ -40,10 +44,32 @@ public:
     }
     void rewind() override { fail(ERROR_INVALID_FUNCTION); }  // what follows would not overwrite
 
+    // Writes out what the buffer holds; false once any write failed.
+    bool flush()
+    {
+        if (!failed_ && !buffer_.empty() && writeOut(buffer_.data(), buffer_.size()))
+            buffer_.clear();
+        return !failed_;
+    }
     bool failed() const { return failed_; }
     DWORD error() const { return error_; }
 
 private:
+    static constexpr size_t kBufferSize = 64 * 1024;
+
+    bool writeOut(const unsigned char* data, size_t count)
+    {
+        for (size_t done = 0; done < count;) {
+            const unsigned piece = static_cast<unsigned>(std::min<size_t>(count - done, 1u << 30));
+            const int moved = writeFile(file_, data + done, piece);
+            if (moved <= 0) {
+                fail(GetLastError());
+                return false;
+            }
+            done += static_cast<size_t>(moved);
+        }
+        return true;
+    }
     void fail(DWORD error)
     {
         if (!failed_)
@@ -52,6 +78,7 @@ private:
     }
 
     HANDLE file_;
+    std::vector<unsigned char> buffer_;
     std::uint64_t written_ = 0;
     bool failed_ = false;
     DWORD error_ = 0;
@@ -84,7 +111,7 @@ bool replaceWholeFileFrom(const CString& path, const std::function<bool(ByteStre
     }
     FileAppendStream stream(file);
     const bool produced = produce(stream);
-    const bool written = produced && !stream.failed();
+    const bool written = produced && stream.flush();
     const DWORD writeError = stream.failed() ? stream.error() : GetLastError();
     const bool closed = closePlatformFile(file);
     if (!written || !closed) {
