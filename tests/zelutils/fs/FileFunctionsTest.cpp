@@ -1,5 +1,7 @@
 // Path pieces, folder trees, copies and path shortening.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/fs/TextMeasurer.h"
 #include "zellibs/zelutils/log/Log.h"
+#include "zellibs/zelutils/xml/ByteStream.h"
 #include "zelutils/fs/TestDevice.h"
 
 namespace {
@@ -209,6 +212,53 @@ TEST(FileCopies, FailedOverwriteKeepsTheOldFile)
         EXPECT_EQ(device.read(u"\\dst.txt"), "old");
     }
     EXPECT_EQ(hostNames(device.root()), (std::set<std::string> {"dst.txt", "folder"})) << "no leftovers";
+}
+
+// A file produced piece by piece replaces the old one whole; a producer that gives up, or a
+// stream asked to go back, leaves the old file as it was and no temporary file.
+TEST(FileCopies, FileReplacedFromAProducerIsWholeOrUntouched)
+{
+    TestDevice device;
+    device.write(u"\\state.xml", "old");
+    std::string expected;
+    for (int i = 0; i < 20000; ++i)
+        expected += "<File Name=\"f" + std::to_string(i) + ".dat\"/>\n";
+    const auto inPieces = [&expected](ByteStream& stream) {
+        for (size_t at = 0; at < expected.size(); at += 4096) {
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(4096, expected.size() - at));
+            DWORD counted = 0;
+            if (!stream.write(expected.data() + at, piece, &counted) || counted != piece)
+                return false;
+        }
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(ByteStream&)> produce;
+    };
+    const Case refused[] = {
+            {"a producer that gives up halfway",
+             [&](ByteStream& stream) {
+                 stream.write(expected.data(), 4096, nullptr);
+                 return false;
+             }},
+            {"a rewind, the writes after it unchecked", [&](ByteStream& stream) {
+                 stream.write(expected.data(), 4096, nullptr);
+                 stream.rewind();
+                 stream.write(expected.data(), 4096, nullptr);
+                 return true;
+             }}};
+    for (const Case& c : refused) {
+        EXPECT_FALSE(replaceWholeFileFrom(u"\\state.xml", c.produce)) << c.what;
+        EXPECT_EQ(device.read(u"\\state.xml"), "old") << c.what;
+        EXPECT_FALSE(device.exists(u"\\state.xml.tmp")) << c.what;
+    }
+    ASSERT_TRUE(replaceWholeFileFrom(u"\\state.xml", inPieces));
+    EXPECT_EQ(device.read(u"\\state.xml"), expected);
+    const std::string shorter = expected.substr(0, expected.size() / 2);  // still past the stream's buffer
+    ASSERT_TRUE(replaceWholeFile(u"\\state.xml", shorter.data(), shorter.size()));
+    EXPECT_EQ(device.read(u"\\state.xml"), shorter);
+    EXPECT_EQ(hostNames(device.root()), (std::set<std::string> {"state.xml"})) << "no leftovers";
 }
 
 TEST(FileCopies, RelativePathsCountFromTheProgramFolder)

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/base/CString.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
+
+class ByteStream;
 
 // Tests.
 bool pathExists(const CString& path);  // a directory search finds a file or folder
@@ -29,6 +32,11 @@ bool copySingleFile(const CString& source, const CString& target, bool overwrite
 // step, so the file holds either its old content or all of the new one. On failure the temporary
 // file is removed and the old file stays as it was.
 bool replaceWholeFile(const CString& path, const void* bytes, size_t size);
+// As replaceWholeFile, with the bytes that `produce` writes into a stream over "<path>.tmp" as it
+// makes them, so that a large file is never held whole in memory. A false answer of `produce`, or
+// a write that fails, fails the replacement. The stream only writes: it reads nothing, and a
+// rewind fails what follows.
+bool replaceWholeFileFrom(const CString& path, const std::function<bool(ByteStream&)>& produce);
 // Puts a file written completely beside `path` in its place in one step: it is flushed to its
 // disk, then moved over `path`. On failure `written` is removed and the old file stays as it was.
 bool putWrittenFileInPlace(const CString& written, const CString& path);

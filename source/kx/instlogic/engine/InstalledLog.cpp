@@ -109,6 +109,11 @@ void InstalledLog::writeXml(std::vector<BYTE>& bytes) const
 {
     bytes.clear();
     MemoryStream stream(bytes, false);
+    writeXml(stream);
+}
+
+void InstalledLog::writeXml(ByteStream& stream) const
+{
     XmlWriter writer(stream, true);
     writer.startElement("data");
     writer.startElement("InstallerInfo");
@@ -219,7 +224,9 @@ bool InstalledLog::parse(const std::vector<BYTE>& bytes)
 
 bool writeInstalledLogFile(const InstalledLog& log, const CString& path)
 {
-    std::vector<BYTE> bytes;
-    log.writeXml(bytes);
-    return replaceWholeFile(path, bytes.data(), bytes.size());
+    // Written as it is made: the log of many thousands of files is never held whole.
+    return replaceWholeFileFrom(path, [&log](ByteStream& stream) {
+        log.writeXml(stream);
+        return true;
+    });
 }

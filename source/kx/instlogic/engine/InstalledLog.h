@@ -15,6 +15,7 @@
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/variables/VariableTable.h"
 
+class ByteStream;
 class Feature;
 class RegistryRoot;
 class RegistryValue;
@@ -37,6 +38,7 @@ public:
 
     // The document with its byte-order mark, replacing what the buffer held.
     void writeXml(std::vector<BYTE>& bytes) const;
+    void writeXml(ByteStream& stream) const;
     // False for an empty, oversized, malformed or too deeply nested document, and for an element
     // that cannot be placed; the log then holds what was read before the failure.
     bool parse(const std::vector<BYTE>& bytes);

@@ -115,26 +115,26 @@ void FeatureRemoval::removeFeatureFiles(const Feature& feature, const FileRemova
         if (path.IsEmpty())
             continue;
         if (child->isFile())
-            removeFile(*child, path, policy);
+            removeFile(child, path, policy);
         else
-            removeFolderFiles(*child, path, policy);
+            removeFolderFiles(child, path, policy);
     }
 }
 
 // The folder itself stays; its sub-folders go once they are emptied and no other feature uses them.
-void FeatureRemoval::removeFolderFiles(FileEntryBase& folder, const CString& path, const FileRemovalPolicy& policy)
+void FeatureRemoval::removeFolderFiles(const std::shared_ptr<FileEntryBase>& folder, const CString& path, const FileRemovalPolicy& policy)
 {
     services_.enterFolder(path);
     if (policy.enterFolder)
         policy.enterFolder(folder, path);
-    for (int i = 0; i < folder.getChildCount() && !cancelled_(); ++i) {
-        const auto child = folder.getChild(i);
+    for (int i = 0; i < folder->getChildCount() && !cancelled_(); ++i) {
+        const auto child = folder->getChild(i);
         const CString childPath = joinPath(path, child->getName());
         if (child->isFile()) {
-            removeFile(*child, childPath, policy);
+            removeFile(child, childPath, policy);
             continue;
         }
-        removeFolderFiles(*child, childPath, policy);
+        removeFolderFiles(child, childPath, policy);
         if (releaseFolder(childPath) && !(policy.keepFolder && policy.keepFolder(childPath)) &&
             !hal_->removeDirectory(childPath))
             LogPrintf(u"Folder %s stays (error %u)", childPath.GetString(),
@@ -142,7 +142,7 @@ void FeatureRemoval::removeFolderFiles(FileEntryBase& folder, const CString& pat
     }
 }
 
-void FeatureRemoval::removeFile(FileEntryBase& file, const CString& path, const FileRemovalPolicy& policy)
+void FeatureRemoval::removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path, const FileRemovalPolicy& policy)
 {
     if (services_.releaseFile(path)) {
         const bool removed = policy.removeFile ? policy.removeFile(file, path) : hal_->deleteFile(path);

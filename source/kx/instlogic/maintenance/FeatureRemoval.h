@@ -51,8 +51,8 @@ private:
     void countFolder(const FileEntryBase& folder);
     void removeShortcuts(const std::shared_ptr<Feature>& feature);
     void removeFeatureFiles(const Feature& feature, const FileRemovalPolicy& policy);
-    void removeFolderFiles(FileEntryBase& folder, const CString& path, const FileRemovalPolicy& policy);
-    void removeFile(FileEntryBase& file, const CString& path, const FileRemovalPolicy& policy);
+    void removeFolderFiles(const std::shared_ptr<FileEntryBase>& folder, const CString& path, const FileRemovalPolicy& policy);
+    void removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path, const FileRemovalPolicy& policy);
     // The folder loses one owner; true when it had no other.
     bool releaseFolder(const CString& path);
 

@@ -15,9 +15,9 @@ struct FileRemovalPolicy {
     // journal names the feature here, so that a kill at any later moment brings all of it back.
     std::function<void()> begin;
     // A folder of the feature, at its device path, is about to be emptied.
-    std::function<void(FileEntryBase& folder, const CString& path)> enterFolder;
+    std::function<void(const std::shared_ptr<FileEntryBase>& folder, const CString& path)> enterFolder;
     // Takes the file at the device path away; false when it stays.
-    std::function<bool(FileEntryBase& file, const CString& path)> removeFile;
+    std::function<bool(const std::shared_ptr<FileEntryBase>& file, const CString& path)> removeFile;
     // An emptied folder at the device path stays when this answers true: files set aside come back
     // into it, and a folder made anew would not be the one the user had.
     std::function<bool(const CString& path)> keepFolder;

@@ -61,11 +61,11 @@ FileRemovalPolicy planPolicy(const std::shared_ptr<UpdatePlan>& plan, const std:
     const std::shared_ptr<RemovalPolicy> policy = plan->policyFor(feature);
     FileRemovalPolicy result;
     result.begin = [policy] { policy->begin(); };
-    result.enterFolder = [policy](FileEntryBase& folder, const CString& path) {
-        policy->onFolder(folder.shared_from_this(), path);
+    result.enterFolder = [policy](const std::shared_ptr<FileEntryBase>& folder, const CString& path) {
+        policy->onFolder(folder, path);
     };
-    result.removeFile = [policy](FileEntryBase& file, const CString& path) {
-        return policy->removeFile(file.shared_from_this(), path);
+    result.removeFile = [policy](const std::shared_ptr<FileEntryBase>& file, const CString& path) {
+        return policy->removeFile(file, path);
     };
     result.keepFolder = [plan](const CString& path) { return plan->holdsMovedFolder(path); };
     return result;

@@ -81,12 +81,14 @@ bool writeInstalledLogFor(InstallerController& controller)
     CString folder;
     if (!makeInstallFolder(controller, folder))
         return false;
-    std::vector<BYTE> bytes;
-    log->writeXml(bytes);
     // The installed files are written without a flush each; the log names them only once they
     // are on disk. A failed flush is logged and does not stop the run.
     flushFileSystemOf(folder);
-    return writeFileWhole(joinPath(folder, u"InstalledLog.xml"), bytes);
+    const CString path = joinPath(folder, u"InstalledLog.xml");
+    if (writeInstalledLogFile(*log, path))
+        return true;
+    LogPrintf(u"%s was not written", path.GetString());
+    return false;
 }
 
 bool writeProjectDataFor(InstallerController& controller)

@@ -30,7 +30,7 @@ protected:
     explicit FileComponent(const CString& name) : FileEntryBase(name) { }
 
 private:
+    bool origBesideProgram_ = false;  // first: it fills the room after the entry's flags
     CString origPath_;
-    bool origBesideProgram_ = false;
     std::uint64_t fileVersion_ = 0;
 };

@@ -17,7 +17,11 @@ class FolderVisitor;
 constexpr std::uint32_t FILE_ENTRY_MARKED = 0x1;    // set aside by a removal policy
 constexpr std::uint32_t FILE_ENTRY_REGISTER = 0x8;  // a file registered after copying
 
-class FileEntryBase : public std::enable_shared_from_this<FileEntryBase> {
+// A content tree may hold many thousands of files, each with an entry in the project, in the
+// package being unpacked and in the installed items record: an entry carries no self reference
+// (folders do, to name themselves as their children's parent), and its 32-bit flags come last,
+// where a file entry's own small fields fill the room after them.
+class FileEntryBase {
 public:
     virtual ~FileEntryBase();
     FileEntryBase(const FileEntryBase&) = delete;
@@ -63,6 +67,6 @@ private:
 
     std::weak_ptr<FileList> parent_;
     CString name_;
-    std::uint32_t flags_ = 0;
     std::uint64_t lastWriteTime_ = 0;
+    std::uint32_t flags_ = 0;
 };

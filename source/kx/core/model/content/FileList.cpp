@@ -39,7 +39,7 @@ void FileList::addChild(const std::shared_ptr<FileEntryBase>& entry)
 {
     if (!entry)
         return;
-    entry->parent_ = std::static_pointer_cast<FileList>(shared_from_this());
+    entry->parent_ = weak_from_this();
     children_.push_back(entry);
 }
 

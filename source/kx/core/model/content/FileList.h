@@ -8,7 +8,7 @@
 #include "source/kx/core/model/content/DynamicFolderAttributes.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
 
-class FileList : public FileEntryBase {
+class FileList : public FileEntryBase, public std::enable_shared_from_this<FileList> {
 public:
     static std::shared_ptr<FileList> create(const CString& name = CString());
 
