@@ -91,16 +91,11 @@ HANDLE createUnnamedFile(LPCWSTR path)
         if (fd.valid())
             break;
     }
-    struct stat st { };
     if (!fd.valid())
         return INVALID_HANDLE_VALUE;
-    if (::fstat(fd.get(), &st) != 0) {
-        SetLastError(errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::uint64_t openId = registerOpen(st.st_dev, st.st_ino, kUnnamedAccess, FILE_SHARE_READ);
-    auto object = std::make_shared<FileObject>(fd.release(), resolved->hostPath(), kUnnamedAccess, false, openId,
-                                               st.st_dev, st.st_ino);
+    // A new file: no open of another handle can be on it.
+    const std::uint64_t openId = registerNewFileOpen(fd.get(), kUnnamedAccess, FILE_SHARE_READ);
+    auto object = std::make_shared<FileObject>(fd.release(), resolved->hostPath(), kUnnamedAccess, false, openId, 0, 0);
     object->markUnnamed();
     HANDLE handle = insertHandle(std::move(object));
     if (!handle)

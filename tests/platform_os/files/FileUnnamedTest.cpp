@@ -62,6 +62,14 @@ TEST(UnnamedFile, ShowsOnlyOnceNamedAndGoesWithItsHandleOtherwise)
     EXPECT_FALSE(platform::nameUnnamedFile(file, u"\\App\\second.dat")) << "a named file is not named twice";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(DeleteFileW(u"\\App\\new.dat")) << "the handle keeps its share mode";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(MoveFileW(u"\\App\\new.dat", u"\\App\\moved.dat"));
+    for (const DWORD share : {DWORD {FILE_SHARE_READ}, DWORD {FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        HANDLE reader = CreateFileW(u"\\App\\new.dat", GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(reader != INVALID_HANDLE_VALUE, (share & FILE_SHARE_WRITE) != 0) << "a reader shares the writing";
+        if (reader != INVALID_HANDLE_VALUE)
+            CloseHandle(reader);
+    }
     CloseHandle(file);
     EXPECT_EQ(device.read("App/new.dat"), "whole content");
     EXPECT_EQ(GetFileAttributesW(u"\\App\\new.dat"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
