@@ -1,6 +1,5 @@
 // Files written without a name and named once whole: O_TMPFILE in the folder, then a link.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
