@@ -5,7 +5,10 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <lzma.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/ProcessMemory.h"
@@ -115,18 +119,61 @@ inline size_t writeProductTree(const std::filesystem::path& tree, size_t files, 
     return total;
 }
 
-// The payload builder on a description: the payload archive, and the stream of the package
-// "Feature/Main" alone. The program ends when either cannot be made.
+// The payload builder's options for a product that no benchmark times the packing of: LZMA's
+// fastest preset, which packs the largest products in seconds rather than minutes. What is timed,
+// the decoding, is LZMA's whatever the preset, and ours and the peers decode the same stream.
+inline constexpr const char* kUntimedPacking = "--lzma-preset 0";
+
+// The payload builder on a description with `options`: the payload archive, and the stream of
+// the package "Feature/Main" alone. The program ends when either cannot be made.
 inline void buildPayloadAndStream(const std::filesystem::path& description, const std::filesystem::path& payload,
-                                  const std::filesystem::path& stream)
+                                  const std::filesystem::path& stream, const std::string& options = kUntimedPacking)
 {
-    const std::string builder = KX_PAYLOAD_BUILDER;
-    const std::string archive =
-            "'" + builder + "' '" + description.string() + "' '" + payload.string() + "' >/dev/null";
+    const std::string builder = "'" + std::string(KX_PAYLOAD_BUILDER) + "' " + options;
+    const std::string archive = builder + " '" + description.string() + "' '" + payload.string() + "' >/dev/null";
     const std::string alone =
-            "'" + builder + "' --stream Feature/Main '" + description.string() + "' '" + stream.string() + "'";
+            builder + " --stream Feature/Main '" + description.string() + "' '" + stream.string() + "'";
     if (std::system(archive.c_str()) != 0 || std::system(alone.c_str()) != 0)
         std::abort();
+}
+
+// The folder `folder` as `pack` fills it, packed now unless `packed` finds it made by an earlier
+// run (`pack` writes last what `packed` looks for). A run packs into "<folder>.partial" and
+// renames it into place, holding "<folder>.lock" meanwhile: a second run waits for the first
+// one's product instead of removing its half-packed folder. The program ends when the folder
+// cannot be made.
+inline void packOnce(const std::filesystem::path& folder, const std::function<bool()>& packed,
+                     const std::function<void(const std::filesystem::path& into)>& pack)
+{
+    if (packed())
+        return;
+    std::filesystem::create_directories(folder.parent_path());
+    const std::string lockName = folder.string() + ".lock";
+    const int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+        std::abort();
+    if (!packed()) {  // not packed by a run this one waited for
+        std::fprintf(stderr, "packing %s\n", folder.c_str());
+        // A partial folder is a run's that ended while packing: with the lock held, no run packs.
+        const std::filesystem::path partial = folder.string() + ".partial";
+        std::filesystem::remove_all(partial);
+        std::filesystem::create_directories(partial);
+        pack(partial);
+        std::filesystem::remove_all(folder);
+        std::filesystem::rename(partial, folder);
+        if (!packed())
+            std::abort();
+    }
+    ::close(lock);
+}
+
+// `to` as a second name of `from` where the file system allows, a copy otherwise.
+inline void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    std::filesystem::create_hard_link(from, to, ec);
+    if (ec)
+        std::filesystem::copy_file(from, to);
 }
 
 // Removes the installations of a run: the folders below `root` whose names begin with "Install"

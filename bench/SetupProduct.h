@@ -1,13 +1,10 @@
 // A generated product for the setup program itself: one preselected feature "Main" whose files
 // "f<i>.dat" lie in the folders "d<k>" of the product folder, described by its "data.xml" and
-// packed by the payload builder (with LZMA unless a benchmark asks for another method). Packing takes minutes at full sizes, so a packed
-// product is kept under the build folder, one folder per product; and the setup program's runs on
-// fresh emulated devices that the benchmarks time.
+// packed by the payload builder (with LZMA's fastest preset unless a benchmark asks for another
+// method). Packing takes a while at full sizes, so a packed product is kept under the build
+// folder, one folder per product, and made once; and the setup program's runs on fresh emulated
+// devices that the benchmarks time.
 #pragma once
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,10 +75,10 @@ inline bool readProductSizes(SetupProduct& product)
 }
 
 // How the feature's package is packed: its method ("lzma", "stored" or "deflate") and the payload
-// builder's options (e.g. a faster LZMA preset for a product made only to be measured).
+// builder's options (LZMA's fastest preset unless a benchmark times the packing).
 struct PackWith {
     std::string method = "lzma";
-    std::string builderOptions;
+    std::string builderOptions = kUntimedPacking;
 };
 
 // What a benchmark makes beside the payload while the product's tree stands: called with the tree
@@ -105,7 +102,7 @@ inline void packSetupProduct(SetupProduct& product, const std::filesystem::path&
                                            "project data.xml\npackage Feature/Main "
                                         << with.method << "\n  feature Feature/Main\n";
     if (stream) {
-        buildPayloadAndStream(work / "payload.txt", into / "setup.kxres", into / "main.lzma");
+        buildPayloadAndStream(work / "payload.txt", into / "setup.kxres", into / "main.lzma", with.builderOptions);
     } else {
         const std::string archive = "'" + std::string(KX_PAYLOAD_BUILDER) + "' " + with.builderOptions + " '" +
                                     (work / "payload.txt").string() + "' '" + (into / "setup.kxres").string() +
@@ -122,35 +119,18 @@ inline void packSetupProduct(SetupProduct& product, const std::filesystem::path&
 }
 
 // The product named `name` (a folder of KX_BENCH_CACHE), packed now unless the build folder keeps
-// it. A run packs into "<name>.partial" and renames it into place, holding "<name>.lock"
-// meanwhile: a second run waits for the first one's product instead of removing its half-packed
-// folder. The program ends when the product cannot be made.
+// it (see packOnce). The program ends when the product cannot be made.
 inline SetupProduct setupProduct(const std::string& name, size_t files, size_t folders, size_t bytes, bool stream,
                                  const ProductExtras& extras = {}, const PackWith& with = {})
 {
     SetupProduct made;
     made.folder = std::filesystem::path(KX_BENCH_CACHE) / name;
     made.folders = folders;
-    if (readProductSizes(made))
-        return made;
-    std::filesystem::create_directories(made.folder.parent_path());
-    const std::string lockName = made.folder.string() + ".lock";
-    const int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
-        std::abort();
-    if (!readProductSizes(made)) {  // not packed by a run this one waited for
-        std::fprintf(stderr, "packing a product of %zu files into %s\n", files, made.folder.c_str());
-        // A partial folder is a run's that ended while packing: with the lock held, no run packs.
-        const std::filesystem::path partial = made.folder.string() + ".partial";
-        std::filesystem::remove_all(partial);
-        std::filesystem::create_directories(partial);
-        packSetupProduct(made, partial, files, bytes, stream, extras, with);
-        std::filesystem::remove_all(made.folder);
-        std::filesystem::rename(partial, made.folder);
-        if (!readProductSizes(made))
-            std::abort();
-    }
-    ::close(lock);
+    packOnce(
+            made.folder, [&made] { return readProductSizes(made); },
+            [&](const std::filesystem::path& into) {
+                packSetupProduct(made, into, files, bytes, stream, extras, with);
+            });
     return made;
 }
 
@@ -161,15 +141,6 @@ inline void stripSetupProgram(const std::filesystem::path& to)
     const std::string strip = "strip -o '" + to.string() + "' '" KX_SETUP_PROGRAM "'";
     if (std::system(strip.c_str()) != 0)
         std::abort();
-}
-
-// `to` as a second name of `from` where the file system allows, a copy otherwise.
-inline void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    std::error_code ec;
-    std::filesystem::create_hard_link(from, to, ec);
-    if (ec)
-        std::filesystem::copy_file(from, to);
 }
 
 // A fresh device folder with the installer `program` as "\Installers\benchproduct" (a program

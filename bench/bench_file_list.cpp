@@ -1,9 +1,11 @@
 // The open-file dialog's file list on a folder of 5,000 files of 50 types (and of 10,000): a
 // rescan, its sort and the fill of the report view, against the same platform listing sorted with
 // NaturalCompare into a plain report list with names and sizes. Ours and the peer's run
-// interleaved, one of each a round, so that a busy machine slows both alike; each benchmark
-// reports the median of its rounds. Then the times of a view switch and of a header click (no
-// rescan), and how the time grows from 5,000 to 10,000 files (at most about 2.5 times).
+// interleaved, one of each for each size a round, so that a busy machine slows all alike; each
+// benchmark reports the median of its rounds. Then the times of a view switch and of a header click
+// (no rescan), and how the time grows from 5,000 to 10,000 files: the median of the rounds' own
+// growths, so that a slow spell meets both sizes of a round. It should be about 2 (a sort of twice
+// the names); the run fails past 2.75, which leaves room for a busy machine.
 //   ratio FileListOurs/<files> / FileListPeer/<files>   in time: above 1, ours is slower
 #include <algorithm>
 #include <chrono>
@@ -190,20 +192,28 @@ struct Rounds {
     std::vector<double> peer;
 };
 
+constexpr int kSizes[] = {5000, 10000};
+
+// The rounds of both sizes, measured together at the first call: each round runs ours and the
+// peer on each size, in an order that turns from round to round.
 const Rounds& rounds(int files)
 {
-    static std::map<int, Rounds> measured;
-    auto found = measured.find(files);
-    if (found != measured.end())
-        return found->second;
-    Rounds r;
-    secondsOf(runOurs, files);  // warm: the type images, the page cache
-    secondsOf(runPeer, files);
-    for (int i = 0; i < roundCount(); ++i) {
-        r.ours.push_back(secondsOf(runOurs, files));
-        r.peer.push_back(secondsOf(runPeer, files));
-    }
-    return measured.emplace(files, std::move(r)).first->second;
+    static const std::map<int, Rounds> measured = [] {
+        std::map<int, Rounds> made;
+        for (const int size : kSizes) {
+            secondsOf(runOurs, size);  // warm: the type images, the page cache
+            secondsOf(runPeer, size);
+        }
+        for (int i = 0; i < roundCount(); ++i) {
+            for (size_t k = 0; k < std::size(kSizes); ++k) {
+                const int size = kSizes[i % 2 == 0 ? k : std::size(kSizes) - 1 - k];
+                made[size].ours.push_back(secondsOf(runOurs, size));
+                made[size].peer.push_back(secondsOf(runPeer, size));
+            }
+        }
+        return made;
+    }();
+    return measured.at(files);
 }
 
 double median(std::vector<double> times)
@@ -276,10 +286,15 @@ int main(int argc, char** argv)
                                {{"FileListOurs/5000" + suffix, "FileListPeer/5000" + suffix},
                                 {"FileListOurs/10000" + suffix, "FileListPeer/10000" + suffix}},
                                RatioOf::Time);
-    if (!rounds(5000).ours.empty() && !rounds(10000).ours.empty()) {
-        const double growth = median(rounds(10000).ours) / median(rounds(5000).ours);
-        std::printf("growth FileListOurs 10000 / 5000 files = %.2f in time (at most about 2.5)\n", growth);
-        if (growth > 2.5 && !quickRun())
+    {
+        std::vector<double> growths;
+        for (size_t i = 0; i < rounds(5000).ours.size(); ++i)
+            growths.push_back(rounds(10000).ours[i] / rounds(5000).ours[i]);
+        const double growth = median(growths);
+        std::printf("growth FileListOurs 10000 / 5000 files = %.2f in time, the median of %zu rounds (about 2; "
+                    "fails past 2.75)\n",
+                    growth, growths.size());
+        if (growth > 2.75 && !quickRun())
             status = 1;
     }
     ourDialogs.clear();

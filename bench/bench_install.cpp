@@ -1,7 +1,8 @@
 // One feature installed onto the emulated device through the installation process, beside the
 // same work done plainly: liblzma decoding the feature's stream and plain writes of the same
 // files. The feature holds 2,000 files of mixed text and random bytes, 64 MiB in all unless
-// KX_BENCH_MIB says otherwise; each run installs into a fresh folder. Then the peak memory of an
+// KX_BENCH_MIB says otherwise, packed once with LZMA's fastest preset and kept under the build
+// folder; each run installs into a fresh folder. Then the peak memory of an
 // installation of half and of the whole size.
 #include <malloc.h>
 
@@ -43,15 +44,43 @@ struct Fixture {
     std::vector<size_t> sizes;
     size_t total = 0;
 
+    std::filesystem::path packed;  // the kept product: "setup.kxres", "main.lzma", "sizes.txt"
+
     std::filesystem::path host(const std::string& name) const { return root / name; }
 
-    // The product tree, "\setup.kxres" with its feature package and the package's stream alone.
+    bool readSizes()
+    {
+        std::ifstream in(packed / "sizes.txt");
+        sizes.clear();
+        total = 0;
+        for (size_t size = 0; in >> size;) {
+            sizes.push_back(size);
+            total += size;
+        }
+        return in.eof() && sizes.size() == kFiles;
+    }
+
+    // The product of `bytes`, packed once into the build folder (its tree, the payload with its
+    // feature package, and the package's stream alone) and kept, "sizes.txt" written last; its
+    // payload is "\setup.kxres" on the device.
     void build(size_t bytes)
     {
-        std::filesystem::remove_all(host("product"));
-        total = writeProductTree(host("product/tree"), kFiles, bytes, 7, fileName, sizes);
-        std::ofstream(host("product/payload.txt")) << "package Feature/Main lzma\n  folder <TARGETDIR> tree\n";
-        buildPayloadAndStream(host("product/payload.txt"), host("setup.kxres"), host("main.lzma"));
+        packed = std::filesystem::path(KX_BENCH_CACHE) / ("install-" + std::to_string(bytes) + "-v1");
+        packOnce(
+                packed, [this] { return readSizes(); },
+                [&](const std::filesystem::path& into) {
+                    std::vector<size_t> made;
+                    writeProductTree(into / "work/tree", kFiles, bytes, 7, fileName, made);
+                    std::ofstream(into / "work/payload.txt")
+                            << "package Feature/Main lzma\n  folder <TARGETDIR> tree\n";
+                    buildPayloadAndStream(into / "work/payload.txt", into / "setup.kxres", into / "main.lzma");
+                    std::filesystem::remove_all(into / "work");
+                    std::ofstream list(into / "sizes.txt");
+                    for (size_t size : made)
+                        list << size << '\n';
+                });
+        std::filesystem::remove(host("setup.kxres"));  // the payload of a size made before
+        linkOrCopy(packed / "setup.kxres", host("setup.kxres"));
     }
 };
 
@@ -104,7 +133,7 @@ void InstallOurs(benchmark::State& state)
 bool plainInstall(const std::filesystem::path& folder)
 {
     Fixture& f = fixture();
-    return plainInstallStream(f.host("main.lzma"), f.sizes, [&folder](size_t file) { return folder / fileName(file); });
+    return plainInstallStream(f.packed / "main.lzma", f.sizes, [&folder](size_t file) { return folder / fileName(file); });
 }
 
 void InstallPlain(benchmark::State& state)

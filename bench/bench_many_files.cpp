@@ -15,8 +15,11 @@
 // Ours: "setup silent_mode" on a fresh emulated device (the program and its payload placed as
 // bench_setup places them), timed from spawn to exit, its exit code and every installed file's
 // size checked afterwards; and "setup uninstall_mode silent_mode" of the second largest LZMA
-// product. The peers run into the folder the installation writes on a fresh device, and "rm -r"
-// removes that folder.
+// product. The peers run into the folder the installation writes on a fresh device; then
+// "sync -f" writes their tree to the disk, as our installation's own syncs write its files, and
+// "rm -r" removes that folder: a removal of files still in the page cache alone would cost the
+// peer less than ours, whose files were synced (most on a file system mounted with "discard").
+// The peer followed by its sync is set beside ours as a second, durable line.
 //
 // Every run of a setup program has fixed steps besides its files (its start, the calibration of
 // the copy's timing, the installer copy it leaves for maintenance, its records): their time is
@@ -27,6 +30,10 @@
 // Each repetition runs every installation and its peers once, one after the other, so that a
 // change of the machine's speed meets both sides of a pair; a ratio line gives the median of
 // the repetitions' ratios. There are three repetitions unless KX_BENCH_REPEATS says otherwise.
+//
+// Then, untimed, each installation once more under "strace -c -f": the system calls a file costs,
+// the installation's calls less those of the product of one file, over its files (where strace
+// cannot run, the line says so).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,7 +42,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +223,37 @@ struct Bench {
         fs::create_directories(folder);
         return folder;
     }
+
+    // The system calls of an installation of `p` on a fresh device, as "strace -c -f" counts them
+    // over every thread; -1 when strace cannot count them here.
+    long installCalls(const SetupProduct& p) const
+    {
+        static const bool straceRuns = std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+        if (!straceRuns)
+            return -1;
+        const fs::path device = host("ours");
+        const fs::path counts = host("calls.txt");
+        fs::remove_all(device);
+        placeSetupProduct(device, host("setup"), p);
+        const ChildRun run = runChild({"/usr/bin/strace", "-c", "-f", "-o", counts.string(),
+                                       (device / "Installers/benchproduct").string(), "silent_mode"},
+                                      environmentWith("KX_DEVICE_ROOT", device.string()), console,
+                                      deadlineFor(p.sizes.size()) * 4);
+        if (run.exitCode != 0)
+            failRun("setup silent_mode under strace", run, console);
+        fs::remove_all(device);
+        // The last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total".
+        std::ifstream in(counts);
+        long calls = -1;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string percent, seconds, perCall;
+            long count = 0;
+            if (line.find("total") != std::string::npos && words >> percent >> seconds >> perCall >> count)
+                calls = count;
+        }
+        return calls;
+    }
 };
 
 std::string quoted(const fs::path& path)
@@ -234,11 +274,13 @@ double median(std::vector<double> values)
 
 // What one product's runs measured, one entry per repetition.
 struct Figures {
-    std::vector<double> setup, peer, removal, rm;
+    std::vector<double> setup, peer, sync, removal, rm;
     long peakKib = 0;
+    long calls = -1;  // the installation's system calls, as strace counts them
 };
 
-// The installation of `p`, with `removal` its removal; then its peer, with `removal` "rm -r".
+// The installation of `p`, with `removal` its removal; then its peer, its "sync -f", and with
+// `removal` "rm -r".
 void measure(const Bench& bench, const SetupProduct& p, const Method& method, const std::string& label, bool removal,
              bool peerFirst, Figures& figures)
 {
@@ -258,6 +300,7 @@ void measure(const Bench& bench, const SetupProduct& p, const Method& method, co
     const auto peer = [&] {
         const fs::path folder = bench.peerFolder();
         figures.peer.push_back(bench.shell(filled(method.peer, quoted(p.folder / "peer.tar"), quoted(folder)), files));
+        figures.sync.push_back(bench.shell("sync -f " + quoted(folder), files));
         if (removal)
             figures.rm.push_back(bench.shell("rm -r " + quoted(folder), files));
     };
@@ -325,15 +368,15 @@ void printFigures(const std::vector<size_t>& counts, const AllFigures& all)
         std::printf("\n%s products: fixed steps of a setup run (a product of one file: start, copy-timing "
                     "calibration, installer copy, records): %.1f ms\n",
                     method.name, median(fixed) * 1e3);
-        std::printf("%-14s %8s %11s %13s %15s %15s\n", "layout", "files", "setup ms", "per file us",
-                    (std::string(method.peerName) + " ms").c_str(), "setup peak KiB");
+        std::printf("%-14s %8s %11s %13s %15s %12s %15s\n", "layout", "files", "setup ms", "per file us",
+                    (std::string(method.peerName) + " ms").c_str(), "sync -f ms", "setup peak KiB");
         for (size_t l = 0; l < std::size(kLayouts); ++l) {
             for (size_t c = 0; c < counts.size(); ++c) {
                 const Figures& f = all.products[m][l][c];
-                std::printf("%-14s %8zu %11.1f %13.1f %15.1f %15ld\n", kLayouts[l].name, counts[c],
+                std::printf("%-14s %8zu %11.1f %13.1f %15.1f %12.1f %15ld\n", kLayouts[l].name, counts[c],
                             median(f.setup) * 1e3,
                             medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], fixed, r); }) * 1e6,
-                            median(f.peer) * 1e3, f.peakKib);
+                            median(f.peer) * 1e3, median(f.sync) * 1e3, f.peakKib);
                 if (!f.removal.empty())
                     std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
                                 counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
@@ -368,9 +411,37 @@ void printRatios(const std::vector<size_t>& counts, const AllFigures& all)
                                     return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].peer[r], f[b].peer[r]);
                                 }),
                        method.goal);
+            printRatio("per-file time from " + std::to_string(counts[a]) + " to " + std::to_string(counts[b]) +
+                               " files, setup / " + method.peerName + " + sync -f" + in,
+                       medianOf(repeatCount,
+                                [&](int r) {
+                                    return differenceRatio(f[a].setup[r], f[b].setup[r], f[a].peer[r] + f[a].sync[r],
+                                                           f[b].peer[r] + f[b].sync[r]);
+                                }),
+                       "none set");
             if (!f[a].removal.empty())
-                printRatio("removal of " + std::to_string(counts[a]) + " files, setup uninstall_mode / rm -r" + in,
+                printRatio("removal of " + std::to_string(counts[a]) +
+                                   " files, setup uninstall_mode / rm -r of a synced tree" + in,
                            medianOf(repeatCount, [&](int r) { return f[a].removal[r] / f[a].rm[r]; }), "none set");
+        }
+    }
+}
+
+// The system calls a file costs, per product: "n/a" where strace could not count them.
+void printCalls(const std::vector<size_t>& counts, const AllFigures& all)
+{
+    for (size_t m = 0; m < std::size(kMethods); ++m) {
+        for (size_t l = 0; l < std::size(kLayouts); ++l) {
+            for (size_t c = 0; c < counts.size(); ++c) {
+                const Figures& f = all.products[m][l][c];
+                const std::string what = std::string(kMethods[m].name) + ", " + kLayouts[l].name + ", " +
+                                         std::to_string(counts[c]) + " files";
+                if (f.calls < 0 || counts[c] < 2)
+                    std::printf("calls a file, %s = n/a (strace cannot count them here)\n", what.c_str());
+                else
+                    std::printf("calls a file, %s = %.2f (goal: at most 7; the calls of the product of one file taken off)\n",
+                                what.c_str(), static_cast<double>(f.calls) / static_cast<double>(counts[c] - 1));
+            }
         }
     }
 }
@@ -426,7 +497,20 @@ int main(int argc, char** argv)
         }
     }
 
+    std::fprintf(stderr, "counting the system calls of each installation under strace\n");
+    for (size_t m = 0; m < std::size(kMethods); ++m) {
+        const long single = bench.installCalls(singles[m]);
+        for (size_t l = 0; l < std::size(kLayouts); ++l) {
+            for (size_t c = 0; c < counts.size(); ++c) {
+                Figures& f = all.products[m][l][c];
+                if (single >= 0)
+                    f.calls = bench.installCalls(products[m][l][c]) - single;
+            }
+        }
+    }
+
     printFigures(counts, all);
     printRatios(counts, all);
+    printCalls(counts, all);
     return 0;
 }

@@ -1,7 +1,8 @@
 // A silent installation of a generated product by the setup program itself, beside the same work
 // done plainly. The product is one feature of 10,000 files of mixed text and random bytes (about
 // 26 KiB each; fewer files at small sizes), 256 MiB in all unless KX_BENCH_MIB says otherwise,
-// described by its "data.xml" and packed with LZMA by the payload builder.
+// described by its "data.xml" and packed with LZMA by the payload builder, with its fastest preset
+// (the packing is not timed; the plain side decodes the same stream).
 //
 // Ours: the stripped setup program as "\Installers\benchproduct" (a program named "setup" is an
 // installed product's maintenance copy) and its payload "setup.kxres" beside it on a fresh
@@ -12,7 +13,7 @@
 // Plain: the payload read once with zlib's Adler-32, liblzma decoding the feature's stream, and
 // plain writes of the same files. Then the peak memory of each.
 //
-// Packing the product takes minutes at the full size, so what the payload builder makes is kept
+// Packing the product takes a while at the full size, so what the payload builder makes is kept
 // under the build folder, one folder per size (see SetupProduct.h). The builder is relinked whenever the libraries
 // below it change, so its age says nothing about the archive format: a kept product that the
 // installer can no longer read fails the run, which then names the folder to remove.
@@ -44,7 +45,7 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxFiles = 10000;
 constexpr size_t kFolders = 100;
 // Changes when what the product folder holds changes, so that an older folder is not reused.
-constexpr const char* kProductLayout = "v2";
+constexpr const char* kProductLayout = "v3";
 
 // The product of `bytes`: files of about 26 KiB each, over 100 folders.
 SetupProduct product(size_t bytes)

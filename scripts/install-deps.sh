@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-filesystem-dev
   libssl-dev libexpat1-dev zlib1g-dev liblzma-dev
-  python3 libxml2-utils coreutils xz-utils
+  python3 libxml2-utils coreutils xz-utils strace
   libcairo2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libx11-dev xvfb xdotool imagemagick
   python3-fonttools
   libcurl4-openssl-dev curl 7zip libmspack-dev gcab liblua5.3-dev lua5.3

@@ -35,7 +35,7 @@ for program in "${programs[@]}"; do
     failed=1
   else
     echo "--- $name:"
-    grep -E '^(ratio|peak) ' "$log"
+    grep -E '^(ratio|peak|calls) ' "$log"
   fi
 done
 exit "$failed"

@@ -1,10 +1,10 @@
 // Files written without a name and named once whole: O_TMPFILE in the folder, then a link.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/PathSeparators.h"
@@ -73,23 +73,29 @@ bool linkUnnamedAs(int fd, int folder, const std::string& name)
     return ::linkat(AT_FDCWD, descriptorPath(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// The folder the file goes into is found by a walk that trusts the folder index as last brought up
+// to date, without a read of the host's notifications of its own: nothing can see the file until
+// nameUnnamedFile walks its path afresh and links it into the folder the path leads to then. Only
+// where that walk does not end in a folder that takes the file (one made or replaced since the
+// notifications were last read, or a refusal) is the path walked afresh, with their read.
 HANDLE createUnnamedFile(LPCWSTR path)
 {
-    const CheckBatch batch;
-    ResolvedPath resolved;
-    if (!resolveFileName(path, resolved))
-        return INVALID_HANDLE_VALUE;
-    UniqueFd fd(openUnnamedIn(resolved.named().folder.get()));
-    struct stat st { };
+    std::optional<ResolvedPath> resolved;
+    UniqueFd fd;
+    for (const auto notifications : {CheckBatch::Notifications::AsLastRead, CheckBatch::Notifications::Read}) {
+        const CheckBatch batch(notifications);
+        resolved.emplace();
+        if (resolveFileName(path, *resolved))
+            fd.reset(openUnnamedIn(resolved->named().folder.get()));
+        if (fd.valid())
+            break;
+    }
     if (!fd.valid())
         return INVALID_HANDLE_VALUE;
-    if (::fstat(fd.get(), &st) != 0) {
-        SetLastError(errorFromErrno(errno, ERROR_ACCESS_DENIED));
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::uint64_t openId = registerOpen(st.st_dev, st.st_ino, kUnnamedAccess, FILE_SHARE_READ);
-    auto object = std::make_shared<FileObject>(fd.release(), resolved.hostPath(), kUnnamedAccess, false, openId,
-                                               st.st_dev, st.st_ino);
+    // A new file: no open of another handle can be on it.
+    const std::uint64_t openId = registerNewFileOpen(fd.get(), kUnnamedAccess, FILE_SHARE_READ);
+    auto object = std::make_shared<FileObject>(fd.release(), resolved->hostPath(), kUnnamedAccess, false, openId, 0, 0);
+    object->markUnnamed();
     HANDLE handle = insertHandle(std::move(object));
     if (!handle)
         return INVALID_HANDLE_VALUE;
@@ -102,25 +108,27 @@ BOOL nameUnnamedFile(HANDLE handle, LPCWSTR path)
     std::shared_ptr<FileObject> file = lookupHandle<FileObject>(handle);
     if (!file)
         return FALSE;
-    struct stat st { };
-    if (file->isDirectory() || !file->canWrite() || ::fstat(file->fd(), &st) != 0 || st.st_nlink != 0
-        || !S_ISREG(st.st_mode)) {
+    // The handle's own record says whether its file still lacks a name: claimed here, so that two
+    // calls never both name it, and given back when no name was given.
+    if (file->isDirectory() || !file->canWrite() || !file->claimNaming()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const auto unclaim = [&file](DWORD error) {
+        file->markUnnamed();
+        SetLastError(error);
+        return FALSE;
+    };
     const CheckBatch batch;
     ResolvedPath resolved;
     if (!resolveFileName(path, resolved))
-        return FALSE;
-    if (resolved.named().exists()) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return FALSE;
-    }
+        return unclaim(GetLastError());
+    if (resolved.named().exists())
+        return unclaim(ERROR_ALREADY_EXISTS);
     // An entry that appeared at the name since the walk makes it fail.
     if (!linkUnnamedAs(file->fd(), resolved.named().folder.get(), resolved.named().name)) {
         const int error = errno;
-        SetLastError(error == EXDEV ? ERROR_NOT_SAME_DEVICE : errorFromErrno(error, ERROR_ACCESS_DENIED));
-        return FALSE;
+        return unclaim(error == EXDEV ? ERROR_NOT_SAME_DEVICE : errorFromErrno(error, ERROR_ACCESS_DENIED));
     }
     // A name made new holds no attributes of a file that stood there before.
     setStoredAttributes(resolved.hostPath(), 0);

@@ -10,10 +10,12 @@ thread_local std::optional<CheckBatch::Checks> t_checks;
 
 }  // namespace
 
-CheckBatch::CheckBatch() : outermost_(!t_checks)
+CheckBatch::CheckBatch(Notifications notifications) : outermost_(!t_checks)
 {
-    if (outermost_)
+    if (outermost_) {
         t_checks.emplace();
+        t_checks->notificationsRead = notifications == Notifications::AsLastRead;
+    }
 }
 
 CheckBatch::~CheckBatch()

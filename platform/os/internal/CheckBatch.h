@@ -6,6 +6,10 @@
 // A walk opens a batch for itself; a call opens one around several walks and reads only where
 // nothing it does in between changes the device (a move resolves both paths and reads what the
 // source holds before it renames). Batches nest; the outermost one holds the checks.
+//
+// A batch may trust the folder index as the notifications last read left it, without a read of
+// its own: for a walk whose answer a later walk checks afresh before anyone can see what was done
+// with it (the folder an unnamed file is made in, named later by a walk that reads them).
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +20,11 @@ namespace platform {
 
 class CheckBatch {
 public:
-    CheckBatch();
+    // How the batch's walks take the host's change notifications: read once before the first
+    // walk trusts the folder index, or taken as last read (an outer batch decides for its own).
+    enum class Notifications { Read, AsLastRead };
+
+    explicit CheckBatch(Notifications notifications = Notifications::Read);
     ~CheckBatch();
     CheckBatch(const CheckBatch&) = delete;
     CheckBatch& operator=(const CheckBatch&) = delete;

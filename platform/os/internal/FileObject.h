@@ -38,6 +38,10 @@ public:
     // that the device would fill, so it is looked at against the free space.
     void noteSeekBeyondEnd(bool beyond) { seekBeyondEnd_ = beyond; }
     bool seekedBeyondEnd() const { return seekBeyondEnd_; }
+    // A file made without a name (createUnnamedFile) until it is given one: the name is claimed
+    // before it is given, by one caller only, and marked back when it could not be given.
+    void markUnnamed() { unnamed_ = true; }
+    bool claimNaming() { return unnamed_.exchange(false); }
 
 private:
     int fd_;
@@ -52,6 +56,7 @@ private:
     std::atomic<bool> written_ {false};
     std::atomic<bool> mayHoldProgram_ {false};
     std::atomic<bool> seekBeyondEnd_ {false};
+    std::atomic<bool> unnamed_ {false};
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -64,25 +65,34 @@ std::uint64_t foldKey(std::u16string_view wide)
     return std::hash<std::u16string> {}(foldCase(wide));
 }
 
-// Every name in `folder` but "." and ".."; false when it cannot be listed.
+// Every name in `folder` but "." and ".."; false when it cannot be listed. The entries are read
+// from the descriptor as the host hands them out: a folder listed costs its open, its reads and
+// its close, none of the calls a directory stream adds to set itself up.
 bool listFolder(int folder, const std::function<void(std::string_view)>& each)
 {
     ++g_listings;
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (size_t at = 0; at + offsetof(dirent64, d_name) < static_cast<size_t>(n);) {
+            dirent64 entry;
+            std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+            if (entry.d_reclen <= offsetof(dirent64, d_name) || at + entry.d_reclen > static_cast<size_t>(n))
+                return false;
+            const char* name = buffer + at + offsetof(dirent64, d_name);
+            const std::string_view text(name, ::strnlen(name, entry.d_reclen - offsetof(dirent64, d_name)));
+            at += entry.d_reclen;
+            if (text != "." && text != "..")
+                each(text);
+        }
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            each(name);
-    }
-    ::closedir(dir);
-    return true;
 }
 
 // Keeps the smallest of the names equal to `wanted` without regard to case, so that the answer

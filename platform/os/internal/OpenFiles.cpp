@@ -1,5 +1,7 @@
 #include "platform/os/internal/OpenFiles.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <unordered_map>
 
@@ -14,6 +16,7 @@ struct OpenRecord {
     ino_t inode;
     DWORD access;
     DWORD share;
+    int fd = -1;  // a new file's descriptor whose device and inode are not asked yet
 };
 
 struct Registry {
@@ -52,9 +55,15 @@ bool shareAllows(DWORD share, DWORD access)
            (!wantsDelete(access) || (share & FILE_SHARE_DELETE));
 }
 
-bool forbidden(const Registry& r, dev_t device, ino_t inode, DWORD access, const DWORD* share)
+bool forbidden(Registry& r, dev_t device, ino_t inode, DWORD access, const DWORD* share)
 {
-    for (const auto& [id, open] : r.opens) {
+    for (auto& [id, open] : r.opens) {
+        if (open.fd >= 0) {
+            struct stat status { };
+            if (::fstat(open.fd, &status) != 0)
+                continue;
+            open = OpenRecord {status.st_dev, status.st_ino, open.access, open.share};
+        }
         if (open.device != device || open.inode != inode || !hasDataAccess(open.access))
             continue;
         if (!shareAllows(open.share, access))
@@ -75,6 +84,15 @@ std::uint64_t registerOpen(dev_t device, ino_t inode, DWORD access, DWORD share)
         return 0;
     const std::uint64_t id = r.next++;
     r.opens.emplace(id, OpenRecord {device, inode, access, share});
+    return id;
+}
+
+std::uint64_t registerNewFileOpen(int fd, DWORD access, DWORD share)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const std::uint64_t id = r.next++;
+    r.opens.emplace(id, OpenRecord {0, 0, access, share, fd});
     return id;
 }
 

@@ -17,6 +17,12 @@ constexpr DWORD kDeleteAccess = 0x00010000u;
 // (a sharing violation). Opens without read, write or delete access neither conflict nor
 // restrict others.
 std::uint64_t registerOpen(dev_t device, ino_t inode, DWORD access, DWORD share);
+// Records the open of a new file that no other open can have reached (a file made without a name)
+// by its descriptor, which stays open while the record lives: there is nothing to check it
+// against, and the file's device and inode are asked of the descriptor only when another open, a
+// delete or a rename is checked while it is recorded, so that a file written and closed meanwhile
+// costs no look at its status.
+std::uint64_t registerNewFileOpen(int fd, DWORD access, DWORD share);
 void unregisterOpen(std::uint64_t openId);
 // True when an open of the file forbids the access (kDeleteAccess for delete and rename).
 bool openFilesForbid(dev_t device, ino_t inode, DWORD access);

@@ -431,15 +431,17 @@ ChainSlot& chainSlot()
 
 std::atomic<std::uint64_t> g_chainedWalks {0};
 
-bool chainHolds(const FolderChain& chain, const fs::path& root, const std::deque<Step>& steps)
+// How many of the kept folders below the base lead the walk of `steps` too: the device components
+// the chain and the walk's folders share from the start (the walk's last component is its own).
+size_t sharedFolders(const FolderChain& chain, const fs::path& root, const std::deque<Step>& steps)
 {
-    if (chain.stack.empty() || chain.root != root.native() || chain.components.size() + 1 != steps.size())
-        return false;
-    for (size_t i = 0; i < chain.components.size(); ++i) {
-        if (chain.components[i] != steps[i].wide)
-            return false;
-    }
-    return true;
+    if (chain.stack.empty() || chain.root != root.native())
+        return 0;
+    const size_t most = std::min(chain.components.size(), steps.size() - 1);
+    size_t shared = 0;
+    while (shared < most && chain.components[shared] == steps[shared].wide)
+        ++shared;
+    return shared;
 }
 
 // Remembers that the root at `root` is the folder of `status`, for the rest of the batch.
@@ -532,25 +534,32 @@ bool rootStillAt(RootPath& path, const fs::path& root, const struct stat& status
     return sameFile(now, status);
 }
 
-// Starts the walk `s` of a plain device path at the kept folder of its last component when the
-// chain still holds; false (the chain dropped) when the walk must start at the root.
+// Starts the walk `s` of a plain device path at the deepest kept folder on its way (the folder of
+// its last component when the chain is that folder's, as when a folder's files are written one
+// after another; else one above it, as when the folders of a product are made one after
+// another) while the folders down to it still hold; false when the walk must start at the root
+// (the chain dropped when a folder on its way changed). The walk marks the folders it opens below.
 bool resumeChain(WalkState& s, const fs::path& root)
 {
     ChainSlot& slot = chainSlot();
     std::lock_guard lock(slot.mutex);
     FolderChain& chain = slot.chain;
-    if (!chainHolds(chain, root, s.steps))
+    const size_t shared = sharedFolders(chain, root, s.steps);
+    if (shared == 0)
         return false;
-    if (!rootStillAt(slot.rootPath, root, chain.stack[0].status) || !unchangedSince(chain.marks)) {
+    const std::vector<FolderMark> marks(chain.marks.begin(), chain.marks.begin() + static_cast<std::ptrdiff_t>(shared));
+    if (!rootStillAt(slot.rootPath, root, chain.stack[0].status) || !unchangedSince(marks)) {
         chain = FolderChain {};
         return false;
     }
-    // The last folder's kept status is stale in its times only, which the last step never reads.
+    // The last folder's kept status is stale in its times only, which the next step never reads.
     s.root = chain.stack[0].status;
-    s.stack = chain.stack;
-    for (size_t i = 0; i < chain.names.size(); ++i)
+    s.stack.assign(chain.stack.begin(), chain.stack.begin() + static_cast<std::ptrdiff_t>(shared + 1));
+    for (size_t i = 0; i < shared; ++i)
         s.names[i] = chain.names[i];
-    s.steps.erase(s.steps.begin(), s.steps.end() - 1);
+    s.steps.erase(s.steps.begin(), s.steps.begin() + static_cast<std::ptrdiff_t>(shared));
+    s.marks = marks;
+    s.marking = s.steps.size() > 1;  // folders of its own below the kept ones
     ++g_chainedWalks;
     return true;
 }
@@ -629,7 +638,8 @@ bool ResolvedPath::walk(bool fromHost, const std::vector<std::u16string>& compon
     // Only a plain device path's folders are kept for the next walk: no "\Host", no link.
     const bool chained = !fromHost && !linkTarget && s.steps.size() >= 2;
     const bool resumed = chained && resumeChain(s, root);
-    s.marking = chained && !resumed;
+    if (!resumed)
+        s.marking = chained;
     if (!resumed) {
         Folder baseFolder;
         baseFolder.fd->reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

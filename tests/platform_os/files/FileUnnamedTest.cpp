@@ -11,6 +11,7 @@
 
 #include "common/TempDeviceRoot.h"
 #include "platform/os/files/FileApi.h"
+#include "platform/os/internal/FolderIndex.h"
 
 namespace {
 
@@ -54,10 +55,21 @@ TEST(UnnamedFile, ShowsOnlyOnceNamedAndGoesWithItsHandleOtherwise)
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
     ASSERT_TRUE(writeAll(file, "whole content"));
     EXPECT_EQ(unnamedTestEntries(device.host("App")), 0u) << "nothing shows while the file is written";
-    ASSERT_TRUE(platform::nameUnnamedFile(file, u"\\App\\new.dat"));
+    device.write("App/TAKEN.DAT", "theirs");
+    EXPECT_FALSE(platform::nameUnnamedFile(file, u"\\App\\taken.dat"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ASSERT_TRUE(platform::nameUnnamedFile(file, u"\\App\\new.dat")) << "a name refused leaves the file to be named";
     EXPECT_FALSE(platform::nameUnnamedFile(file, u"\\App\\second.dat")) << "a named file is not named twice";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(DeleteFileW(u"\\App\\new.dat")) << "the handle keeps its share mode";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(MoveFileW(u"\\App\\new.dat", u"\\App\\moved.dat"));
+    for (const DWORD share : {DWORD {FILE_SHARE_READ}, DWORD {FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        HANDLE reader = CreateFileW(u"\\App\\new.dat", GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(reader != INVALID_HANDLE_VALUE, (share & FILE_SHARE_WRITE) != 0) << "a reader shares the writing";
+        if (reader != INVALID_HANDLE_VALUE)
+            CloseHandle(reader);
+    }
     CloseHandle(file);
     EXPECT_EQ(device.read("App/new.dat"), "whole content");
     EXPECT_EQ(GetFileAttributesW(u"\\App\\new.dat"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
@@ -66,7 +78,7 @@ TEST(UnnamedFile, ShowsOnlyOnceNamedAndGoesWithItsHandleOtherwise)
     ASSERT_NE(dropped, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(writeAll(dropped, "partial"));
     CloseHandle(dropped);
-    EXPECT_EQ(unnamedTestEntries(device.host("App")), 1u) << "an unnamed file goes with its handle";
+    EXPECT_EQ(unnamedTestEntries(device.host("App")), 2u) << "an unnamed file goes with its handle";
 
     HANDLE named = CreateFileW(u"\\App\\other.dat", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(named, INVALID_HANDLE_VALUE);
@@ -151,4 +163,45 @@ TEST(UnnamedFile, AnEntryMadeAtTheNameMeanwhileIsNotReplaced)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(file);
     EXPECT_EQ(device.read("App/a.txt"), "theirs");
+}
+
+// The folder a file is made in is found from what the host's notifications last told: a file of
+// a folder made or replaced on the host since still goes where its path leads when it is named,
+// and a file made and named in a folder the index follows costs one read of the notifications.
+TEST(UnnamedFile, GoesWhereItsPathLeadsWhenNamedAndReadsTheNotificationsOnce)
+{
+    if (!hostMakesUnnamedFiles())
+        GTEST_SKIP() << kNoUnnamedFiles;
+    TempDeviceRoot device;
+    device.mkdir("Product/App");
+    const auto writeNamed = [](const std::u16string& path, const std::string& text) {
+        HANDLE file = platform::createUnnamedFile(path.c_str());
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const bool named = writeAll(file, text) && platform::nameUnnamedFile(file, path.c_str());
+        CloseHandle(file);
+        return named;
+    };
+    ASSERT_TRUE(writeNamed(u"\\Product\\App\\first.dat", "1"));  // the folders on the way are followed
+    ASSERT_TRUE(writeNamed(u"\\Product\\listed.dat", "0"));        // and the names of "Product" held
+
+    std::filesystem::rename(device.host("Product/App"), device.host("Product/Old"));
+    device.mkdir("Product/App");
+    ASSERT_TRUE(writeNamed(u"\\Product\\App\\second.dat", "2"));
+    EXPECT_EQ(device.read("Product/App/second.dat"), "2") << "the folder now at the path";
+    EXPECT_FALSE(device.exists("Product/Old/second.dat"));
+
+    device.mkdir("Product/New");
+    ASSERT_TRUE(writeNamed(u"\\Product\\New\\third.dat", "3")) << GetLastError();
+    EXPECT_EQ(device.read("Product/New/third.dat"), "3");
+    ASSERT_TRUE(writeNamed(u"\\Product\\App\\fourth.dat", "4"));
+
+    constexpr int kFiles = 50;
+    const std::uint64_t reads = platform::notificationReadsForTests();
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(writeNamed(u"\\Product\\New\\f" + std::u16string(1, u'a' + i % 26) +
+                                       std::u16string(1, u'a' + i / 26) + u".dat",
+                               "x"));
+    EXPECT_EQ(platform::notificationReadsForTests() - reads, std::uint64_t {kFiles});
+    EXPECT_EQ(unnamedTestEntries(device.host("Product/New")), kFiles + 1u);
 }

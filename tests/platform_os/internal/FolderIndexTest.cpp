@@ -293,4 +293,7 @@ TEST(FolderIndex, AFolderOfMoreNamesThanItHoldsWholeIsNotListedForEveryNewName)
     ASSERT_TRUE(fs::remove(device.host("Temp/held00007.tmp")));
     EXPECT_EQ(seen("\\Temp\\HELD00007.tmp"), "HELD00007.tmp (missing)");
     EXPECT_EQ(seen("\\Temp\\HELD00008.tmp"), "held00008.tmp");
+    // The listing takes many reads of the folder's entries: names from all of them are found.
+    for (int i = 1; i < 20000; i += 499)
+        EXPECT_EQ(hostName(numbered("\\TEMP\\HELD%05d.TMP", i)), numbered("held%05d.tmp", i));
 }

@@ -35,6 +35,15 @@ struct Beside {
     }
 };
 
+// A change the host makes on the way to a folder where files are being created, and how the next
+// file's creation then ends.
+struct ChangeOnTheWay {
+    const char* what;
+    std::function<void(const TempDeviceRoot&, const fs::path& beside)> change;
+    std::string outcome;   // "made", or "refused" and the error
+    std::string landedIn;  // the folder below the root that then holds "new.txt", if any
+};
+
 }  // namespace
 
 // Files are created one after another in "\A\b" (the host folder "a/b", found without regard to
@@ -42,13 +51,7 @@ struct Beside {
 // changes something on the way, and the next file must land where a walk from the root puts it.
 TEST(PathWalk, KeptFoldersServeOnlyWhileNothingOnTheWayChanged)
 {
-    using Change = std::function<void(const TempDeviceRoot&, const fs::path& beside)>;
-    struct Case {
-        const char* what;
-        Change change;
-        std::string outcome;   // of creating "\A\b\new.txt"
-        std::string landedIn;  // the folder below the root that then holds "new.txt", if any
-    } cases[] = {
+    const ChangeOnTheWay cases[] = {  // the next file: "\A\b\new.txt"
             {"nothing", [](const TempDeviceRoot&, const fs::path&) {}, "made", "a/b"},
             {"the folder moved away and another made in its place",
              [](const TempDeviceRoot& d, const fs::path&) {
@@ -88,7 +91,7 @@ TEST(PathWalk, KeptFoldersServeOnlyWhileNothingOnTheWayChanged)
              },
              "made", "a/b"},
     };
-    for (const Case& c : cases) {
+    for (const ChangeOnTheWay& c : cases) {
         SCOPED_TRACE(c.what);
         TempDeviceRoot device;
         const Beside beside(device, "-beside");
@@ -112,6 +115,59 @@ TEST(PathWalk, KeptFoldersServeOnlyWhileNothingOnTheWayChanged)
             EXPECT_FALSE(device.exists(stale)) << stale;
         EXPECT_FALSE(fs::exists(beside.path / "b/new.txt"));
         EXPECT_FALSE(fs::exists(beside.path / "a/b/new.txt"));
+    }
+}
+
+// Files are created in "\A\b", then in its sibling "\A\c" (as a product's folders are filled one
+// after another): the walk into the sibling begins at the kept folder "a" above both, and only
+// while nothing on the way to it changed.
+TEST(PathWalk, AWalkIntoASiblingFolderBeginsAtTheKeptFoldersAboveIt)
+{
+    const ChangeOnTheWay cases[] = {  // the next file: "\A\c\new.txt"
+            {"nothing", [](const TempDeviceRoot&, const fs::path&) {}, "made", "a/c"},
+            {"the folder above moved away and another made in its place",
+             [](const TempDeviceRoot& d, const fs::path&) {
+                 fs::rename(d.host("a"), d.host("old"));
+                 d.mkdir("a/c");
+             },
+             "made", "a/c"},
+            {"a link out of the root in place of the folder above",
+             [](const TempDeviceRoot& d, const fs::path& beside) {
+                 fs::create_directories(beside / "c");
+                 fs::rename(d.host("a"), d.host("old"));
+                 fs::create_directory_symlink(beside, d.host("a"));
+             },
+             "refused 5", ""},
+            {"a link out of the root in place of the sibling",
+             [](const TempDeviceRoot& d, const fs::path& beside) {
+                 fs::create_directories(beside);
+                 fs::rename(d.host("a/c"), d.host("a/oldc"));
+                 fs::create_directory_symlink(beside, d.host("a/c"));
+             },
+             "refused 5", ""},
+    };
+    for (const ChangeOnTheWay& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDeviceRoot device;
+        const Beside beside(device, "-beside");
+        device.mkdir("a/b");
+        device.mkdir("a/c");
+        ASSERT_EQ(createNew(u"\\A\\b\\first.txt"), "made");
+        ASSERT_EQ(createNew(u"\\A\\b\\second.txt"), "made");
+        const std::uint64_t before = platform::chainedWalksForTests();
+        ASSERT_EQ(createNew(u"\\A\\c\\first.txt"), "made");
+        ASSERT_EQ(createNew(u"\\A\\b\\third.txt"), "made");
+        EXPECT_EQ(platform::chainedWalksForTests() - before, 2u) << "a walk into a sibling began at the root";
+
+        c.change(device, beside.path);
+        EXPECT_EQ(createNew(u"\\A\\c\\new.txt"), c.outcome);
+        if (!c.landedIn.empty()) {
+            EXPECT_TRUE(device.exists(c.landedIn + "/new.txt"));
+        }
+        for (const char* stale : {"old/c/new.txt", "a/oldc/new.txt"})
+            EXPECT_FALSE(device.exists(stale)) << stale;
+        EXPECT_FALSE(fs::exists(beside.path / "new.txt"));
+        EXPECT_FALSE(fs::exists(beside.path / "c/new.txt"));
     }
 }
 

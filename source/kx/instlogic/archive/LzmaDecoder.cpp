@@ -87,32 +87,46 @@ int resultOf(lzma_ret ret)
     }
 }
 
-// The input of a decoding loop: the chunk the decoder takes from, and whether the input ended.
+// The input of a decoding loop: the chunk the decoder takes from, whether the input ended, and
+// whether a read failed after the step had decoded bytes (the next step answers it).
 struct LzmaInput {
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kEntryChunkSize);
     bool ended = false;
+    bool failed = false;
 };
 
-// One step of a decoding loop: refills the input once the decoder has taken it all, then decodes
-// into `out`, cut to what was produced (to be written even when the step fails, except on a read
-// error). `more` is set while the stream goes on. The decoder knows the recorded size: it stops
-// there and answers the end only when the stream ends there too (with or without its end
-// marker), so its answer is looked at before anything else.
+// One step of a decoding loop: decodes into `out` until it is full or the stream ends or fails,
+// refilling the input whenever the decoder has taken it all, and cuts `out` to what was produced
+// (to be written even when the step fails, except on a read error: a read that fails once bytes
+// were produced ends the step with them, and the next step answers the error). A chunk is thus
+// full whatever the input's chunks decode to, so that the writer takes as few as it can. `more`
+// is set while the stream goes on. The decoder knows the recorded size: it stops there and
+// answers the end only when the stream ends there too (with or without its end marker), so its
+// answer is looked at before anything else.
 int decodeStep(lzma_stream& stream, EntryInStream& input, LzmaInput& in, std::vector<std::uint8_t>& out, bool& more)
 {
     more = false;
-    if (stream.avail_in == 0 && !in.ended) {
-        const std::int32_t got = input.read(in.bytes.data(), kEntryChunkSize);
-        if (got < 0)
-            return LZMA_DECODE_READ_ERROR;
-        in.ended = got == 0;
-        stream.next_in = in.bytes.data();
-        stream.avail_in = static_cast<size_t>(got);
-    }
+    if (in.failed)
+        return LZMA_DECODE_READ_ERROR;
     out.resize(kEntryChunkSize);
     stream.next_out = out.data();
     stream.avail_out = out.size();
-    const lzma_ret ret = lzma_code(&stream, in.ended ? LZMA_FINISH : LZMA_RUN);
+    lzma_ret ret = LZMA_OK;
+    while (ret == LZMA_OK && stream.avail_out > 0) {
+        if (stream.avail_in == 0 && !in.ended) {
+            const std::int32_t got = input.read(in.bytes.data(), kEntryChunkSize);
+            if (got < 0 && stream.avail_out == out.size())
+                return LZMA_DECODE_READ_ERROR;
+            if (got < 0) {
+                in.failed = true;
+                break;
+            }
+            in.ended = got == 0;
+            stream.next_in = in.bytes.data();
+            stream.avail_in = static_cast<size_t>(got);
+        }
+        ret = lzma_code(&stream, in.ended ? LZMA_FINISH : LZMA_RUN);
+    }
     out.resize(out.size() - stream.avail_out);
     more = ret == LZMA_OK;
     return ret == LZMA_OK || ret == LZMA_STREAM_END ? LZMA_DECODE_OK : resultOf(ret);
@@ -135,10 +149,14 @@ int decodeLoop(lzma_stream& stream, EntrySink& sink, EntryInStream& input)
 }
 
 // Decoded chunks passed from the decoding thread to the writing one: a few buffers go round, so
-// that decoding runs at most that far ahead of the writes.
+// that decoding runs at most that far ahead of the writes. A side that finds nothing to take
+// sleeps until half the buffers are there for it (or the other side ended): each sleep and each
+// wake-up costs a system call on both sides, so the side that runs ahead is woken for several of
+// the other's buffers at once rather than for each.
 class DecodedChunks {
 public:
     static constexpr size_t kBuffers = 4;
+    static constexpr size_t kWakeAt = kBuffers / 2;
 
     DecodedChunks() : spare_(kBuffers, std::vector<std::uint8_t>(kEntryChunkSize)) { }
 
@@ -146,27 +164,29 @@ public:
     bool takeSpare(std::vector<std::uint8_t>& buffer)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || !spare_.empty(); });
+        if (spare_.empty())
+            spareReady_.wait(lock, [this] { return stopped_ || spare_.size() >= kWakeAt; });
         if (stopped_)
             return false;
         buffer = std::move(spare_.back());
         spare_.pop_back();
         return true;
     }
-    void pass(std::vector<std::uint8_t> buffer) { put(full_, std::move(buffer)); }
+    void pass(std::vector<std::uint8_t> buffer) { put(full_, std::move(buffer), fullReady_); }
     void finish(int result)
     {
         const std::lock_guard lock(mutex_);
         result_ = result;
         finished_ = true;
-        changed_.notify_all();
+        fullReady_.notify_all();
     }
 
     // The writer's side: the next decoded buffer; false at the end, with the decoder's result.
     bool next(std::vector<std::uint8_t>& buffer, int& result)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return finished_ || !full_.empty(); });
+        if (full_.empty())
+            fullReady_.wait(lock, [this] { return finished_ || full_.size() >= kWakeAt; });
         if (full_.empty()) {
             result = result_;
             return false;
@@ -175,25 +195,29 @@ public:
         full_.pop_front();
         return true;
     }
-    void giveBack(std::vector<std::uint8_t> buffer) { put(spare_, std::move(buffer)); }
+    void giveBack(std::vector<std::uint8_t> buffer) { put(spare_, std::move(buffer), spareReady_); }
     void stop()
     {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
-        changed_.notify_all();
+        spareReady_.notify_all();
     }
 
 private:
+    // A side asleep is woken only once enough buffers are there for it: a notice without a
+    // sleeper costs nothing.
     template <typename Buffers>
-    void put(Buffers& buffers, std::vector<std::uint8_t> buffer)
+    void put(Buffers& buffers, std::vector<std::uint8_t> buffer, std::condition_variable& ready)
     {
         const std::lock_guard lock(mutex_);
         buffers.push_back(std::move(buffer));
-        changed_.notify_all();
+        if (buffers.size() >= kWakeAt)
+            ready.notify_one();
     }
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable spareReady_;  // the decoder sleeps on it
+    std::condition_variable fullReady_;   // the writer sleeps on it
     std::vector<std::vector<std::uint8_t>> spare_;
     std::deque<std::vector<std::uint8_t>> full_;
     bool finished_ = false;
