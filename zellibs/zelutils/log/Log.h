@@ -18,7 +18,8 @@ constexpr unsigned LOG_CHANNELS_ALL = 0x7;
 void LogPrintf(const WCHAR* format, ...);
 // Formats narrow text, converts it with the device's default code page and writes one line.
 void LogPrintfA(const char* format, ...);
-// Writes what the log holds in memory to its file and flushes the file.
+// Writes what the log holds in memory to its file, where readers and a crashed run's successor
+// find it (no sync to the storage medium).
 void LogFlush();
 // Path of the open log file; empty while none is open.
 CString getLogFilePath();

@@ -223,7 +223,6 @@ Logger::~Logger()
     static const char16_t kFinished[] = u"Logging finished";
     log(LOG_CHANNELS_ALL, static_cast<int>(std::size(kFinished) - 1), kFinished);
     writeBuffer();
-    flushPlatformFile(file_);
     closePlatformFile(file_);
     file_ = INVALID_HANDLE_VALUE;
     opened_ = false;
@@ -423,8 +422,10 @@ void Logger::flush()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!opened_)
         return;
+    // Written, not synced: every reader, and a crash or a kill, finds the lines in the host's
+    // cache. The log is no record that a later run reads back, so nothing is lost to a power loss
+    // that a sync would keep, and a sync here would cost each run's start and end a disk flush.
     writeBuffer();
-    flushPlatformFile(file_);
 }
 
 CString Logger::filePath() const

@@ -36,7 +36,7 @@ public:
     // Writes exactly `length` units of `text` as one line. Nothing happens when the channel bits
     // miss the enabled channels or the text is null or empty.
     void log(unsigned channels, int length, const WCHAR* text);
-    // Writes the buffered bytes and flushes the file to the storage medium.
+    // Writes the buffered bytes to the file (without a sync to the storage medium).
     void flush();
     // Path of the open log file; empty when the file could not be created.
     CString filePath() const;
