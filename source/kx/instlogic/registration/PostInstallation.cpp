@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/Utf8.h"
+#include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/registry/Registry.h"
 #include "source/kx/core/device/DeviceCode.h"
@@ -82,9 +83,12 @@ bool writeInstalledLogFor(InstallerController& controller)
     if (!makeInstallFolder(controller, folder))
         return false;
     // The installed files are written without a flush each; the log names them only once they
-    // are on disk. A failed flush is logged and does not stop the run.
+    // are on disk. The same flush puts "Finish.due", written just before without a sync of its
+    // own, on disk ahead of the log. A failed flush is logged and does not stop the run.
     flushFileSystemOf(folder);
     const CString path = joinPath(folder, u"InstalledLog.xml");
+    // Replaced through a synced temporary file: a log torn by a power loss would leave the product
+    // installed but unknown to every later run (no maintenance, no removal).
     if (writeInstalledLogFile(*log, path))
         return true;
     LogPrintf(u"%s was not written", path.GetString());
@@ -104,6 +108,8 @@ bool writeProjectDataFor(InstallerController& controller)
     std::vector<std::uint8_t> present;
     if (readWholeFile(controller.getHalOut(), present, path) && present == bytes)
         return true;
+    // Synced before it replaces the old file: the maintenance runs take the project from it, and a
+    // torn one would leave them without the product's features.
     return writeFileWhole(path, bytes);
 }
 
@@ -237,10 +243,13 @@ void finishInstallationFor(InstallerController& controller, PayloadArchive& arch
         InstallerConfigFile config;
         config.setLanguage(controller.getLanguageId());
         config.setTheme(controller.getInstallData()->getProperties().getBackgroundTheme());
+        // Synced by its replacement: a torn file would cost later runs the chosen language.
         config.save(joinPath(destination, u"_config.xml"));
     }
     std::vector<BYTE> bytes;
     buildInstallPathXml(controller.getTargetInstallFolder(), bytes);
+    // Synced by its replacement: the device finds the installed setup program through this file,
+    // and a torn one would hide it.
     writeFileWhole(joinPath(destination, u"_install.xml"), bytes);
     if (!controller.isDesktopTarget())
         installSystemCab(controller, archive, hal);
@@ -298,7 +307,16 @@ bool writeDueRecord(InstallerController& controller, const CString& name, const 
         return false;
     const CString path = joinPath(folder, name);
     isRecordFile(controller.getHalOut(), path);
-    return writeFileWhole(path, std::vector<BYTE>(text.begin(), text.end()));
+    if (!text.empty())
+        return writeFileWhole(path, std::vector<BYTE>(text.begin(), text.end()));
+    // A record without lines is its name alone, made in one step: a power loss cannot tear it,
+    // and it needs no sync of its own, as the caller flushes the file system before anything that
+    // relies on it.
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && CloseHandle(file))
+        return true;
+    LogPrintf(u"%s was not written (error %u)", path.GetString(), static_cast<unsigned>(GetLastError()));
+    return false;
 }
 
 bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines)

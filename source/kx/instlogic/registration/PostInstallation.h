@@ -47,7 +47,9 @@ void finishInstallationFor(InstallerController& controller, PayloadArchive& arch
 // reached no registry store (the record stays after that run).
 extern const CString kRegistrationDue;
 extern const CString kFinishDue;  // the end of a new installation
-// False with a log line when the record cannot be written.
+// False with a log line when the record cannot be written. A record of lines replaces the old one
+// through a synced temporary file; one without lines is made empty in one step and not synced:
+// its caller flushes the file system before anything that relies on it.
 bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines);
 // False when there is no such record; `lines` are its lines then, empty ones left out. A folder
 // standing under the record's name is no record: it is removed, with a log line, here and before
