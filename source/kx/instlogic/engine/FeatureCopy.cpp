@@ -1,6 +1,7 @@
 // The feature copy of the installation run: the copy chain, the package sources, the questions
 // after a failed copy, the packages that downloads deliver and the timing calibration.
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/os/system/SystemApi.h"
@@ -321,6 +322,7 @@ int writeTimingFiles(const std::shared_ptr<HalInterface>& hal, const CString& fo
 // Measures how fast the target takes small and large files; write failures only make it slower.
 void InstallationProcess::calibrateCopyTiming()
 {
+    const auto began = std::chrono::steady_clock::now();
     const CString folder = joinPath(controller_.getPathContext().getBaseFolder(), u"_kx_tm");
     halOutWork_->createDirectory(folder);
     for (int i = 0; i < 300; ++i)
@@ -336,4 +338,7 @@ void InstallationProcess::calibrateCopyTiming()
         halOutWork_->deleteFile(timingFileName(folder, i));
     halOutWork_->removeDirectory(folder);
     estimator_.calibrate(small, static_cast<int>(smallMs), big, 100000, ticks);
+    // Its whole time, the files' removal included: what it adds to a small product's installation.
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    LogPrintf(u"Copy timing measured in %u us", static_cast<unsigned>(took.count()));
 }
