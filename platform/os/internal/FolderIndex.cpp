@@ -41,6 +41,10 @@ std::atomic<size_t> g_maxNames {kMaxNames};
 std::atomic<size_t> g_maxKeys {kMaxKeys};
 
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
+// A folder followed for its entries alone. Without IN_ATTRIB (which the host reports for the
+// folder's entries too) the host need not flag every name it has cached in the folder when the
+// watch is added: in a shared temporary folder of thousands of names that took 20 to 30 ms.
+constexpr uint32_t kEntryEvents = kWatchedEvents & ~IN_ATTRIB;
 // A state folder is also followed for writes to its files and for its own move.
 constexpr uint32_t kStateEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVE_SELF;
 
@@ -508,12 +512,12 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     return &(x.byWatch[watch] = std::move(names));
 }
 
-// Follows a folder not indexed yet without listing it, for its marks alone; nothing when it cannot
-// be watched.
-FolderNames* watchFolder(Index& x, int folder, const struct stat& status)
+// Follows a folder not indexed yet without listing it, for its marks alone, with the events of
+// `events`; nothing when it cannot be watched.
+FolderNames* watchFolder(Index& x, int folder, const struct stat& status, uint32_t events)
 {
     const std::string path = "/proc/self/fd/" + std::to_string(folder);
-    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
+    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), events);
     if (watch < 0 || x.byWatch.count(watch))
         return nullptr;
     catchUp(x);  // what was notified before the watch is not counted against it
@@ -574,7 +578,9 @@ IndexedName indexedName(const struct stat& status, std::u16string_view wanted, s
     return {true, it->second.findGiven(wanted, given)};
 }
 
-std::optional<FolderMark> markFolder(int folder, const struct stat& status)
+namespace {
+
+std::optional<FolderMark> markWith(int folder, const struct stat& status, uint32_t events)
 {
     Index& x = index();
     std::lock_guard lock(x.mutex);
@@ -585,13 +591,25 @@ std::optional<FolderMark> markFolder(int folder, const struct stat& status)
     if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
         watch = known->second;
     } else {
-        if (!watchFolder(x, folder, status))
+        if (!watchFolder(x, folder, status, events))
             return std::nullopt;
         watch = x.watchOf.at({status.st_dev, status.st_ino});
     }
     FolderNames& names = x.byWatch.at(watch);
     names.lastUse = ++x.clock;
     return FolderMark {watch, names.listing, names.changes};
+}
+
+}  // namespace
+
+std::optional<FolderMark> markFolder(int folder, const struct stat& status)
+{
+    return markWith(folder, status, kWatchedEvents);
+}
+
+std::optional<FolderMark> markFolderAbove(int folder, const struct stat& status)
+{
+    return markWith(folder, status, kEntryEvents);
 }
 
 std::optional<FolderMark> markStateFolder(int folder, const struct stat& status)

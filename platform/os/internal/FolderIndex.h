@@ -48,6 +48,11 @@ struct FolderMark {
 // gives its mark; nothing when it cannot be followed. What changes a folder: an entry made, removed or renamed in it, or
 // its own attributes set.
 std::optional<FolderMark> markFolder(int folder, const struct stat& status);
+// As markFolder, for a folder above the device root, whose changes are its entries made, removed
+// or renamed alone: what shows that the folder below it on the root's path is still at its place.
+// Its own attributes are not followed, which spares the host a pass over every name it holds (a
+// shared temporary folder holds thousands) at every start.
+std::optional<FolderMark> markFolderAbove(int folder, const struct stat& status);
 
 // Follows `folder` as markFolder does, and for writes to the files in it and its own move as
 // well: a folder of state files that other processes replace or edit in place, or the folder

@@ -484,7 +484,7 @@ void followRootPath(RootPath& path, const fs::path& root)
     path.folders.resize(keep + 1);
     path.marks.resize(keep);
     for (size_t i = keep;; ++i) {
-        const std::optional<FolderMark> mark = markFolder(path.folders[i].get(), path.folders[i].status);
+        const std::optional<FolderMark> mark = markFolderAbove(path.folders[i].get(), path.folders[i].status);
         if (!mark) {
             path = RootPath {};
             return;
