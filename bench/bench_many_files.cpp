@@ -27,6 +27,13 @@
 // The time per file from one size to the next (the difference of two installations, from which
 // the fixed steps drop out) is set beside the peers' difference.
 //
+// A small product installs in about the time of a start: the stored product of one file,
+// installed less its copy-timing calibration (whose time its log gives, printed on a line of its
+// own), is set beside a bare start of the same program on the same device, which answers
+// "query_version_info" through its exit code and installs nothing: five pairs a repetition, one
+// after the other, the median of their ratios. And the smallest stored products are set beside
+// "tar x" with the whole run counted, calibration and all.
+//
 // Each repetition runs every installation and its peers once, one after the other, so that a
 // change of the machine's speed meets both sides of a pair; a ratio line gives the median of
 // the repetitions' ratios. There are three repetitions unless KX_BENCH_REPEATS says otherwise.
@@ -46,6 +53,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/BenchDeviceRoot.h"
@@ -61,6 +69,10 @@ constexpr size_t kMeanFileBytes = 2560;
 constexpr size_t kManyFolders = 1000;
 // Changes when what a product folder holds changes, so that an older folder is not reused.
 constexpr const char* kProductLayout = "many-v2";
+// Pairs of a bare start and an installation of the product of one file, in each repetition.
+constexpr int kStartPairs = 5;
+// The log line of an installation that gives its calibration's time, in microseconds after it.
+constexpr std::string_view kCalibrationLine = "Copy timing measured in ";
 
 // The file counts: at least two, ascending.
 std::vector<size_t> fileCounts()
@@ -205,6 +217,40 @@ struct Bench {
         return run;
     }
 
+    // A bare start on a fresh device "ours" with `p` placed: the program answers
+    // "query_version_info" through its exit code, installing nothing. Fails the benchmark when the
+    // program ends by a signal or at its deadline.
+    ChildRun bareStart(const SetupProduct& p) const
+    {
+        const fs::path device = host("ours");
+        fs::remove_all(device);
+        placeSetupProduct(device, host("setup"), p);
+        const ChildRun run = runChild({(device / "Installers/benchproduct").string(), "query_version_info"},
+                                      environmentWith("KX_DEVICE_ROOT", device.string()), console, deadlineFor(1));
+        if (run.exitCode < 0)
+            failRun("setup query_version_info", run, console);
+        return run;
+    }
+
+    // The time the copy-timing calibration of the installation on device "ours" took, as its log
+    // beside the program says; the benchmark fails when the log does not say.
+    double calibrationSeconds() const
+    {
+        for (const auto& entry : fs::directory_iterator(host("ours") / "Installers")) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() < 8 || name.compare(name.size() - 8, 8, ".log.txt") != 0)
+                continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                if (const size_t at = line.find(kCalibrationLine); at != std::string::npos)
+                    return std::strtod(line.c_str() + at + kCalibrationLine.size(), nullptr) / 1e6;
+            }
+        }
+        std::fprintf(stderr, "the installation's log gives no time of its copy-timing calibration\n");
+        showConsole(console);
+        std::exit(1);
+    }
+
     // A shell command (a peer) timed from spawn to exit; fails the benchmark when it fails.
     double shell(const std::string& command, size_t files) const
     {
@@ -336,10 +382,18 @@ double differenceRatio(double a, double b, double c, double d)
     return d > c ? (b - a) / (d - c) : NAN;
 }
 
-// What the runs measured, per method, layout and file count; and the fixed steps per method.
+// Pairs of a bare start and an installation of the stored product of one file, with the time of
+// that installation's calibration.
+struct StartFigures {
+    std::vector<double> bare, install, calibration;
+};
+
+// What the runs measured, per method, layout and file count; the fixed steps per method; and the
+// start pairs.
 struct AllFigures {
     std::vector<std::vector<std::vector<Figures>>> products;
     std::vector<std::vector<double>> fixed;
+    StartFigures start;
 
     AllFigures(size_t counts)
         : products(std::size(kMethods),
@@ -384,6 +438,26 @@ void printFigures(const std::vector<size_t>& counts, const AllFigures& all)
         }
     }
     std::printf("\n");
+}
+
+// The start pairs, and the smallest stored products beside "tar x" with the whole run counted.
+void printStart(const std::vector<size_t>& counts, const AllFigures& all)
+{
+    const StartFigures& s = all.start;
+    std::printf("bare start (query_version_info): %.1f ms; the product of one file, stored: %.1f ms; medians of %zu\n",
+                median(s.bare) * 1e3, median(s.install) * 1e3, s.bare.size());
+    std::printf("copy-timing calibration of the product of one file: %.1f ms\n", median(s.calibration) * 1e3);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < s.bare.size(); ++i)
+        ratios.push_back((s.install[i] - s.calibration[i]) / s.bare[i]);
+    printRatio("installation of one file less its calibration / bare start", median(ratios), "at most 2");
+    const int repeatCount = static_cast<int>(all.fixed[0].size());
+    for (size_t l = 0; l < std::size(kLayouts); ++l) {
+        const Figures& f = all.products[0][l][0];
+        printRatio(std::to_string(counts[0]) + " files, " + kMethods[0].name + ", " + kLayouts[l].name + ", setup / " +
+                           kMethods[0].peerName + ", the whole run (calibration and all)",
+                   medianOf(repeatCount, [&](int r) { return f.setup[r] / f.peer[r]; }), kMethods[0].goal);
+    }
 }
 
 void printRatios(const std::vector<size_t>& counts, const AllFigures& all)
@@ -482,6 +556,11 @@ int main(int argc, char** argv)
             if (bench.product.empty())  // the first installation shows where the installer puts the product
                 bench.product = fs::relative(installedProductFolder(bench.host("ours")), bench.host("ours"));
         }
+        for (int k = 0; k < kStartPairs; ++k) {
+            all.start.bare.push_back(bench.bareStart(singles[0]).seconds);
+            all.start.install.push_back(bench.install(singles[0], "the product of one file").seconds);
+            all.start.calibration.push_back(bench.calibrationSeconds());
+        }
         for (size_t l = 0; l < std::size(kLayouts); ++l) {
             for (size_t c = 0; c < counts.size(); ++c) {
                 for (size_t m = 0; m < std::size(kMethods); ++m) {
@@ -510,6 +589,7 @@ int main(int argc, char** argv)
     }
 
     printFigures(counts, all);
+    printStart(counts, all);
     printRatios(counts, all);
     printCalls(counts, all);
     return 0;
