@@ -11,6 +11,8 @@
 // line.
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,6 +22,7 @@
 #include <system_error>
 
 #include "httpserver/TestHttpServer.h"
+#include "platform/os/device/DeviceProfile.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/ui/screen/ScreenCapture.h"
 #include "tools/gallery/layout/LayoutCheck.h"
@@ -41,6 +44,8 @@ class SampleDevice {
 public:
     SampleDevice(int width, int height)
     {
+        width_ = width;
+        height_ = height;
         std::string pattern = (std::filesystem::temp_directory_path() / "kxwizard-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::perror("wizard_gallery: no temporary device");
@@ -51,10 +56,9 @@ public:
         for (const char* folder : {".device", "Temp", "Windows/Start Menu/Programs", "Installers"})
             std::filesystem::create_directories(root_ / folder, ec);
         // The storage has figures of its own, so that the pages show the same space on every host.
-        std::ofstream(root_ / ".device" / "profile.ini") << "[Screen]\nWidth=" << width << "\nHeight=" << height
-                                                         << "\n[DiskSpace]\n/=" << kFreeBytes << "," << kTotalBytes << "\n";
-        std::filesystem::copy_file(std::filesystem::path(KX_SAMPLE_OUTPUT) / "SurveyPad", root_ / "Installers/SurveyPad",
-                                   ec);
+        writeProfile(kFreeBytes);
+        std::filesystem::copy_file(std::filesystem::path(KX_SAMPLE_OUTPUT) / "SurveyPad",
+                                   root_ / "Installers/SurveyPad", ec);
         if (ec) {
             std::fprintf(stderr, "wizard_gallery: no sample installer in %s\n", KX_SAMPLE_OUTPUT);
             return;
@@ -76,7 +80,31 @@ public:
 
     bool isReady() const { return ready_; }
 
+    // After the installation, whose pages show the storage's figure, the free space grows to hold
+    // the runs' installers where the figure may not: an installer built with the sanitizers is
+    // over 200 MB, a change that keeps a maintenance copy of it failed for want of space, and the
+    // download stopped at a folder question that no tap answers. The figure counts down by every
+    // byte the runs write (a maintenance installer each), and the download asks for two and a half
+    // times the file.
+    void makeRoomFor(std::uintmax_t bytes)
+    {
+        if (bytes <= kFreeBytes / 16)
+            return;
+        writeProfile(bytes * 16);
+        platform::resetProfileCache();
+    }
+
 private:
+    void writeProfile(unsigned long long freeBytes) const
+    {
+        const unsigned long long totalBytes = std::max(kTotalBytes, freeBytes + (kTotalBytes - kFreeBytes));
+        std::ofstream(root_ / ".device" / "profile.ini")
+                << "[Screen]\nWidth=" << width_ << "\nHeight=" << height_ << "\n[DiskSpace]\n/=" << freeBytes << ","
+                << totalBytes << "\n";
+    }
+
+    int width_ = 0;
+    int height_ = 0;
     std::filesystem::path root_;
     bool ready_ = false;
 };
@@ -138,6 +166,19 @@ bool saveRun(const GalleryRun& galleryRun, const std::string& prefix, const std:
     return saved;
 }
 
+std::uintmax_t largestFileIn(const std::filesystem::path& folder)
+{
+    std::uintmax_t largest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code sizeError;
+        const std::uintmax_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
+        if (!sizeError)
+            largest = std::max(largest, size);
+    }
+    return largest;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: wizard_gallery WIDTHxHEIGHT FOLDER [--pace MS]\n");
@@ -180,6 +221,9 @@ int main(int argc, char** argv)
         const std::string prefix = "wizard_" + std::string(argv[1]) + "_";
         bool saved = true;
         for (const GalleryRun& run : kRuns) {
+            if (run.kind != tapped::RunKind::Install)
+                device.makeRoomFor(std::max(largestFileIn(KX_SAMPLE_OUTPUT),
+                                            largestFileIn(std::filesystem::path(KX_SAMPLE_OUTPUT) / "update")));
             saved = saveRun(run, prefix, folder, server.url("/files/bulletin.xml"), static_cast<unsigned>(paceMs));
             if (!saved)
                 break;
