@@ -92,6 +92,11 @@ bool FeaturePackageSink::collectHeader(DWORD count, const std::uint8_t* bytes, D
         }
     }
     while (used < count && !headerRead_) {
+        // The header of many thousands of files takes megabytes and comes in many pieces: its room
+        // is taken once, at its size, rather than grown to up to twice that while the package's
+        // tree is being read from it.
+        if (headerLength_ != 0 && headerBuffer_.capacity() < headerLength_)
+            headerBuffer_.reserve(static_cast<size_t>(headerLength_));
         const size_t wanted = headerLength_ == 0 ? 8 : static_cast<size_t>(headerLength_);
         const DWORD take = static_cast<DWORD>(std::min<size_t>(count - used, wanted - headerBuffer_.size()));
         headerBuffer_.insert(headerBuffer_.end(), bytes + used, bytes + used + take);

@@ -142,8 +142,7 @@ std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vec
         node = child;
     }
     last_ = LastFolder {current_, path, node, {}};
-    for (int i = 0; i < node->getChildCount(); ++i)
-        last_.children.add(node->getChild(i).get());
+    last_.children.reset(node.get());
     return node;
 }
 
@@ -171,35 +170,55 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
         child = FileList::create(name);
     child->setFlags(attributes);
     folder->addChild(child);
-    last_.children.add(child.get());
+    last_.children.addLast();
+}
+
+std::u16string_view InstalledItemsRecorder::ChildNames::nameAt(std::uint32_t slot) const
+{
+    // The folder holds the child, so its name outlives the shared pointer handed out.
+    return folder_->getChild(static_cast<int>(slot - 1))->getName().str();
 }
 
 size_t InstalledItemsRecorder::ChildNames::slotOf(std::u16string_view name) const
 {
     const size_t mask = slots_.size() - 1;
     size_t slot = std::hash<std::u16string_view> {}(name)&mask;
-    while (slots_[slot] != nullptr && std::u16string_view(slots_[slot]->getName().str()) != name)
+    while (slots_[slot] != 0 && nameAt(slots_[slot]) != name)
         slot = (slot + 1) & mask;
     return slot;
 }
 
 bool InstalledItemsRecorder::ChildNames::holds(std::u16string_view name) const
 {
-    return !slots_.empty() && slots_[slotOf(name)] != nullptr;
+    return !slots_.empty() && slots_[slotOf(name)] != 0;
 }
 
-void InstalledItemsRecorder::ChildNames::add(const FileEntryBase* child)
+void InstalledItemsRecorder::ChildNames::reset(const FileEntryBase* folder)
+{
+    folder_ = folder;
+    slots_.clear();
+    count_ = 0;
+    for (int i = 0; i < folder->getChildCount(); ++i)
+        insert(static_cast<std::uint32_t>(i) + 1);
+}
+
+void InstalledItemsRecorder::ChildNames::addLast()
+{
+    insert(static_cast<std::uint32_t>(folder_->getChildCount()));
+}
+
+void InstalledItemsRecorder::ChildNames::insert(std::uint32_t place)
 {
     if ((count_ + 1) * 2 > slots_.size()) {
-        std::vector<const FileEntryBase*> old(std::max<size_t>(16, slots_.size() * 2), nullptr);
+        std::vector<std::uint32_t> old(std::max<size_t>(16, slots_.size() * 2), 0);
         old.swap(slots_);
-        for (const FileEntryBase* entry : old)
-            if (entry != nullptr)
-                slots_[slotOf(entry->getName().str())] = entry;
+        for (const std::uint32_t kept : old)
+            if (kept != 0)
+                slots_[slotOf(nameAt(kept))] = kept;
     }
-    const size_t slot = slotOf(child->getName().str());
-    if (slots_[slot] == nullptr) {
-        slots_[slot] = child;
+    const size_t slot = slotOf(nameAt(place));
+    if (slots_[slot] == 0) {
+        slots_[slot] = place;
         ++count_;
     }
 }

@@ -61,18 +61,24 @@ private:
     };
 
     // A folder's children by their own names (which no one changes while the run records), in an
-    // open-addressed table of the children themselves: a folder may hold many thousands of files,
-    // and a map node for each would cost about as much as the file's own entry.
+    // open-addressed table of their places in the folder: a folder may hold many thousands of files,
+    // and a map node for each would cost about as much as the file's own entry (a place takes half
+    // the room of a pointer to the child).
     class ChildNames {
     public:
-        // The first child of a name counts.
-        void add(const FileEntryBase* child);
+        // Takes the folder's children so far; the folder must outlive the table's use.
+        void reset(const FileEntryBase* folder);
+        // The folder's last child was added; the first child of a name counts.
+        void addLast();
         bool holds(std::u16string_view name) const;
 
     private:
+        std::u16string_view nameAt(std::uint32_t slot) const;
         size_t slotOf(std::u16string_view name) const;
+        void insert(std::uint32_t place);
 
-        std::vector<const FileEntryBase*> slots_;
+        const FileEntryBase* folder_ = nullptr;
+        std::vector<std::uint32_t> slots_;  // a child's place in the folder plus one; 0 when free
         size_t count_ = 0;
     };
 
