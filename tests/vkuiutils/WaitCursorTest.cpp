@@ -1,6 +1,7 @@
 // The wait cursor's thread stepped on the virtual clock: which requests make and remove its window,
 // the idle cursor after a busy silence, what stop and a failed window leave, the screen under a
 // removed caption, and a program that ends while the thread runs.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -346,8 +347,8 @@ public:
         wc.lpszClassName = u"WaitCursorBelow";
         wc.hbrBackground = brush_;
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, u"WaitCursorBelow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
-                                  nullptr, nullptr, nullptr);
+        window_ = CreateWindowExW(0, u"WaitCursorBelow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr,
+                                  nullptr, nullptr);
         UpdateWindow(window_);
     }
     ~PaintedBelow()
@@ -443,9 +444,21 @@ TEST(WaitCursorExit, AForkedChildEndsWithItsOwnCode)
     resetWaitCursorForTests();
     uitest::UiDevice device;
     uitest::SavedTheme theme;
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
     startWaitCursorThread();
     ASSERT_NE(CWaitCursorThread::existing(), nullptr);
     stopWaitCursorThread();
+    // The stop returns once the thread's work has ended; its last steps in the C library go on a
+    // moment longer. A fork during them leaves the child with the allocator's locks of a thread
+    // that is not in it (the sanitizer's allocator hangs the child's first thread on them), so the
+    // fork waits until the thread is gone.
+    for (int wait = 0; wait < 500 && threads() > before; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(threads(), before) << "the cursor's thread did not end";
     EXPECT_EXIT(
             {
                 alarm(20);
