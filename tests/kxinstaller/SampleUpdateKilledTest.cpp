@@ -32,6 +32,26 @@ std::vector<std::u16string> ignored()
     return sample::maintenanceCopyRunFiles();
 }
 
+// The moment of a kill, made afresh for the device of each run.
+using KillMoment = std::function<std::function<bool()>(const SampleDevice&)>;
+
+// The sample installed on a fresh device and its maintenance copy started with `words`, killed
+// the moment `when` holds. A loaded machine can let a run pass its moment before the poller looks
+// again: such a try starts over on a fresh device, a few times. Null when every run ended first.
+std::unique_ptr<SampleDevice> killedMaintenanceCopy(const std::vector<std::string>& words, const KillMoment& when)
+{
+    constexpr int kTries = 5;
+    std::unique_ptr<SampleDevice> device;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        device = std::make_unique<SampleDevice>();
+        device->install();
+        const pid_t child = sample::startMaintenanceCopy(*device, words);
+        if (child > 0 && killWhen(child, when(*device)))
+            return device;
+    }
+    return nullptr;
+}
+
 TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrCompletes)
 {
     TestHttpServer server(sample::updateFolder().string());
@@ -49,8 +69,7 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
 
     struct Row {
         const char* name;
-        // The moment of the kill, made afresh for each run.
-        std::function<std::function<bool()>(const SampleDevice&)> when;
+        KillMoment when;
     };
     const std::vector<Row> rows = {
             {"once the old files are gone from their places",
@@ -73,11 +92,9 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
     for (const Row& row : rows) {
         for (const bool sourceThere : {false, true}) {
             SCOPED_TRACE(std::string(row.name) + (sourceThere ? ", the source there" : ", the source gone"));
-            SampleDevice device;
-            device.install();
-            const pid_t child = sample::startMaintenanceCopy(device, words);
-            ASSERT_GT(child, 0);
-            ASSERT_TRUE(killWhen(child, row.when(device))) << "the run ended before the moment of its kill";
+            std::unique_ptr<SampleDevice> killed = killedMaintenanceCopy(words, row.when);
+            ASSERT_TRUE(killed) << "each try's run ended before the moment of its kill";
+            SampleDevice& device = *killed;
 
             if (sourceThere) {
                 const PeerResult rerun = runMaintenanceCopy(device, words);
@@ -105,12 +122,13 @@ TEST(SampleUpdateKilled, AKilledUpdateOfAFeatureWithoutPackageComesBackOrComplet
 TEST(SampleUpdateKilled, ARemovalAfterAKillDuringTheSpeedMeasurementLeavesNoTimingFiles)
 {
     TestHttpServer server(sample::updateFolder().string());
-    SampleDevice device;
-    device.install();
-    const pid_t child = sample::startMaintenanceCopy(device, sample::updateWords("features", server.url("/files/bulletin.xml")));
-    ASSERT_GT(child, 0);
-    ASSERT_TRUE(killWhen(child, [&device] { return device.exists(kFirstTimingFile); }))
-            << "the run ended before it measured";
+    std::unique_ptr<SampleDevice> killed =
+            killedMaintenanceCopy(sample::updateWords("features", server.url("/files/bulletin.xml")),
+                                  [](const SampleDevice& device) -> std::function<bool()> {
+                                      return [&device] { return device.exists(kFirstTimingFile); };
+                                  });
+    ASSERT_TRUE(killed) << "each try's run ended before it measured";
+    SampleDevice& device = *killed;
 
     const PeerResult removal = runMaintenanceCopy(device, {"uninstall_mode", "silent_mode"});
     EXPECT_EQ(removal.exitCode, 0) << removal.err;
