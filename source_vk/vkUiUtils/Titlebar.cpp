@@ -110,11 +110,6 @@ void destroySlotMenu(HMENU menu)
     DestroyMenu(menu);
 }
 
-bool isSeparatorAt(HMENU menu, int position)
-{
-    return position >= 0 && (getMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
-}
-
 void stripWindowFrame(HWND window)
 {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
