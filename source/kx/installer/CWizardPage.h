@@ -6,6 +6,7 @@
 
 #include "platform/base/CString.h"
 #include "source_vk/vkUiUtils/CPropPgDlgBase.h"
+#include <functional>
 #include <vector>
 
 #include "platform/ui/mfc/CStatic.h"
@@ -74,6 +75,15 @@ public:
     bool isLogicCurrent() const;
 
 protected:
+    // A page its logic reports to registers in OnInitDialog and marks it here; before the page goes,
+    // stopLogicReports runs the page's own stop (unregistering, ending what reports to it) once,
+    // and only while its logic is still current: after a page change the logic is gone with its
+    // reports and must not be touched.
+    void markLogicReports() { reporting_ = true; }
+    void stopLogicReports(const std::function<void()>& stop);
+    // The control's rectangle in the page's client coordinates.
+    RECT childRect(CWnd& control);
+
     void DoDataExchange(CDataExchange* exchange) override;
     void onNextClicked();
     void onBackClicked();
@@ -88,6 +98,7 @@ private:
 
     PageLogic* logic_;
     CInstallerWizard* wizard_;
+    bool reporting_ = false;  // main thread only
     UINT templateId_ = 0;
     std::vector<HBITMAP> bitmaps_;  // the static controls' pictures, released with the page
 

@@ -103,7 +103,7 @@ BOOL CPageFeatureSelection::OnInitDialog()
     tree_.setLogic(logic(), administrator);
     if (logic()) {
         logic()->setObserver(this);
-        registered_ = true;
+        markLogicReports();
     }
     return result;
 }
@@ -111,9 +111,7 @@ BOOL CPageFeatureSelection::OnInitDialog()
 void CPageFeatureSelection::beforeDestroy()
 {
     // The logic may outlive the page (Cancel, the wizard's end): it must not report to it.
-    if (registered_ && isLogicCurrent())
-        logic()->setObserver(nullptr);
-    registered_ = false;
+    stopLogicReports([this] { logic()->setObserver(nullptr); });
     tree_.setLogic(nullptr, false);
 }
 

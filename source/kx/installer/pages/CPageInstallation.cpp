@@ -39,14 +39,6 @@ constexpr int kWizardResultCancel = 2;
 // Pixels between the status line's text and the detail line's.
 constexpr int kStatusRowGap = 8;
 
-RECT childRect(CWnd& parent, CWnd& child)
-{
-    RECT rect {};
-    child.GetWindowRect(&rect);
-    parent.ScreenToClient(&rect);
-    return rect;
-}
-
 // The width of the control's text on one line in the control's font; 0 for no text.
 int oneLineTextWidth(CWnd& control)
 {
@@ -105,7 +97,7 @@ BOOL CPageInstallation::OnInitDialog()
     const BOOL result = CWizardPage::OnInitDialog();
     // The template holds a hidden place for the banners; the banner window takes its place and id.
     if (CWnd* place = getControl(kInstallBannerId, false)) {
-        const RECT rect = childRect(*this, *place);
+        const RECT rect = childRect(*place);
         place->DestroyWindow();
         if (banners_.create(this, rect, kInstallBannerId))
             banners_.ShowWindow(SW_HIDE);
@@ -113,19 +105,15 @@ BOOL CPageInstallation::OnInitDialog()
     // Registered before the page is first shown; reports may come from now on.
     if (PageInstallationLogic* logic = installLogic()) {
         logic->setObserver(this);
-        registered_ = true;
+        markLogicReports();
     }
     return result;
 }
 
 void CPageInstallation::beforeDestroy()
 {
-    if (!registered_)
-        return;
-    registered_ = false;
     // The logic may live on (Cancel ends the wizard on this page): it reports to no one from now.
-    if (PageInstallationLogic* logic = installLogic())
-        logic->clearObserver();
+    stopLogicReports([this] { installLogic()->clearObserver(); });
 }
 
 CPageInstallation::Shared CPageInstallation::getShared() const
@@ -330,10 +318,10 @@ void CPageInstallation::recordGroups()
         CWnd* bar = getControl(group.ids[0], false);
         if (!bar)
             return;
-        group.barTop = childRect(*this, *bar).top;
+        group.barTop = childRect(*bar).top;
         for (int i = 1; i < 4; ++i) {
             CWnd* label = group.ids[i] ? getControl(group.ids[i], false) : nullptr;
-            group.offsets[i - 1] = label ? childRect(*this, *label).top - group.barTop : 0;
+            group.offsets[i - 1] = label ? childRect(*label).top - group.barTop : 0;
         }
     };
     record(download_);
@@ -352,7 +340,7 @@ void CPageInstallation::liftGroupsWithoutBanners()
     int first = download_.barTop;
     for (int offset : download_.offsets)
         first = std::min(first, download_.barTop + offset);
-    const int lift = first - childRect(*this, banners_).top;
+    const int lift = first - childRect(banners_).top;
     if (lift <= 0)
         return;
     download_.barTop -= lift;
@@ -366,7 +354,7 @@ void CPageInstallation::placeGroup(const Group& group, int barTop, bool shown)
         if (!control)
             continue;
         if (shown) {
-            const RECT rect = childRect(*this, *control);
+            const RECT rect = childRect(*control);
             const int top = barTop + (i == 0 ? 0 : group.offsets[i - 1]);
             control->MoveWindow(rect.left, top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
         }
@@ -492,9 +480,9 @@ void CPageInstallation::shareStatusRow()
 {
     if (!status_.m_hWnd || !detail_.m_hWnd || !installBar_.m_hWnd)
         return;
-    const RECT bar = childRect(*this, installBar_);
-    const RECT status = childRect(*this, status_);
-    const RECT detail = childRect(*this, detail_);
+    const RECT bar = childRect(installBar_);
+    const RECT status = childRect(status_);
+    const RECT detail = childRect(detail_);
     const int room = bar.right - bar.left;
     const int statusWidth = oneLineTextWidth(status_);
     const int detailWidth = (detail_.GetStyle() & WS_VISIBLE) ? oneLineTextWidth(detail_) : 0;
@@ -681,8 +669,8 @@ LRESULT CPageInstallation::onDownloadGroup(WPARAM, LPARAM)
         showItem(kDownloadSizeId, SW_HIDE);
         showItem(kDownloadItemId, SW_HIDE);
         if (downloadLabel_.m_hWnd && downloadBar_.m_hWnd) {
-            const RECT label = childRect(*this, downloadLabel_);
-            const RECT bar = childRect(*this, downloadBar_);
+            const RECT label = childRect(downloadLabel_);
+            const RECT bar = childRect(downloadBar_);
             downloadLabel_.MoveWindow(label.left, label.top, bar.right - bar.left, label.bottom - label.top, TRUE);
         }
         setItemText(kDownloadLabelId,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/ui/mfc/DataExchange.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -79,7 +80,7 @@ BOOL CPagePrerequisites::OnInitDialog()
     const BOOL answer = CWizardPage::OnInitDialog();
     if (hasLogic()) {
         logic()->setObserver(this);
-        registered_ = true;
+        markLogicReports();
     }
     return answer;
 }
@@ -93,14 +94,11 @@ void CPagePrerequisites::beforeDestroy()
 // page change the logic is gone with its reports.
 void CPagePrerequisites::detachFromLogic()
 {
-    if (!registered_)
-        return;
-    registered_ = false;
-    if (!hasLogic())
-        return;
-    logic()->setObserver(nullptr);
-    logic()->stopIntegrityCheck();
-    logic()->stopDownloads(true);
+    stopLogicReports([this] {
+        logic()->setObserver(nullptr);
+        logic()->stopIntegrityCheck();
+        logic()->stopDownloads(true);
+    });
 }
 
 bool CPagePrerequisites::onMainThread() const
