@@ -229,6 +229,14 @@ RECT CWizardPage::childRect(CWnd& control)
     return rect;
 }
 
+void CWizardPage::startLogicReports(const std::function<void()>& start)
+{
+    if (!isLogicCurrent())
+        return;
+    start();
+    reporting_ = true;
+}
+
 void CWizardPage::stopLogicReports(const std::function<void()>& stop)
 {
     // Cleared first: a stop that waits for the logic's threads may see the page asked again.

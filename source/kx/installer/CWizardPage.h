@@ -75,11 +75,12 @@ public:
     bool isLogicCurrent() const;
 
 protected:
-    // A page its logic reports to registers in OnInitDialog and marks it here; before the page goes,
-    // stopLogicReports runs the page's own stop (unregistering, ending what reports to it) once,
-    // and only while its logic is still current: after a page change the logic is gone with its
-    // reports and must not be touched.
-    void markLogicReports() { reporting_ = true; }
+    // A page its logic reports to registers through startLogicReports in OnInitDialog and stops
+    // through stopLogicReports before it goes. Each runs the page's own step (registering;
+    // unregistering and ending what reports to it) only while the page's logic is the
+    // controller's current one, as a page made for another logic, or one past a page change,
+    // must not touch it; the stop runs once, and only after a start.
+    void startLogicReports(const std::function<void()>& start);
     void stopLogicReports(const std::function<void()>& stop);
     // The control's rectangle in the page's client coordinates.
     RECT childRect(CWnd& control);

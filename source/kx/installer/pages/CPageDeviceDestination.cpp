@@ -50,10 +50,7 @@ BOOL CPageDeviceDestination::OnInitDialog()
 {
     const BOOL result = CWizardPage::OnInitDialog();
     reportWindow_.open(m_hWnd);
-    if (logic()) {
-        logic()->setObserver(this);
-        markLogicReports();
-    }
+    startLogicReports([this] { logic()->setObserver(this); });
     return result;
 }
 

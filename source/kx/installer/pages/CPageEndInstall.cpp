@@ -134,10 +134,7 @@ BOOL CPageEndInstall::OnInitDialog()
 {
     const BOOL answer = CWizardPage::OnInitDialog();
     reportWindow_.open(m_hWnd);
-    if (endLogic_) {
-        endLogic_->setObserver(this);
-        markLogicReports();
-    }
+    startLogicReports([this] { endLogic_->setObserver(this); });
     return answer;
 }
 

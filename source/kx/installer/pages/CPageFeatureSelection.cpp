@@ -101,10 +101,7 @@ BOOL CPageFeatureSelection::OnInitDialog()
     const BOOL result = CWizardPage::OnInitDialog();
     const bool administrator = getWizard() && getWizard()->getController().isAdministrator();
     tree_.setLogic(logic(), administrator);
-    if (logic()) {
-        logic()->setObserver(this);
-        markLogicReports();
-    }
+    startLogicReports([this] { logic()->setObserver(this); });
     return result;
 }
 

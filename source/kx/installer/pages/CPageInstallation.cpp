@@ -91,10 +91,7 @@ BOOL CPageInstallation::OnInitDialog()
             banners_.ShowWindow(SW_HIDE);
     }
     // Registered before the page is first shown; reports may come from now on.
-    if (PageInstallationLogic* logic = installLogic()) {
-        logic->setObserver(this);
-        markLogicReports();
-    }
+    startLogicReports([this] { installLogic()->setObserver(this); });
     return result;
 }
 

@@ -53,10 +53,7 @@ BOOL CPageLicense::OnInitDialog()
 {
     const BOOL result = CWizardPage::OnInitDialog();
     reportWindow_.open(m_hWnd);
-    if (getLogic()) {
-        logic().setObserver(this);
-        markLogicReports();
-    }
+    startLogicReports([this] { logic().setObserver(this); });
     return result;
 }
 

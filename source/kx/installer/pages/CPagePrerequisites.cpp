@@ -78,10 +78,7 @@ PagePrerequisitesLogic* CPagePrerequisites::logic() const
 BOOL CPagePrerequisites::OnInitDialog()
 {
     const BOOL answer = CWizardPage::OnInitDialog();
-    if (hasLogic()) {
-        logic()->setObserver(this);
-        markLogicReports();
-    }
+    startLogicReports([this] { logic()->setObserver(this); });
     return answer;
 }
 
