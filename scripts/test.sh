@@ -43,7 +43,8 @@ failures() {
   local log=build/$1/Testing/Temporary/LastTest.log
   [ -f "$log" ] || return 0
   mapfile -t -O "${#failure_lines[@]}" failure_lines < <(
-    grep -E '^\[  FAILED  \]|Failure$|^Expected|^  Actual|^Value of|ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$log" |
+    awk '/^Google Test trace:/ { print; if ((getline line) > 0) print line; next }
+         /^\[  FAILED  \]|:[0-9]+: Failure$|^Expected|^  Actual|^Value of|^Which is|ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer/' "$log" |
       sed "s/^/$1: /" | head -n 80)
 }
 

@@ -133,20 +133,24 @@ std::map<std::string, std::vector<std::string>> SampleDevice::registry() const
     return keys;
 }
 
-const char* const kRestoreJobsConfig = R"(<?xml version="1.0" encoding="utf-8"?>
+std::string sampleConfig(const std::vector<std::string>& features, const std::string& more)
+{
+    std::string config = R"(<?xml version="1.0" encoding="utf-8"?>
 <AdministrativeData>
  <Language>1030</Language>
  <Destination IsTethered="Yes" TargetPlatform="Wm6" TargetDir="\Program Files/Survey Pad" WipeOldInst="No" IsForAnyone="Yes"/>
  <Misc UseOnlineFeature="No" RevertToPreviousRevision="No"/>
  <FeaturesToInstall>
-  <Feature>Feature/GridTool</Feature>
-  <Feature>Feature/Languages/Dansk</Feature>
-  <Feature>Feature/Help</Feature>
- </FeaturesToInstall>
- <FullBackup Restore="Yes" Path="\Temp\jobs.7z"/>
- <RebootInfo Revision="40" WizardMode="2" StartingPage="12"/>
-</AdministrativeData>
 )";
+    for (const std::string& feature : features)
+        config += "  <Feature>" + feature + "</Feature>\n";
+    return config + " </FeaturesToInstall>\n" + more +
+           " <RebootInfo Revision=\"40\" WizardMode=\"2\" StartingPage=\"12\"/>\n</AdministrativeData>\n";
+}
+
+const std::string kRestoreJobsConfig =
+        sampleConfig({"Feature/GridTool", "Feature/Languages/Dansk", "Feature/Help"},
+                     " <FullBackup Restore=\"Yes\" Path=\"\\Temp\\jobs.7z\"/>\n");
 
 std::u16string productRecordPath()
 {

@@ -49,9 +49,12 @@ public:
     std::map<std::string, std::vector<std::string>> registry() const;
 };
 
+// The administrative data of a run in Danish that installs the features named (the main feature
+// comes with any) over the installation in the sample's folder, the lines given before its end.
+std::string sampleConfig(const std::vector<std::string>& features, const std::string& more = "");
 // The configuration that installs the sample (all but the English language) over what is there and
 // restores the backup "\Temp\jobs.7z" with it.
-extern const char* const kRestoreJobsConfig;
+extern const std::string kRestoreJobsConfig;
 
 // The product record "data.xml" without its features' required space, and its device path. A
 // repair carries the installed features' properties into the project, whose required space is

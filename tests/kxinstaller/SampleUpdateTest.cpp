@@ -15,6 +15,7 @@
 #include <iostream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +23,7 @@
 
 #include "common/DeviceSnapshot.h"
 #include "httpserver/TestHttpServer.h"
+#include "kxinstaller/SampleFixture.h"
 #include "kxinstaller/SampleUpdateSupport.h"
 
 namespace {
@@ -63,6 +65,35 @@ TEST(SampleUpdate, AnUpdateOfEitherKindInstallsTheChangedMainFeature)
         const PeerResult again = runPeer({device.host(copy).string(), "silent_mode"});
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(sample::recordedProgramVersions(device), "log 1.1.0, data.xml 1.1.0");
+    }
+}
+
+// A language the user added beside the installer's own stays through an update of either kind that
+// brings nothing newer for it: its file, and its line in the installed log.
+TEST(SampleUpdate, AnUpdateKeepsALanguageTheUserAdded)
+{
+    TestHttpServer server(sample::updateFolder().string());
+    const std::string english = std::string(sample::kProgramFolder) + "/Lang/SurveyPad_1033.lng";
+    for (const char* kind : {"features", "newversion"}) {
+        SCOPED_TRACE(kind);
+        const SampleDevice device;
+        device.install();
+        // A change that adds English, the installer's language staying Danish.
+        device.write("Temp/add-english.xml", sampleConfig({"Feature/GridTool", "Feature/Languages/Dansk",
+                                                           "Feature/Languages/English", "Feature/Help"}));
+        const PeerResult change = device.run({"use_config", "\\Temp\\add-english.xml", "silent_mode"});
+        ASSERT_EQ(change.exitCode, 0) << change.err;
+        ASSERT_TRUE(device.exists(english));
+
+        const PeerResult update = device.run(sample::updateWords(kind, server.url("/files/bulletin.xml")));
+        EXPECT_EQ(update.exitCode, 0) << update.err;
+        EXPECT_TRUE(sample::hasVersionFiles(device, sample::version110Files()));
+        ASSERT_TRUE(device.exists(english));
+        EXPECT_EQ(device.read(english), sampleBytes("files/lang-en/SurveyPad_1033.lng"));
+        const std::vector<std::string> logged = device.loggedFeatures();
+        std::set<std::string> expected = silentFeatures();
+        expected.insert("Feature/Languages/English");
+        EXPECT_EQ(std::set<std::string>(logged.begin(), logged.end()), expected);
     }
 }
 

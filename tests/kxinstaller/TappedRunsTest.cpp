@@ -129,7 +129,8 @@ std::string belowRoot(const std::string& devicePath)
 }
 
 // The runs that do what the user chose beyond the defaults: a change that ticks English installs
-// the language's file and lists the feature in the installed log; "Download and install the new
+// the language's file and lists the feature in the installed log, and an update by taps after it
+// keeps both, having nothing newer for English; "Download and install the new
 // version" saves the installer the bulletin offers on the device, and Finish starts that file (the
 // device's record of started programs names it).
 TEST(TappedRuns, AChangeAndADownloadDoWhatWasTapped)
@@ -148,17 +149,25 @@ TEST(TappedRuns, AChangeAndADownloadDoWhatWasTapped)
              tapped::RunKind::Change,
              true,
              {"page welcome: next", "page features: tick English", "page end: finish"},
-             [](const SampleDevice& device, const tapped::TappedRunResult&) {
+             [&bulletin](const SampleDevice& device, const tapped::TappedRunResult&) {
                  const std::string file = std::string(sample::kProgramFolder) + "/Lang/SurveyPad_1033.lng";
-                 ASSERT_TRUE(device.exists(file));
-                 EXPECT_EQ(device.read(file), sampleBytes("files/lang-en/SurveyPad_1033.lng"));
-                 // English beside what the install had.
-                 const std::vector<std::string> logged = device.loggedFeatures();
                  std::set<std::string> expected = silentFeatures();
                  expected.insert("Feature/Languages/English");
-                 const std::set<std::string> features(logged.begin(), logged.end());
-                 EXPECT_TRUE(std::includes(features.begin(), features.end(), expected.begin(), expected.end()))
-                         << joined(logged);
+                 const auto expectEnglish = [&] {
+                     ASSERT_TRUE(device.exists(file));
+                     EXPECT_EQ(device.read(file), sampleBytes("files/lang-en/SurveyPad_1033.lng"));
+                     // English beside what the install had.
+                     const std::vector<std::string> logged = device.loggedFeatures();
+                     const std::set<std::string> features(logged.begin(), logged.end());
+                     EXPECT_TRUE(std::includes(features.begin(), features.end(), expected.begin(), expected.end()))
+                             << joined(logged);
+                 };
+                 expectEnglish();
+                 const tapped::TappedRunResult update = tapped::runTapped(
+                         tapped::tappedRun(tapped::RunKind::Update, u"\\Installers\\SurveyPad", bulletin));
+                 EXPECT_EQ(update.failure, "") << joined(update.steps);
+                 SCOPED_TRACE("after the update");
+                 expectEnglish();
              }},
             {"download",
              tapped::RunKind::Download,

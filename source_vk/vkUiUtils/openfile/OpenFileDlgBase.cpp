@@ -9,6 +9,7 @@
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/MessageBoxes.h"
 #include "source_vk/vkUiUtils/WaitCursor.h"
+#include "source_vk/vkUiUtils/WindowThreads.h"
 #include "source_vk/vkUiUtils/openfile/FileDialogPaths.h"
 #include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FileFunctions.h"
@@ -264,19 +265,14 @@ void OpenFileDlgBase::alignFolderPicture()
     BITMAP bitmap {};
     if (!label || !image || !GetObjectW(image, sizeof(bitmap), &bitmap))
         return;
-    TEXTMETRICW metrics {};
-    HDC dc = ::GetDC(label);
-    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(label, WM_GETFONT, 0, 0)));
-    const bool measured = GetTextMetricsW(dc, &metrics) != FALSE;
-    SelectObject(dc, oldFont);
-    ::ReleaseDC(label, dc);
-    if (!measured)
+    const int lineHeight = windowTextExtent(label, nullptr, u"\\", 1, DT_SINGLELINE | DT_NOPREFIX, 0).cy;
+    if (lineHeight <= 0)
         return;
     RECT pictureRect {};
     RECT labelRect {};
     ::GetWindowRect(picture, &pictureRect);
     ::GetWindowRect(label, &labelRect);
-    POINT topLeft {pictureRect.left, labelRect.top + (metrics.tmHeight - bitmap.bmHeight) / 2};
+    POINT topLeft {pictureRect.left, labelRect.top + (lineHeight - bitmap.bmHeight) / 2};
     ::ScreenToClient(m_hWnd, &topLeft);
     ::SetWindowPos(picture, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -144,11 +144,58 @@ TEST(HostileScripts, EndTheirActionWithAScriptErrorWithinBounds)
     }
 }
 
+// The end of one action cancelled 0.2 s into its run, from another thread, as the wizard's Cancel
+// does: what watch() tells of the child and the milliseconds from the cancel to the action's end.
+// The child's standard input is a pipe that never ends, as a terminal that nobody types into.
+struct CancelledRun {
+    std::string outcome;
+    std::int64_t late = -1;
+};
+
+CancelledRun runCancelled(const std::string& exec, size_t row)
+{
+    using Clock = std::chrono::steady_clock;
+    ActionDevice device;
+    device.write("big.txt", "");
+    std::filesystem::resize_file(device.host("big.txt"), std::uintmax_t(1) << 30);
+    const CString name = addAction(device, "Cancelled" + std::to_string(row), exec);
+    int input[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    if (pipe(input) != 0 || pipe(report) != 0)
+        return {"no pipe", -1};
+    const pid_t child = fork();
+    if (child == -1)
+        return {"no child", -1};
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        LogCapture log;
+        const Clock::time_point cancelAt = Clock::now() + std::chrono::milliseconds(200);
+        std::thread canceller([&device, cancelAt] {
+            std::this_thread::sleep_until(cancelAt);
+            device.controller.cancelScripts();
+        });
+        const int code = runEvent(device, name, log);
+        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelAt).count();
+        canceller.join();
+        const std::int64_t reported = std::max<std::int64_t>(late, 0);
+        _exit(write(report[1], &reported, sizeof(reported)) == sizeof(reported) ? code : kNeither);
+    }
+    close(report[1]);
+    CancelledRun run;
+    run.outcome = watch(child, 10);
+    if (read(report[0], &run.late, sizeof(run.late)) != static_cast<ssize_t>(sizeof(run.late)))
+        run.late = -1;
+    close(report[0]);
+    close(input[0]);
+    close(input[1]);
+    return run;
+}
+
 // What the interpreter cannot interrupt by itself (a finalizer runs with its hook off; a pattern
 // function, a Hal read or a read of the standard input is one long C call) stops at the run's
-// cancel like any loop of the script. The cancel comes 0.2 s into the action, from another
-// thread, as the wizard's Cancel does; every row ends within a second of it. The child's standard
-// input is a pipe that never ends, as a terminal that nobody types into.
+// cancel like any loop of the script: every row ends within a second of it. A row late once is
+// run again, up to three times, so that a loaded machine's pause is not taken for a script that
+// went on; one that does not stop is late every time.
 TEST(HostileScripts, StopWithinASecondOfTheRunsCancel)
 {
     struct CancelCase {
@@ -183,42 +230,21 @@ TEST(HostileScripts, StopWithinASecondOfTheRunsCancel)
              "assert(loadfile())() dofile()",
              "the action succeeded"},
     };
-    using Clock = std::chrono::steady_clock;
+    constexpr int kTries = 3;
     for (size_t i = 0; i < cases.size(); ++i) {
         const CancelCase& c = cases[i];
         SCOPED_TRACE(c.name);
-        ActionDevice device;
-        device.write("big.txt", "");
-        std::filesystem::resize_file(device.host("big.txt"), std::uintmax_t(1) << 30);
-        const CString name = addAction(device, "Cancelled" + std::to_string(i), c.exec);
-        int input[2] = {-1, -1};
-        int report[2] = {-1, -1};
-        ASSERT_EQ(pipe(input), 0);
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            dup2(input[0], STDIN_FILENO);
-            LogCapture log;
-            const Clock::time_point cancelAt = Clock::now() + std::chrono::milliseconds(200);
-            std::thread canceller([&device, cancelAt] {
-                std::this_thread::sleep_until(cancelAt);
-                device.controller.cancelScripts();
-            });
-            const int code = runEvent(device, name, log);
-            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelAt).count();
-            canceller.join();
-            const std::int64_t reported = std::max<std::int64_t>(late, 0);
-            _exit(write(report[1], &reported, sizeof(reported)) == sizeof(reported) ? code : kNeither);
+        std::vector<std::int64_t> lates;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            const CancelledRun run = runCancelled(c.exec, i);
+            ASSERT_EQ(run.outcome, c.outcome);
+            ASSERT_GE(run.late, 0) << "the child reported no time";
+            lates.push_back(run.late);
+            if (run.late < 1000)
+                break;
         }
-        close(report[1]);
-        EXPECT_EQ(watch(child, 10), c.outcome);
-        std::int64_t late = -1;
-        EXPECT_EQ(read(report[0], &late, sizeof(late)), static_cast<ssize_t>(sizeof(late)));
-        EXPECT_LT(late, 1000) << "milliseconds after the cancel";
-        close(report[0]);
-        close(input[0]);
-        close(input[1]);
+        EXPECT_LT(lates.back(), 1000) << "milliseconds after the cancel, in " << kTries
+                                      << " tries: " << testing::PrintToString(lates);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kxinstlogic/ArchiveTestSupport.h"
+#include "kxinstlogic/controller/ControllerTestSupport.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
@@ -217,6 +218,37 @@ TEST_F(ControllerSelection, SelectingTheInstalledFeaturesCountsFailuresAndReappl
     controller.selectInstalledFeatures();
     EXPECT_EQ(controller.getFailedFeatureCount(), 2);
     EXPECT_EQ(applied, (std::vector<std::uint16_t> {1031}));
+}
+
+// Installed in Danish with English added beside it: the installed features selected again keep
+// English whatever the installer's language, while the installed language's own feature follows
+// the installer's language.
+TEST_F(ControllerSelection, TheInstalledLanguagesAddedBesideTheInstalledOneStay)
+{
+    addLanguageGroup(*controller.getInstallData(), u"Languages", LANGUAGE_INSTALL_SELECTED_ONLY, true,
+                     {{u"Dansk", 1030}, {u"English", 1033}, {u"Deutsch", 1031}});
+    controller.buildLanguageTemplateIndex();
+    install(u"Languages/Dansk");
+    install(u"Languages/English");
+    log->setLanguage(1030, u"Dansk");
+    const struct {
+        std::uint16_t language;
+        std::set<std::u16string> selected;
+    } cases[] = {
+            {1030, {u"Dansk", u"English"}},
+            {1033, {u"English"}},
+            {1031, {u"English", u"Deutsch"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        controller.setLanguage(1030, u"Dansk");
+        controller.selectInstalledFeatures();
+        controller.setLanguage(c.language, u"");
+        std::set<std::u16string> selected;
+        for (const CString& name : selectedNames())
+            selected.insert(name.str());
+        EXPECT_EQ(selected, c.selected);
+    }
 }
 
 // The program to start after the wizard: the project's LaunchApp when its folder token resolves to

@@ -73,9 +73,17 @@ void InstallerController::setLanguage(std::uint16_t id, const CString& name)
                 for (int i = 0; i < feature->getComponentFeatureCount(); ++i)
                     kept.insert(feature->getComponentFeature(i));
             }
+            // So do the installed language features other than the installed language's own: the
+            // user added them beside it, and the language set again over the installed features
+            // (an update, a change) would take them away with nothing newer for them.
+            const std::uint16_t installedLanguage = installedLog_ ? installedLog_->getLanguageId() : 0;
+            const auto addedBeside = [&](const Feature& feature) {
+                return installedIndex_ && feature.getLocaleId() != installedLanguage &&
+                       installedIndex_->findInstalled(&feature) != nullptr;
+            };
             std::vector<std::shared_ptr<Feature>> dropped;
             for (const auto& feature : selectedFeatures_) {
-                if (feature->hasLocaleId() && kept.count(feature->getEntryPath()) == 0)
+                if (feature->hasLocaleId() && kept.count(feature->getEntryPath()) == 0 && !addedBeside(*feature))
                     dropped.push_back(feature);
             }
             for (const auto& feature : dropped)
