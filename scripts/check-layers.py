@@ -4,6 +4,9 @@
 - A library includes only its own headers and those of the libraries below it.
 - platform/os/internal/ is included only by the platform's own libraries (platform/: the OS layer and
   the layers that extend its kernel objects), their tests and the fuzz targets of platform readers.
+- Inside the installer's logic, the folders of the steps that work for the controller (below its
+  floor) reach the run through the narrow services of source/kx/instlogic/services/, never through
+  InstallerController.h.
 - Host headers (POSIX, Linux and the C libraries the platform wraps) are included only under
   platform/, in the few folders that wrap one such library, and outside the product (tests/,
   bench/, fuzz/, tools/).
@@ -39,6 +42,16 @@ LAYERS = {
 # The product: every source there belongs to a library above. Outside it (tests/, bench/, fuzz/,
 # tools/) any host header may be included and no layer rule applies.
 PRODUCT_ROOTS = ["platform", "zellibs", "source", "source_vk"]
+
+# The installer's logic below the controller's floor: these folders see the run only through the
+# services that the controller implements.
+CONTROLLER_HEADER = "source/kx/instlogic/controller/InstallerController.h"
+BELOW_CONTROLLER = [
+    "source/kx/instlogic/services",
+    "source/kx/instlogic/backup",
+    "source/kx/instlogic/download",
+    "source/kx/instlogic/registration",
+]
 
 INTERNAL = "platform/os/internal"
 INTERNAL_USERS = ["platform", "tests/platform_os", "tests/platform_ui"]
@@ -135,7 +148,11 @@ def check_file(root, source):
     )
     for number, header, path in includes:
         if path is not None:
-            if under(path, INTERNAL) and not (any(under(source, u) for u in INTERNAL_USERS) or platform_fuzz):
+            if path == CONTROLLER_HEADER and any(under(source, f) for f in BELOW_CONTROLLER):
+                problems.append(
+                    (number, f'"{path}": {os.path.dirname(source)}/ reaches the run through source/kx/instlogic/services/')
+                )
+            elif under(path, INTERNAL) and not (any(under(source, u) for u in INTERNAL_USERS) or platform_fuzz):
                 problems.append(
                     (
                         number,

@@ -6,6 +6,8 @@
 #include "platform/ui/menu/MenuApi.h"
 #include "platform/ui/mfc/CWinApp.h"
 #include "source_vk/vkUiUtils/CDlgBase.h"
+#include "source_vk/vkUiUtils/DialogTemplates.h"
+#include "source_vk/vkUiUtils/ResourceModuleScope.h"
 #include "source_vk/vkUiUtils/layout/DialogScaling.h"
 #include "source_vk/vkUiUtils/layout/TemplateLayout.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -25,31 +27,11 @@ public:
     }
 };
 
-// Makes the module current for as long as it lives.
-class CurrentResourceModule {
-public:
-    explicit CurrentResourceModule(HINSTANCE module) : previous_(AfxGetResourceHandle())
-    {
-        AfxSetResourceHandle(module);
-    }
-    ~CurrentResourceModule() { AfxSetResourceHandle(previous_); }
-    CurrentResourceModule(const CurrentResourceModule&) = delete;
-    CurrentResourceModule& operator=(const CurrentResourceModule&) = delete;
-
-private:
-    HINSTANCE previous_;
-};
-
-bool isSeparatorAt(HMENU menu, int position)
-{
-    return position >= 0 && (getMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
-}
-
 }  // namespace
 
 void CDlgBase::layoutFromTemplate(UINT templateId, bool noMissingReport)
 {
-    CurrentResourceModule current(resourceModule_ ? resourceModule_ : AfxGetInstanceHandle());
+    ResourceModuleScope current(resourceModule_ ? resourceModule_ : AfxGetInstanceHandle());
     auto layout = std::make_unique<LayoutDialog>();
     if (!layout->Create(templateId, this))
         return;

@@ -20,6 +20,7 @@
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/internal/DevicePathInternal.h"
 #include "platform/os/internal/CheckBatch.h"
+#include "platform/os/internal/DevicePathParts.h"
 #include "platform/os/internal/FolderIndex.h"
 #include "platform/os/internal/OsText.h"
 #include "platform/os/internal/PosixError.h"
@@ -30,11 +31,6 @@ namespace platform {
 
 namespace {
 
-// The longest component the device's file systems store, in UTF-16 units.
-constexpr size_t kMaxComponentUnits = 255;
-// The longest name the host stores, in bytes of its UTF-8 form: a device name of up to 255 units
-// may need up to 765 bytes.
-constexpr size_t kMaxHostNameBytes = NAME_MAX;
 // Symbolic links followed in one walk before the path is refused.
 constexpr int kMaxLinkHops = 40;
 // The longest link target read (the host's own limit is 4095 bytes).
@@ -66,90 +62,6 @@ bool refuse(DWORD error)
 {
     SetLastError(error);
     return false;
-}
-
-bool isDriveComponent(std::u16string_view part)
-{
-    return part.size() >= 2 && part[1] == u':' &&
-           ((part[0] >= u'A' && part[0] <= u'Z') || (part[0] >= u'a' && part[0] <= u'z'));
-}
-
-// Splits at runs of "\" and "/" and checks each component; false with the error set on refusal.
-bool splitDevicePath(std::u16string_view text, std::vector<std::u16string>& parts)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isPathSeparator(text[i]))
-            ++i;
-        size_t end = i;
-        while (end < text.size() && text[end] != u'\\' && text[end] != u'/')
-            ++end;
-        if (end == i)
-            break;
-        const std::u16string_view part = text.substr(i, end - i);
-        // Only a path that starts with the drive ("C:\x", "c:x") names one; "\C:" is a bad name.
-        if (parts.empty() && i == 0 && isDriveComponent(part))
-            return refuse(ERROR_ACCESS_DENIED);
-        if (part == u"." || part == u"..")
-            return refuse(ERROR_ACCESS_DENIED);
-        if (part.size() > kMaxComponentUnits)
-            return refuse(ERROR_FILENAME_EXCED_RANGE);
-        for (char16_t unit : part) {
-            if (isForbiddenNameUnit(unit))
-                return refuse(ERROR_INVALID_NAME);
-        }
-        std::string utf8;
-        if (!utf16ToUtf8(part, utf8))
-            return refuse(ERROR_INVALID_NAME);
-        // A name the host cannot hold can be neither found nor made: refused as too long before
-        // any lookup, so that the answer never depends on what the lookups before it have seen.
-        if (utf8.size() > kMaxHostNameBytes)
-            return refuse(ERROR_FILENAME_EXCED_RANGE);
-        parts.emplace_back(part);
-        i = end;
-    }
-    return true;
-}
-
-// Paths typed on the command line that may name the program's host folder, split.
-struct TypedHostPaths {
-    std::mutex mutex;
-    std::vector<std::vector<std::u16string>> paths;
-};
-
-TypedHostPaths& typedHostPaths()
-{
-    static TypedHostPaths typed;
-    return typed;
-}
-
-thread_local int t_hostFolderAccess = 0;
-
-// True when `path` is the typed path `typed`, lies below it, or names a file beside it whose name
-// begins with the typed name (what a writer makes on its way: "admin.xml.tmp").
-bool reachedFromTyped(const std::vector<std::u16string>& path, const std::vector<std::u16string>& typed)
-{
-    const size_t last = typed.size() - 1;
-    if (path.size() < typed.size() ||
-        !std::equal(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(last), path.begin(),
-                    [](const std::u16string& a, const std::u16string& b) { return equalNoCase(a, b); }))
-        return false;
-    const std::u16string_view name = path[last];
-    return name.size() >= typed[last].size() && equalNoCase(name.substr(0, typed[last].size()), typed[last]) &&
-           (name.size() == typed[last].size() || path.size() == typed.size());
-}
-
-// True when a path split into `components` (the first being "Host") may name the program's host
-// folder on this thread.
-bool mayReachHostFolder(const std::vector<std::u16string>& components)
-{
-    if (t_hostFolderAccess > 0)
-        return true;
-    TypedHostPaths& typed = typedHostPaths();
-    std::lock_guard lock(typed.mutex);
-    return std::any_of(typed.paths.begin(), typed.paths.end(), [&](const std::vector<std::u16string>& allowed) {
-        return reachedFromTyped(components, allowed);
-    });
 }
 
 // The parts of a host path or link target between its "/" separators.
@@ -596,8 +508,8 @@ bool ResolvedPath::resolve(LPCWSTR devicePath, LastStep last)
     if (text.size() > MAX_PATH)
         return refuse(ERROR_FILENAME_EXCED_RANGE);
     std::vector<std::u16string> parts;
-    if (!splitDevicePath(text, parts))
-        return false;
+    if (const DWORD error = splitDevicePath(text, parts))
+        return refuse(error);
     const bool fromHost = !parts.empty() && equalNoCase(parts[0], u"Host") && !hostProgramFolder().empty() &&
                           mayReachHostFolder(parts);
     return walk(fromHost, parts, fromHost ? 1 : 0, nullptr, last);
@@ -735,36 +647,6 @@ int ResolvedPath::openTarget(int flags, mode_t mode, struct stat* opened) const
     fd.close();
     errno = error == ENXIO ? EACCES : error;  // ENXIO: a FIFO opened for writing without a reader
     return -1;
-}
-
-HostFolderAccess::HostFolderAccess()
-{
-    ++t_hostFolderAccess;
-}
-
-HostFolderAccess::~HostFolderAccess()
-{
-    --t_hostFolderAccess;
-}
-
-void allowHostPathFromCommandLine(std::u16string_view devicePath)
-{
-    std::vector<std::u16string> parts;
-    const DWORD error = GetLastError();
-    const bool split = splitDevicePath(devicePath, parts);
-    SetLastError(error);
-    if (!split || parts.empty() || !equalNoCase(parts[0], u"Host"))
-        return;
-    TypedHostPaths& typed = typedHostPaths();
-    std::lock_guard lock(typed.mutex);
-    typed.paths.push_back(std::move(parts));
-}
-
-void forgetHostPathsForTests()
-{
-    TypedHostPaths& typed = typedHostPaths();
-    std::lock_guard lock(typed.mutex);
-    typed.paths.clear();
 }
 
 void setResolveHookForTests(std::function<void(const fs::path&)> hook)

@@ -348,10 +348,6 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL DrawFocusRect(HDC dc, LPCRECT rect);
 BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
-// The system's icon size (GetSystemMetrics).
-constexpr int SM_CXICON = 11;
-constexpr int SM_CYICON = 12;
-
 // Icons: a colour bitmap and a mask (set bits are transparent); a 32-bit colour bitmap whose
 // alpha is not all zero brings its own transparency.
 struct ICONINFO {

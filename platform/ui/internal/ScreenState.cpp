@@ -89,41 +89,41 @@ int systemMetric(int index)
     const int scale = std::max(1, screenDpi() / 96);
     const SIZE size = screenSize();
     switch (index) {
-    case 0:   // SM_CXSCREEN
-    case 16:  // SM_CXFULLSCREEN
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
         return size.cx;
-    case 1:   // SM_CYSCREEN
-    case 17:  // SM_CYFULLSCREEN
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
         return size.cy;
-    case 2:   // SM_CXVSCROLL
-    case 3:   // SM_CYHSCROLL
-    case 20:  // SM_CYVSCROLL
-    case 21:  // SM_CXHSCROLL
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
         return 13 * scale;
-    case 4:  // SM_CYCAPTION
+    case SM_CYCAPTION:
         return 20 * scale;
-    case 5:  // SM_CXBORDER
-    case 6:  // SM_CYBORDER
+    case SM_CXBORDER:
+    case SM_CYBORDER:
         return 1;
-    case 7:  // SM_CXDLGFRAME
-    case 8:  // SM_CYDLGFRAME
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
         return 3 * scale;
-    case 11:  // SM_CXICON
-    case 12:  // SM_CYICON
+    case SM_CXICON:
+    case SM_CYICON:
         return 32 * scale;
-    case 15:  // SM_CYMENU
+    case SM_CYMENU:
         return 20 * scale;
-    case 36:  // SM_CXDOUBLECLK
-    case 37:  // SM_CYDOUBLECLK
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
         return 4 * scale;
-    case 45:  // SM_CXEDGE
-    case 46:  // SM_CYEDGE
+    case SM_CXEDGE:
+    case SM_CYEDGE:
         return 2 * scale;
-    case 49:  // SM_CXSMICON
-    case 50:  // SM_CYSMICON
+    case SM_CXSMICON:
+    case SM_CYSMICON:
         return 16 * scale;
-    case 83:  // SM_CXFOCUSBORDER
-    case 84:  // SM_CYFOCUSBORDER
+    case SM_CXFOCUSBORDER:
+    case SM_CYFOCUSBORDER:
         return 1;
     default:
         return 0;

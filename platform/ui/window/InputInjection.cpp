@@ -38,7 +38,7 @@ UINT pressMessage(HWND target, POINT screen, DWORD time)
         lastPress = LastPress {};
         return WM_LBUTTONDOWN;
     }
-    const int halfWidth = GetSystemMetrics(36) / 2, halfHeight = GetSystemMetrics(37) / 2;  // SM_C[XY]DOUBLECLK
+    const int halfWidth = GetSystemMetrics(SM_CXDOUBLECLK) / 2, halfHeight = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
     const bool second = lastPress.window == target && time - lastPress.time <= kDoubleClickTime &&
                         std::abs(screen.x - lastPress.screen.x) <= halfWidth &&
                         std::abs(screen.y - lastPress.screen.y) <= halfHeight;

@@ -16,26 +16,26 @@ void recomputeClient(Window& w)
     RECT c {0, 0, width, height};
     int frame = 0;
     if ((w.exStyle & WS_EX_DLGMODALFRAME) || (w.style & WS_DLGFRAME))
-        frame = systemMetric(7);  // SM_CXDLGFRAME
+        frame = systemMetric(SM_CXDLGFRAME);
     else if (w.style & WS_BORDER)
-        frame = systemMetric(5);  // SM_CXBORDER
+        frame = systemMetric(SM_CXBORDER);
     c.left += frame;
     c.top += frame;
     c.right -= frame;
     c.bottom -= frame;
     if ((w.style & WS_CAPTION) == WS_CAPTION)
-        c.top += systemMetric(4);  // SM_CYCAPTION
+        c.top += systemMetric(SM_CYCAPTION);
     // The menu bar lies under the caption, outside the client edge.
     w.menuBar = RECT {};
     if (w.menu && !(w.style & WS_CHILD)) {
-        w.menuBar = RECT {c.left, c.top, c.right, std::min<LONG>(c.bottom, c.top + systemMetric(15))};  // SM_CYMENU
+        w.menuBar = RECT {c.left, c.top, c.right, std::min<LONG>(c.bottom, c.top + systemMetric(SM_CYMENU))};
         c.top = w.menuBar.bottom;
     }
     int edge = 0;
     if (w.exStyle & WS_EX_CLIENTEDGE)
-        edge += systemMetric(45);  // SM_CXEDGE
+        edge += systemMetric(SM_CXEDGE);
     if (w.exStyle & WS_EX_STATICEDGE)
-        edge += systemMetric(5);
+        edge += systemMetric(SM_CXBORDER);
     c.left += edge;
     c.top += edge;
     c.right -= edge;

@@ -1,6 +1,7 @@
 #include "source/kx/installer/CWizardPage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/os/process/ShellApi.h"
 #include "platform/os/system/SystemApi.h"
@@ -137,9 +138,7 @@ void CWizardPage::centerControlHorizontally(CWnd* control)
         return;
     RECT client {};
     GetClientRect(&client);
-    RECT rect {};
-    control->GetWindowRect(&rect);
-    ScreenToClient(&rect);
+    const RECT rect = childRect(*control);
     const int width = rect.right - rect.left;
     const int left = (client.right - client.left - width) / 2;
     control->MoveWindow(left, rect.top, width, rect.bottom - rect.top, TRUE);
@@ -220,6 +219,30 @@ bool CWizardPage::relaunchAsAdministrator()
 bool CWizardPage::isLogicCurrent() const
 {
     return logic_ && wizard_ && wizard_->getController().getCurrentPage() == logic_;
+}
+
+RECT CWizardPage::childRect(CWnd& control)
+{
+    RECT rect {};
+    control.GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    return rect;
+}
+
+void CWizardPage::startLogicReports(const std::function<void()>& start)
+{
+    if (!isLogicCurrent())
+        return;
+    start();
+    reporting_ = true;
+}
+
+void CWizardPage::stopLogicReports(const std::function<void()>& stop)
+{
+    // Cleared first: a stop that waits for the logic's threads may see the page asked again.
+    const bool registered = std::exchange(reporting_, false);
+    if (registered && isLogicCurrent())
+        stop();
 }
 
 void CWizardPage::onNextClicked()

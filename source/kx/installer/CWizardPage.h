@@ -6,6 +6,7 @@
 
 #include "platform/base/CString.h"
 #include "source_vk/vkUiUtils/CPropPgDlgBase.h"
+#include <functional>
 #include <vector>
 
 #include "platform/ui/mfc/CStatic.h"
@@ -74,6 +75,16 @@ public:
     bool isLogicCurrent() const;
 
 protected:
+    // A page its logic reports to registers through startLogicReports in OnInitDialog and stops
+    // through stopLogicReports before it goes. Each runs the page's own step (registering;
+    // unregistering and ending what reports to it) only while the page's logic is the
+    // controller's current one, as a page made for another logic, or one past a page change,
+    // must not touch it; the stop runs once, and only after a start.
+    void startLogicReports(const std::function<void()>& start);
+    void stopLogicReports(const std::function<void()>& stop);
+    // The control's rectangle in the page's client coordinates.
+    RECT childRect(CWnd& control);
+
     void DoDataExchange(CDataExchange* exchange) override;
     void onNextClicked();
     void onBackClicked();
@@ -88,6 +99,7 @@ private:
 
     PageLogic* logic_;
     CInstallerWizard* wizard_;
+    bool reporting_ = false;  // main thread only
     UINT templateId_ = 0;
     std::vector<HBITMAP> bitmaps_;  // the static controls' pictures, released with the page
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kButtonMarkMetric = 21;
-
 // Edge flags: 1 raised outer ring, 4 raised inner ring (2 and 8, their sunken partners, are the
 // absence of those bits).
 constexpr UINT kButtonEdgeRaised = 5;
@@ -446,7 +444,7 @@ void CZelButton::drawBitmapPart(DrawState& state)
 
 void CZelButton::drawMark(DrawState& state)
 {
-    const int side = GetSystemMetrics(kButtonMarkMetric) - 3;
+    const int side = GetSystemMetrics(SM_CXHSCROLL) - 3;
     const int left = bitmap_.GetSafeHandle() ? bitmapRect_.right + 5 : 0;
     const int top = state.client.top + (state.client.bottom - state.client.top - side) / 2;
     RECT mark {left, top, left + side, top + side};

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kMetricVScrollWidth = 2;
-constexpr int kMetricBorderWidth = 5;
 constexpr UINT kDropButtonId = 1;
 constexpr int kMeasuredItems = 100;
 // The list keeps clear of the title bar at the top and of the screen's last rows.
@@ -38,7 +36,7 @@ bool placeList(HWND list, HWND combo)
     const RECT area {0, kListAreaTop, screenWidth, GetSystemMetrics(SM_CYSCREEN) - kListAreaBottomGap};
     const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
     const int itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
-    const int needed = std::min(itemHeight * count + 2 * GetSystemMetrics(kMetricBorderWidth), area.bottom - area.top);
+    const int needed = std::min(itemHeight * count + 2 * GetSystemMetrics(SM_CXBORDER), area.bottom - area.top);
     RECT now {};
     GetWindowRect(list, &now);
     const bool inside =
@@ -152,7 +150,7 @@ RECT CZelComboBox::dropButtonRect() const
 {
     RECT client {};
     GetClientRect(&client);
-    const int width = std::max<int>(client.bottom - client.top, GetSystemMetrics(kMetricVScrollWidth));
+    const int width = std::max<int>(client.bottom - client.top, GetSystemMetrics(SM_CXVSCROLL));
     client.left = client.right - width;
     return client;
 }
@@ -301,7 +299,7 @@ void CZelComboBox::fitDroppedWidth()
     if (!dc)
         return;
     HGDIOBJ oldFont = SelectObject(dc, getDialogFont());
-    const int margin = 3 * GetSystemMetrics(kMetricVScrollWidth) / 2;
+    const int margin = 3 * GetSystemMetrics(SM_CXVSCROLL) / 2;
     const int current = GetDroppedWidth();
     int widest = current;
     const int measured = std::min(GetCount(), kMeasuredItems);

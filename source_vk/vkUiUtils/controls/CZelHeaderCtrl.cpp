@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kMetricEdgeWidth = 45;  // SM_CXEDGE
 constexpr int kColumnTextLimit = 260;
 constexpr LRESULT kNotifyItemDraw = 0x20;
 constexpr UINT kBeginTrackNarrow = static_cast<UINT>(-306);  // HDN_BEGINTRACKA
@@ -20,7 +19,7 @@ ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CZelHeaderCtrl::CZelHeaderCtrl(CZelListCtrl* list) : list_(list), imageGap_(3 * GetSystemMetrics(kMetricEdgeWidth))
+CZelHeaderCtrl::CZelHeaderCtrl(CZelListCtrl* list) : list_(list), imageGap_(3 * GetSystemMetrics(SM_CXEDGE))
 {
 }
 
@@ -28,7 +27,7 @@ int CZelHeaderCtrl::imageGap() const
 {
     // A list made before the first window of the program knows no screen metrics yet.
     if (imageGap_ == 0)
-        imageGap_ = 3 * GetSystemMetrics(kMetricEdgeWidth);
+        imageGap_ = 3 * GetSystemMetrics(SM_CXEDGE);
     return imageGap_;
 }
 
@@ -68,7 +67,7 @@ CString CZelHeaderCtrl::getColumnText(int column) const
 int CZelHeaderCtrl::getRequiredWidth(int column) const
 {
     if (!m_hWnd)
-        return 2 * 6 * GetSystemMetrics(kMetricEdgeWidth);
+        return 2 * 6 * GetSystemMetrics(SM_CXEDGE);
     const CString text = getColumnText(column);
     int width = text.IsEmpty() || !list_ ? 0 : list_->GetStringWidth(text.GetString());
     HIMAGELIST images = GetImageList();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kFitEdgeMetric = 45;      // SM_CXEDGE
-constexpr int kMetricSmallIconWidth = 49;  // SM_CXSMICON
 constexpr int kCellTextLimit = 260;
 constexpr UINT kItemIndent = 0x0010;      // LVIF_INDENT
 constexpr DWORD kSubItemImageStyle = 0x1000;
@@ -219,8 +217,8 @@ bool CZelListCtrl::measureContents()
     const size_t fitted = std::min(fit_.contentWidths.size(), static_cast<size_t>(std::max(0, fit_.endColumn - first)));
     HIMAGELIST small = GetImageList(LVSIL_SMALL);
     HIMAGELIST images = small ? small : (first == 0 ? GetImageList(LVSIL_STATE) : nullptr);
-    const int imageWidth = images ? iconWidth(images) : GetSystemMetrics(kMetricSmallIconWidth);
-    const int margin = headerBound_ ? header_.imageGap() : 3 * GetSystemMetrics(kFitEdgeMetric);
+    const int imageWidth = images ? iconWidth(images) : GetSystemMetrics(SM_CXSMICON);
+    const int margin = headerBound_ ? header_.imageGap() : 3 * GetSystemMetrics(SM_CXEDGE);
     const bool anyImages = GetImageList(LVSIL_SMALL) || GetImageList(LVSIL_STATE) || GetImageList(LVSIL_NORMAL);
     std::vector<int> widest(fitted, 0);
     std::vector<bool> withText(fitted, false);

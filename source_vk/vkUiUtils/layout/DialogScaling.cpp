@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kBorderHeightMetric = 6;   // SM_CYBORDER
 constexpr int kEmptyComboListHeight = 200;
 
 RECT windowRectInParent(HWND child, HWND parent)
@@ -30,7 +29,7 @@ int comboListHeight(HWND combo)
     if (items <= 0)
         return kEmptyComboListHeight;
     const auto itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
-    return 2 * GetSystemMetrics(kBorderHeightMetric) + items * itemHeight;
+    return 2 * GetSystemMetrics(SM_CYBORDER) + items * itemHeight;
 }
 
 // The scaled rectangle, with the heights that must stay kept.

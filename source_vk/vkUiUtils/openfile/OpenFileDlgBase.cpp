@@ -8,6 +8,7 @@
 #include "source_vk/vkUiUtils/DialogFonts.h"
 #include "source_vk/vkUiUtils/DialogStack.h"
 #include "source_vk/vkUiUtils/MessageBoxes.h"
+#include "source_vk/vkUiUtils/ResourceModuleScope.h"
 #include "source_vk/vkUiUtils/WaitCursor.h"
 #include "source_vk/vkUiUtils/WindowThreads.h"
 #include "source_vk/vkUiUtils/openfile/FileDialogPaths.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr WCHAR kOfdDefaultFilter[] = u"Text Files (*.txt)|";
 constexpr WCHAR kOfdAllFilesPattern[] = u"*.*";
-constexpr int kOfdMetricVScroll = 2;
-constexpr int kOfdMetricEdge = 45;
 
 // The documents folder, the fallback of the default folder. The program's folder may lie outside
 // the device (a program started from the host sees it as "\Host", a name the device lists
@@ -76,22 +75,6 @@ public:
 
 private:
     HWND label_;
-};
-
-// Makes the module current for the object's life and puts the previous one back on every path.
-class ResourceModuleScope {
-public:
-    explicit ResourceModuleScope(HINSTANCE module) : previous_(AfxGetResourceHandle())
-    {
-        if (module)
-            AfxSetResourceHandle(module);
-    }
-    ~ResourceModuleScope() { AfxSetResourceHandle(previous_); }
-    ResourceModuleScope(const ResourceModuleScope&) = delete;
-    ResourceModuleScope& operator=(const ResourceModuleScope&) = delete;
-
-private:
-    HINSTANCE previous_;
 };
 
 }  // namespace
@@ -325,7 +308,7 @@ void OpenFileDlgBase::fitDroppedWidth()
     }
     ::SelectObject(dc, previous);
     ::ReleaseDC(filterCombo_.m_hWnd, dc);
-    const int width = widest + GetSystemMetrics(kOfdMetricVScroll) + 2 * GetSystemMetrics(kOfdMetricEdge);
+    const int width = widest + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE);
     filterCombo_.SetDroppedWidth(static_cast<UINT>(width));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kxcore/DeviceFixture.h"
+#include "kxinstlogic/FakeServices.h"
 #include "kxinstlogic/download/DownloadTestSupport.h"
 #include "kxinstlogic/download/PackageStageTestSupport.h"
 #include "source/kx/core/hal/HalPaths.h"
@@ -246,12 +247,11 @@ TEST_F(FeaturePackagesTest, CancellingTheStageReportsNoFailure)
 TEST(NoPackageCache, UsesTheWorkFolderAndDeletesReleasedPackages)
 {
     DeviceFixture device;
-    auto hal = std::make_shared<LocalHal>();
-    InstallerController controller(hal, hal);
-    NoPackageCache cache(controller);
+    FakeDevice run(std::make_shared<LocalHal>());
+    NoPackageCache cache(run);
     CString folder;
     cache.getDownloadFolder(folder);
-    EXPECT_EQ(folder, controller.getWorkFolder());
+    EXPECT_EQ(folder, run.getWorkFolder());
     bool drop = false;
     EXPECT_FALSE(cache.planPackages(1, 2, drop));
     EXPECT_FALSE(drop);

@@ -308,7 +308,7 @@ POINT firstBarItem(HWND window)
 {
     POINT clientTop {0, 0};
     ClientToScreen(window, &clientTop);
-    return POINT {clientTop.x + 4, clientTop.y - GetSystemMetrics(15) / 2};  // SM_CYMENU
+    return POINT {clientTop.x + 4, clientTop.y - GetSystemMetrics(SM_CYMENU) / 2};
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ TEST(MenuBars, TheBarTakesRoomUnderTheCaptionAndGoesWithItsWindow)
     ASSERT_TRUE(SetMenu(window, nullptr));
     RECT without {};
     GetClientRect(window, &without);
-    EXPECT_EQ(without.bottom - withBar.bottom, GetSystemMetrics(15));
+    EXPECT_EQ(without.bottom - withBar.bottom, GetSystemMetrics(SM_CYMENU));
     ASSERT_TRUE(SetMenu(window, bar));
     pump();
     // Drawn in the menu colour beyond its items.

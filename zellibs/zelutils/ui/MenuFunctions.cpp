@@ -53,6 +53,11 @@ UINT getMenuState(HMENU menu, UINT item, UINT flags)
     return (state & MF_POPUP) ? state & 0xFF : state;
 }
 
+bool isSeparatorAt(HMENU menu, int position)
+{
+    return position >= 0 && (getMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+}
+
 bool modifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrSubmenu, const WCHAR* text)
 {
     // The new item is checked first: an item removed and not inserted again would be lost.

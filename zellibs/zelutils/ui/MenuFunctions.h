@@ -17,6 +17,8 @@ int getMenuString(HMENU menu, UINT item, WCHAR* buffer, int size, UINT flags);
 // The item's state flags (MF_CHECKED, MF_GRAYED, MF_POPUP, MF_SEPARATOR, ...); 0 when there is no
 // such item. Unlike GetMenuState, the item count of a submenu is not mixed into the answer.
 UINT getMenuState(HMENU menu, UINT item, UINT flags);
+// True when the item at the position is a separator; false for a negative position or none there.
+bool isSeparatorAt(HMENU menu, int position);
 // Replaces the item by a new one at the same position with only the flags, id (or submenu, with
 // MF_POPUP) and text given: other states of the old item (checked, grayed) are not kept. A submenu
 // the old item opened is detached, not destroyed. An item given by id is the first item of the

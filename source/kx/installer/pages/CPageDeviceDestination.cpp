@@ -49,27 +49,19 @@ void CPageDeviceDestination::DoDataExchange(CDataExchange* exchange)
 BOOL CPageDeviceDestination::OnInitDialog()
 {
     const BOOL result = CWizardPage::OnInitDialog();
-    {
-        std::lock_guard lock(reportLock_);
-        reportWindow_ = m_hWnd;
-    }
-    if (logic()) {
-        logic()->setObserver(this);
-        registered_ = true;
-    }
+    reportWindow_.open(m_hWnd);
+    startLogicReports([this] { logic()->setObserver(this); });
     return result;
 }
 
 void CPageDeviceDestination::stopReports()
 {
     // The logic may outlive the page (Cancel, the wizard's end): its scan must not report to it.
-    if (registered_ && isLogicCurrent()) {
+    stopLogicReports([this] {
         logic()->stopStorageScan();
         logic()->setObserver(nullptr);
-    }
-    registered_ = false;
-    std::lock_guard lock(reportLock_);
-    reportWindow_ = nullptr;
+    });
+    reportWindow_.close();
 }
 
 void CPageDeviceDestination::beforeDestroy()
@@ -94,19 +86,13 @@ bool CPageDeviceDestination::onNext()
 
 void CPageDeviceDestination::scanReport(bool finished, std::uint64_t bytes)
 {
-    std::lock_guard lock(reportLock_);
-    reportedBytes_ = bytes;
-    if (reportWindow_)
-        ::PostMessageW(reportWindow_, kStorageScanReportMessage, finished ? 1 : 0, 0);
+    reportedBytes_.store(bytes);
+    reportWindow_.post(kStorageScanReportMessage, finished ? 1 : 0);
 }
 
 LRESULT CPageDeviceDestination::onScanReport(WPARAM finished, LPARAM)
 {
-    std::uint64_t bytes = 0;
-    {
-        std::lock_guard lock(reportLock_);
-        bytes = reportedBytes_;
-    }
+    const std::uint64_t bytes = reportedBytes_.load();
     setItemText(kSpaceId, finished ? formatByteSize(bytes, 2, true) : xlateText(u"Computing..."));
     spaceShown_ = finished != 0;
     return 0;

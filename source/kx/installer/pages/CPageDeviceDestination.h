@@ -3,10 +3,11 @@
 // existing user settings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "source/kx/installer/CWizardPage.h"
+#include "source/kx/installer/PageReportWindow.h"
 #include "source/kx/instlogic/pages/StorageScanObserver.h"
 #include "source_vk/vkUiUtils/controls/CZelBitmapStatic.h"
 #include "source_vk/vkUiUtils/controls/CZelButton.h"
@@ -42,7 +43,7 @@ public:
     bool isNextEnabled() override;
     bool onNext() override;
 
-    // From the scan's thread: stores the bytes under the page's lock and posts the report.
+    // From the scan's thread: stores the bytes and posts the report.
     void scanReport(bool finished, std::uint64_t bytes) override;
 
     CZelComboBox& storageList() { return storageList_; }
@@ -70,9 +71,7 @@ private:
     CZelButton refreshButton_;
     CZelBitmapStatic warningIcon_ {false};  // the page keeps the picture
     CZelCheckRadioButton wipeCheck_;
-    bool registered_ = false;
     bool spaceShown_ = false;
-    std::mutex reportLock_;
-    std::uint64_t reportedBytes_ = 0;
-    HWND reportWindow_ = nullptr;  // the page's window, for the scan's posts
+    std::atomic<std::uint64_t> reportedBytes_ {0};  // the scan's last figure, stored before its post
+    PageReportWindow reportWindow_;                  // where the scan's reports are posted
 };

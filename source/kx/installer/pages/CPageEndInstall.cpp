@@ -133,14 +133,8 @@ void CPageEndInstall::DoDataExchange(CDataExchange* exchange)
 BOOL CPageEndInstall::OnInitDialog()
 {
     const BOOL answer = CWizardPage::OnInitDialog();
-    {
-        std::lock_guard lock(reportLock_);
-        reportWindow_ = m_hWnd;
-    }
-    if (endLogic_) {
-        endLogic_->setObserver(this);
-        registered_ = true;
-    }
+    reportWindow_.open(m_hWnd);
+    startLogicReports([this] { endLogic_->setObserver(this); });
     return answer;
 }
 
@@ -148,11 +142,8 @@ void CPageEndInstall::stopReports()
 {
     // Clearing the registration waits for a report in progress; a page whose logic went with a
     // page change has nothing to clear.
-    if (registered_ && isLogicCurrent())
-        endLogic_->setObserver(nullptr);
-    registered_ = false;
-    std::lock_guard lock(reportLock_);
-    reportWindow_ = nullptr;
+    stopLogicReports([this] { endLogic_->setObserver(nullptr); });
+    reportWindow_.close();
 }
 
 void CPageEndInstall::beforeDestroy()
@@ -280,9 +271,7 @@ void CPageEndInstall::postExitStarted()
 
 void CPageEndInstall::postExitEnded(bool succeeded)
 {
-    std::lock_guard lock(reportLock_);
-    if (reportWindow_)
-        ::PostMessageW(reportWindow_, kPostExitEndedMessage, succeeded ? 1 : 0, 0);
+    reportWindow_.post(kPostExitEndedMessage, succeeded ? 1 : 0);
 }
 
 LRESULT CPageEndInstall::onPostExitEnded(WPARAM succeeded, LPARAM)

@@ -4,9 +4,8 @@
 // Finish does; the wizard's close button shows the OK picture here.
 #pragma once
 
-#include <mutex>
-
 #include "source/kx/installer/CWizardPage.h"
+#include "source/kx/installer/PageReportWindow.h"
 #include "source/kx/instlogic/pages/PostExitObserver.h"
 #include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
 
@@ -60,9 +59,7 @@ private:
     CStatic outcome_;
     CZelCheckRadioButton postAction_;
     CZelCheckRadioButton launch_;
-    std::mutex reportLock_;
-    HWND reportWindow_ = nullptr;  // guarded by reportLock_: where the actions' end is posted
-    bool registered_ = false;
+    PageReportWindow reportWindow_;  // where the actions' end is posted
 
     DECLARE_MESSAGE_MAP()
 };

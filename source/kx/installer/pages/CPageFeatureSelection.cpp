@@ -101,19 +101,14 @@ BOOL CPageFeatureSelection::OnInitDialog()
     const BOOL result = CWizardPage::OnInitDialog();
     const bool administrator = getWizard() && getWizard()->getController().isAdministrator();
     tree_.setLogic(logic(), administrator);
-    if (logic()) {
-        logic()->setObserver(this);
-        registered_ = true;
-    }
+    startLogicReports([this] { logic()->setObserver(this); });
     return result;
 }
 
 void CPageFeatureSelection::beforeDestroy()
 {
     // The logic may outlive the page (Cancel, the wizard's end): it must not report to it.
-    if (registered_ && isLogicCurrent())
-        logic()->setObserver(nullptr);
-    registered_ = false;
+    stopLogicReports([this] { logic()->setObserver(nullptr); });
     tree_.setLogic(nullptr, false);
 }
 

@@ -83,7 +83,6 @@ private:
     CZelBitmapStatic requirementIcon_ {false};  // the page keeps the pictures
     std::map<const Feature*, Entry> items_;
     bool ready_ = true;
-    bool registered_ = false;
     RECT descriptionRect_ {};
     RECT extendedDescriptionRect_ {};
     UINT requirementBitmap_ = 0;

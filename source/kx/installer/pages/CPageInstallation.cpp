@@ -36,26 +36,6 @@ namespace {
 // The wizard's results when the page ends it without the end page.
 constexpr int kWizardResultOk = 1;
 constexpr int kWizardResultCancel = 2;
-// Pixels between the status line's text and the detail line's.
-constexpr int kStatusRowGap = 8;
-
-RECT childRect(CWnd& parent, CWnd& child)
-{
-    RECT rect {};
-    child.GetWindowRect(&rect);
-    parent.ScreenToClient(&rect);
-    return rect;
-}
-
-// The width of the control's text on one line in the control's font; 0 for no text.
-int oneLineTextWidth(CWnd& control)
-{
-    CString text;
-    control.GetWindowText(text);
-    if (text.IsEmpty())
-        return 0;
-    return windowTextExtent(control.m_hWnd, nullptr, text.GetString(), text.GetLength(), DT_SINGLELINE, 0).cx;
-}
 
 }  // namespace
 
@@ -105,193 +85,20 @@ BOOL CPageInstallation::OnInitDialog()
     const BOOL result = CWizardPage::OnInitDialog();
     // The template holds a hidden place for the banners; the banner window takes its place and id.
     if (CWnd* place = getControl(kInstallBannerId, false)) {
-        const RECT rect = childRect(*this, *place);
+        const RECT rect = childRect(*place);
         place->DestroyWindow();
         if (banners_.create(this, rect, kInstallBannerId))
             banners_.ShowWindow(SW_HIDE);
     }
     // Registered before the page is first shown; reports may come from now on.
-    if (PageInstallationLogic* logic = installLogic()) {
-        logic->setObserver(this);
-        registered_ = true;
-    }
+    startLogicReports([this] { installLogic()->setObserver(this); });
     return result;
 }
 
 void CPageInstallation::beforeDestroy()
 {
-    if (!registered_)
-        return;
-    registered_ = false;
     // The logic may live on (Cancel ends the wizard on this page): it reports to no one from now.
-    if (PageInstallationLogic* logic = installLogic())
-        logic->clearObserver();
-}
-
-CPageInstallation::Shared CPageInstallation::getShared() const
-{
-    std::lock_guard lock(lock_);
-    return shared_;
-}
-
-// ---- The run's reports: store under the lock, then post ----
-
-void CPageInstallation::post(UINT message, WPARAM wParam)
-{
-    if (m_hWnd)
-        ::PostMessageW(m_hWnd, message, wParam, 0);
-}
-
-template <typename Store> void CPageInstallation::report(UINT message, WPARAM wParam, Store&& store)
-{
-    {
-        std::lock_guard lock(lock_);
-        store(shared_);
-    }
-    post(message, wParam);
-}
-
-void CPageInstallation::setInstallRange(std::uint64_t total)
-{
-    std::lock_guard lock(lock_);
-    shared_.installRange = total;
-    shared_.installState = RUN_RUNNING;
-}
-
-void CPageInstallation::setInstallProgress(const CString&, std::uint64_t done)
-{
-    {
-        std::lock_guard lock(lock_);
-        if (shared_.installRange == 0)
-            return;
-        shared_.installValue = done * 100 / shared_.installRange;
-    }
-    post(kInstallProgressMessage, 0);
-}
-
-void CPageInstallation::installEnded(bool succeeded, bool madeChanges, bool leaveWizard)
-{
-    report(kInstallProgressMessage, 0, [&](Shared& s) {
-        s.leaveWizard = leaveWizard;
-        s.installState = !succeeded ? RUN_FAILED : madeChanges ? RUN_FINISHED : RUN_FINISHED_UNCHANGED;
-    });
-}
-
-void CPageInstallation::setWaitingForDownload(bool waiting)
-{
-    post(kWaitingForDownloadMessage, waiting ? 1 : 0);
-}
-
-void CPageInstallation::setDownloadProgress(const CString& itemName, std::uint32_t bytesDone)
-{
-    report(kDownloadGroupMessage, 0, [&](Shared& s) {
-        s.downloadDone = bytesDone;
-        s.downloadItem = itemName;
-    });
-}
-
-void CPageInstallation::setDownloadSize(std::uint32_t totalBytes)
-{
-    std::lock_guard lock(lock_);
-    shared_.downloadTotal = totalBytes;
-    shared_.downloadState = DOWNLOAD_STARTED;
-}
-
-void CPageInstallation::downloadEnded(bool failed)
-{
-    report(kDownloadGroupMessage, 0,
-           [&](Shared& s) { s.downloadState = failed ? DOWNLOAD_FAILED : DOWNLOAD_COMPLETED; });
-}
-
-void CPageInstallation::setSecondsRemaining(std::uint32_t shownSeconds, std::uint32_t)
-{
-    report(kRemainingTimeMessage, 0, [&](Shared& s) { s.secondsRemaining = shownSeconds; });
-}
-
-void CPageInstallation::beginValidation()
-{
-    post(kValidationMessage, 1);
-}
-
-void CPageInstallation::endValidation()
-{
-    post(kValidationMessage, 0);
-}
-
-void CPageInstallation::beginRedistributables(int count)
-{
-    report(kRedistributablesBeginMessage, 0, [&](Shared& s) {
-        s.redistributableCount = count > 0 ? static_cast<std::uint32_t>(count) : 0;
-        s.installValue = 0;
-        s.redistributableText.Empty();
-    });
-}
-
-namespace {
-
-// Each redistributable moves the bar twice, by half its share; none to install moves nothing.
-std::uint64_t redistributableStep(std::uint32_t count)
-{
-    return count == 0 ? 0 : 100 / (2 * static_cast<std::uint64_t>(count));
-}
-
-}  // namespace
-
-void CPageInstallation::redistributableStarted(const CString& name)
-{
-    report(kRedistributableMessage, 0, [&](Shared& s) {
-        s.installValue += redistributableStep(s.redistributableCount);
-        s.redistributableText = name;
-    });
-}
-
-void CPageInstallation::redistributableEnded()
-{
-    report(kInstallRefreshMessage, 0, [&](Shared& s) {
-        s.installValue += redistributableStep(s.redistributableCount);
-        s.downloadState = DOWNLOAD_STARTED;
-    });
-}
-
-void CPageInstallation::refreshInstallProgress()
-{
-    post(kInstallRefreshMessage, 0);
-}
-
-void CPageInstallation::setStatusKind(int kind)
-{
-    post(kStatusKindMessage, static_cast<WPARAM>(kind));
-}
-
-void CPageInstallation::restoreOnTop()
-{
-    post(kRestoreOnTopMessage, 0);
-}
-
-void CPageInstallation::setInstallPosition(const CString&, std::uint64_t position)
-{
-    report(kInstallPositionMessage, 0, [&](Shared& s) { s.installValue = position; });
-}
-
-void CPageInstallation::setBackupRange(std::uint64_t total)
-{
-    setInstallRange(total);
-}
-
-void CPageInstallation::setBackupPosition(const CString&, std::uint64_t position)
-{
-    {
-        std::lock_guard lock(lock_);
-        if (shared_.installRange == 0)
-            return;
-        shared_.installValue = position;
-    }
-    post(kInstallProgressMessage, 0);
-}
-
-void CPageInstallation::backupEnded(bool succeeded)
-{
-    report(kInstallProgressMessage, 0, [&](Shared& s) { s.installState = succeeded ? RUN_FINISHED : RUN_FAILED; });
+    stopLogicReports([this] { installLogic()->clearObserver(); });
 }
 
 // ---- Cancel ----
@@ -320,92 +127,6 @@ void CPageInstallation::confirmAbort()
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     getWizard()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     logic->resumeInstallation();
-}
-
-// ---- Showing the page ----
-
-void CPageInstallation::recordGroups()
-{
-    auto record = [this](Group& group) {
-        CWnd* bar = getControl(group.ids[0], false);
-        if (!bar)
-            return;
-        group.barTop = childRect(*this, *bar).top;
-        for (int i = 1; i < 4; ++i) {
-            CWnd* label = group.ids[i] ? getControl(group.ids[i], false) : nullptr;
-            group.offsets[i - 1] = label ? childRect(*this, *label).top - group.barTop : 0;
-        }
-    };
-    record(download_);
-    record(install_);
-    liftGroupsWithoutBanners();
-    middleTop_ = (download_.barTop + install_.barTop) / 2;
-    groupsRecorded_ = true;
-}
-
-void CPageInstallation::liftGroupsWithoutBanners()
-{
-    // Without banners their place would stay an empty band over the groups: the groups move up
-    // into it, the download group's first line where the banners' top would be.
-    if (!banners_.m_hWnd || banners_.IsWindowVisible())
-        return;
-    int first = download_.barTop;
-    for (int offset : download_.offsets)
-        first = std::min(first, download_.barTop + offset);
-    const int lift = first - childRect(*this, banners_).top;
-    if (lift <= 0)
-        return;
-    download_.barTop -= lift;
-    install_.barTop -= lift;
-}
-
-void CPageInstallation::placeGroup(const Group& group, int barTop, bool shown)
-{
-    for (int i = 0; i < 4; ++i) {
-        CWnd* control = group.ids[i] ? getControl(group.ids[i], false) : nullptr;
-        if (!control)
-            continue;
-        if (shown) {
-            const RECT rect = childRect(*this, *control);
-            const int top = barTop + (i == 0 ? 0 : group.offsets[i - 1]);
-            control->MoveWindow(rect.left, top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
-        }
-        // The detail and size lines keep the visibility their own steps give them.
-        const bool own = group.ids[i] == kInstallDetailId || group.ids[i] == kDownloadSizeId;
-        if (!shown || !own)
-            control->ShowWindow(shown ? SW_SHOW : SW_HIDE);
-    }
-}
-
-void CPageInstallation::applyLayout(Layout layout)
-{
-    if (!groupsRecorded_)
-        return;
-    layout_ = layout;
-    // Both groups show from the first download on: before it, the download group would be a bar
-    // without a line over the installation.
-    if (layout == Layout::Both && !downloadBegun_)
-        layout = Layout::InstallOnly;
-    switch (layout) {
-    case Layout::InstallOnly:
-        placeGroup(download_, download_.barTop, false);
-        placeGroup(install_, middleTop_, true);
-        break;
-    case Layout::DownloadOnly:
-        placeGroup(install_, install_.barTop, false);
-        placeGroup(download_, middleTop_, true);
-        break;
-    case Layout::Both:
-        placeGroup(download_, download_.barTop, true);
-        placeGroup(install_, install_.barTop, true);
-        break;
-    case Layout::Backup:
-        if (banners_.m_hWnd)
-            banners_.ShowWindow(SW_HIDE);
-        placeGroup(download_, download_.barTop, false);
-        placeGroup(install_, download_.barTop, true);
-        break;
-    }
 }
 
 void CPageInstallation::refreshPage()
@@ -482,34 +203,6 @@ void CPageInstallation::setTextIfChanged(UINT id, const CString& text)
 }
 
 // ---- Status kinds ----
-
-// The status line and the detail line share the row above the installation bar. The status takes
-// the width its text needs and the detail, right-aligned, the rest, so that a long status ("Checking
-// packages availability...") stays on the one line the row shows instead of wrapping out of sight.
-// When the two do not fit side by side, the status takes the whole row and the detail a row of its
-// own under the bar, as far from it as the status row is above it.
-void CPageInstallation::shareStatusRow()
-{
-    if (!status_.m_hWnd || !detail_.m_hWnd || !installBar_.m_hWnd)
-        return;
-    const RECT bar = childRect(*this, installBar_);
-    const RECT status = childRect(*this, status_);
-    const RECT detail = childRect(*this, detail_);
-    const int room = bar.right - bar.left;
-    const int statusWidth = oneLineTextWidth(status_);
-    const int detailWidth = (detail_.GetStyle() & WS_VISIBLE) ? oneLineTextWidth(detail_) : 0;
-    const int detailHeight = detail.bottom - detail.top;
-    if (detailWidth > 0 && statusWidth + kStatusRowGap + detailWidth > room) {
-        status_.MoveWindow(bar.left, status.top, room, status.bottom - status.top, TRUE);
-        const int below = bar.bottom + std::max(0, bar.top - static_cast<int>(status.bottom));
-        detail_.MoveWindow(bar.left, below, room, detailHeight, TRUE);
-        return;
-    }
-    const int gap = detailWidth > 0 ? kStatusRowGap : 0;
-    const int shared = std::min(room, std::max(statusWidth, room - detailWidth - gap));
-    status_.MoveWindow(bar.left, status.top, shared, status.bottom - status.top, TRUE);
-    detail_.MoveWindow(bar.left + shared, status.top, room - shared, detailHeight, TRUE);
-}
 
 void CPageInstallation::showStatusKind(int kind, bool store)
 {
@@ -681,8 +374,8 @@ LRESULT CPageInstallation::onDownloadGroup(WPARAM, LPARAM)
         showItem(kDownloadSizeId, SW_HIDE);
         showItem(kDownloadItemId, SW_HIDE);
         if (downloadLabel_.m_hWnd && downloadBar_.m_hWnd) {
-            const RECT label = childRect(*this, downloadLabel_);
-            const RECT bar = childRect(*this, downloadBar_);
+            const RECT label = childRect(downloadLabel_);
+            const RECT bar = childRect(downloadBar_);
             downloadLabel_.MoveWindow(label.left, label.top, bar.right - bar.left, label.bottom - label.top, TRUE);
         }
         setItemText(kDownloadLabelId,

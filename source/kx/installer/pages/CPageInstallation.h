@@ -168,7 +168,6 @@ private:
     bool groupsRecorded_ = false;
     Layout layout_ = Layout::InstallOnly;
     bool downloadBegun_ = false;  // a download started: the download group has a line to show
-    bool registered_ = false;
     bool started_ = false;
     int shownKind_ = INSTALL_STATUS_INSTALLING;
     std::uint64_t startSeconds_ = 0;

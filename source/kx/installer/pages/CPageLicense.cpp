@@ -52,26 +52,18 @@ void CPageLicense::DoDataExchange(CDataExchange* exchange)
 BOOL CPageLicense::OnInitDialog()
 {
     const BOOL result = CWizardPage::OnInitDialog();
-    {
-        std::lock_guard lock(lock_);
-        window_ = m_hWnd;
-    }
-    if (getLogic()) {
-        logic().setObserver(this);
-        observing_ = true;
-    }
+    reportWindow_.open(m_hWnd);
+    startLogicReports([this] { logic().setObserver(this); });
     return result;
 }
 
 void CPageLicense::detachFromLogic()
 {
-    if (observing_ && isLogicCurrent()) {
+    stopLogicReports([this] {
         logic().stopDownload(true);
         logic().setObserver(nullptr);
-    }
-    observing_ = false;
-    std::lock_guard lock(lock_);
-    window_ = nullptr;
+    });
+    reportWindow_.close();
 }
 
 void CPageLicense::beforeDestroy()
@@ -81,9 +73,7 @@ void CPageLicense::beforeDestroy()
 
 void CPageLicense::downloadEnded(int code)
 {
-    std::lock_guard lock(lock_);
-    if (window_)
-        ::PostMessageW(window_, kLicenseDownloadEndedMessage, static_cast<WPARAM>(code), 0);
+    reportWindow_.post(kLicenseDownloadEndedMessage, static_cast<WPARAM>(code));
 }
 
 CString CPageLicense::getPageTitle()

@@ -2,10 +2,9 @@
 // downloaded, and the check box that accepts it; Next only while it is accepted.
 #pragma once
 
-#include <mutex>
-
 #include "platform/ui/mfc/CStatic.h"
 #include "source/kx/installer/CWizardPage.h"
+#include "source/kx/installer/PageReportWindow.h"
 #include "source/kx/instlogic/pages/LicenseObserver.h"
 #include "source_vk/vkUiUtils/controls/CZelButton.h"
 #include "source_vk/vkUiUtils/controls/CZelCheckRadioButton.h"
@@ -58,9 +57,7 @@ private:
     CZelCheckRadioButton accept_;
     CZelButton print_;
 
-    std::mutex lock_;         // guards window_ against the worker
-    HWND window_ = nullptr;   // where the worker posts; null once the page stops listening
-    bool observing_ = false;  // main thread only
+    PageReportWindow reportWindow_;  // where the download's end is posted
 };
 
 // The licence text as shown: without a leading byte-order mark.

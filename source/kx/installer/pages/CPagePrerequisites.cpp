@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/os/system/SystemApi.h"
 #include "platform/ui/mfc/DataExchange.h"
 #include "platform/ui/window/MessageApi.h"
 #include "platform/ui/window/WindowApi.h"
@@ -77,10 +78,7 @@ PagePrerequisitesLogic* CPagePrerequisites::logic() const
 BOOL CPagePrerequisites::OnInitDialog()
 {
     const BOOL answer = CWizardPage::OnInitDialog();
-    if (hasLogic()) {
-        logic()->setObserver(this);
-        registered_ = true;
-    }
+    startLogicReports([this] { logic()->setObserver(this); });
     return answer;
 }
 
@@ -93,14 +91,11 @@ void CPagePrerequisites::beforeDestroy()
 // page change the logic is gone with its reports.
 void CPagePrerequisites::detachFromLogic()
 {
-    if (!registered_)
-        return;
-    registered_ = false;
-    if (!hasLogic())
-        return;
-    logic()->setObserver(nullptr);
-    logic()->stopIntegrityCheck();
-    logic()->stopDownloads(true);
+    stopLogicReports([this] {
+        logic()->setObserver(nullptr);
+        logic()->stopIntegrityCheck();
+        logic()->stopDownloads(true);
+    });
 }
 
 bool CPagePrerequisites::onMainThread() const

@@ -181,7 +181,6 @@ private:
     int internetRow_ = 0;   // 0 checking, 1 available, 2 not available
     int updateRow_ = kUpdateScanning;
     UINT iconBitmaps_[4] {};
-    bool registered_ = false;
 
     DECLARE_MESSAGE_MAP()
 };

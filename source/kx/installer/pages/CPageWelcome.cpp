@@ -23,15 +23,6 @@
 
 namespace {
 
-// The control's rectangle in its parent's client coordinates.
-RECT childRectOf(CWnd& control)
-{
-    RECT rect {};
-    control.GetWindowRect(&rect);
-    ::MapWindowPoints(nullptr, ::GetParent(control.m_hWnd), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 // The banner files the logics wrote, by screen type: written once a process.
 std::mutex bannerLock;
 std::map<int, CString>& storedBanners()
@@ -150,12 +141,12 @@ void CPageWelcome::flowOptions()
                 {kWelcomeBrowseId, nullptr}};
         for (const auto& [id, button] : column) {
             if (CWnd* control = getControl(id, false))
-                places_.push_back({id, childRectOf(*control), button && button->m_hWnd ? button : nullptr});
+                places_.push_back({id, childRect(*control), button && button->m_hWnd ? button : nullptr});
         }
         std::stable_sort(places_.begin(), places_.end(),
                          [](const Place& a, const Place& b) { return a.rect.top < b.rect.top; });
     }
-    const int right = childRectOf(*text).right;
+    const int right = childRect(*text).right;
     std::vector<std::pair<int, int>> grown;  // template bottom, height gained
     for (const Place& place : places_) {
         CWnd* control = getControl(place.id, false);

@@ -2,7 +2,7 @@
 
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
 #include "zellibs/zelutils/xml/MemoryStream.h"
 #include "zellibs/zelutils/xml/XmlReader.h"
 #include "zellibs/zelutils/xml/XmlWriter.h"
@@ -82,10 +82,10 @@ bool parseBackupInfo(const std::vector<std::uint8_t>& bytes, BackupInfo& info)
     return reader.setBuffer(bytes.data(), bytes.size()) && reader.parse(handler) && info.backupVersion != 0;
 }
 
-void writeBackupInfo(InstallerController& controller, std::vector<std::uint8_t>& bytes)
+void writeBackupInfo(FeatureServices& run, std::vector<std::uint8_t>& bytes)
 {
     std::vector<CString> features;
-    for (const auto& feature : controller.getSelectedFeatures())
+    for (const auto& feature : run.getSelectedFeatures())
         features.push_back(feature->getName());
-    writeBackupInfo(controller.getInstallData()->getProperties().getProgramVersion(), features, bytes);
+    writeBackupInfo(run.getInstallData()->getProperties().getProgramVersion(), features, bytes);
 }

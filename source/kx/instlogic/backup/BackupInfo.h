@@ -8,7 +8,7 @@
 #include "platform/base/CString.h"
 #include "source/kx/core/model/VersionNumber.h"
 
-class InstallerController;
+class FeatureServices;
 
 // The only backup version this installer writes and restores.
 constexpr int kBackupVersion = 1;
@@ -23,8 +23,8 @@ struct BackupInfo {
 // "Feature" per name, as UTF-8 with a byte-order mark.
 void writeBackupInfo(const VersionNumber& programVersion, const std::vector<CString>& features,
                      std::vector<std::uint8_t>& bytes);
-// The same for the controller's project version and selected features.
-void writeBackupInfo(InstallerController& controller, std::vector<std::uint8_t>& bytes);
+// The same for the run's project version and selected features.
+void writeBackupInfo(FeatureServices& run, std::vector<std::uint8_t>& bytes);
 // False when the document is not well formed, a "ProgramVersion" text is no version, or no
 // "BackupVersion" other than 0 was given. Other elements are ignored.
 bool parseBackupInfo(const std::vector<std::uint8_t>& bytes, BackupInfo& info);

@@ -9,7 +9,6 @@
 #include "source/kx/instlogic/backup/BackupSettings.h"
 #include "source/kx/instlogic/backup/ReplaceFile.h"
 #include "source/kx/instlogic/backup/RestoreConflict.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
@@ -32,7 +31,7 @@ FullBackupRestore::~FullBackupRestore()
 int FullBackupRestore::open(const CString& archivePath)
 {
     reader_ = std::make_unique<SevenZipReader>();
-    if (!reader_->open(controller_.getHalIn(), archivePath))
+    if (!reader_->open(device_.getHalIn(), archivePath))
         return kNotAnArchive;
     std::vector<std::uint8_t> bytes;
     if (!reader_->extractToMemory(u"settings.xml", bytes))
@@ -43,7 +42,7 @@ int FullBackupRestore::open(const CString& archivePath)
         return kPartMissing;
     if (!parseBackupInfo(bytes, info_))
         return kPartInvalid;
-    const VersionNumber ours = controller_.getInstallData()->getProperties().getProgramVersion();
+    const VersionNumber ours = features_.getInstallData()->getProperties().getProgramVersion();
     if (compareVersions(info_.programVersion, ours) > 0)
         return kNewerProgram;
     if (info_.backupVersion != kBackupVersion)
@@ -75,7 +74,7 @@ bool FullBackupRestore::restore(InstallationListener* listener)
     traceRestoreStart(archivePath_);
     listener_ = listener;
     if (!reader_) {
-        controller_.markRestoreFailed();
+        run_.markRestoreFailed();
         return false;
     }
     std::vector<SevenZipEntry> entries;
@@ -85,28 +84,28 @@ bool FullBackupRestore::restore(InstallationListener* listener)
     computeDestinations();
     if (listener_ != nullptr)
         listener_->backupStarted(false, 100, 0);
-    record_.load(controller_.getHalOut(), getRecordPath());
+    record_.load(device_.getHalOut(), getRecordPath());
     const bool extracted = reader_->extractAll(*this);
     // A stop in the middle of a file leaves the target as it was.
     dropOutput();
     record_.clear();
     if (!extracted) {
         LogFailureReason(u"The full backup %s was not restored to its end", archivePath_.GetString());
-        controller_.markRestoreFailed();
+        run_.markRestoreFailed();
     }
-    controller_.markRestoreDone();
+    run_.markRestoreDone();
     return extracted;
 }
 
 // Kept in the installation folder, which the restore follows.
 CString FullBackupRestore::getRecordPath() const
 {
-    return joinPath(controller_.getTargetInstallFolder(), u"restoring.lst");
+    return joinPath(folders_.getTargetInstallFolder(), u"restoring.lst");
 }
 
 void FullBackupRestore::computeDestinations()
 {
-    HalInterface& hal = *controller_.getHalOut();
+    HalInterface& hal = *device_.getHalOut();
     DeviceCode code {};
     if (hal.getDeviceType(code, false) != DetectionResult::DeviceConnected) {
         LogPrintf(u"Restore: the kind of target is not known, nothing is restored");
@@ -117,7 +116,7 @@ void FullBackupRestore::computeDestinations()
         for (size_t r = 0; r < group.rules.size(); ++r) {
             const BackupRule& rule = group.rules[r];
             const CString folder = backupFolderText(desktop ? rule.folderWindows : rule.folderMobile);
-            destinations_[backupRulePrefix(group.name, r)] = controller_.solveHalFolder(false, folder);
+            destinations_[backupRulePrefix(group.name, r)] = folders_.solveHalFolder(false, folder);
         }
     }
 }
@@ -168,7 +167,7 @@ int FullBackupRestore::openEntry(const CString& name, std::uint64_t)
         return answer;
     traceRestoreFile(name);
     currentName_ = name;
-    const auto hal = controller_.getHalOut();
+    const auto hal = device_.getHalOut();
     const CString folder = getFolderPath(path);
     if (!folder.IsEmpty() && createdFolders_.insert(folder).second)
         createDirectoryRec(hal, folder);
@@ -200,7 +199,7 @@ void FullBackupRestore::closeEntry(const std::uint64_t* modifiedTime, bool crcMa
 {
     if (!output_.isOpen())
         return;
-    const auto hal = controller_.getHalOut();
+    const auto hal = device_.getHalOut();
     const bool closed = output_.close();
     if (!closed || !crcMatches) {
         failCurrent();
@@ -229,7 +228,7 @@ void FullBackupRestore::failCurrent()
 {
     traceRestoreResult(currentName_, false);
     keepFailureReason(u"The file " + currentName_ + u" of the full backup was not restored");
-    controller_.markRestoreFailed();
+    run_.markRestoreFailed();
     dropOutput();
 }
 
@@ -237,13 +236,13 @@ void FullBackupRestore::dropOutput()
 {
     output_.close();
     if (!temporaryPath_.IsEmpty())
-        controller_.getHalOut()->deleteFile(temporaryPath_);
+        device_.getHalOut()->deleteFile(temporaryPath_);
     temporaryPath_.Empty();
 }
 
 void FullBackupRestore::decideGroup(RestoreGroup& group, const CString& destination)
 {
-    const auto hal = controller_.getHalOut();
+    const auto hal = device_.getHalOut();
     if (wasBegun(group, destination)) {
         group.decision = RESTORE_WRITE;
         return;
@@ -279,7 +278,7 @@ void FullBackupRestore::decideGroup(RestoreGroup& group, const CString& destinat
 // again. Its half-written files go first.
 bool FullBackupRestore::wasBegun(const RestoreGroup& group, const CString& destination)
 {
-    const bool leftovers = removeRestoringLeftovers(controller_.getHalOut(), group, destination);
+    const bool leftovers = removeRestoringLeftovers(device_.getHalOut(), group, destination);
     const CString deviceStem = groupDeviceStem(group, destination);
     if (!leftovers && !record_.contains(deviceStem))
         return false;
@@ -292,7 +291,7 @@ int FullBackupRestore::askExistingFile(const CString& name)
     if (storedDecision_ != RESTORE_UNDECIDED)
         return storedDecision_;
     bool applyToAll = false;
-    const int answer = controller_.getQuestions()->askFileExists(name, applyToAll);
+    const int answer = run_.getQuestions()->askFileExists(name, applyToAll);
     const int decision = answer == InstallerQuestions::kFileOverwrite ? RESTORE_WRITE
                          : answer == InstallerQuestions::kFileRename  ? RESTORE_RENAME
                                                                       : RESTORE_SKIP;

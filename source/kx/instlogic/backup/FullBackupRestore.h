@@ -19,11 +19,15 @@
 #include "source/kx/instlogic/backup/BackupInfo.h"
 #include "source/kx/instlogic/backup/RestoreRecord.h"
 #include "source/kx/instlogic/backup/RestoreTree.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
+#include "source/kx/instlogic/services/Offers.h"
+#include "source/kx/instlogic/services/RunServices.h"
 #include "source/kx/instlogic/sevenzip/SevenZipExtractCallback.h"
 #include "source/kx/instlogic/sevenzip/SevenZipReader.h"
 
 class InstallationListener;
-class InstallerController;
 
 class FullBackupRestore : public SevenZipExtractCallback {
 public:
@@ -35,7 +39,15 @@ public:
     static constexpr int kWrongBackupVersion = 4;
     static constexpr int kNewerProgram = 5;
 
-    explicit FullBackupRestore(InstallerController& controller) : controller_(controller) { }
+    // The run's device accesses, folders, project and state.
+    FullBackupRestore(DeviceServices& device, FolderServices& folders, FeatureServices& features, RunServices& run)
+        : device_(device), folders_(folders), features_(features), run_(run)
+    {
+    }
+    template <Offers<DeviceServices, FolderServices, FeatureServices, RunServices> Run>
+    explicit FullBackupRestore(Run& run) : FullBackupRestore(run, run, run, run)
+    {
+    }
     ~FullBackupRestore() override;
     FullBackupRestore(const FullBackupRestore&) = delete;
     FullBackupRestore& operator=(const FullBackupRestore&) = delete;
@@ -45,7 +57,7 @@ public:
     // Why open refused an archive, in words, for a result other than kReady.
     static CString describeOpenResult(int result);
     // Extracts the opened archive through the output device access. True only when every file
-    // was decoded and checked without a stop; the controller's restore result says 1 otherwise.
+    // was decoded and checked without a stop; the run's restore result says 1 otherwise.
     bool restore(InstallationListener* listener);
     // May be called from another thread; takes effect at the next entry or piece of data.
     void cancel() { cancelled_ = true; }
@@ -70,7 +82,10 @@ private:
     void failCurrent();
     void dropOutput();
 
-    InstallerController& controller_;
+    DeviceServices& device_;
+    FolderServices& folders_;
+    FeatureServices& features_;
+    RunServices& run_;
     CString archivePath_;
     std::unique_ptr<SevenZipReader> reader_;
     std::vector<BackupGroup> groups_;

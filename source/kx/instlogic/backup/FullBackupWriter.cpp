@@ -14,7 +14,6 @@
 #include "source/kx/instlogic/backup/ReplaceFile.h"
 #include "source/kx/instlogic/backup/RestoreTree.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/sevenzip/SevenZipWriter.h"
@@ -46,7 +45,7 @@ void collectFilePaths(const FileEntryBase& node, const CString& folder, std::set
 FullBackupWriter::~FullBackupWriter()
 {
     if (!infoPath_.IsEmpty())
-        controller_.getHalIn()->deleteFile(infoPath_);
+        device_.getHalIn()->deleteFile(infoPath_);
 }
 
 void FullBackupWriter::onProgress(std::uint64_t percent)
@@ -59,7 +58,7 @@ int FullBackupWriter::run(InstallationListener* listener)
 {
     listener_ = listener;
     std::vector<BackupGroup> groups;
-    if (!readBackupSettings(controller_.getHalIn(), controller_.getBackupSettingsPath(), groups))
+    if (!readBackupSettings(device_.getHalIn(), run_.getBackupSettingsPath(), groups))
         return kSettingsInvalid;
     if (cancelled_)
         return kCancelled;
@@ -79,10 +78,10 @@ int FullBackupWriter::run(InstallationListener* listener)
 bool FullBackupWriter::writeInfo()
 {
     std::vector<std::uint8_t> bytes;
-    writeBackupInfo(controller_, bytes);
-    const CString path = joinPath(controller_.getWorkFolder(), u"info.xml");
+    writeBackupInfo(features_, bytes);
+    const CString path = joinPath(device_.getWorkFolder(), u"info.xml");
     HalFile file;
-    if (!file.openForWrite(controller_.getHalIn(), path)) {
+    if (!file.openForWrite(device_.getHalIn(), path)) {
         LogPrintf(u"Backup: cannot create %s", path.GetString());
         return false;
     }
@@ -101,25 +100,25 @@ bool FullBackupWriter::writeInfo()
 std::set<CString> FullBackupWriter::installedPaths() const
 {
     std::set<CString> paths;
-    const auto& log = controller_.getInstalledLog();
+    const auto& log = features_.getInstalledLog();
     for (int f = 0; log && f < log->getFeatureCount(); ++f) {
         const auto& tree = log->getFeature(f)->getContentTree();
         for (int i = 0; tree && i < tree->getChildCount(); ++i) {
             const auto top = tree->getChild(i);
-            const CString folder = controller_.solveHalFolder(true, top->getName());
+            const CString folder = folders_.solveHalFolder(true, top->getName());
             if (top->isFile())
                 paths.insert(slashPath(folder));
             else if (!folder.IsEmpty())
                 collectFilePaths(*top, folder, paths);
         }
     }
-    paths.insert(slashPath(joinPath(controller_.getPathContext().getBaseFolder(), u"_install.xml")));
+    paths.insert(slashPath(joinPath(folders_.getPathContext().getBaseFolder(), u"_install.xml")));
     return paths;
 }
 
 bool FullBackupWriter::selectFiles(std::vector<BackupGroup>& groups)
 {
-    HalInterface& hal = *controller_.getHalIn();
+    HalInterface& hal = *device_.getHalIn();
     DeviceCode code {};
     if (hal.getDeviceType(code, false) != DetectionResult::DeviceConnected) {
         LogPrintf(u"Backup: the kind of target is not known");
@@ -130,7 +129,7 @@ bool FullBackupWriter::selectFiles(std::vector<BackupGroup>& groups)
     for (BackupGroup& group : groups) {
         for (BackupRule& rule : group.rules) {
             CString folder = rule.origin.IsEmpty() ? (desktop ? rule.folderWindows : rule.folderMobile) : rule.origin;
-            folder = controller_.solveHalFolder(true, backupFolderText(folder));
+            folder = folders_.solveHalFolder(true, backupFolderText(folder));
             selectBackupFiles(hal, folder, rule, taken);
         }
     }
@@ -158,8 +157,8 @@ bool FullBackupWriter::addTree(SevenZipWriter& writer, const FileList& folder, c
 // Written under a temporary name; the previous backup is replaced only by a complete archive.
 bool FullBackupWriter::writeArchive(const std::vector<BackupGroup>& groups)
 {
-    const auto hal = controller_.getHalOut();
-    const CString path = controller_.getBackupArchivePath();
+    const auto hal = device_.getHalOut();
+    const CString path = run_.getBackupArchivePath();
     const CString temporary = path + u".partial";
     bool isFolder = false;
     if (hal->exists(temporary, &isFolder) && (isFolder || !hal->deleteFile(temporary))) {
@@ -174,7 +173,7 @@ bool FullBackupWriter::writeArchive(const std::vector<BackupGroup>& groups)
             LogPrintf(u"Backup: cannot create %s", temporary.GetString());
             return false;
         }
-        bool added = writer.addFile(controller_.getBackupSettingsPath(), u"settings.xml") &&
+        bool added = writer.addFile(run_.getBackupSettingsPath(), u"settings.xml") &&
                      writer.addFile(infoPath_, u"info.xml") && !cancelled_;
         for (const BackupGroup& group : groups) {
             for (size_t r = 0; added && r < group.rules.size(); ++r)

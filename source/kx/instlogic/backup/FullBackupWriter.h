@@ -11,10 +11,14 @@
 
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/backup/BackupGroup.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
+#include "source/kx/instlogic/services/Offers.h"
+#include "source/kx/instlogic/services/RunServices.h"
 #include "source/kx/instlogic/sevenzip/ArchiveProgress.h"
 
 class InstallationListener;
-class InstallerController;
 class SevenZipWriter;
 
 class FullBackupWriter : public ArchiveProgress {
@@ -27,13 +31,21 @@ public:
     static constexpr int kArchiveFailed = 4;
     static constexpr int kCancelled = 5;
 
-    explicit FullBackupWriter(InstallerController& controller) : controller_(controller) { }
+    // The run's device accesses, folders, project and state.
+    FullBackupWriter(DeviceServices& device, FolderServices& folders, FeatureServices& features, RunServices& run)
+        : device_(device), folders_(folders), features_(features), run_(run)
+    {
+    }
+    template <Offers<DeviceServices, FolderServices, FeatureServices, RunServices> Run>
+    explicit FullBackupWriter(Run& run) : FullBackupWriter(run, run, run, run)
+    {
+    }
     // Deletes the temporary "info.xml" when one was written.
     ~FullBackupWriter() override;
     FullBackupWriter(const FullBackupWriter&) = delete;
     FullBackupWriter& operator=(const FullBackupWriter&) = delete;
 
-    // Backs up with the controller's settings file into its backup archive. The listener may be
+    // Backs up with the run's settings file into its backup archive. The listener may be
     // null. A failed or cancelled run leaves the previous archive as it was.
     int run(InstallationListener* listener);
     // May be called from another thread; takes effect at the next check of the run.
@@ -47,7 +59,10 @@ private:
     bool writeArchive(const std::vector<BackupGroup>& groups);
     bool addTree(SevenZipWriter& writer, const FileList& folder, const CString& prefix);
 
-    InstallerController& controller_;
+    DeviceServices& device_;
+    FolderServices& folders_;
+    FeatureServices& features_;
+    RunServices& run_;
     InstallationListener* listener_ = nullptr;
     std::atomic<bool> cancelled_ {false};
     CString infoPath_;  // empty until written

@@ -23,6 +23,7 @@
 #include "source/kx/instlogic/controller/InstallerOptions.h"
 #include "source/kx/instlogic/lua/HalAccessLuaWrapper.h"
 #include "source/kx/instlogic/maintenance/InstalledProducts.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 class Feature;
 class HalInterface;
@@ -47,7 +48,7 @@ class PageSequenceHost;
 class Requirement;
 class UpdatePlan;
 
-class InstallerController {
+class InstallerController : public InstallerServices {
 public:
     // Restore results.
     static constexpr int kRestoreNone = 0;
@@ -69,54 +70,57 @@ public:
 
     // Device accesses: the input side holds the installer and its payload, the output side is the
     // target. The administrator accesses are the same objects.
-    std::shared_ptr<HalInterface> getHalIn() const { return halIn_; }
-    std::shared_ptr<HalInterface> getHalInAdmin() const { return halInAdmin_; }
-    std::shared_ptr<HalInterface> getHalOut() const { return halOut_; }
-    std::shared_ptr<HalInterface> getHalOutAdmin() const { return halOutAdmin_; }
+    std::shared_ptr<HalInterface> getHalIn() const override { return halIn_; }
+    std::shared_ptr<HalInterface> getHalInAdmin() const override { return halInAdmin_; }
+    std::shared_ptr<HalInterface> getHalOut() const override { return halOut_; }
+    std::shared_ptr<HalInterface> getHalOutAdmin() const override { return halOutAdmin_; }
 
     // The project description; an empty project until one is loaded.
-    const std::shared_ptr<InstallData>& getInstallData() const { return installData_; }
+    const std::shared_ptr<InstallData>& getInstallData() const override { return installData_; }
     void setInstallData(std::shared_ptr<InstallData> project) { installData_ = std::move(project); }
     // What is installed at the target; an empty log until one is read.
-    const std::shared_ptr<InstalledLog>& getInstalledLog() const { return installedLog_; }
+    const std::shared_ptr<InstalledLog>& getInstalledLog() const override { return installedLog_; }
     void setInstalledLog(std::shared_ptr<InstalledLog> log) { installedLog_ = std::move(log); }
     // The target holds an "InstalledLog.xml" that could not be read (cut, empty, not a log): what is
     // installed there is unknown, which differs from nothing installed.
-    bool isInstalledLogUnreadable() const { return installedLogUnreadable_; }
+    bool isInstalledLogUnreadable() const override { return installedLogUnreadable_; }
     // "InstalledLog.xml" in the target installation folder as the device access names it.
-    CString installedLogPath(HalInterface& hal) const;
+    CString installedLogPath(HalInterface& hal) const override;
     // Token expansion on the output side; its base folder is the installation folder.
-    HalPathContext& getPathContext() const { return *pathContext_; }
+    HalPathContext& getPathContext() const override { return *pathContext_; }
     // Silent answers until the wizard sets its own.
-    const std::shared_ptr<InstallerQuestions>& getQuestions() const { return questions_; }
+    const std::shared_ptr<InstallerQuestions>& getQuestions() const override { return questions_; }
     void setQuestions(std::shared_ptr<InstallerQuestions> questions) { questions_ = std::move(questions); }
 
     // The per-run temporary folder on the input side: "<temp>\TARVENInstaller<process id>".
-    const CString& getWorkFolder() const { return workFolder_; }
+    const CString& getWorkFolder() const override { return workFolder_; }
 
     // Features chosen for installation, each once.
-    std::set<std::shared_ptr<Feature>>& getSelectedFeatures() { return selectedFeatures_; }
-    bool isFeatureSelected(const std::shared_ptr<Feature>& feature) const
+    std::set<std::shared_ptr<Feature>>& getSelectedFeatures() override { return selectedFeatures_; }
+    bool isFeatureSelected(const std::shared_ptr<Feature>& feature) const override
     {
         return selectedFeatures_.count(feature) != 0;
     }
 
-    PlatformId getTargetPlatform() const { return targetPlatform_; }
+    PlatformId getTargetPlatform() const override { return targetPlatform_; }
     void setTargetPlatform(PlatformId platform) { targetPlatform_ = platform; }
-    bool isDesktopTarget() const { return targetPlatform_ == PLATFORM_WIN32 || targetPlatform_ == PLATFORM_WIN64; }
-    bool isForAllUsers() const { return forAllUsers_; }
-    void setForAllUsers(bool value) { forAllUsers_ = value; }
+    bool isDesktopTarget() const override
+    {
+        return targetPlatform_ == PLATFORM_WIN32 || targetPlatform_ == PLATFORM_WIN64;
+    }
+    bool isForAllUsers() const override { return forAllUsers_; }
+    void setForAllUsers(bool value) override { forAllUsers_ = value; }
     // The project property DailyBuild is "Yes".
-    bool isDailyBuild() const;
+    bool isDailyBuild() const override;
 
-    std::uint16_t getLanguageId() const { return languageId_; }
-    const CString& getLanguageName() const { return languageName_; }
+    std::uint16_t getLanguageId() const override { return languageId_; }
+    const CString& getLanguageName() const override { return languageName_; }
     // Makes the language current and selects its language features (see ControllerLanguages.cpp).
     void setLanguage(std::uint16_t id, const CString& name);
 
     // Run state, shared with the installation thread.
-    int getInstallResult() const { return installResult_; }
-    void setInstallResult(int code) { installResult_ = code; }
+    int getInstallResult() const override { return installResult_; }
+    void setInstallResult(int code) override { installResult_ = code; }
     // The run's installation failed (rolled back or not), or the full backup restored after it did
     // not come back whole; a cancelled one did not fail.
     bool hasInstallationFailed() const
@@ -125,27 +129,27 @@ public:
         return result == kResultFailed || result == kResultRollbackFailed || result == kResultRolledBack ||
                restoreResult_ == kRestoreFailed;
     }
-    bool isCancelRequested() const { return cancelRequested_ != 0; }
-    bool hasMadeChanges() const { return madeChanges_; }
-    void setMadeChanges(bool value) { madeChanges_ = value; }
-    bool isRebootRequired() const { return rebootRequired_; }
-    void setRebootRequired(bool value) { rebootRequired_ = value; }
+    bool isCancelRequested() const override { return cancelRequested_ != 0; }
+    bool hasMadeChanges() const override { return madeChanges_; }
+    void setMadeChanges(bool value) override { madeChanges_ = value; }
+    bool isRebootRequired() const override { return rebootRequired_; }
+    void setRebootRequired(bool value) override { rebootRequired_ = value; }
     // The user's answer to the skip question, reused for later failing features.
-    bool getCopyFailed() const { return copyFailed_; }
-    void setCopyFailed(bool value) { copyFailed_ = value; }
+    bool getCopyFailed() const override { return copyFailed_; }
+    void setCopyFailed(bool value) override { copyFailed_ = value; }
     // The user chose to wipe the old installation first.
-    bool getDestinationChoice() const { return wipeOldInstallation_; }
+    bool getDestinationChoice() const override { return wipeOldInstallation_; }
     void setDestinationChoice(bool value) { wipeOldInstallation_ = value; }
 
     // A full backup to restore after a successful installation, and how its restore went: 0 none,
     // 1 a file failed, 2 restored (only while nothing failed).
-    bool getFullBackupMode() const { return fullBackupRestore_; }
+    bool getFullBackupMode() const override { return fullBackupRestore_; }
     void setFullBackupMode(bool value) { fullBackupRestore_ = value; }
-    const CString& getFullBackupPath() const { return fullBackupPath_; }
+    const CString& getFullBackupPath() const override { return fullBackupPath_; }
     void setFullBackupPath(const CString& path) { fullBackupPath_ = path; }
     int getRestoreResult() const { return restoreResult_; }
-    void markRestoreFailed() { restoreResult_ = kRestoreFailed; }
-    void markRestoreDone()
+    void markRestoreFailed() override { restoreResult_ = kRestoreFailed; }
+    void markRestoreDone() override
     {
         int none = kRestoreNone;
         restoreResult_.compare_exchange_strong(none, kRestoreDone);
@@ -153,46 +157,47 @@ public:
 
     // --- Full backup (create_backup): the settings file on the input side, the archive on the
     // output side. ---
-    const CString& getBackupSettingsPath() const { return backupSettingsPath_; }
-    const CString& getBackupArchivePath() const { return backupArchivePath_; }
+    const CString& getBackupSettingsPath() const override { return backupSettingsPath_; }
+    const CString& getBackupArchivePath() const override { return backupArchivePath_; }
     void setBackupPaths(const CString& settingsPath, const CString& archivePath)
     {
         backupSettingsPath_ = settingsPath;
         backupArchivePath_ = archivePath;
     }
     // The application was started with create_backup.
-    bool isBackupRequested() const { return !backupSettingsPath_.IsEmpty(); }
+    bool isBackupRequested() const override { return !backupSettingsPath_.IsEmpty(); }
     // --- end of full backup ---
 
     // Tokens of a text expanded for a device access with the project, the for-all-users choice and
     // a path context's base folder (the controller's own context for expandTokens). False when a
     // token cannot be expanded.
-    bool expandTokens(const CString& text, HalInterface& hal, CString& out) const;
-    bool expandTokensOnHal(const CString& text, const HalPathContext& context, HalInterface& hal, CString& out) const;
+    bool expandTokens(const CString& text, HalInterface& hal, CString& out) const override;
+    bool expandTokensOnHal(const CString& text, const HalPathContext& context, HalInterface& hal,
+                           CString& out) const override;
     // The folder tokens of a path expanded on the input side (flag set) or the output side; empty
     // text when the expansion fails.
-    CString solveHalFolder(bool inputSide, const CString& text) const;
+    CString solveHalFolder(bool inputSide, const CString& text) const override;
 
     // The device's installer folder, then "merge projects" when merging, then the program id.
     static CString composeInstallFolder(HalInterface& hal, bool merge, const CString& programId);
     // The program's installation folder on the target.
-    CString getTargetInstallFolder() const;
+    CString getTargetInstallFolder() const override;
 
     // ---- Downloads, package cache and the installer's own update ----
     // The one download queue of the run.
-    Downloader& getDownloader() const { return *downloader_; }
+    Downloader& getDownloader() const override { return *downloader_; }
     // Where downloaded packages go; a NoPackageCache until another is set.
-    PackageCache& getPackageCache() const { return *packageCache_; }
+    PackageCache& getPackageCache() const override { return *packageCache_; }
     void setPackageCache(std::unique_ptr<PackageCache> cache);
     // Where each entry's package can be had from.
-    ItemMap& getItemMap() const { return *itemMap_; }
+    ItemMap& getItemMap() const override { return *itemMap_; }
     // The wizard's mode (WIZARD_MODE_*); the newer-installer mode makes the run fetch the installer.
-    int getWizardMode() const { return wizardMode_; }
+    int getWizardMode() const override { return wizardMode_; }
     void setWizardMode(int mode) { wizardMode_ = mode; }
     // The newer installer to fetch: its address, its size and where it goes.
-    const CString& getSelfUpdateUrl() const { return selfUpdateUrl_; }
-    std::uint32_t getSelfUpdateSize() const { return selfUpdateSize_; }
-    const CString& getSelfUpdatePath() const { return selfUpdatePath_; }
+    const CString& getSelfUpdateUrl() const override { return selfUpdateUrl_; }
+    std::uint32_t getSelfUpdateSize() const override { return selfUpdateSize_; }
+    const CString& getSelfUpdatePath() const override { return selfUpdatePath_; }
     void setSelfUpdate(const CString& url, std::uint32_t size, const CString& path)
     {
         selfUpdateUrl_ = url;
@@ -211,14 +216,14 @@ public:
     bool hasCopyLaunchFailed() const { return copyLaunchFailed_; }
 
     // The update bulletin of the run (null without one) and this installer's own configuration.
-    const std::shared_ptr<UpdateBulletin>& getUpdateBulletin() const { return bulletin_; }
-    void setUpdateBulletin(std::shared_ptr<UpdateBulletin> bulletin) { bulletin_ = std::move(bulletin); }
-    const InstallerConfiguration& getInstallerInfo() const { return installerInfo_; }
+    const std::shared_ptr<UpdateBulletin>& getUpdateBulletin() const override { return bulletin_; }
+    void setUpdateBulletin(std::shared_ptr<UpdateBulletin> bulletin) override { bulletin_ = std::move(bulletin); }
+    const InstallerConfiguration& getInstallerInfo() const override { return installerInfo_; }
     void setInstallerInfo(const InstallerConfiguration& info) { installerInfo_ = info; }
     // The first later version of the bulletin with an installer for this installer and target:
     // the version, the index of its best installer and whether that one matches exactly. False
     // without a bulletin of several versions or without such a version.
-    bool getNewVersionInfo(std::shared_ptr<BulletinVersion>& version, int& index, bool& exact) const;
+    bool getNewVersionInfo(std::shared_ptr<BulletinVersion>& version, int& index, bool& exact) const override;
     // The file name and size of that installer.
     bool getNewInstallerNameAndSize(CString& name, std::uint64_t& size) const;
     // Switches the run to fetching that installer to the path and then starting it (the wizard
@@ -235,7 +240,7 @@ public:
     void scanUpdateFolder();
     void useCustomLanguage();
     // The name the custom language file is installed under.
-    void getCustomLanguageFileName(CString& name) const;
+    void getCustomLanguageFileName(CString& name) const override;
     // The installer's own folder, where "update" and "custom" lie.
     CString getInstallerFolder() const;
 
@@ -249,7 +254,7 @@ public:
         if (archive)
             payloadArchive_ = std::move(archive);
     }
-    PayloadArchive& getPayloadArchive() const { return *payloadArchive_; }
+    PayloadArchive& getPayloadArchive() const override { return *payloadArchive_; }
     int getDisplayScale() const { return displayScale_; }
     void setDisplayScale(int scale) { displayScale_ = scale; }
     // False when a theme file cannot be written; the toolkit's images folder is then left alone.
@@ -266,21 +271,21 @@ public:
 
     // --- Members of the copy and installation process ---
     // The installer runs with administrator rights (always on the device).
-    bool isAdministrator() const { return administrator_; }
+    bool isAdministrator() const override { return administrator_; }
     void setAdministrator(bool value) { administrator_ = value; }
     // --- end of the copy and installation process's members ---
 
     // ---- scripting ----
     // The runner of custom actions and the redistributable installer of the run, made on first use.
-    CustomActionRunner& getCustomActionRunner();
-    RedistributableInstaller& getRedistributableInstaller();
-    std::int32_t getRedistLastError() const { return redistLastError_; }
-    void setRedistLastError(std::int32_t code) { redistLastError_ = code; }
+    CustomActionRunner& getCustomActionRunner() override;
+    RedistributableInstaller& getRedistributableInstaller() override;
+    std::int32_t getRedistLastError() const override { return redistLastError_; }
+    void setRedistLastError(std::int32_t code) override { redistLastError_ = code; }
     bool getFeaturePageCanGoNext() const { return featurePageCanGoNext_; }
-    void setFeaturePageCanGoNext(bool value) { featurePageCanGoNext_ = value; }
+    void setFeaturePageCanGoNext(bool value) override { featurePageCanGoNext_ = value; }
     // What scripts ask to start at the end of the run instead of the program (first text read by
     // the end page, second the program).
-    void setLaunchProgramOverride(const CString& first, const CString& program)
+    void setLaunchProgramOverride(const CString& first, const CString& program) override
     {
         launchOverrideFirst_ = first;
         launchOverrideProgram_ = program;
@@ -289,22 +294,22 @@ public:
     const CString& getLaunchOverrideProgram() const { return launchOverrideProgram_; }
     // Other installed products as scripts open them: the run's installed products, unless another
     // table was set.
-    ScriptProductTable* getScriptProducts();
+    ScriptProductTable* getScriptProducts() override;
     void setScriptProducts(std::shared_ptr<ScriptProductTable> products) { scriptProducts_ = std::move(products); }
     // Scripts that the installation thread runs stop once the run is cancelled.
-    const std::atomic<bool>& getScriptCancelFlag() const { return scriptsCancelled_; }
-    void cancelScripts() { scriptsCancelled_ = true; }
+    const std::atomic<bool>& getScriptCancelFlag() const override { return scriptsCancelled_; }
+    void cancelScripts() override { scriptsCancelled_ = true; }
     // ---- end of scripting ----
     // ---- spine ----
     // The run of that command line; the constructor above takes the default options.
     InstallerController(const InstallerOptions& options, std::shared_ptr<HalInterface> halIn,
                         std::shared_ptr<HalInterface> halOut);
-    const InstallerOptions& getOptions() const { return options_; }
+    const InstallerOptions& getOptions() const override { return options_; }
     // The payload, read through the input side.
     PayloadArchive& getArchive() const { return *payloadArchive_; }
     // 4 (Win32) for a PC installer, else the platform of the input side's device; 1201 when it is
     // not known.
-    PlatformId getInstallerPlatformId() const;
+    PlatformId getInstallerPlatformId() const override;
 
     // Opens the payload (the program's own when the path is empty) and reads the project, the
     // installer configuration and the merge projects from it. False with the archive's code or
@@ -322,7 +327,7 @@ public:
     // "<program> Installer", translated; the short program name on small screens when asked.
     CString getCaption(bool shortName) const;
     // The project's program name.
-    CString getProgramName() const;
+    CString getProgramName() const override;
     const std::map<CString, std::shared_ptr<Requirement>>& getRequirements() const { return requirements_; }
     // The project data of each merged project, in payload order.
     const std::vector<std::shared_ptr<InstallData>>& getMergedProjects() const { return mergedProjects_; }
@@ -330,7 +335,7 @@ public:
     const PropertySet& getSavedProperties() const { return *savedProperties_; }
     bool isLoadedFromResourceFile() const { return loadedFromResourceFile_; }
     // The project's "Feature" node; empty without project data.
-    std::shared_ptr<Feature> getFeatureRoot() const;
+    std::shared_ptr<Feature> getFeatureRoot() const override;
 
     // Selection: a feature with the features it lists as components (each once, so a feature that
     // lists itself or a pair that list each other ends); true when the feature itself was added.
@@ -350,22 +355,22 @@ public:
     std::shared_ptr<Feature> findOrCreateFeaturePath(const CString& path);
     bool isFeatureVisible(const Feature& feature) const;
     // Some top-level feature is neither required nor hidden.
-    bool hasFeatureToChoose() const;
+    bool hasFeatureToChoose() const override;
     // Project features to install, installed features to remove.
     void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
-                            std::set<std::shared_ptr<Feature>>& toUninstall);
+                            std::set<std::shared_ptr<Feature>>& toUninstall) override;
     // The bytes the plan installs; net: less what it removes (never below 0).
-    std::uint64_t getRequiredSpace(bool net);
+    std::uint64_t getRequiredSpace(bool net) override;
     VersionNumber getHighestKnownVersion(bool withBulletin) const;
     // The program to start after the wizard; empty for none.
     CString getLaunchApplication() const;
     int getFailedFeatureCount() const { return failedFeatureCount_; }
     // -1, 0 or 1: the installed program against the project's minimum version.
-    int getInstalledVersionOrder() const { return installedVersionOrder_; }
+    int getInstalledVersionOrder() const override { return installedVersionOrder_; }
     void setInstalledVersionOrder(int order) { installedVersionOrder_ = order; }
     bool isRevertToPreviousRevision() const { return revertToPreviousRevision_; }
     void setRevertToPreviousRevision(bool value) { revertToPreviousRevision_ = value; }
-    bool isUsingOnlineFeatures() const { return useOnlineFeatures_; }
+    bool isUsingOnlineFeatures() const override { return useOnlineFeatures_; }
     void setUseOnlineFeatures(bool value) { useOnlineFeatures_ = value; }
     // The log of another program found at the target folder; null without one.
     const std::shared_ptr<InstalledLog>& getForeignLog() const { return foreignLog_; }
@@ -407,7 +412,7 @@ public:
     // The installer configuration: a web installer (InstallerType 1), a controller installer
     // (InstallerPlat 1).
     bool isWebInstaller() const { return installerInfo_.installerType == 1; }
-    bool isControllerInstaller() const { return installerInfo_.installerPlatform == 1; }
+    bool isControllerInstaller() const override { return installerInfo_.installerPlatform == 1; }
     // The target's bit once it is known, else the platforms both the configuration and the
     // project allow.
     PlatformMask getTargetPlatformMask() const;
@@ -415,9 +420,9 @@ public:
     // The deployment lives on the input side for a mobile target or a PC installer of a device
     // program: "<input installer folder>\<ProgramUuid>-forMobile". Otherwise it is the target
     // install folder.
-    bool usesInputSideDeployment() const;
-    CString getDeploymentFolder() const;
-    CString getPackagesFolder() const;
+    bool usesInputSideDeployment() const override;
+    CString getDeploymentFolder() const override;
+    CString getPackagesFolder() const override;
     CString getDeploymentRollbackFolder() const;
     CString getRollbackFolder() const;
     // With the installed version equal to the project's minimum: whether an installed feature is
@@ -453,7 +458,7 @@ public:
     void setStartOptions(const InstallerOptions& options) { options_ = options; }
     // Jobs run before the installation: earlier installations and features of other products to
     // remove, in order.
-    std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() { return pendingOperations_; }
+    std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() override { return pendingOperations_; }
     const std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() const
     {
         return pendingOperations_;
@@ -469,8 +474,8 @@ public:
     void setOnDevice(bool value) { onDevice_ = value; }
     // The running installation's update plan (empty outside a run): the feature removal takes each
     // feature's removal policy from it.
-    std::shared_ptr<UpdatePlan> getUpdatePlan() const { return updatePlan_.lock(); }
-    void setUpdatePlan(const std::shared_ptr<UpdatePlan>& plan) { updatePlan_ = plan; }
+    std::shared_ptr<UpdatePlan> getUpdatePlan() const override { return updatePlan_.lock(); }
+    void setUpdatePlan(const std::shared_ptr<UpdatePlan>& plan) override { updatePlan_ = plan; }
     // ---- end of update plan and rollback ----
 
 private:
@@ -620,7 +625,7 @@ public:
 
     // The installer program's device path; its folder holds translation files and, for a program
     // named "setup", the installed log. The running module unless set.
-    CString getProgramPath() const;
+    CString getProgramPath() const override;
     void setProgramPath(const CString& path) { programPath_ = path; }
 
     // Languages.
@@ -645,7 +650,7 @@ public:
     bool initialize(int& errorCode);
     bool loadInstalledStateAndSettings();
     bool loadInstalledState();
-    bool readInstalledLog(const std::shared_ptr<HalInterface>& hal, InstalledLog& log) const;
+    bool readInstalledLog(const std::shared_ptr<HalInterface>& hal, InstalledLog& log) const override;
     void checkInstalledFiles();
     void buildInstalledIndex();
     void pruneFeaturesForTarget();
@@ -653,9 +658,9 @@ public:
     void decideWizardMode(bool applyBulletin);
 
     bool isInstalledStateLoaded() const { return installedStateLoaded_; }
-    bool isInstallerChanged() const { return installerChanged_; }
+    bool isInstallerChanged() const override { return installerChanged_; }
     // A work folder of another running process was there at the start: its journals are its own.
-    bool areOtherRunsAtWork() const { return otherRunsAtWork_; }
+    bool areOtherRunsAtWork() const override { return otherRunsAtWork_; }
     const std::vector<CString>& getMissingFiles() const { return missingFiles_; }
     // Features taken out of the project for another platform, with their parents.
     const std::vector<std::pair<std::shared_ptr<Feature>, std::shared_ptr<Feature>>>& getRemovedFeatures() const
@@ -664,8 +669,8 @@ public:
     }
 
     // Administrative data and the kept bulletin.
-    AdminData& getAdminData() const { return *adminData_; }
-    void storeAdministrativeData();
+    AdminData& getAdminData() const override { return *adminData_; }
+    void storeAdministrativeData() override;
     bool saveForElevatedRelaunch();
     bool restoreAdministrativeData();
     void applyAdministrativeData();
@@ -679,7 +684,7 @@ public:
     // Moving between pages and the run without windows.
     bool goNext();
     bool goBack();
-    bool fireEvent(const CString& name);
+    bool fireEvent(const CString& name) override;
     static int runSilent(const std::shared_ptr<InstallerController>& controller);
 
 private:
@@ -735,7 +740,7 @@ public:
 public:
     // Appends one removal operation for every action queued on an installed product (the product,
     // the action and its text), in product and action order; the installation calls it first.
-    void queueProductActions();
+    void queueProductActions() override;
     // A fresh package cache of this device in place of the old one, logged with its type and
     // download folder.
     void resetMaintenanceOperation();

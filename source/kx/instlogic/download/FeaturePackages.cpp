@@ -5,7 +5,6 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/Downloader.h"
 #include "source/kx/instlogic/download/PackageCache.h"
@@ -31,10 +30,11 @@ CString packageNameComponent(const CString& name)
 
 }  // namespace
 
-FeaturePackages::FeaturePackages(PackageStageListener& owner, InstallerController& controller)
-    : owner_(owner), controller_(controller), halIn_(controller.getHalIn())
+FeaturePackages::FeaturePackages(PackageStageListener& owner, DeviceServices& device, FeatureServices& features,
+                                 RunServices& run)
+    : owner_(owner), features_(features), run_(run), halIn_(device.getHalIn())
 {
-    controller_.getPackageCache().getDownloadFolder(packageFolder_);
+    features_.getPackageCache().getDownloadFolder(packageFolder_);
 }
 
 FeaturePackages::~FeaturePackages()
@@ -47,16 +47,16 @@ void FeaturePackages::collectPackages(const std::vector<std::shared_ptr<Feature>
                                       std::vector<std::shared_ptr<Feature>>& withoutDownload,
                                       std::vector<std::shared_ptr<Feature>>& withDownload)
 {
-    if (controller_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER) {
-        const CString& url = controller_.getSelfUpdateUrl();
+    if (run_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER) {
+        const CString& url = features_.getSelfUpdateUrl();
         const auto installer = Feature::create(packageNameComponent(url));
-        addPackage(installer, url, controller_.getSelfUpdateSize(), controller_.getSelfUpdatePath());
+        addPackage(installer, url, features_.getSelfUpdateSize(), features_.getSelfUpdatePath());
         return;
     }
     int counter = 0;
     std::vector<ItemRecord> records;
     for (const auto& feature : features) {
-        controller_.getItemMap().findAll(*feature, records);
+        features_.getItemMap().findAll(*feature, records);
         if (records.size() == 1 && records[0].kind == kPackageDownloadRecord && records[0].value != 0) {
             CString name;
             name.Format(u"tmp%04d_", counter++);
@@ -81,7 +81,7 @@ void FeaturePackages::addPackage(const std::shared_ptr<PayloadEntry>& entry, con
 bool FeaturePackages::checkPresence()
 {
     for (const auto& package : packages_) {
-        if (!controller_.getDownloader().checkRemoteFile(package->getUrl(), kPackageTimeoutMs, package->getSize())) {
+        if (!features_.getDownloader().checkRemoteFile(package->getUrl(), kPackageTimeoutMs, package->getSize())) {
             traceLogFramed(u"Package at " + package->getUrl() + u" is not present");
             packages_.clear();
             return false;
@@ -102,14 +102,14 @@ void FeaturePackages::startDownloads(InstallationListener* listener)
         started_ += packages_.size();
     }
     for (const auto& package : packages_) {
-        package->job_ = controller_.getDownloader().enqueue(package->getUrl(), package->getDigest(), kPackageTimeoutMs,
-                                                            package.get(), DownloadBounds::file(package->getSize()));
+        package->job_ = features_.getDownloader().enqueue(package->getUrl(), package->getDigest(), kPackageTimeoutMs,
+                                                          package.get(), DownloadBounds::file(package->getSize()));
     }
 }
 
 void FeaturePackages::cancelDownloads()
 {
-    controller_.getDownloader().cancelAll();
+    features_.getDownloader().cancelAll();
 }
 
 void FeaturePackages::clear()
@@ -145,8 +145,8 @@ bool FeaturePackages::askRetry(PackageDownload& package, int code)
     const auto feature = std::dynamic_pointer_cast<Feature>(package.getEntry());
     const bool skippable = feature && feature->isSkippable();
     if (retryGranted_.exchange(false) && listener)
-        controller_.setCopyFailed(listener->askSkipFeatureDownload(package.getDisplayName()));
-    if (controller_.getCopyFailed() && skippable)
+        run_.setCopyFailed(listener->askSkipFeatureDownload(package.getDisplayName()));
+    if (run_.getCopyFailed() && skippable)
         return false;
     if (!listener || !listener->askRetryFeatureDownload(package.getDisplayName(), code))
         return false;
@@ -164,18 +164,18 @@ void FeaturePackages::packageFinished(PackageDownload& package, int code, bool& 
     finishedBytes_ += static_cast<std::uint32_t>(package.getDone());
     const auto feature = std::dynamic_pointer_cast<Feature>(package.getEntry());
     if (code != DOWNLOAD_OK) {
-        if (controller_.getCopyFailed() && feature && feature->isSkippable()) {
+        if (run_.getCopyFailed() && feature && feature->isSkippable()) {
             owner_.onPackageSkipped(package.getEntry());
             code = DOWNLOAD_OK;
         } else if (code != DOWNLOAD_CANCELLED) {
-            controller_.getDownloader().cancelAll();
+            features_.getDownloader().cancelAll();
             owner_.onPackagesFailed();
         }
     } else {
         CString path = package.getPath();
-        if (controller_.getWizardMode() != WIZARD_MODE_NEWER_INSTALLER &&
+        if (run_.getWizardMode() != WIZARD_MODE_NEWER_INSTALLER &&
             package.getEntry()->getEntryKind() == PayloadEntryKind::Feature)
-            controller_.getPackageCache().storeDownloaded(package.getEntry(), package.getPath(), path);
+            features_.getPackageCache().storeDownloaded(package.getEntry(), package.getPath(), path);
         owner_.onPackageReady(package.getEntry(), path);
     }
     if (!packages_.empty() && packages_.back().get() == &package) {

@@ -14,17 +14,24 @@
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/download/PackageDownload.h"
 #include "source/kx/instlogic/download/TransferRateMeter.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
+#include "source/kx/instlogic/services/Offers.h"
+#include "source/kx/instlogic/services/RunServices.h"
 
 class Feature;
 class HalInterface;
 class InstallationListener;
-class InstallerController;
 class PackageStageListener;
 
 class FeaturePackages {
 public:
-    // Both are not owned and outlive the stage. The package folder is the controller's cache's.
-    FeaturePackages(PackageStageListener& owner, InstallerController& controller);
+    // Not owned, they outlive the stage. The package folder is the run's cache's.
+    FeaturePackages(PackageStageListener& owner, DeviceServices& device, FeatureServices& features, RunServices& run);
+    template <Offers<DeviceServices, FeatureServices, RunServices> Run>
+    FeaturePackages(PackageStageListener& owner, Run& run) : FeaturePackages(owner, run, run, run)
+    {
+    }
     // Waits until every download that was started has reported its end; returns at once when none
     // was started.
     ~FeaturePackages();
@@ -65,7 +72,8 @@ private:
     bool askRetry(PackageDownload& package, int code);
 
     PackageStageListener& owner_;
-    InstallerController& controller_;
+    FeatureServices& features_;
+    RunServices& run_;
     std::shared_ptr<HalInterface> halIn_;
     CString packageFolder_;
     std::vector<std::shared_ptr<PackageDownload>> packages_;

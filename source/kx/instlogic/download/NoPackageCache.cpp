@@ -1,12 +1,12 @@
 #include "source/kx/instlogic/download/NoPackageCache.h"
 
 #include "source/kx/core/hal/HalInterface.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
 void NoPackageCache::getDownloadFolder(CString& folder) const
 {
-    folder = controller_.getWorkFolder();
+    folder = device_.getWorkFolder();
 }
 
 bool NoPackageCache::planPackages(std::uint64_t, std::uint64_t, bool&)
@@ -21,6 +21,6 @@ void NoPackageCache::storeDownloaded(const std::shared_ptr<PayloadEntry>&, const
 
 void NoPackageCache::releasePackage(const CString& path)
 {
-    if (!controller_.getHalIn()->deleteFile(path))
+    if (!device_.getHalIn()->deleteFile(path))
         LogPrintf(u"Package %s could not be deleted", path.GetString());
 }

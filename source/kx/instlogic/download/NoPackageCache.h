@@ -1,15 +1,15 @@
-// The package cache of this device: downloads go to the controller's work folder, are used where
+// The package cache of this device: downloads go to the run's work folder, are used where
 // they were written and deleted when released; nothing is kept.
 #pragma once
 
 #include "source/kx/instlogic/download/PackageCache.h"
 
-class InstallerController;
+class DeviceServices;
 
 class NoPackageCache : public PackageCache {
 public:
-    // The controller is not owned and outlives the cache.
-    explicit NoPackageCache(InstallerController& controller) : controller_(controller) { }
+    // The device accesses are not owned and outlive the cache.
+    explicit NoPackageCache(DeviceServices& device) : device_(device) { }
 
     bool isCaching() const override { return false; }
     void getDownloadFolder(CString& folder) const override;
@@ -22,5 +22,5 @@ public:
     void endOfRun() override { }
 
 private:
-    InstallerController& controller_;
+    DeviceServices& device_;
 };

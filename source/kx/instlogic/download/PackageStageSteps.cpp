@@ -8,6 +8,7 @@
 #include "source/kx/instlogic/download/FeaturePackages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -60,12 +61,12 @@ void InstallationProcess::onPackagesFailed()
 
 std::uint32_t InstallationSteps::collectDownloads(std::set<std::shared_ptr<Feature>>& toCopy)
 {
-    if (controller_ == nullptr || packageOwner_ == nullptr) {
+    if (services_ == nullptr || packageOwner_ == nullptr) {
         LogPrintf(u"Package stage without a run: every feature is copied from the payload");
         return 0;
     }
     releasePackageStage();
-    packageStage_ = std::make_shared<FeaturePackages>(*packageOwner_, *controller_);
+    packageStage_ = std::make_shared<FeaturePackages>(*packageOwner_, *services_);
     const std::vector<std::shared_ptr<Feature>> features(toCopy.begin(), toCopy.end());
     std::vector<std::shared_ptr<Feature>> withoutDownload, withDownload;
     packageStage_->collectPackages(features, withoutDownload, withDownload);

@@ -3,15 +3,15 @@
 // thread reaches the one that runs, or stops the next one before it starts.
 #include "source/kx/instlogic/backup/FullBackupRestore.h"
 #include "source/kx/instlogic/backup/FullBackupWriter.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 
 int InstallationSteps::createFullBackup(InstallationListener* listener)
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return FullBackupWriter::kSettingsInvalid;
-    auto writer = std::make_shared<FullBackupWriter>(*controller_);
+    auto writer = std::make_shared<FullBackupWriter>(*services_);
     {
         std::lock_guard<std::mutex> lock(backupLock_);
         if (backupsCancelled_)
@@ -26,9 +26,9 @@ int InstallationSteps::createFullBackup(InstallationListener* listener)
 
 void InstallationSteps::restoreFullBackup(InstallationListener* listener)
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return;
-    auto restore = std::make_shared<FullBackupRestore>(*controller_);
+    auto restore = std::make_shared<FullBackupRestore>(*services_);
     {
         std::lock_guard<std::mutex> lock(backupLock_);
         if (backupsCancelled_)
@@ -37,14 +37,14 @@ void InstallationSteps::restoreFullBackup(InstallationListener* listener)
     }
     // A backup that does not open restores nothing, which is a failed restore as much as a file
     // that could not be written.
-    const CString& path = controller_->getFullBackupPath();
+    const CString& path = services_->getFullBackupPath();
     const int opened = restore->open(path);
     if (opened == FullBackupRestore::kReady) {
         restore->restore(listener);
     } else {
         LogFailureReason(u"The full backup %s was not restored: %s", path.GetString(),
                          FullBackupRestore::describeOpenResult(opened).GetString());
-        controller_->markRestoreFailed();
+        services_->markRestoreFailed();
     }
     std::lock_guard<std::mutex> lock(backupLock_);
     backupRestore_.reset();

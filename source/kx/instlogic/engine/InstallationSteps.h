@@ -19,6 +19,7 @@ class FullBackupWriter;
 class InstallationListener;
 struct LockingProcess;
 class InstallationProcess;
+class InstallerServices;
 
 class InstallationSteps {
 public:
@@ -102,11 +103,14 @@ public:
     virtual bool closeLockingApps(const std::vector<LockingProcess>& processes);
 
     // Set by the run before the first step.
-    void setController(class InstallerController* controller) { controller_ = controller; }
+    void setController(class InstallerController* controller);
     void setProcess(class InstallationProcess* process) { process_ = process; }
 
 protected:
+    // The run: the whole controller for the steps that still take it, and the same run as the
+    // services for those that take only what they call.
     class InstallerController* controller_ = nullptr;
+    InstallerServices* services_ = nullptr;
     // Removal steps.
     class InstallationProcess* removalProcess_ = nullptr;
     InstallationListener* removalListener_ = nullptr;

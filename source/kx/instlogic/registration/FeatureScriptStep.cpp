@@ -1,9 +1,9 @@
 #include "source/kx/instlogic/registration/FeatureScriptStep.h"
 
 #include "source/kx/instlogic/actions/CustomActionRunner.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/services/RunServices.h"
 
-bool runFeatureScriptByName(InstallerController& controller, const CString& name)
+bool runFeatureScriptByName(RunServices& run, const CString& name)
 {
-    return controller.getCustomActionRunner().runByName(name);
+    return run.getCustomActionRunner().runByName(name);
 }

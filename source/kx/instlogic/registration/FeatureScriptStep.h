@@ -3,8 +3,8 @@
 
 #include "platform/base/CString.h"
 
-class InstallerController;
+class RunServices;
 
 // True when the script ran. Until the custom-action runner takes this step over, nothing runs
 // and the skipped script is logged.
-bool runFeatureScriptByName(InstallerController& controller, const CString& name);
+bool runFeatureScriptByName(RunServices& run, const CString& name);

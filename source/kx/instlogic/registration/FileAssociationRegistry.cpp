@@ -2,7 +2,6 @@
 // verbs, and the extension key that names the class.
 #include "source/kx/core/hal/HalRegistry.h"
 #include "source/kx/core/model/entries/Feature.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -25,9 +24,9 @@ bool writeDefault(HalInterface& hal, HalRegKey root, const CString& path, const 
 
 HalRegKey InstallationRegistrar::associationRoot() const
 {
-    if (!controller_.isDesktopTarget())
+    if (!device_.isDesktopTarget())
         return HAL_HKEY_CLASSES_ROOT;
-    return controller_.isAdministrator() ? HAL_HKEY_LOCAL_MACHINE : HAL_HKEY_CURRENT_USER;
+    return device_.isAdministrator() ? HAL_HKEY_LOCAL_MACHINE : HAL_HKEY_CURRENT_USER;
 }
 
 void InstallationRegistrar::associationKeys(const FileAssociation& association, const FileExtension& extension,
@@ -38,7 +37,7 @@ void InstallationRegistrar::associationKeys(const FileAssociation& association, 
         ext = u"." + ext;
     classKey = association.getProgId() + ext;
     extensionKey = ext;
-    if (controller_.isDesktopTarget()) {
+    if (device_.isDesktopTarget()) {
         classKey = kDesktopClasses + classKey;
         extensionKey = kDesktopClasses + extensionKey;
     }
@@ -97,7 +96,7 @@ void InstallationRegistrar::registerExtension(const FileAssociation& association
         }
         writeDefault(hal_, root, extensionKey, association.getProgId() + ext);
     }
-    if (extension.getExpAssReset() != FILE_EXTENSION_RESET_NONE && controller_.isDesktopTarget())
+    if (extension.getExpAssReset() != FILE_EXTENSION_RESET_NONE && device_.isDesktopTarget())
         resetExplorerChoice(ext);
 }
 
@@ -105,7 +104,7 @@ void InstallationRegistrar::registerExtension(const FileAssociation& association
 // new association takes effect: for every user, or for the current one.
 void InstallationRegistrar::resetExplorerChoice(const CString& ext)
 {
-    if (!controller_.isForAllUsers()) {
+    if (!device_.isForAllUsers()) {
         regDeleteKeyTree(hal_, HAL_HKEY_CURRENT_USER, kExplorerChoices + ext, HAL_REG_VIEW_64);
         return;
     }

@@ -11,7 +11,6 @@
 #include "source/kx/core/model/registry/RegistryRoot.h"
 #include "source/kx/core/model/registry/RegistryValue.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
@@ -67,9 +66,9 @@ bool endRegistryChanges(platform::RegistryChangeRun& changes, const CString& wha
     return false;
 }
 
-InstallationRegistrar::InstallationRegistrar(InstallerController& controller, HalInterface& hal, FileRegistrar& files,
-                                             InstalledItemsRecorder* recorder)
-    : controller_(controller), hal_(hal), files_(files), recorder_(recorder)
+InstallationRegistrar::InstallationRegistrar(DeviceServices& device, FolderServices& folders, HalInterface& hal,
+                                             FileRegistrar& files, InstalledItemsRecorder* recorder)
+    : device_(device), folders_(folders), hal_(hal), files_(files), recorder_(recorder)
 {
 }
 
@@ -84,14 +83,14 @@ bool InstallationRegistrar::resolveTokenPath(const CString& path, CString& resol
         token = path.Left(separator);
         rest = path.Mid(separator + 1);
     }
-    controller_.getPathContext().resolve(resolved, token, rest);
+    folders_.getPathContext().resolve(resolved, token, rest);
     return !resolved.IsEmpty();
 }
 
 CString InstallationRegistrar::expanded(const CString& text) const
 {
     CString out;
-    if (!controller_.expandTokens(text, hal_, out)) {
+    if (!folders_.expandTokens(text, hal_, out)) {
         LogPrintf(u"Registration: cannot expand \"%s\"", text.GetString());
         out.Empty();
     }
@@ -112,7 +111,7 @@ void InstallationRegistrar::registerShortcuts(const std::vector<std::shared_ptr<
                           shortcut.getLinkedTo().GetString());
                 continue;
             }
-            if (!hal_.createShortcut(shortcut, controller_.isForAllUsers(), target))
+            if (!hal_.createShortcut(shortcut, device_.isForAllUsers(), target))
                 LogPrintf(u"Shortcut %s was not created", shortcut.getName().GetString());
             if (recorder_)
                 recorder_->addShortcut(shortcut, target);
@@ -142,7 +141,7 @@ void InstallationRegistrar::registerRegistry(const std::vector<std::shared_ptr<F
 
 void InstallationRegistrar::writeRegistryTree(const RegistryRoot& root)
 {
-    forEachTopKey(root, controller_.isForAllUsers(),
+    forEachTopKey(root, device_.isForAllUsers(),
                   [this](HalRegKey hkey, const RegistryKey& key) { writeKey(hkey, key); });
 }
 
@@ -150,7 +149,7 @@ namespace {
 
 // One value under the key's expanded path; a number for Dword values, else a text with its
 // tokens expanded.
-void writeValue(HalInterface& hal, InstallerController& controller, HalRegKey root, const CString& keyPath,
+void writeValue(HalInterface& hal, const FolderServices& folders, HalRegKey root, const CString& keyPath,
                 const RegistryValue& value, const CString& name)
 {
     bool written = false;
@@ -160,7 +159,7 @@ void writeValue(HalInterface& hal, InstallerController& controller, HalRegKey ro
         written = writeRegistryDwordValue(hal, root, keyPath, HAL_REG_VIEW_64, name, number);
     } else {
         CString text;
-        if (!controller.expandTokens(value.getData(), hal, text)) {
+        if (!folders.expandTokens(value.getData(), hal, text)) {
             LogPrintf(u"Registry value %s\\%s: cannot expand \"%s\"", keyPath.GetString(), name.GetString(),
                       value.getData().GetString());
             return;
@@ -177,7 +176,7 @@ void writeValue(HalInterface& hal, InstallerController& controller, HalRegKey ro
 void InstallationRegistrar::writeKey(HalRegKey root, const RegistryKey& key)
 {
     CString path;
-    if (!controller_.expandTokens(key.getPath(), hal_, path) || path.IsEmpty()) {
+    if (!folders_.expandTokens(key.getPath(), hal_, path) || path.IsEmpty()) {
         LogPrintf(u"Registry key %s: cannot expand its path", key.getPath().GetString());
         return;
     }
@@ -189,11 +188,11 @@ void InstallationRegistrar::writeKey(HalRegKey root, const RegistryKey& key)
     }
     hal_.regCloseKey(handle);
     if (const auto& standard = key.getDefaultValue(); standard && !standard->getData().IsEmpty())
-        writeValue(hal_, controller_, root, path, *standard, CString());
+        writeValue(hal_, folders_, root, path, *standard, CString());
     for (int i = 0; i < key.childCount(); ++i) {
         const auto child = key.childAt(i);
         if (child->isValue())
-            writeValue(hal_, controller_, root, path, static_cast<const RegistryValue&>(*child), child->getName());
+            writeValue(hal_, folders_, root, path, static_cast<const RegistryValue&>(*child), child->getName());
         else
             writeKey(root, static_cast<const RegistryKey&>(*child));
     }
@@ -202,7 +201,7 @@ void InstallationRegistrar::writeKey(HalRegKey root, const RegistryKey& key)
 bool InstallationRegistrar::removeRegistryTree(const RegistryRoot& root)
 {
     platform::RegistryChangeRun changes;
-    forEachTopKey(root, controller_.isForAllUsers(),
+    forEachTopKey(root, device_.isForAllUsers(),
                   [this](HalRegKey hkey, const RegistryKey& key) { removeKey(hkey, key); });
     return endRegistryChanges(changes, u"The removals of registry values");
 }
@@ -210,7 +209,7 @@ bool InstallationRegistrar::removeRegistryTree(const RegistryRoot& root)
 void InstallationRegistrar::removeKey(HalRegKey root, const RegistryKey& key)
 {
     CString path;
-    if (!controller_.expandTokens(key.getPath(), hal_, path) || path.IsEmpty()) {
+    if (!folders_.expandTokens(key.getPath(), hal_, path) || path.IsEmpty()) {
         LogPrintf(u"Registry key %s: cannot expand its path", key.getPath().GetString());
         return;
     }
@@ -256,7 +255,7 @@ void InstallationRegistrar::registerEntry(const FileEntryBase& node, bool instal
     if ((node.getFlags() & FILE_ENTRY_REGISTER) == 0)
         return;
     CString path;
-    controller_.getPathContext().resolveItemPath(path, node);
+    folders_.getPathContext().resolveItemPath(path, node);
     if (installing || files_.unregisterFile(node, path, 0))
         traceLog(u"Registered " + path);
 }

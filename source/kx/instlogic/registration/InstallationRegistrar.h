@@ -11,6 +11,9 @@
 #include "platform/base/CString.h"
 #include "platform/os/registry/Registry.h"
 #include "source/kx/core/hal/HalInterface.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
+#include "source/kx/instlogic/services/Offers.h"
 
 class Feature;
 class FileAssociation;
@@ -18,7 +21,6 @@ class FileEntryBase;
 class FileExtension;
 class FileRegistrar;
 class InstalledItemsRecorder;
-class InstallerController;
 class RegistryKey;
 class RegistryRoot;
 
@@ -31,8 +33,13 @@ bool endRegistryChanges(platform::RegistryChangeRun& changes, const CString& wha
 class InstallationRegistrar {
 public:
     // Nothing is owned; the recorder may be null (nothing is recorded).
-    InstallationRegistrar(InstallerController& controller, HalInterface& hal, FileRegistrar& files,
+    InstallationRegistrar(DeviceServices& device, FolderServices& folders, HalInterface& hal, FileRegistrar& files,
                           InstalledItemsRecorder* recorder);
+    template <Offers<DeviceServices, FolderServices> Run>
+    InstallationRegistrar(Run& run, HalInterface& hal, FileRegistrar& files, InstalledItemsRecorder* recorder)
+        : InstallationRegistrar(run, run, hal, files, recorder)
+    {
+    }
 
     // Each feature's shortcuts, with the icon key of the Start menu on Windows Mobile 6.
     void registerShortcuts(const std::vector<std::shared_ptr<Feature>>& features);
@@ -71,7 +78,8 @@ private:
     bool resolveTokenPath(const CString& path, CString& resolved) const;
     CString expanded(const CString& text) const;
 
-    InstallerController& controller_;
+    DeviceServices& device_;
+    FolderServices& folders_;
     HalInterface& hal_;
     FileRegistrar& files_;
     InstalledItemsRecorder* recorder_;

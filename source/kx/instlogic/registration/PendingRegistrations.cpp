@@ -6,7 +6,6 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/hal/HalRegistry.h"
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -29,12 +28,12 @@ bool startElevated(const CString& program, const CString& parameters)
     return starter(program, parameters);
 }
 
-void deleteActiveSetupKeys(InstallerController& controller, HalRegKey root)
+void deleteActiveSetupKeys(DeviceServices& device, FeatureServices& features, HalRegKey root)
 {
-    const CString name = controller.getInstallData()->getProperties().getProgramUuid();
+    const CString name = features.getInstallData()->getProperties().getProgramUuid();
     if (name.IsEmpty())
         return;  // the paths below would name every component's key
-    HalInterface& hal = *controller.getHalIn();
+    HalInterface& hal = *device.getHalIn();
     for (const WCHAR* base : {u"Software\\Microsoft\\Active Setup\\Installed Components\\",
                               u"Software\\Wow6432Node\\Microsoft\\Active Setup\\Installed Components\\"}) {
         regDeleteKeyTree(hal, root, base + name, HAL_REG_VIEW_DEFAULT);
@@ -43,10 +42,10 @@ void deleteActiveSetupKeys(InstallerController& controller, HalRegKey root)
 }
 
 // Takes the pending paths off the log one by one; false when one still waits for its move.
-bool finishPendingPaths(InstallerController& controller)
+bool finishPendingPaths(DeviceServices& device, FeatureServices& features)
 {
-    InstalledLog& log = *controller.getInstalledLog();
-    HalInterface& hal = *controller.getHalIn();
+    InstalledLog& log = *features.getInstalledLog();
+    HalInterface& hal = *device.getHalIn();
     while (log.getPendingPathCount() > 0) {
         const CString path = log.getPendingPath(0);
         if (hal.exists(path + u".to_move", nullptr)) {
@@ -67,21 +66,21 @@ void setElevatedStarter(ElevatedStarter starter)
     elevatedStarter = std::move(starter);
 }
 
-void validateRegistrations(InstallerController& controller)
+void validateRegistrations(DeviceServices& device, FeatureServices& features)
 {
-    deleteActiveSetupKeys(controller, HAL_HKEY_CURRENT_USER);
+    deleteActiveSetupKeys(device, features, HAL_HKEY_CURRENT_USER);
 }
 
-void finalizeRegistrations(InstallerController& controller)
+void finalizeRegistrations(DeviceServices& device, FolderServices& folders, FeatureServices& features)
 {
-    deleteActiveSetupKeys(controller, HAL_HKEY_CURRENT_USER);
-    if (!controller.isAdministrator()) {
-        startElevated(joinPath(controller.getTargetInstallFolder(), u"setup.exe"), u"finalize_registrations");
+    deleteActiveSetupKeys(device, features, HAL_HKEY_CURRENT_USER);
+    if (!device.isAdministrator()) {
+        startElevated(joinPath(folders.getTargetInstallFolder(), u"setup.exe"), u"finalize_registrations");
         return;
     }
-    if (finishPendingPaths(controller))
-        deleteActiveSetupKeys(controller, HAL_HKEY_LOCAL_MACHINE);
-    const CString path = joinPath(controller.getTargetInstallFolder(), u"InstalledLog.xml");
-    if (!writeInstalledLogFile(*controller.getInstalledLog(), path))
+    if (finishPendingPaths(device, features))
+        deleteActiveSetupKeys(device, features, HAL_HKEY_LOCAL_MACHINE);
+    const CString path = joinPath(folders.getTargetInstallFolder(), u"InstalledLog.xml");
+    if (!writeInstalledLogFile(*features.getInstalledLog(), path))
         LogPrintf(u"%s was not written", path.GetString());
 }

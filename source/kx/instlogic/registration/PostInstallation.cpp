@@ -19,7 +19,6 @@
 #include "source/kx/instlogic/archive/FileEntrySink.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/registration/InstallerConfigFile.h"
@@ -40,10 +39,10 @@ bool writeFileWhole(const CString& path, const std::vector<BYTE>& bytes)
     return false;
 }
 
-bool makeInstallFolder(InstallerController& controller, CString& folder)
+bool makeInstallFolder(DeviceServices& device, const FolderServices& folders, CString& folder)
 {
-    folder = controller.getTargetInstallFolder();
-    if (createDirectoryRec(*controller.getHalOut(), folder))
+    folder = folders.getTargetInstallFolder();
+    if (createDirectoryRec(*device.getHalOut(), folder))
         return true;
     LogPrintf(u"Installation folder %s cannot be made", folder.GetString());
     return false;
@@ -51,36 +50,36 @@ bool makeInstallFolder(InstallerController& controller, CString& folder)
 
 }  // namespace
 
-VersionNumber highestKnownVersion(const InstallerController& controller)
+VersionNumber highestKnownVersion(const FeatureServices& features)
 {
-    VersionNumber version = controller.getInstallData()->getProperties().getRevisionNumber();
-    if (const auto& log = controller.getInstalledLog(); log && compareVersions(log->getRevisionNumber(), version) > 0)
+    VersionNumber version = features.getInstallData()->getProperties().getRevisionNumber();
+    if (const auto& log = features.getInstalledLog(); log && compareVersions(log->getRevisionNumber(), version) > 0)
         version = log->getRevisionNumber();
     return version;
 }
 
-bool writeInstalledLogFor(InstallerController& controller)
+bool writeInstalledLogFor(InstallerServices& run)
 {
-    const int mode = controller.getWizardMode();
+    const int mode = run.getWizardMode();
     if (mode == WIZARD_MODE_REPAIR_BROKEN || mode == WIZARD_MODE_REPAIR)
         return true;
-    const auto& log = controller.getInstalledLog();
+    const auto& log = run.getInstalledLog();
     if (!log) {
         LogPrintf(u"InstalledLog.xml: no installed log");
         return false;
     }
-    const InstallData& project = *controller.getInstallData();
+    const InstallData& project = *run.getInstallData();
     log->setDefaultVersions();
-    log->setDailyBuild(controller.isDailyBuild());
-    log->setRevisionNumber(highestKnownVersion(controller));
+    log->setDailyBuild(run.isDailyBuild());
+    log->setRevisionNumber(highestKnownVersion(run));
     log->setProgramName(project.getProperties().getProgramName());
     log->setProgramVersion(project.getProperties().getProgramVersion());
-    log->setInstalledForAllUsers(controller.isForAllUsers());
-    log->setTargetDir(controller.getPathContext().getBaseFolder());
-    log->setLanguage(controller.getLanguageId(), controller.getLanguageName());
+    log->setInstalledForAllUsers(run.isForAllUsers());
+    log->setTargetDir(run.getPathContext().getBaseFolder());
+    log->setLanguage(run.getLanguageId(), run.getLanguageName());
     VariableTable::copyPersistent(project, *log);
     CString folder;
-    if (!makeInstallFolder(controller, folder))
+    if (!makeInstallFolder(run, run, folder))
         return false;
     // The installed files are written without a flush each; the log names them only once they
     // are on disk. The same flush puts "Finish.due", written just before without a sync of its
@@ -95,18 +94,18 @@ bool writeInstalledLogFor(InstallerController& controller)
     return false;
 }
 
-bool writeProjectDataFor(InstallerController& controller)
+bool writeProjectDataFor(DeviceServices& device, FolderServices& folders, FeatureServices& features)
 {
-    InstallData& project = *controller.getInstallData();
-    project.getProperties().setRevisionNumber(highestKnownVersion(controller));
+    InstallData& project = *features.getInstallData();
+    project.getProperties().setRevisionNumber(highestKnownVersion(features));
     std::vector<BYTE> bytes;
     WriteInstallDataXml(project, bytes, true);
     CString folder;
-    if (!makeInstallFolder(controller, folder))
+    if (!makeInstallFolder(device, folders, folder))
         return false;
     const CString path = joinPath(folder, u"data.xml");
     std::vector<std::uint8_t> present;
-    if (readWholeFile(controller.getHalOut(), present, path) && present == bytes)
+    if (readWholeFile(device.getHalOut(), present, path) && present == bytes)
         return true;
     // Synced before it replaces the old file: the maintenance runs take the project from it, and a
     // torn one would leave them without the product's features.
@@ -201,7 +200,7 @@ void buildInstallPathXml(const CString& installFolder, std::vector<BYTE>& bytes)
     writer.endElement("data");
 }
 
-bool installSystemCab(InstallerController& controller, PayloadArchive& archive, HalInterface& hal)
+bool installSystemCab(DeviceServices& device, FolderServices& folders, PayloadArchive& archive, HalInterface& hal)
 {
     DeviceCode code {};
     const bool wm6 = hal.getDeviceType(code, false) == DetectionResult::DeviceConnected &&
@@ -210,7 +209,7 @@ bool installSystemCab(InstallerController& controller, PayloadArchive& archive, 
     if (archive.findEntry(entry) < 0)
         return false;
     CString folder;
-    if (!makeInstallFolder(controller, folder))
+    if (!makeInstallFolder(device, folders, folder))
         return false;
     CString path = joinPath(folder, u"TarvenInstaller.cab");
     std::vector<std::uint8_t> bytes;
@@ -227,33 +226,33 @@ bool installSystemCab(InstallerController& controller, PayloadArchive& archive, 
     return true;
 }
 
-void finishInstallationFor(InstallerController& controller, PayloadArchive& archive, HalInterface& hal)
+void finishInstallationFor(InstallerServices& run, PayloadArchive& archive, HalInterface& hal)
 {
-    const int mode = controller.getWizardMode();
+    const int mode = run.getWizardMode();
     std::vector<CString> unused;
     if (mode != WIZARD_MODE_NEW_INSTALL && mode != WIZARD_MODE_CHANGE_DEVICE_INSTALL) {
-        if (!readDueRecord(controller, kFinishDue, unused))
+        if (!readDueRecord(run, kFinishDue, unused))
             return;
         LogPrintf(u"The end of an interrupted installation is done now");
     }
-    if (!controller.isDesktopTarget())
+    if (!run.isDesktopTarget())
         applyDisplaySettings(hal);
-    const CString destination = controller.getPathContext().getBaseFolder();
-    if (controller.getLanguageId() != 0) {
+    const CString destination = run.getPathContext().getBaseFolder();
+    if (run.getLanguageId() != 0) {
         InstallerConfigFile config;
-        config.setLanguage(controller.getLanguageId());
-        config.setTheme(controller.getInstallData()->getProperties().getBackgroundTheme());
+        config.setLanguage(run.getLanguageId());
+        config.setTheme(run.getInstallData()->getProperties().getBackgroundTheme());
         // Synced by its replacement: a torn file would cost later runs the chosen language.
         config.save(joinPath(destination, u"_config.xml"));
     }
     std::vector<BYTE> bytes;
-    buildInstallPathXml(controller.getTargetInstallFolder(), bytes);
+    buildInstallPathXml(run.getTargetInstallFolder(), bytes);
     // Synced by its replacement: the device finds the installed setup program through this file,
     // and a torn one would hide it.
     writeFileWhole(joinPath(destination, u"_install.xml"), bytes);
-    if (!controller.isDesktopTarget())
-        installSystemCab(controller, archive, hal);
-    clearDueRecord(controller, kFinishDue);
+    if (!run.isDesktopTarget())
+        installSystemCab(run, run, archive, hal);
+    clearDueRecord(run, kFinishDue);
 }
 
 const CString kRegistrationDue = u"Registration.due";
@@ -292,7 +291,8 @@ bool isRecordFile(const std::shared_ptr<HalInterface>& hal, const CString& path)
 
 }  // namespace
 
-bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines)
+bool writeDueRecord(DeviceServices& device, FolderServices& folders, const CString& name,
+                    const std::vector<CString>& lines)
 {
     std::string text;
     for (const CString& line : lines) {
@@ -303,10 +303,10 @@ bool writeDueRecord(InstallerController& controller, const CString& name, const 
         text += '\n';
     }
     CString folder;
-    if (!makeInstallFolder(controller, folder))
+    if (!makeInstallFolder(device, folders, folder))
         return false;
     const CString path = joinPath(folder, name);
-    isRecordFile(controller.getHalOut(), path);
+    isRecordFile(device.getHalOut(), path);
     if (!text.empty())
         return writeFileWhole(path, std::vector<BYTE>(text.begin(), text.end()));
     // A record without lines is its name alone, made in one step: a power loss cannot tear it,
@@ -319,11 +319,11 @@ bool writeDueRecord(InstallerController& controller, const CString& name, const 
     return false;
 }
 
-bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines)
+bool readDueRecord(DeviceServices& device, FolderServices& folders, const CString& name, std::vector<CString>& lines)
 {
     lines.clear();
-    const CString path = joinPath(controller.getTargetInstallFolder(), name);
-    const auto& hal = controller.getHalOut();
+    const CString path = joinPath(folders.getTargetInstallFolder(), name);
+    const auto& hal = device.getHalOut();
     if (!hal || !isRecordFile(hal, path))
         return false;
     // A record names a project's features: anything larger is not one of ours, and names nothing.
@@ -341,10 +341,10 @@ bool readDueRecord(InstallerController& controller, const CString& name, std::ve
     return true;
 }
 
-void clearDueRecord(InstallerController& controller, const CString& name)
+void clearDueRecord(DeviceServices& device, FolderServices& folders, const CString& name)
 {
-    const CString path = joinPath(controller.getTargetInstallFolder(), name);
-    const auto& hal = controller.getHalOut();
+    const CString path = joinPath(folders.getTargetInstallFolder(), name);
+    const auto& hal = device.getHalOut();
     if (hal && hal->exists(path, nullptr) && !hal->deleteFile(path))
         LogPrintf(u"%s was not removed", path.GetString());
 }

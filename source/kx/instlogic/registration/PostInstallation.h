@@ -9,23 +9,28 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 #include "source/kx/core/model/VersionNumber.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
+#include "source/kx/instlogic/services/Offers.h"
 
 class HalInterface;
-class InstallerController;
 class PayloadArchive;
 
-// The project's revision raised to the one the installed log records (the controller's highest
-// known version without the online data of the run).
-VersionNumber highestKnownVersion(const InstallerController& controller);
+// The project's revision raised to the one the installed log records (the run's highest known
+// version without its online data).
+VersionNumber highestKnownVersion(const FeatureServices& features);
 
-// Fills the controller's installed log with this run's program, version, language and persistent
+// Fills the run's installed log with this run's program, version, language and persistent
 // variables and writes it whole as "InstalledLog.xml" into the program's installation folder
 // (made with its parents). True without writing in the repair modes; false with a log line when
 // the folder or the file cannot be written.
-bool writeInstalledLogFor(InstallerController& controller);
+bool writeInstalledLogFor(InstallerServices& run);
 // Writes the project as "data.xml" into the installation folder, whole, unless the file already
 // holds the same bytes. False with a log line when it cannot be written.
-bool writeProjectDataFor(InstallerController& controller);
+bool writeProjectDataFor(DeviceServices& device, FolderServices& folders, FeatureServices& features);
+template <Offers<DeviceServices, FolderServices, FeatureServices> Run> bool writeProjectDataFor(Run& run)
+{
+    return writeProjectDataFor(run, run, run);
+}
 
 // Scroll-bar sizes, animation and system colours under "System\GWE" for the connected device;
 // nothing on a device without that key or with another operating system build.
@@ -34,11 +39,11 @@ void applyDisplaySettings(HalInterface& hal);
 void buildInstallPathXml(const CString& installFolder, std::vector<BYTE>& bytes);
 // The payload's CAB for the device's platform, placed in the installation folder and handed to the
 // device's CAB installer, which is not waited for. False when there is none or it cannot start.
-bool installSystemCab(InstallerController& controller, PayloadArchive& archive, HalInterface& hal);
+bool installSystemCab(DeviceServices& device, FolderServices& folders, PayloadArchive& archive, HalInterface& hal);
 // Display settings, "_config.xml" (when a language is set), "_install.xml" and the system CAB, in
 // the wizard modes of a new installation and in any run that finds the end of an installation
 // still due; nothing in the others. Clears that record when done.
-void finishInstallationFor(InstallerController& controller, PayloadArchive& archive, HalInterface& hal);
+void finishInstallationFor(InstallerServices& run, PayloadArchive& archive, HalInterface& hal);
 
 // Records of steps a kill may cut short, each a file in the installation folder from just before
 // its step begins until the step ends; a later run that finds one does the step again. The lines
@@ -50,9 +55,25 @@ extern const CString kFinishDue;  // the end of a new installation
 // False with a log line when the record cannot be written. A record of lines replaces the old one
 // through a synced temporary file; one without lines is made empty in one step and not synced:
 // its caller flushes the file system before anything that relies on it.
-bool writeDueRecord(InstallerController& controller, const CString& name, const std::vector<CString>& lines);
+bool writeDueRecord(DeviceServices& device, FolderServices& folders, const CString& name,
+                    const std::vector<CString>& lines);
 // False when there is no such record; `lines` are its lines then, empty ones left out. A folder
 // standing under the record's name is no record: it is removed, with a log line, here and before
 // a record is written.
-bool readDueRecord(InstallerController& controller, const CString& name, std::vector<CString>& lines);
-void clearDueRecord(InstallerController& controller, const CString& name);
+bool readDueRecord(DeviceServices& device, FolderServices& folders, const CString& name, std::vector<CString>& lines);
+void clearDueRecord(DeviceServices& device, FolderServices& folders, const CString& name);
+// The same on a run that offers both services.
+template <Offers<DeviceServices, FolderServices> Run>
+bool writeDueRecord(Run& run, const CString& name, const std::vector<CString>& lines)
+{
+    return writeDueRecord(run, run, name, lines);
+}
+template <Offers<DeviceServices, FolderServices> Run>
+bool readDueRecord(Run& run, const CString& name, std::vector<CString>& lines)
+{
+    return readDueRecord(run, run, name, lines);
+}
+template <Offers<DeviceServices, FolderServices> Run> void clearDueRecord(Run& run, const CString& name)
+{
+    clearDueRecord(run, run, name);
+}

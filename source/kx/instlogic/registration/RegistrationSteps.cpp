@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "source/kx/core/model/entries/Feature.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
@@ -12,21 +11,22 @@
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
 #include "source/kx/instlogic/registration/PostInstallation.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
 void InstallationSteps::recordRegistrationDue()
 {
-    if (controller_ == nullptr || process_ == nullptr)
+    if (services_ == nullptr || process_ == nullptr)
         return;
-    const int mode = controller_->getWizardMode();
+    const int mode = services_->getWizardMode();
     const auto& features = process_->getPlannedFeaturePaths();
     if ((mode == WIZARD_MODE_REPAIR_BROKEN || mode == WIZARD_MODE_REPAIR) && !features.empty())
-        writeDueRecord(*controller_, kRegistrationDue, features);
+        writeDueRecord(*services_, kRegistrationDue, features);
 }
 
 bool InstallationSteps::registerInstallation()
 {
-    if (controller_ == nullptr || process_ == nullptr)
+    if (services_ == nullptr || process_ == nullptr)
         return true;
     const auto& features = process_->getInstalledFeatures();
     InstalledItemsRecorder* recorder = process_->getRecorder();
@@ -34,7 +34,7 @@ bool InstallationSteps::registerInstallation()
     // a script starts a program); a run killed before registers it again.
     platform::RegistryChangeRun registryChanges;
     FileRegistrar files;
-    InstallationRegistrar registrar(*controller_, *process_->getHalOutWork(), files, recorder);
+    InstallationRegistrar registrar(*services_, *process_->getHalOutWork(), files, recorder);
     registrar.registerShortcuts(features);
     registrar.registerFileAssociations(features);
     registrar.registerRegistry(features);
@@ -51,7 +51,7 @@ bool InstallationSteps::registerInstallation()
             if (recorder)
                 recorder->addScript(script);
             if (script.getExecutionTime() == FEATURE_SCRIPT_ON_INSTALL)
-                runFeatureScriptByName(*controller_, script.getName());
+                runFeatureScriptByName(*services_, script.getName());
         }
     }
     fireEvent(u"INSTALL-SCRIPT");
@@ -68,7 +68,7 @@ bool InstallationSteps::registerInstallation()
 void InstallationSteps::updateRegistrationDue(const std::vector<std::shared_ptr<Feature>>& features, bool written)
 {
     std::vector<CString> due;
-    const bool recorded = readDueRecord(*controller_, kRegistrationDue, due);
+    const bool recorded = readDueRecord(*services_, kRegistrationDue, due);
     const auto drop = [&due](const CString& path) {
         due.erase(std::remove_if(due.begin(), due.end(),
                                  [&](const CString& line) { return line.CompareNoCase(path) == 0; }),
@@ -85,8 +85,8 @@ void InstallationSteps::updateRegistrationDue(const std::vector<std::shared_ptr<
     }
     if (due.empty()) {
         if (recorded)
-            clearDueRecord(*controller_, kRegistrationDue);
-    } else if (!writeDueRecord(*controller_, kRegistrationDue, due)) {
+            clearDueRecord(*services_, kRegistrationDue);
+    } else if (!writeDueRecord(*services_, kRegistrationDue, due)) {
         LogPrintf(u"The features whose registrations are due are not recorded");
     }
 }
@@ -96,22 +96,22 @@ void InstallationSteps::updateRegistrationDue(const std::vector<std::shared_ptr<
 // done by the next one.
 bool InstallationSteps::writeInstalledLog()
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return false;
-    const int mode = controller_->getWizardMode();
+    const int mode = services_->getWizardMode();
     if (mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL)
-        writeDueRecord(*controller_, kFinishDue, {});
-    return writeInstalledLogFor(*controller_);
+        writeDueRecord(*services_, kFinishDue, {});
+    return writeInstalledLogFor(*services_);
 }
 
 bool InstallationSteps::writeProjectData()
 {
-    return controller_ != nullptr && writeProjectDataFor(*controller_);
+    return services_ != nullptr && writeProjectDataFor(*services_);
 }
 
 void InstallationSteps::finishInstallation()
 {
-    if (controller_ == nullptr || process_ == nullptr)
+    if (services_ == nullptr || process_ == nullptr)
         return;
-    finishInstallationFor(*controller_, process_->getArchive(), *process_->getHalOutWork());
+    finishInstallationFor(*services_, process_->getArchive(), *process_->getHalOutWork());
 }
