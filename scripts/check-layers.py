@@ -50,6 +50,7 @@ BELOW_CONTROLLER = [
     "source/kx/instlogic/services",
     "source/kx/instlogic/backup",
     "source/kx/instlogic/download",
+    "source/kx/instlogic/maintenance",
     "source/kx/instlogic/registration",
 ]
 

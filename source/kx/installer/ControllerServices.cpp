@@ -30,7 +30,7 @@ void installControllerServices(InstallerController& controller)
     hooks.findEarlierDeviceInstallation = [&controller](int flag) {
         // Beside an installed program (flag 1) an installation under the project's own CAB names
         // is that program's, not an earlier one.
-        return findEarlierCabInstallation(controller.getHalOut(), controller, flag != 0,
+        return findEarlierCabInstallation(controller.getHalOut(), controller, controller, flag != 0,
                                           controller.getPendingOperations());
     };
     hooks.planForeignRemoval = [&controller] {

@@ -85,7 +85,7 @@ protected:
     {
         std::vector<std::shared_ptr<MaintenanceOperation>> operations {std::make_shared<AppsCabUninstaller>(
                 device.hal, u"stale", u"entry", u"\\x.unload", std::vector<CString>())};
-        const bool found = findEarlierCabInstallation(device.hal, controller, true, operations);
+        const bool found = findEarlierCabInstallation(device.hal, controller, controller, true, operations);
         EXPECT_EQ(found, operations.size() == 1);
         return found ? operations.front() : nullptr;
     }
@@ -209,19 +209,19 @@ TEST_F(CabRemoval, OwnUninstallerUsesTheProjectsCabNamesOnDevicePlatformsOnly)
 {
     std::shared_ptr<CabUninstaller> own;
     controller.setTargetPlatform(PLATFORM_QLWC);
-    ASSERT_TRUE(makeOwnCabUninstaller(device.hal, controller, own));
+    ASSERT_TRUE(makeOwnCabUninstaller(device.hal, controller, controller, own));
     const auto apps = std::dynamic_pointer_cast<AppsCabUninstaller>(own);
     ASSERT_TRUE(apps);
     EXPECT_EQ(apps->getUnloadPath(), u"\\Windows\\Tarven Field App.unload");
     EXPECT_TRUE(apps->getFiles().empty());
 
     controller.setTargetPlatform(PLATFORM_WM6);
-    ASSERT_TRUE(makeOwnCabUninstaller(device.hal, controller, own));
+    ASSERT_TRUE(makeOwnCabUninstaller(device.hal, controller, controller, own));
     EXPECT_TRUE(std::dynamic_pointer_cast<WceloadCabUninstaller>(own));
     EXPECT_EQ(own->getProvider(), u"Tarven");
 
     controller.setTargetPlatform(PLATFORM_WIN64);
-    EXPECT_FALSE(makeOwnCabUninstaller(device.hal, controller, own));
+    EXPECT_FALSE(makeOwnCabUninstaller(device.hal, controller, controller, own));
     EXPECT_FALSE(own);
 }
 
@@ -240,7 +240,7 @@ TEST_F(CabRemoval, UninstallerCabEntryFollowsPlatformAndNames)
     };
     for (const Case& c : cases) {
         controller.setTargetPlatform(c.platform);
-        EXPECT_EQ(WceloadCabUninstaller::uninstallerEntryName(controller, c.provider, c.program), c.entry);
+        EXPECT_EQ(WceloadCabUninstaller::uninstallerEntryName(controller, controller, c.provider, c.program), c.entry);
     }
 }
 

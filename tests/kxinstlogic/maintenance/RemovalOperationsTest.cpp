@@ -23,12 +23,12 @@ public:
     {
     }
     DWORD getProgress() const override { return progress_; }
-    int run(InstallerController&, OperationProgress* progress) override
+    int run(const MaintenanceRun&, OperationProgress* progress) override
     {
         record_ += "run " + name_ + (progress != nullptr ? " " : "(no progress) ");
         return result_;
     }
-    int force(InstallerController&, OperationProgress*) override
+    int force(const MaintenanceRun&, OperationProgress*) override
     {
         record_ += "force " + name_ + " ";
         return forced_;

@@ -254,7 +254,7 @@ TEST_F(RemovalRules, ProgramsHoldingFilesAreClosedWhereTheDeviceCan)
         auto hal = std::make_shared<ClosingHal>();
         hal->canClose = c.canClose;
         hal->closeResult = c.closeResult;
-        AppClosingContext context(controller, hal);
+        AppClosingContext context(hal);
         EXPECT_EQ(context.closeLockingApps(c.list), c.result);
         EXPECT_EQ(hal->calls, c.calls);
         EXPECT_EQ(context.getState(), c.canClose ? AppClosingContext::Active : AppClosingContext::Unavailable);
@@ -264,7 +264,7 @@ TEST_F(RemovalRules, ProgramsHoldingFilesAreClosedWhereTheDeviceCan)
     // asked again.
     auto hal = std::make_shared<ClosingHal>();
     {
-        AppClosingContext context(controller, hal);
+        AppClosingContext context(hal);
         context.closeLockingApps({holder(u"a.exe")});
         context.closeLockingApps({holder(u"b.exe")});
         context.end();
@@ -273,7 +273,7 @@ TEST_F(RemovalRules, ProgramsHoldingFilesAreClosedWhereTheDeviceCan)
         context.closeLockingApps({});
     }
     EXPECT_EQ(hal->calls, "begin add42,1 close add42,1 close finish end begin finish end ");
-    AppClosingContext local(controller, device.hal);
+    AppClosingContext local(device.hal);
     EXPECT_FALSE(local.closeLockingApps({}));
     EXPECT_FALSE(local.closeLockingApps({}));
     EXPECT_EQ(local.getState(), AppClosingContext::Unavailable);

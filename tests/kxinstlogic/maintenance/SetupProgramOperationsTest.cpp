@@ -1,6 +1,7 @@
 // Removals that start an installed program's own "setup.exe": another product's features, and
 // another program in the target installation folder. The started program records its command
-// line on the device and exits with 7.
+// line on the device and exits with 7. The operations see a small stand-in for the run: its device
+// access and its target installation folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "kxinstlogic/FakeServices.h"
 #include "kxinstlogic/maintenance/MaintenanceTestSupport.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/instlogic/maintenance/SetupProgramRun.h"
@@ -44,22 +46,25 @@ protected:
     }
 
     MaintenanceDevice device;
-    InstallerController controller {device.hal, device.hal};
+    FakeDevice target {device.hal};
+    FakeFolders folders;
+    FakeFeatures features;
+    MaintenanceRun run {target, folders, features};
     ProductNames products;
 };
 
 TEST_F(SetupProgramOperations, FeatureRemovalsRunTheProductsOwnSetupInTurnWhateverItsExitCode)
 {
     // The running project merges into "merge projects"; another product is still found by its name.
-    setProperty(controller, ProjectProperty::MergeProject, u"Yes");
+    folders.targetInstallFolder = FolderServices::composeInstallFolder(*device.hal, true, u"{4B1D}");
     products.names = {{1, u"Survey Tools"}};
-    const CString setup = installSetup(InstallerController::composeInstallFolder(*device.hal, false, u"Survey Tools"));
+    const CString setup = installSetup(FolderServices::composeInstallFolder(*device.hal, false, u"Survey Tools"));
 
     UninstallFeatureOperation first(products, 1, 3, u"Maps");
     UninstallFeatureOperation second(products, 1, 3, u"Road Design");
     TestProgress progress;
-    EXPECT_EQ(first.run(controller, &progress), MaintenanceOperation::kDone);
-    EXPECT_EQ(second.run(controller, &progress), MaintenanceOperation::kDone);
+    EXPECT_EQ(first.run(run, &progress), MaintenanceOperation::kDone);
+    EXPECT_EQ(second.run(run, &progress), MaintenanceOperation::kDone);
 
     EXPECT_EQ(device.startedPrograms(),
               (std::vector<std::string> {started(setup, "dont_check_unique_instance uninstall_feature Maps"),
@@ -68,13 +73,12 @@ TEST_F(SetupProgramOperations, FeatureRemovalsRunTheProductsOwnSetupInTurnWhatev
 
 TEST_F(SetupProgramOperations, ProgramRemovalRunsTheSetupInTheTargetInstallationFolder)
 {
-    setProperty(controller, ProjectProperty::ProgramUuid, u"{4B1D}");
-    setProperty(controller, ProjectProperty::MergeProject, u"Yes");
-    const CString setup = installSetup(controller.getTargetInstallFolder());
+    folders.targetInstallFolder = FolderServices::composeInstallFolder(*device.hal, true, u"{4B1D}");
+    const CString setup = installSetup(folders.targetInstallFolder);
     ASSERT_NE(setup.Find(u"merge projects"), -1);
 
     UninstallProgramOperation operation;
-    EXPECT_EQ(operation.run(controller, nullptr), MaintenanceOperation::kDone);
+    EXPECT_EQ(operation.run(run, nullptr), MaintenanceOperation::kDone);
     EXPECT_EQ(device.startedPrograms(),
               std::vector<std::string> {started(setup, "uninstall_mode dont_check_unique_instance no_welcome")});
 }
@@ -82,7 +86,7 @@ TEST_F(SetupProgramOperations, ProgramRemovalRunsTheSetupInTheTargetInstallation
 TEST_F(SetupProgramOperations, FailsWithoutAProductNameOrAProgramAndCannotBeForced)
 {
     products.names = {{1, u"Survey Tools"}, {2, u""}};  // no "setup.exe" for product 1
-    setProperty(controller, ProjectProperty::ProgramUuid, u"{4B1D}");
+    folders.targetInstallFolder = FolderServices::composeInstallFolder(*device.hal, false, u"{4B1D}");
     struct Case {
         const char* name;
         std::shared_ptr<MaintenanceOperation> operation;
@@ -94,9 +98,9 @@ TEST_F(SetupProgramOperations, FailsWithoutAProductNameOrAProgramAndCannotBeForc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.operation->run(controller, nullptr), MaintenanceOperation::kFailed);
+        EXPECT_EQ(c.operation->run(run, nullptr), MaintenanceOperation::kFailed);
         EXPECT_EQ(c.operation->getProgress(), 0u);  // so the run offers to force it...
-        EXPECT_EQ(c.operation->force(controller, nullptr), MaintenanceOperation::kNotPossible);  // ...in vain
+        EXPECT_EQ(c.operation->force(run, nullptr), MaintenanceOperation::kNotPossible);  // ...in vain
     }
     EXPECT_TRUE(device.startedPrograms().empty());
 }

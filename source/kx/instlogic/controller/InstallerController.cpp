@@ -68,15 +68,6 @@ CString InstallerController::solveHalFolder(bool inputSide, const CString& text)
     return out;
 }
 
-CString InstallerController::composeInstallFolder(HalInterface& hal, bool merge, const CString& programId)
-{
-    CString folder;
-    hal.getInstallerPath(folder);
-    if (merge)
-        folder = joinPath(folder, u"merge projects");
-    return joinPath(folder, programId);
-}
-
 CString InstallerController::getTargetInstallFolder() const
 {
     const auto& properties = installData_->getProperties();

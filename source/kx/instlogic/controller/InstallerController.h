@@ -54,13 +54,7 @@ public:
     static constexpr int kRestoreNone = 0;
     static constexpr int kRestoreFailed = 1;
     static constexpr int kRestoreDone = 2;
-    // Install results.
-    static constexpr int kResultSuccess = 0;
-    static constexpr int kResultFailed = 1;
-    static constexpr int kResultNothingChanged = 2;
-    static constexpr int kResultCancelled = 3;
-    static constexpr int kResultRollbackFailed = 4;
-    static constexpr int kResultRolledBack = 5;
+    // The install results (kResult*) are the run services' own.
 
     // Makes the work folder on the input side (a failure shows later, where it is written to).
     InstallerController(std::shared_ptr<HalInterface> halIn, std::shared_ptr<HalInterface> halOut);
@@ -178,8 +172,6 @@ public:
     // text when the expansion fails.
     CString solveHalFolder(bool inputSide, const CString& text) const override;
 
-    // The device's installer folder, then "merge projects" when merging, then the program id.
-    static CString composeInstallFolder(HalInterface& hal, bool merge, const CString& programId);
     // The program's installation folder on the target.
     CString getTargetInstallFolder() const override;
 

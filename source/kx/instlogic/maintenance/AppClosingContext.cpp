@@ -3,11 +3,7 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "zellibs/zelutils/log/Log.h"
 
-AppClosingContext::AppClosingContext(InstallerController& controller, std::shared_ptr<HalInterface> halOut)
-    : controller_(controller), hal_(std::move(halOut))
-{
-    (void)controller_;
-}
+AppClosingContext::AppClosingContext(std::shared_ptr<HalInterface> halOut) : hal_(std::move(halOut)) { }
 
 AppClosingContext::~AppClosingContext()
 {

@@ -8,13 +8,11 @@
 #include "platform/base/WinTypes.h"
 #include "source/kx/core/hal/HalInterface.h"
 
-class InstallerController;
-
 class AppClosingContext {
 public:
     enum State : int { NotBegun = 0, Active = 1, Unavailable = 2 };
 
-    AppClosingContext(InstallerController& controller, std::shared_ptr<HalInterface> halOut);
+    explicit AppClosingContext(std::shared_ptr<HalInterface> halOut);
     // Ends a session still open.
     ~AppClosingContext();
     AppClosingContext(const AppClosingContext&) = delete;
@@ -29,7 +27,6 @@ public:
     int getState() const { return state_; }
 
 private:
-    InstallerController& controller_;
     std::shared_ptr<HalInterface> hal_;
     int state_ = NotBegun;
     DWORD handle_ = 0;

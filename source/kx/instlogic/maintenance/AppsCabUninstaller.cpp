@@ -9,7 +9,7 @@ AppsCabUninstaller::AppsCabUninstaller(std::shared_ptr<HalInterface> hal, const 
 {
 }
 
-int AppsCabUninstaller::run(InstallerController&, OperationProgress* progress)
+int AppsCabUninstaller::run(const MaintenanceRun&, OperationProgress* progress)
 {
     removedCount_ = 0;
     if (!waitForDevice(progress))
@@ -19,7 +19,7 @@ int AppsCabUninstaller::run(InstallerController&, OperationProgress* progress)
     return monitorCabUninstall(progress, unloadPath_);
 }
 
-int AppsCabUninstaller::force(InstallerController&, OperationProgress*)
+int AppsCabUninstaller::force(const MaintenanceRun&, OperationProgress*)
 {
     deleteListedFiles();
     hal().deleteFile(unloadPath_);

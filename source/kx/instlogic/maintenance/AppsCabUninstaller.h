@@ -12,9 +12,9 @@ public:
     const CString& getUnloadPath() const { return unloadPath_; }
 
     // Starts "unload.exe" and watches the ".unload" file: kFailed when it cannot be started.
-    int run(InstallerController& controller, OperationProgress* progress) override;
+    int run(const MaintenanceRun& run, OperationProgress* progress) override;
     // Deletes the listed files, the ".unload" file and the installation's registry key.
-    int force(InstallerController& controller, OperationProgress* progress) override;
+    int force(const MaintenanceRun& run, OperationProgress* progress) override;
 
 private:
     CString unloadPath_;

@@ -3,7 +3,6 @@
 #include "source/kx/core/hal/HalFindEnumerator.h"
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/maintenance/AppsCabUninstaller.h"
 #include "source/kx/instlogic/maintenance/CabFileLists.h"
 #include "source/kx/instlogic/maintenance/CabPaths.h"
@@ -32,9 +31,9 @@ CabMechanism mechanismOf(PlatformId platform)
 }
 
 // The names an earlier release was installed under; false when there are none to look for.
-bool earlierCabNames(InstallerController& controller, bool compareWithCurrent, CString& provider, CString& programName)
+bool earlierCabNames(const FeatureServices& features, bool compareWithCurrent, CString& provider, CString& programName)
 {
-    const std::shared_ptr<InstallData>& project = controller.getInstallData();
+    const std::shared_ptr<InstallData>& project = features.getInstallData();
     if (!project)
         return false;
     const PropertySet& properties = project->getProperties();
@@ -48,11 +47,11 @@ bool earlierCabNames(InstallerController& controller, bool compareWithCurrent, C
 
 // The earlier installation's names and where the device keeps it (`pathOf` the names), when that
 // place exists and is a folder or a file as asked.
-bool locateEarlier(HalInterface& hal, InstallerController& controller, bool compareWithCurrent,
+bool locateEarlier(HalInterface& hal, const FeatureServices& features, bool compareWithCurrent,
                    CString (*pathOf)(HalInterface&, const CString&, const CString&), bool wantFolder, CString& provider,
                    CString& programName, CString& path)
 {
-    if (!earlierCabNames(controller, compareWithCurrent, provider, programName))
+    if (!earlierCabNames(features, compareWithCurrent, provider, programName))
         return false;
     path = pathOf(hal, provider, programName);
     bool isFolder = false;
@@ -62,21 +61,20 @@ bool locateEarlier(HalInterface& hal, InstallerController& controller, bool comp
 }  // namespace
 
 std::shared_ptr<CabUninstaller> findUnloadInstallation(const std::shared_ptr<HalInterface>& hal,
-                                                       InstallerController& controller, bool compareWithCurrent)
+                                                       const FeatureServices& features, bool compareWithCurrent)
 {
     CString provider, programName, unloadPath;
-    if (!locateEarlier(*hal, controller, compareWithCurrent, getUnloadFilePath, false, provider, programName,
-                       unloadPath))
+    if (!locateEarlier(*hal, features, compareWithCurrent, getUnloadFilePath, false, provider, programName, unloadPath))
         return nullptr;
     return std::make_shared<AppsCabUninstaller>(hal, provider, programName, unloadPath,
                                                 readUnloadFileList(hal, unloadPath));
 }
 
 std::shared_ptr<CabUninstaller> findAppMgrInstallation(const std::shared_ptr<HalInterface>& hal,
-                                                       InstallerController& controller, bool compareWithCurrent)
+                                                       const FeatureServices& features, bool compareWithCurrent)
 {
     CString provider, programName, folder;
-    if (!locateEarlier(*hal, controller, compareWithCurrent, getAppMgrFolder, true, provider, programName, folder))
+    if (!locateEarlier(*hal, features, compareWithCurrent, getAppMgrFolder, true, provider, programName, folder))
         return nullptr;
     std::vector<CString> files;
     std::shared_ptr<HalFindEnumerator> entry;
@@ -90,17 +88,18 @@ std::shared_ptr<CabUninstaller> findAppMgrInstallation(const std::shared_ptr<Hal
     return std::make_shared<WceloadCabUninstaller>(hal, provider, programName, std::move(files));
 }
 
-bool findEarlierCabInstallation(const std::shared_ptr<HalInterface>& hal, InstallerController& controller,
-                                bool compareWithCurrent, std::vector<std::shared_ptr<MaintenanceOperation>>& operations)
+bool findEarlierCabInstallation(const std::shared_ptr<HalInterface>& hal, const DeviceServices& device,
+                                const FeatureServices& features, bool compareWithCurrent,
+                                std::vector<std::shared_ptr<MaintenanceOperation>>& operations)
 {
     operations.clear();
     std::shared_ptr<CabUninstaller> uninstaller;
-    switch (mechanismOf(controller.getTargetPlatform())) {
+    switch (mechanismOf(device.getTargetPlatform())) {
     case CabMechanism::AppMgr:
-        uninstaller = findAppMgrInstallation(hal, controller, compareWithCurrent);
+        uninstaller = findAppMgrInstallation(hal, features, compareWithCurrent);
         break;
     case CabMechanism::Unload:
-        uninstaller = findUnloadInstallation(hal, controller, compareWithCurrent);
+        uninstaller = findUnloadInstallation(hal, features, compareWithCurrent);
         break;
     case CabMechanism::None:
         break;
@@ -111,16 +110,16 @@ bool findEarlierCabInstallation(const std::shared_ptr<HalInterface>& hal, Instal
     return true;
 }
 
-bool makeOwnCabUninstaller(const std::shared_ptr<HalInterface>& hal, InstallerController& controller,
-                           std::shared_ptr<CabUninstaller>& uninstaller)
+bool makeOwnCabUninstaller(const std::shared_ptr<HalInterface>& hal, const DeviceServices& device,
+                           const FeatureServices& features, std::shared_ptr<CabUninstaller>& uninstaller)
 {
     uninstaller.reset();
-    const std::shared_ptr<InstallData>& project = controller.getInstallData();
+    const std::shared_ptr<InstallData>& project = features.getInstallData();
     if (!project)
         return false;
     const CString provider = project->getProperties().getCabProvider();
     const CString programName = project->getProperties().getCabProgramName();
-    switch (mechanismOf(controller.getTargetPlatform())) {
+    switch (mechanismOf(device.getTargetPlatform())) {
     case CabMechanism::AppMgr:
         uninstaller = std::make_shared<WceloadCabUninstaller>(hal, provider, programName, std::vector<CString>());
         break;

@@ -12,18 +12,18 @@
 // Empties the list, then appends the uninstaller of an earlier installation when the target has
 // one; true when it did. With `compareWithCurrent`, an installation under the project's own CAB
 // names is not an earlier one.
-bool findEarlierCabInstallation(const std::shared_ptr<HalInterface>& hal, InstallerController& controller,
-                                bool compareWithCurrent,
+bool findEarlierCabInstallation(const std::shared_ptr<HalInterface>& hal, const DeviceServices& device,
+                                const FeatureServices& features, bool compareWithCurrent,
                                 std::vector<std::shared_ptr<MaintenanceOperation>>& operations);
 
 // The earlier installation under the project's mobile CAB names, by its ".unload" file or by its
 // application manager folder; null when there is none.
 std::shared_ptr<CabUninstaller> findUnloadInstallation(const std::shared_ptr<HalInterface>& hal,
-                                                       InstallerController& controller, bool compareWithCurrent);
+                                                       const FeatureServices& features, bool compareWithCurrent);
 std::shared_ptr<CabUninstaller> findAppMgrInstallation(const std::shared_ptr<HalInterface>& hal,
-                                                       InstallerController& controller, bool compareWithCurrent);
+                                                       const FeatureServices& features, bool compareWithCurrent);
 
 // The uninstaller of the program's own CAB registration (the project's CAB names, no file list);
 // false and null on a platform without CAB installations.
-bool makeOwnCabUninstaller(const std::shared_ptr<HalInterface>& hal, InstallerController& controller,
-                           std::shared_ptr<CabUninstaller>& uninstaller);
+bool makeOwnCabUninstaller(const std::shared_ptr<HalInterface>& hal, const DeviceServices& device,
+                           const FeatureServices& features, std::shared_ptr<CabUninstaller>& uninstaller);

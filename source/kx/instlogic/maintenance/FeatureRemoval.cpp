@@ -5,7 +5,6 @@
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/content/ItemPath.h"
 #include "source/kx/core/model/entries/Feature.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
@@ -13,10 +12,14 @@
 #include "source/kx/instlogic/maintenance/FeatureRemovalServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
-FeatureRemoval::FeatureRemoval(InstallerController& controller, InstallationListener* listener,
-                               std::function<bool()> cancelled, FeatureRemovalServices& services)
-    : controller_(controller),
-      hal_(controller.getHalOut()),
+FeatureRemoval::FeatureRemoval(DeviceServices& device, FolderServices& folders, FeatureServices& features,
+                               RunServices& run, InstallationListener* listener, std::function<bool()> cancelled,
+                               FeatureRemovalServices& services)
+    : device_(device),
+      folders_(folders),
+      features_(features),
+      run_(run),
+      hal_(device.getHalOut()),
       listener_(listener),
       cancelled_(std::move(cancelled)),
       services_(services)
@@ -46,7 +49,7 @@ bool FeatureRemoval::run(const std::set<std::shared_ptr<Feature>>& features, boo
         services_.runRemovalScripts(*feature);
     for (const auto& feature : features)
         services_.unregisterFiles(*feature);
-    const auto& log = controller_.getInstalledLog();
+    const auto& log = features_.getInstalledLog();
     for (const auto& feature : features) {
         if (cancelled_())
             break;
@@ -58,7 +61,7 @@ bool FeatureRemoval::run(const std::set<std::shared_ptr<Feature>>& features, boo
             registryKept_ = true;
         if (!keepLog && log)
             log->removeFeature(feature);
-        controller_.setMadeChanges(true);
+        run_.setMadeChanges(true);
         if (closing_ != nullptr)
             closing_->end();
     }
@@ -70,7 +73,7 @@ bool FeatureRemoval::run(const std::set<std::shared_ptr<Feature>>& features, boo
 void FeatureRemoval::countFolders()
 {
     folderOwners_.clear();
-    const auto& log = controller_.getInstalledLog();
+    const auto& log = features_.getInstalledLog();
     if (!log)
         return;
     for (int i = 0; i < log->getFeatureCount(); ++i) {
@@ -91,14 +94,14 @@ void FeatureRemoval::countFolder(const FileEntryBase& folder)
 
 void FeatureRemoval::removeShortcuts(const std::shared_ptr<Feature>& feature)
 {
-    const bool allUsers = controller_.isForAllUsers();
-    const int mode = controller_.getWizardMode();
-    const auto& log = controller_.getInstalledLog();
+    const bool allUsers = device_.isForAllUsers();
+    const int mode = run_.getWizardMode();
+    const auto& log = features_.getInstalledLog();
     const bool installed = log && log->findFeature(feature->getName()) != nullptr;
     for (int i = 0; i < feature->getShortcutCount(); ++i) {
         const Shortcut& shortcut = *feature->getShortcut(i);
         if (mode != WIZARD_MODE_REPAIR_BROKEN && mode != WIZARD_MODE_REPAIR &&
-            (!installed || !controller_.isFeatureSelected(feature))) {
+            (!installed || !features_.isFeatureSelected(feature))) {
             hal_->beforeShortcutRemoval1(shortcut, allUsers);
             hal_->beforeShortcutRemoval2(shortcut, allUsers);
         }
@@ -167,15 +170,15 @@ bool FeatureRemoval::releaseFolder(const CString& path)
 
 CString FeatureRemoval::devicePathOf(const FileEntryBase& entry) const
 {
-    return installedEntryDevicePath(controller_, *hal_, entry);
+    return installedEntryDevicePath(folders_, *hal_, entry);
 }
 
-CString installedEntryDevicePath(const InstallerController& controller, HalInterface& hal, const FileEntryBase& entry)
+CString installedEntryDevicePath(const FolderServices& folders, HalInterface& hal, const FileEntryBase& entry)
 {
     const auto [top, below] = splitItemPath(entry);
     CString folder = top;
     if (top.Left(1) == u"<") {
-        if (!controller.expandTokens(top, hal, folder)) {
+        if (!folders.expandTokens(top, hal, folder)) {
             LogPrintf(u"Folder %s cannot be expanded", top.GetString());
             return CString();
         }

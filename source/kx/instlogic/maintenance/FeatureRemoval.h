@@ -11,6 +11,11 @@
 
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/maintenance/FileRemovalPolicy.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
+#include "source/kx/instlogic/services/Offers.h"
+#include "source/kx/instlogic/services/RunServices.h"
 
 class AppClosingContext;
 class Feature;
@@ -18,17 +23,23 @@ class FeatureRemovalServices;
 class FileEntryBase;
 class HalInterface;
 class InstallationListener;
-class InstallerController;
 
 // The device path of a content-tree entry of the installed log, its top-level folder token expanded
 // on the device access; empty when that token cannot be expanded.
-CString installedEntryDevicePath(const InstallerController& controller, HalInterface& hal, const FileEntryBase& entry);
+CString installedEntryDevicePath(const FolderServices& folders, HalInterface& hal, const FileEntryBase& entry);
 
 class FeatureRemoval {
 public:
-    // `cancelled` answers whether the run was cancelled; the listener may be absent.
-    FeatureRemoval(InstallerController& controller, InstallationListener* listener, std::function<bool()> cancelled,
-                   FeatureRemovalServices& services);
+    // The run's device accesses, folders, project and state; `cancelled` answers whether the run
+    // was cancelled; the listener may be absent.
+    FeatureRemoval(DeviceServices& device, FolderServices& folders, FeatureServices& features, RunServices& run,
+                   InstallationListener* listener, std::function<bool()> cancelled, FeatureRemovalServices& services);
+    template <Offers<DeviceServices, FolderServices, FeatureServices, RunServices> Run>
+    FeatureRemoval(Run& run, InstallationListener* listener, std::function<bool()> cancelled,
+                   FeatureRemovalServices& services)
+        : FeatureRemoval(run, run, run, run, listener, std::move(cancelled), services)
+    {
+    }
 
     // The policy of each feature; without one every file is deleted.
     void setPolicies(FileRemovalPolicies policyFor) { policyFor_ = std::move(policyFor); }
@@ -56,7 +67,10 @@ private:
     // The folder loses one owner; true when it had no other.
     bool releaseFolder(const CString& path);
 
-    InstallerController& controller_;
+    DeviceServices& device_;
+    FolderServices& folders_;
+    FeatureServices& features_;
+    RunServices& run_;
     std::shared_ptr<HalInterface> hal_;
     InstallationListener* listener_;
     std::function<bool()> cancelled_;

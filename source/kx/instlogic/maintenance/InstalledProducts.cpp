@@ -2,11 +2,12 @@
 
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalPaths.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
-InstalledProducts::InstalledProducts(InstallerController& controller) : controller_(controller) { }
+InstalledProducts::InstalledProducts(DeviceServices& device) : device_(device) { }
 
 InstalledProducts::~InstalledProducts() = default;
 
@@ -19,8 +20,8 @@ int InstalledProducts::load(const CString& name)
             return found->second;
     }
     // The log is read and parsed without the lock: other threads may use the table meanwhile.
-    const auto hal = controller_.getHalOut();
-    const CString path = joinPath(InstallerController::composeInstallFolder(*hal, false, name), u"InstalledLog.xml");
+    const auto hal = device_.getHalOut();
+    const CString path = joinPath(FolderServices::composeInstallFolder(*hal, false, name), u"InstalledLog.xml");
     auto product = std::make_shared<InstalledProduct>();
     product->name = name;
     std::vector<std::uint8_t> bytes;

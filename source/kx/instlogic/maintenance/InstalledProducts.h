@@ -14,12 +14,13 @@
 #include "source/kx/instlogic/maintenance/InstalledProduct.h"
 #include "source/kx/instlogic/maintenance/InstalledProductNames.h"
 
-class InstallerController;
+class DeviceServices;
 class InstalledLog;
 
 class InstalledProducts : public InstalledProductNames, public ScriptProductTable {
 public:
-    explicit InstalledProducts(InstallerController& controller);
+    // The device accesses are not owned and outlive the table.
+    explicit InstalledProducts(DeviceServices& device);
     ~InstalledProducts() override;
     InstalledProducts(const InstalledProducts&) = delete;
     InstalledProducts& operator=(const InstalledProducts&) = delete;
@@ -44,7 +45,7 @@ private:
     std::shared_ptr<InstalledProduct> findLocked(int handle) const;
 
     mutable std::mutex lock_;
-    InstallerController& controller_;
+    DeviceServices& device_;
     std::vector<std::shared_ptr<InstalledProduct>> products_;
     std::map<CString, int> handlesByName_;
 };

@@ -7,8 +7,27 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 #include "source/kx/core/hal/OperationProgress.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
+#include "source/kx/instlogic/services/Offers.h"
 
-class InstallerController;
+// What an operation sees of the run: its device accesses and target, its folders and its project.
+struct MaintenanceRun {
+    MaintenanceRun(DeviceServices& device, FolderServices& folders, FeatureServices& features)
+        : device(device), folders(folders), features(features)
+    {
+    }
+    // The run that offers all three, such as the controller.
+    template <Offers<DeviceServices, FolderServices, FeatureServices> Run>
+    MaintenanceRun(Run& run) : MaintenanceRun(run, run, run)
+    {
+    }
+
+    DeviceServices& device;
+    FolderServices& folders;
+    FeatureServices& features;
+};
 
 class MaintenanceOperation {
 public:
@@ -29,11 +48,11 @@ public:
     // How much of the removal has visibly happened; 0 means nothing yet, so forcing is safe to offer.
     virtual DWORD getProgress() const { return 0; }
     // Carries the removal out; `progress` may be null (no cancel, no reports, no questions).
-    virtual int run(InstallerController& controller, OperationProgress* progress) = 0;
+    virtual int run(const MaintenanceRun& run, OperationProgress* progress) = 0;
     // Removes what is left by other means after run failed: kForced or kNotPossible.
-    virtual int force(InstallerController& controller, OperationProgress* progress)
+    virtual int force(const MaintenanceRun& run, OperationProgress* progress)
     {
-        (void)controller;
+        (void)run;
         (void)progress;
         return kNotPossible;
     }

@@ -8,7 +8,7 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/InstallerOptions.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/maintenance/FeatureRemoval.h"
@@ -37,22 +37,28 @@ CString normalisedNoCase(CString path)
 
 }  // namespace
 
-ProgramRemoval::ProgramRemoval(InstallerController& controller, InstallationListener* listener,
-                               std::function<bool()> cancelled)
-    : controller_(controller), hal_(controller.getHalOut()), listener_(listener), cancelled_(std::move(cancelled))
+ProgramRemoval::ProgramRemoval(DeviceServices& device, FolderServices& folders, FeatureServices& features,
+                               RunServices& run, InstallationListener* listener, std::function<bool()> cancelled)
+    : device_(device),
+      folders_(folders),
+      features_(features),
+      run_(run),
+      hal_(device.getHalOut()),
+      listener_(listener),
+      cancelled_(std::move(cancelled))
 {
 }
 
 const InstallerOptions& ProgramRemoval::options() const
 {
-    return controller_.getStartOptions();
+    return run_.getOptions();
 }
 
 bool ProgramRemoval::isProgramRunning()
 {
     if (options().updateSilently)
         return false;
-    const CString destination = controller_.getPathContext().getBaseFolder();
+    const CString destination = folders_.getPathContext().getBaseFolder();
     for (;;) {
         const bool running = searchRunningProgram(destination);
         if (!running || listener_ == nullptr || !listener_->askRetryUninstall())
@@ -90,15 +96,15 @@ bool ProgramRemoval::searchRunningProgram(const CString& folder)
 
 void ProgramRemoval::wipeDestination()
 {
-    const auto& properties = controller_.getInstallData()->getProperties();
-    if (!controller_.getDestinationChoice() || !properties.isWipeAllowed())
+    const auto& properties = features_.getInstallData()->getProperties();
+    if (!run_.getDestinationChoice() || !properties.isWipeAllowed())
         return;
     if (listener_ != nullptr)
         listener_->wipeStarted();
-    std::vector<CString> folders {withoutTrailingSeparators(controller_.getPathContext().getBaseFolder())};
+    std::vector<CString> folders {withoutTrailingSeparators(folders_.getPathContext().getBaseFolder())};
     for (const CString& extra : properties.getWipeExtraFolders()) {
         CString expanded;
-        if (!controller_.expandTokens(extra, *hal_, expanded))
+        if (!folders_.expandTokens(extra, *hal_, expanded))
             continue;
         expanded = withoutTrailingSeparators(expanded);
         const CString key = normalisedNoCase(expanded);
@@ -112,16 +118,16 @@ void ProgramRemoval::wipeDestination()
 CString ProgramRemoval::installationFilesFolder() const
 {
     if (!options().forMobile)
-        return controller_.getTargetInstallFolder();
+        return folders_.getTargetInstallFolder();
     CString folder;
-    controller_.getHalIn()->getInstallerPath(folder);
-    return joinPath(folder, controller_.getInstallData()->getProperties().getProgramUuid() + u"-forMobile");
+    device_.getHalIn()->getInstallerPath(folder);
+    return joinPath(folder, features_.getInstallData()->getProperties().getProgramUuid() + u"-forMobile");
 }
 
 void ProgramRemoval::removeInstallationFiles()
 {
     const CString folder = installationFilesFolder();
-    const CString installedLog = normalisedNoCase(controller_.installedLogPath(*hal_));
+    const CString installedLog = normalisedNoCase(folders_.installedLogPath(*hal_));
     std::shared_ptr<HalFindEnumerator> entry;
     if (hal_->findFirst(folder, entry)) {
         std::vector<CString> files;
@@ -145,7 +151,7 @@ void ProgramRemoval::removeInstallationFiles()
 
 void ProgramRemoval::removeInstalledLog()
 {
-    const CString log = controller_.installedLogPath(*hal_);
+    const CString log = folders_.installedLogPath(*hal_);
     if (hal_->exists(log, nullptr) && !hal_->deleteFile(log))
         LogPrintf(u"File %s stays (error %u)", log.GetString(), static_cast<unsigned>(hal_->getLastError()));
     removeEmptyInstallationFolders();
@@ -184,14 +190,14 @@ bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalSe
             listener_->oldInstallationRemovalFinished();
         if (!removed)
             return false;
-        controller_.setMadeChanges(true);
+        run_.setMadeChanges(true);
     }
     bool done = true;
-    const auto& log = controller_.getInstalledLog();
-    if (controller_.isInstalledLogUnreadable()) {
+    const auto& log = features_.getInstalledLog();
+    if (features_.isInstalledLogUnreadable()) {
         // Without its log the removal cannot know what to take away: nothing removed is no success.
         LogFailureReason(u"The installed log %s cannot be read: nothing was removed",
-                         controller_.installedLogPath(*hal_).GetString());
+                         folders_.installedLogPath(*hal_).GetString());
         done = false;
     } else if (log && log->getFeatureCount() > 0) {
         if (listener_ != nullptr)
@@ -210,7 +216,7 @@ bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalSe
         if (done) {
             wipeDestination();
             removeInstallationFiles();
-            const CString destination = controller_.getPathContext().getBaseFolder();
+            const CString destination = folders_.getPathContext().getBaseFolder();
             hal_->deleteFile(joinPath(destination, u"_install.xml"));
             hal_->deleteFile(joinPath(destination, u"_config.xml"));
             if (!options().uninstallMode)
@@ -228,7 +234,7 @@ bool ProgramRemoval::uninstallProgram(FeatureRemoval& features, FeatureRemovalSe
         if (done) {
             listener_->installSucceeded();
         } else {
-            controller_.setInstallResult(InstallerController::kResultFailed);
+            run_.setInstallResult(RunServices::kResultFailed);
             listener_->installFailed(0);
         }
     }

@@ -8,18 +8,29 @@
 #include <memory>
 
 #include "platform/base/CString.h"
+#include "source/kx/instlogic/services/DeviceServices.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
+#include "source/kx/instlogic/services/FolderServices.h"
+#include "source/kx/instlogic/services/Offers.h"
+#include "source/kx/instlogic/services/RunServices.h"
 
 class FeatureRemoval;
 class FeatureRemovalServices;
 class HalInterface;
 class InstallationListener;
-class InstallerController;
 struct InstallerOptions;
 
 class ProgramRemoval {
 public:
-    // `cancelled` answers whether the run was cancelled; the listener may be absent.
-    ProgramRemoval(InstallerController& controller, InstallationListener* listener, std::function<bool()> cancelled);
+    // The run's device accesses, folders, project and state; `cancelled` answers whether the run
+    // was cancelled; the listener may be absent.
+    ProgramRemoval(DeviceServices& device, FolderServices& folders, FeatureServices& features, RunServices& run,
+                   InstallationListener* listener, std::function<bool()> cancelled);
+    template <Offers<DeviceServices, FolderServices, FeatureServices, RunServices> Run>
+    ProgramRemoval(Run& run, InstallationListener* listener, std::function<bool()> cancelled)
+        : ProgramRemoval(run, run, run, run, listener, std::move(cancelled))
+    {
+    }
 
     // True when an ".exe" of the destination tree cannot be opened for writing and the user does
     // not get it closed (the listener is asked whether to look again). Never with update_silently.
@@ -28,7 +39,7 @@ public:
     // project allows it.
     void wipeDestination();
     bool hasRemovalOperations() const;
-    // Runs the controller's removal operations in order, offering to force one that failed before
+    // Runs the run's removal operations in order, offering to force one that failed before
     // anything of it was removed; false when one failed or was stopped.
     bool runRemovalOperations();
     // Runs the uninstall operation of the program's own CAB registration, whatever its result.
@@ -54,7 +65,10 @@ private:
     const InstallerOptions& options() const;
     CString installationFilesFolder() const;
 
-    InstallerController& controller_;
+    DeviceServices& device_;
+    FolderServices& folders_;
+    FeatureServices& features_;
+    RunServices& run_;
     std::shared_ptr<HalInterface> hal_;
     InstallationListener* listener_;
     std::function<bool()> cancelled_;

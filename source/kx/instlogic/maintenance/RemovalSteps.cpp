@@ -5,7 +5,6 @@
 #include "source/kx/core/model/components/FeatureScript.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
 #include "source/kx/core/model/entries/Feature.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/RemovalPolicy.h"
@@ -17,6 +16,7 @@
 #include "source/kx/instlogic/registration/FeatureScriptStep.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 namespace {
 
@@ -24,18 +24,15 @@ namespace {
 // unregistration of its files, its update script, its registry values and file associations.
 class RunRemovalServices : public FeatureRemovalServices {
 public:
-    RunRemovalServices(InstallerController& controller, InstallationProcess* process)
-        : controller_(controller),
-          process_(process),
-          hal_(controller.getHalOut()),
-          registrar_(controller, *hal_, files_, nullptr)
+    RunRemovalServices(InstallerServices& run, InstallationProcess* process)
+        : run_(run), process_(process), hal_(run.getHalOut()), registrar_(run, *hal_, files_, nullptr)
     {
     }
     void runRemovalScripts(const Feature& feature) override
     {
         for (int i = 0; i < feature.getScriptCount(); ++i)
             if (feature.getScript(i)->getExecutionTime() == FEATURE_SCRIPT_ON_UNINSTALL)
-                runFeatureScriptByName(controller_, feature.getScript(i)->getName());
+                runFeatureScriptByName(run_, feature.getScript(i)->getName());
     }
     void unregisterFiles(const Feature& feature) override { registrar_.registerFiles(feature, false); }
     void runUpdateScript(const Feature& feature) override
@@ -47,7 +44,7 @@ public:
     bool removeFileAssociations(const Feature& feature) override { return registrar_.removeFileAssociations(feature); }
 
 private:
-    InstallerController& controller_;
+    InstallerServices& run_;
     InstallationProcess* process_;
     std::shared_ptr<HalInterface> hal_;
     FileRegistrar files_;
@@ -71,57 +68,53 @@ FileRemovalPolicy planPolicy(const std::shared_ptr<UpdatePlan>& plan, const std:
     return result;
 }
 
-std::function<bool()> cancelTest(InstallationProcess* process, InstallerController& controller)
+std::function<bool()> cancelTest(InstallationProcess* process, RunServices& run)
 {
-    return [process, &controller] {
-        return controller.isCancelRequested() || (process != nullptr && process->removalsStop());
-    };
+    return [process, &run] { return run.isCancelRequested() || (process != nullptr && process->removalsStop()); };
 }
 
 }  // namespace
 
 bool InstallationSteps::isProgramRunning()
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return false;
-    return ProgramRemoval(*controller_, removalListener_, cancelTest(removalProcess_, *controller_)).isProgramRunning();
+    return ProgramRemoval(*services_, removalListener_, cancelTest(removalProcess_, *services_)).isProgramRunning();
 }
 
 bool InstallationSteps::hasRemovalOperations()
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return false;
-    return ProgramRemoval(*controller_, removalListener_, cancelTest(removalProcess_, *controller_))
-            .hasRemovalOperations();
+    return ProgramRemoval(*services_, removalListener_, cancelTest(removalProcess_, *services_)).hasRemovalOperations();
 }
 
 bool InstallationSteps::runRemovalOperations()
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return true;
-    return ProgramRemoval(*controller_, removalListener_, cancelTest(removalProcess_, *controller_))
-            .runRemovalOperations();
+    return ProgramRemoval(*services_, removalListener_, cancelTest(removalProcess_, *services_)).runRemovalOperations();
 }
 
 void InstallationSteps::wipeDestination()
 {
-    if (controller_ != nullptr)
-        ProgramRemoval(*controller_, removalListener_, cancelTest(removalProcess_, *controller_)).wipeDestination();
+    if (services_ != nullptr)
+        ProgramRemoval(*services_, removalListener_, cancelTest(removalProcess_, *services_)).wipeDestination();
 }
 
 bool InstallationSteps::removeFeatures(const std::set<std::shared_ptr<Feature>>& features, bool keepLog)
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return false;
-    RunRemovalServices services(*controller_, removalProcess_);
-    FeatureRemoval removal(*controller_, removalListener_, cancelTest(removalProcess_, *controller_), services);
+    RunRemovalServices services(*services_, removalProcess_);
+    FeatureRemoval removal(*services_, removalListener_, cancelTest(removalProcess_, *services_), services);
     FileRemovalPolicies policies = removalPolicies_;
-    const auto plan = controller_->getUpdatePlan();
+    const auto plan = services_->getUpdatePlan();
     if (!policies && plan)
         policies = [plan](const std::shared_ptr<Feature>& feature) { return planPolicy(plan, feature); };
     removal.setPolicies(policies);
     if (!closingContext_)
-        closingContext_ = std::make_shared<AppClosingContext>(*controller_, controller_->getHalOut());
+        closingContext_ = std::make_shared<AppClosingContext>(services_->getHalOut());
     removal.setClosingContext(closingContext_.get());
     const bool removed = removal.run(features, keepLog);
     registryRemovalsLost_ = registryRemovalsLost_ || removal.registryKept();
@@ -133,7 +126,7 @@ bool InstallationSteps::removeFeatures(const std::set<std::shared_ptr<Feature>>&
 bool InstallationSteps::uninstallFeatures()
 {
     if (removalProcess_ != nullptr) {
-        const auto plan = controller_ != nullptr ? controller_->getUpdatePlan() : nullptr;
+        const auto plan = services_ != nullptr ? services_->getUpdatePlan() : nullptr;
         return removeFeatures(removalProcess_->getFeaturesToUninstall(), plan && plan->isRollbackRunning());
     }
     std::set<std::shared_ptr<Feature>> toInstall, toUninstall;
@@ -143,21 +136,21 @@ bool InstallationSteps::uninstallFeatures()
 
 bool InstallationSteps::uninstallProgram()
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return true;
-    RunRemovalServices services(*controller_, removalProcess_);
-    const auto cancelled = cancelTest(removalProcess_, *controller_);
-    FeatureRemoval features(*controller_, removalListener_, cancelled, services);
+    RunRemovalServices services(*services_, removalProcess_);
+    const auto cancelled = cancelTest(removalProcess_, *services_);
+    FeatureRemoval features(*services_, removalListener_, cancelled, services);
     features.setPolicies(removalPolicies_);
     const std::uint64_t total = removalProcess_ != nullptr ? removalProcess_->getTotalBytes() : 0;
-    return ProgramRemoval(*controller_, removalListener_, cancelled).uninstallProgram(features, services, total);
+    return ProgramRemoval(*services_, removalListener_, cancelled).uninstallProgram(features, services, total);
 }
 
 bool InstallationSteps::closeLockingApps(const std::vector<LockingProcess>& processes)
 {
-    if (controller_ == nullptr)
+    if (services_ == nullptr)
         return false;
     if (!closingContext_)
-        closingContext_ = std::make_shared<AppClosingContext>(*controller_, controller_->getHalOut());
+        closingContext_ = std::make_shared<AppClosingContext>(services_->getHalOut());
     return closingContext_->closeLockingApps(processes);
 }

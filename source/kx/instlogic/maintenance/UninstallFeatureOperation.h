@@ -12,7 +12,7 @@ public:
                               const CString& feature);
 
     // kFailed for a handle without a name or a program that cannot be started.
-    int run(InstallerController& controller, OperationProgress* progress) override;
+    int run(const MaintenanceRun& run, OperationProgress* progress) override;
 
     int getProductHandle() const { return productHandle_; }
     int getActionCode() const { return actionCode_; }

@@ -7,5 +7,5 @@
 class UninstallProgramOperation : public MaintenanceOperation {
 public:
     // kFailed when the program cannot be started.
-    int run(InstallerController& controller, OperationProgress* progress) override;
+    int run(const MaintenanceRun& run, OperationProgress* progress) override;
 };

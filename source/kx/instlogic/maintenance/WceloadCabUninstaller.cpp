@@ -3,7 +3,6 @@
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/maintenance/CabPaths.h"
 
 namespace {
@@ -16,18 +15,18 @@ bool createEmptyFile(HalInterface& hal, const CString& path)
 
 }  // namespace
 
-CString WceloadCabUninstaller::uninstallerEntryName(InstallerController& controller, const CString& provider,
-                                                    const CString& programName)
+CString WceloadCabUninstaller::uninstallerEntryName(const DeviceServices& device, const FeatureServices& features,
+                                                    const CString& provider, const CString& programName)
 {
-    const std::shared_ptr<InstallData>& project = controller.getInstallData();
+    const std::shared_ptr<InstallData>& project = features.getInstallData();
     const bool own = project && provider == project->getProperties().getCabProvider() &&
                      programName == project->getProperties().getCabProgramName();
-    CString name = controller.getTargetPlatform() == PLATFORM_WM6 ? u"SignedCabUninstaller" : u"CabUninstaller";
+    CString name = device.getTargetPlatform() == PLATFORM_WM6 ? u"SignedCabUninstaller" : u"CabUninstaller";
     name += own ? u"New" : u"Legacy";
     return name;
 }
 
-int WceloadCabUninstaller::run(InstallerController& controller, OperationProgress* progress)
+int WceloadCabUninstaller::run(const MaintenanceRun& run, OperationProgress* progress)
 {
     removedCount_ = 0;
     if (!waitForDevice(progress))
@@ -36,9 +35,9 @@ int WceloadCabUninstaller::run(InstallerController& controller, OperationProgres
     if (!createDirectoryRec(hal(), getCabRemovalFolder(hal())) || !createEmptyFile(hal(), marker))
         return kFailed;
     std::vector<std::uint8_t> cab;
-    PayloadArchive& archive = controller.getPayloadArchive();
+    PayloadArchive& archive = run.device.getPayloadArchive();
     const CString cabPath = getUninstallerCabPath(hal());
-    if (!archive.extractToBuffer(uninstallerEntryName(controller, getProvider(), getProgramName()), cab))
+    if (!archive.extractToBuffer(uninstallerEntryName(run.device, run.features, getProvider(), getProgramName()), cab))
         return kFailed;
     if (!writeWholeFile(sharedHal(), cab, cabPath))
         return kFailed;
@@ -47,7 +46,7 @@ int WceloadCabUninstaller::run(InstallerController& controller, OperationProgres
     return monitorCabUninstall(progress, marker);
 }
 
-int WceloadCabUninstaller::force(InstallerController&, OperationProgress*)
+int WceloadCabUninstaller::force(const MaintenanceRun&, OperationProgress*)
 {
     deleteListedFiles();
     return kForced;

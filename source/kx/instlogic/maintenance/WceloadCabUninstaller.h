@@ -11,12 +11,12 @@ public:
 
     // The payload entry of the uninstaller CAB: "Signed..." for the application manager's platform,
     // "...New" when the names are the project's own, "...Legacy" for the names of an older release.
-    static CString uninstallerEntryName(InstallerController& controller, const CString& provider,
-                                        const CString& programName);
+    static CString uninstallerEntryName(const DeviceServices& device, const FeatureServices& features,
+                                        const CString& provider, const CString& programName);
 
     // Writes the done marker and the uninstaller CAB, starts "wceload.exe" and watches the marker:
     // kFailed when any of that fails (a missing payload entry among them).
-    int run(InstallerController& controller, OperationProgress* progress) override;
+    int run(const MaintenanceRun& run, OperationProgress* progress) override;
     // Deletes the listed files.
-    int force(InstallerController& controller, OperationProgress* progress) override;
+    int force(const MaintenanceRun& run, OperationProgress* progress) override;
 };

@@ -34,6 +34,10 @@ public:
     // The installer program's device path.
     virtual CString getProgramPath() const = 0;
 
+    // The device's installer folder, then "merge projects" when merging, then the program id: the
+    // installation folder of this program or of another installed product.
+    static CString composeInstallFolder(HalInterface& hal, bool merge, const CString& programId);
+
 protected:
     ~FolderServices() = default;
 };

@@ -22,7 +22,7 @@ class RunServices {
 public:
     // The stop flag that the steps poll; once true no new step starts.
     virtual bool isCancelRequested() const = 0;
-    // The install result (InstallerController::kResult*).
+    // The install result (kResult* below).
     virtual int getInstallResult() const = 0;
     virtual void setInstallResult(int code) = 0;
     virtual bool hasMadeChanges() const = 0;
@@ -70,6 +70,14 @@ public:
     // Scripts that the installation thread runs stop once the run is cancelled.
     virtual const std::atomic<bool>& getScriptCancelFlag() const = 0;
     virtual void cancelScripts() = 0;
+
+    // Install results.
+    static constexpr int kResultSuccess = 0;
+    static constexpr int kResultFailed = 1;
+    static constexpr int kResultNothingChanged = 2;
+    static constexpr int kResultCancelled = 3;
+    static constexpr int kResultRollbackFailed = 4;
+    static constexpr int kResultRolledBack = 5;
 
 protected:
     ~RunServices() = default;
