@@ -51,6 +51,7 @@ BELOW_CONTROLLER = [
     "source/kx/instlogic/backup",
     "source/kx/instlogic/download",
     "source/kx/instlogic/registration",
+    "source/kx/instlogic/lua",
 ]
 
 INTERNAL = "platform/os/internal"
