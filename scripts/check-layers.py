@@ -52,6 +52,8 @@ BELOW_CONTROLLER = [
     "source/kx/instlogic/download",
     "source/kx/instlogic/maintenance",
     "source/kx/instlogic/registration",
+    "source/kx/instlogic/lua",
+    "source/kx/instlogic/actions",
 ]
 
 INTERNAL = "platform/os/internal"

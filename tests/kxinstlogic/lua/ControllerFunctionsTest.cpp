@@ -1,16 +1,18 @@
-// The KX_ functions that act on the run's controller, driven from a project script (a UTF-16
-// file, as projects ship them) against an emulated device: what each call returns, and what it
-// leaves in the controller, the project and on the device (programs started, shell requests).
+// The KX_ functions that act on the run, driven from a project script (a UTF-16 file, as projects
+// ship them) against an emulated device: what each call returns, and what it leaves in the run, the
+// project and on the device (programs started, shell requests). The run is a stand-in that offers
+// only what the functions read and set of it.
 // The fixture is UTF-16LE with a byte-order mark, written from UTF-8 text with
 // { printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE script_api.utf8.lua; } > script_api.lua
 #include <map>
+#include <set>
 
 #include "common/PeerProgram.h"
 #include "kxinstlogic/LogCapture.h"
+#include "kxinstlogic/StubServices.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
-#include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/core/model/project/ProjectInstallData.h"
+#include "source/kx/core/model/variables/TokenExpansion.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/lua/ScriptApplication.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
@@ -71,6 +73,58 @@ private:
     std::map<int, std::shared_ptr<InstalledLog>> logs_;
 };
 
+// What the KX_ functions see of the run: one device access for both sides, the project with its
+// selection, the installation folder for the tokens, the language, and the state scripts set.
+class ScriptRun : public StubServices {
+public:
+    std::shared_ptr<HalInterface> getHalIn() const override { return hal; }
+    std::shared_ptr<HalInterface> getHalInAdmin() const override { return hal; }
+    std::shared_ptr<HalInterface> getHalOut() const override { return hal; }
+    std::shared_ptr<HalInterface> getHalOutAdmin() const override { return hal; }
+
+    bool expandTokens(const CString& text, HalInterface& device, CString& out) const override
+    {
+        return expandTokensForDevice(text, *project, true, device, installFolder, out);
+    }
+    CString solveHalFolder(bool, const CString& text) const override
+    {
+        CString out;
+        if (!expandTokens(text, *hal, out))
+            out.Empty();
+        return out;
+    }
+
+    const std::shared_ptr<InstallData>& getInstallData() const override { return project; }
+    bool isFeatureSelected(const std::shared_ptr<Feature>& feature) const override
+    {
+        return selected.count(feature) != 0;
+    }
+
+    std::int32_t getRedistLastError() const override { return redistLastError; }
+    void setRedistLastError(std::int32_t code) override { redistLastError = code; }
+    bool hasMadeChanges() const override { return false; }
+    void setFeaturePageCanGoNext(bool value) override { featurePageCanGoNext = value; }
+    void setLaunchProgramOverride(const CString& first, const CString& program) override
+    {
+        launchFirst = first;
+        launchProgram = program;
+    }
+    ScriptProductTable* getScriptProducts() override { return products.get(); }
+
+    std::uint16_t getLanguageId() const override { return 1031; }
+    void getCustomLanguageFileName(CString& name) const override { name = u"Deutsch"; }
+
+    std::shared_ptr<HalInterface> hal;
+    std::shared_ptr<InstallData> project = ProjectInstallData::create();
+    std::set<std::shared_ptr<Feature>> selected;
+    CString installFolder;
+    std::int32_t redistLastError = 0;
+    bool featurePageCanGoNext = true;
+    CString launchFirst;
+    CString launchProgram;
+    std::shared_ptr<ScriptProductTable> products;
+};
+
 class ControllerScriptDevice : public TempDeviceRoot {
 public:
     ControllerScriptDevice() : TempDeviceRoot("kxapi")
@@ -80,19 +134,19 @@ public:
         write("Scripts/script_api.lua", readHost(kApiFixture));
         // A desktop target: its system folder holds the desktop installer.
         profile("[DeviceTools]\nMsiexecExitCode=3\nRegAsmExitCode=0\n[SpecialFolders]\n37=\\Windows\\System32\n");
-        const auto features = controller.getInstallData()->getFeatureRoot();
+        const auto features = run.project->getFeatureRoot();
         features->addSubFeature(main);
         features->addSubFeature(help);
-        controller.getSelectedFeatures().insert(main);
-        controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
-        controller.setLanguage(1031, u"Deutsch");
-        controller.setScriptProducts(products);
+        run.hal = hal;
+        run.selected.insert(main);
+        run.installFolder = u"\\Program Files\\App";
+        run.products = products;
         setCustomActionExecFolder(u"\\Temp\\Action");
     }
     ~ControllerScriptDevice() override { setCustomActionExecFolder(CString()); }
 
     std::shared_ptr<LocalHal> hal = std::make_shared<LocalHal>();
-    InstallerController controller {hal, hal};
+    ScriptRun run;
     std::shared_ptr<Feature> main = Feature::create(u"Main");
     std::shared_ptr<Feature> help = Feature::create(u"Help");
     std::shared_ptr<FakeProducts> products = std::make_shared<FakeProducts>();
@@ -109,7 +163,7 @@ TEST(ControllerFunctions, EachFunctionFromAScript)
     ControllerScriptDevice device;
     RecordingApplication application;
     LogCapture log;
-    InstallerScript script(device.controller);
+    InstallerScript script(device.run);
     ASSERT_TRUE(script.loadScriptFile(device.hal, u"\\Scripts\\script_api.lua")) << scriptNarrow(script.getErrorText());
     struct Case {
         const char16_t* function;
@@ -141,14 +195,14 @@ TEST(ControllerFunctions, EachFunctionFromAScript)
         EXPECT_EQ(got, c.results);
     }
 
-    // The controller and the project.
-    EXPECT_EQ(device.controller.getRedistLastError(), 5);
-    EXPECT_FALSE(device.controller.getFeaturePageCanGoNext());
-    EXPECT_EQ(scriptNarrow(device.controller.getLaunchOverrideFirst()), "First");
-    EXPECT_EQ(scriptNarrow(device.controller.getLaunchOverrideProgram()), "\\Program Files\\App\\app.exe");
-    EXPECT_EQ(device.controller.getInstallData()->findNode(u"Feature/Help"), nullptr);
-    EXPECT_NE(device.controller.getInstallData()->findNode(u"Feature/Main"), nullptr);
-    const auto colour = device.controller.getInstallData()->findVariable(u"COLOUR");
+    // The run and the project.
+    EXPECT_EQ(device.run.redistLastError, 5);
+    EXPECT_FALSE(device.run.featurePageCanGoNext);
+    EXPECT_EQ(scriptNarrow(device.run.launchFirst), "First");
+    EXPECT_EQ(scriptNarrow(device.run.launchProgram), "\\Program Files\\App\\app.exe");
+    EXPECT_EQ(device.run.project->findNode(u"Feature/Help"), nullptr);
+    EXPECT_NE(device.run.project->findNode(u"Feature/Main"), nullptr);
+    const auto colour = device.run.project->findVariable(u"COLOUR");
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(scriptNarrow(colour->getValue(PLATFORM_ALL, false)), "blue");
     EXPECT_EQ(device.products->actions, Strings({"1:1:now"}));

@@ -9,12 +9,12 @@
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/lua/InstallerScript.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/text/Formats.h"
 #include "zellibs/zelutils/text/Xlate.h"
 
@@ -57,13 +57,13 @@ CustomActionRunner::CancelScope::~CancelScope()
     t_scriptCancel = previous_;
 }
 
-CustomActionRunner::CustomActionRunner(InstallerController& controller) : controller_(controller) { }
+CustomActionRunner::CustomActionRunner(InstallerServices& run) : run_(run) { }
 
 CustomActionRunner::~CustomActionRunner() = default;
 
 bool CustomActionRunner::runEvent(const CString& event, const std::set<CString>* selection)
 {
-    const auto& project = controller_.getInstallData();
+    const auto& project = run_.getInstallData();
     std::vector<CString> names;
     if (!project->getActionSequence(event, names))
         return true;
@@ -85,7 +85,7 @@ bool CustomActionRunner::runEvent(const CString& event, const std::set<CString>*
 
 bool CustomActionRunner::runByName(const CString& name)
 {
-    const std::shared_ptr<CustomAction> action = controller_.getInstallData()->findCustomAction(name);
+    const std::shared_ptr<CustomAction> action = run_.getInstallData()->findCustomAction(name);
     if (!action) {
         logNotFound(name);
         return false;
@@ -98,7 +98,7 @@ bool CustomActionRunner::runByName(const CString& name)
 void CustomActionRunner::collect(const std::vector<CString>& names, std::vector<std::shared_ptr<CustomAction>>& actions)
 {
     for (const CString& name : names) {
-        std::shared_ptr<CustomAction> action = controller_.getInstallData()->findCustomAction(name);
+        std::shared_ptr<CustomAction> action = run_.getInstallData()->findCustomAction(name);
         if (action && isApplicable(*action))
             actions.push_back(std::move(action));
     }
@@ -107,25 +107,25 @@ void CustomActionRunner::collect(const std::vector<CString>& names, std::vector<
 void CustomActionRunner::collectSequence(const CString& event, std::vector<std::shared_ptr<CustomAction>>& actions)
 {
     std::vector<CString> names;
-    controller_.getInstallData()->getActionSequence(event, names);
+    run_.getInstallData()->getActionSequence(event, names);
     collect(names, actions);
 }
 
 void CustomActionRunner::collectAll(std::vector<std::shared_ptr<CustomAction>>& actions)
 {
     std::vector<CString> names;
-    controller_.getInstallData()->getAllSequencedActions(names);
+    run_.getInstallData()->getAllSequencedActions(names);
     collect(names, actions);
 }
 
 bool CustomActionRunner::isApplicable(const CustomAction& action) const
 {
-    const int skipped = isControllerInstaller(controller_) ? CUSTOM_ACTION_WINDOWS_ONLY : CUSTOM_ACTION_CONTROLLER_ONLY;
+    const int skipped = run_.isControllerInstaller() ? CUSTOM_ACTION_WINDOWS_ONLY : CUSTOM_ACTION_CONTROLLER_ONLY;
     if (action.getInstallerType() == skipped)
         return false;
-    if ((action.getPlatformMask() & targetPlatformMask(controller_)) == 0)
+    if ((action.getPlatformMask() & targetPlatformMask(run_)) == 0)
         return false;
-    return (action.getExecutionMask() & situationBits(controller_)) != 0;
+    return (action.getExecutionMask() & situationBits(run_)) != 0;
 }
 
 bool CustomActionRunner::executeLogged(const CustomAction& action)
@@ -146,7 +146,7 @@ bool CustomActionRunner::perform(const CustomAction& action)
         traceLogFramed(CString(u"Custom action name \"") + action.getName() + u"\" is not a plain folder name");
         return false;
     }
-    const std::shared_ptr<HalInterface> hal = controller_.getHalIn();
+    const std::shared_ptr<HalInterface> hal = run_.getHalIn();
     CString temp;
     hal->getTempPath(temp);
     const CString folder = joinPath(temp, action.getName());
@@ -154,7 +154,7 @@ bool CustomActionRunner::perform(const CustomAction& action)
         traceLogFramed(u"Error while extracting custom action packages");
         return false;
     }
-    setInstallerVariable(*controller_.getInstallData(), u"ScriptFolder", folder);
+    setInstallerVariable(*run_.getInstallData(), u"ScriptFolder", folder);
     const bool result = action.getActionType() == CUSTOM_ACTION_LAUNCH_EXECUTABLE ? runProgram(action, hal, folder)
                                                                                   : runScript(action);
     deleteTree(hal, folder, nullptr);
@@ -166,10 +166,10 @@ bool CustomActionRunner::extract(const CustomAction& action, const std::shared_p
                                  const CString& folder)
 {
     setCustomActionExecFolder(folder);
-    PayloadArchive* archive = &controller_.getPayloadArchive();
+    PayloadArchive* archive = &run_.getPayloadArchive();
     if (!archive)
         return false;
-    HalPathContext context(controller_, hal);
+    HalPathContext context(run_, hal);
     context.setBaseFolder(folder);
     DeviceFileTarget target(*hal);
     FeaturePackageSink sink(&context, target, *hal);
@@ -179,7 +179,7 @@ bool CustomActionRunner::extract(const CustomAction& action, const std::shared_p
 bool CustomActionRunner::runProgram(const CustomAction& action, const std::shared_ptr<HalInterface>& hal,
                                     const CString& folder)
 {
-    CString path = joinPath(folder, controller_.solveHalFolder(true, action.getCommand()));
+    CString path = joinPath(folder, run_.solveHalFolder(true, action.getCommand()));
     path.Replace(u'/', u'\\');
     CString commandLine;
     commandLine.Format(u"\"%s\" %s", path.GetString(), action.getParam().GetString());
@@ -200,7 +200,7 @@ bool CustomActionRunner::runProgram(const CustomAction& action, const std::share
 
 bool CustomActionRunner::runScript(const CustomAction& action)
 {
-    InstallerScript script(controller_, currentScriptLimits());
+    InstallerScript script(run_, currentScriptLimits());
     if (!script.loadScript(action.getCommand()))
         return false;
     if (script.callFunction(u"exec", 0, nullptr, 0, nullptr))
@@ -215,7 +215,7 @@ bool CustomActionRunner::runScript(const CustomAction& action)
         CString message;
         formatIndexedArgs(message, xlateText(u"An error occurred while executing {1}.\n\nError ({2}): {3}").GetString(),
                           {action.getName(), number, results[1]});
-        controller_.getQuestions()->showMessage(message, InstallerQuestions::kError);
+        run_.getQuestions()->showMessage(message, InstallerQuestions::kError);
     }
     return true;
 }

@@ -15,13 +15,13 @@
 #include "source/kx/instlogic/lua/InstallScriptHost.h"
 
 class CustomAction;
-class InstallerController;
+class InstallerServices;
 class HalInterface;
 
 class CustomActionRunner {
 public:
-    // The controller is not owned and outlives the runner.
-    explicit CustomActionRunner(InstallerController& controller);
+    // The run is not owned and outlives the runner.
+    explicit CustomActionRunner(InstallerServices& run);
     virtual ~CustomActionRunner();
     CustomActionRunner(const CustomActionRunner&) = delete;
     CustomActionRunner& operator=(const CustomActionRunner&) = delete;
@@ -60,7 +60,7 @@ private:
     bool runProgram(const CustomAction& action, const std::shared_ptr<HalInterface>& hal, const CString& folder);
     bool runScript(const CustomAction& action);
 
-    InstallerController& controller_;
+    InstallerServices& run_;
     HANDLE process_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD processId_ = 0;

@@ -14,7 +14,6 @@
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/EndedRunLeftovers.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/Downloader.h"
 #include "source/kx/instlogic/download/FeaturePackages.h"
@@ -22,6 +21,7 @@
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/lua/InstallerScript.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -37,10 +37,10 @@ bool contains(const std::vector<CString>& names, const CString& name)
 
 }  // namespace
 
-RedistributableInstaller::RedistributableInstaller(InstallerController& controller)
-    : controller_(controller),
-      halIn_(controller.getHalIn()),
-      packages_(std::make_unique<FeaturePackages>(*this, controller))
+RedistributableInstaller::RedistributableInstaller(InstallerServices& run)
+    : run_(run),
+      halIn_(run.getHalIn()),
+      packages_(std::make_unique<FeaturePackages>(*this, run))
 {
 }
 
@@ -54,16 +54,16 @@ std::shared_ptr<Redistributable> RedistributableInstaller::find(const CString& n
 
 bool RedistributableInstaller::loadRedistInfo(RedistributableMap& records)
 {
-    PayloadArchive* archive = &controller_.getPayloadArchive();
+    PayloadArchive* archive = &run_.getPayloadArchive();
     if (!archive)
         return false;
-    HalPathContext context(controller_, halIn_);
+    HalPathContext context(run_, halIn_);
     RedistInfoReader reader(records);
     FeaturePackageSink sink(&context, reader, *halIn_);
     sink.disablePathExpansion();
     const bool read = archive->extractEntry(kInfoEntry, sink);
     for (auto& [name, record] : records) {
-        const std::shared_ptr<Feature> node = controller_.getInstallData()->findNode(u"ExtraData/Redist/" + name);
+        const std::shared_ptr<Feature> node = run_.getInstallData()->findNode(u"ExtraData/Redist/" + name);
         if (node) {
             record->setDigest(node->getDigest());
             record->setCompressedSize(node->getCompressedSize());
@@ -77,17 +77,17 @@ void RedistributableInstaller::registerArchivePackages()
 {
     infos_.clear();
     loadRedistInfo(infos_);
-    PayloadArchive* archive = &controller_.getPayloadArchive();
+    PayloadArchive* archive = &run_.getPayloadArchive();
     for (const auto& [name, record] : infos_) {
         const CString entry = CString(kPackagePrefix) + name;
         if (archive && archive->findEntry(entry) >= 0)
-            controller_.getItemMap().addItem(*record, ITEM_ARCHIVE_ENTRY, entry, record->getCompressedSize());
+            run_.getItemMap().addItem(*record, ITEM_ARCHIVE_ENTRY, entry, record->getCompressedSize());
     }
 }
 
 void RedistributableInstaller::registerDownloads()
 {
-    if (!controller_.getInstallData()->findNode(kInfoEntry))
+    if (!run_.getInstallData()->findNode(kInfoEntry))
         return;
     RedistributableMap fresh;
     loadRedistInfo(fresh);
@@ -95,8 +95,8 @@ void RedistributableInstaller::registerDownloads()
         const std::shared_ptr<Redistributable> known = find(name);
         const CString knownDigest = known ? known->getDigest() : CString();
         if (record->getDigest().CompareNoCase(knownDigest.GetString()) != 0)
-            controller_.getItemMap().removeAll(*record);
-        controller_.getItemMap().addItem(*record, ITEM_DOWNLOAD, record->getUrl(), record->getCompressedSize());
+            run_.getItemMap().removeAll(*record);
+        run_.getItemMap().addItem(*record, ITEM_DOWNLOAD, record->getUrl(), record->getCompressedSize());
         infos_[name] = record;
     }
 }
@@ -113,7 +113,7 @@ void RedistributableInstaller::checkAll()
 
 bool RedistributableInstaller::runCheckScript(const Redistributable& record, CheckResult& result)
 {
-    InstallerScript script(controller_, currentScriptLimits());
+    InstallerScript script(run_, currentScriptLimits());
     if (!script.loadScript(record.getCheckScript()))
         return false;
     traceLog(CString(u"Checking redistributable ") + record.getName());
@@ -129,15 +129,15 @@ bool RedistributableInstaller::runCheckScript(const Redistributable& record, Che
 int RedistributableInstaller::collectRequired()
 {
     required_.clear();
-    if (controller_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER)
+    if (run_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER)
         return 0;
     std::set<CString> adding;
-    for (const std::shared_ptr<Feature>& feature : controller_.getSelectedFeatures()) {
+    for (const std::shared_ptr<Feature>& feature : run_.getSelectedFeatures()) {
         for (int i = 0; feature && i < feature->getRequiredRedistCount(); ++i)
             addRequired(feature->getRequiredRedist(i), adding);
     }
     std::vector<std::shared_ptr<CustomAction>> actions;
-    controller_.getCustomActionRunner().collectAll(actions);
+    run_.getCustomActionRunner().collectAll(actions);
     for (const std::shared_ptr<CustomAction>& action : actions) {
         for (int i = 0; i < action->getRequiredRedistCount(); ++i)
             addRequired(action->getRequiredRedist(i), adding);
@@ -194,7 +194,7 @@ bool RedistributableInstaller::checkErrors(CString& message) const
 
 bool RedistributableInstaller::isAnyPackageMissing() const
 {
-    PayloadArchive* archive = &controller_.getPayloadArchive();
+    PayloadArchive* archive = &run_.getPayloadArchive();
     return std::any_of(required_.begin(), required_.end(), [&](const CString& name) {
         return !isSatisfied(name) && (!archive || archive->findEntry(CString(kPackagePrefix) + name) < 0);
     });
@@ -204,7 +204,7 @@ bool RedistributableInstaller::allPackagesAvailable() const
 {
     return std::all_of(required_.begin(), required_.end(), [this](const CString& name) {
         const std::shared_ptr<Redistributable> record = find(name);
-        return isSatisfied(name) || (record && controller_.getItemMap().contains(*record));
+        return isSatisfied(name) || (record && run_.getItemMap().contains(*record));
     });
 }
 
@@ -260,7 +260,7 @@ CString RedistributableInstaller::nextToInstall(InstallationListener* listener, 
         if (!record || (runCheckScript(*record, check) && check.code == 1))
             continue;
         std::vector<ItemRecord> items;
-        controller_.getItemMap().findAll(*record, items);
+        run_.getItemMap().findAll(*record, items);
         if (!items.empty() && items.front().kind == ITEM_DOWNLOAD &&
             !waitForDownload(*record, items.front().text, items.front().value, listener)) {
             code = kCancelled;
@@ -305,12 +305,12 @@ bool RedistributableInstaller::waitForDownload(const Redistributable& record, co
 
 bool RedistributableInstaller::extractPackage(const Redistributable& record, const CString& folder)
 {
-    HalPathContext context(controller_, halIn_);
+    HalPathContext context(run_, halIn_);
     context.setBaseFolder(folder);
     DeviceFileTarget target(*halIn_);
     FeaturePackageSink sink(&context, target, *halIn_);
     std::vector<ItemRecord> items;
-    controller_.getItemMap().findAll(record, items);
+    run_.getItemMap().findAll(record, items);
     if (!items.empty() && items.front().kind == ITEM_DOWNLOAD) {
         const CString path = joinPath(folder, record.getName());
         std::uint64_t size = 0;
@@ -321,7 +321,7 @@ bool RedistributableInstaller::extractPackage(const Redistributable& record, con
         halIn_->closeFile(file);
         return decoded;
     }
-    PayloadArchive* archive = &controller_.getPayloadArchive();
+    PayloadArchive* archive = &run_.getPayloadArchive();
     return archive && !items.empty() && items.front().kind == ITEM_ARCHIVE_ENTRY &&
            archive->extractEntry(items.front().text, sink);
 }
@@ -339,7 +339,7 @@ int RedistributableInstaller::runSetup(const CString& name)
         LogFailureReason(u"Redistributable %s: its package has no setup.lua", name.GetString());
         return kFailed;
     }
-    InstallerScript host(controller_, currentScriptLimits());
+    InstallerScript host(run_, currentScriptLimits());
     host.setUseAdminInput(true);
     CString result;
     int outcome = kFailed;
@@ -351,7 +351,7 @@ int RedistributableInstaller::runSetup(const CString& name)
         LogFailureReason(u"Redistributable %s: its setup failed", name.GetString());
     deleteTree(halIn_, folder, nullptr);
     if (halIn_->removeDirectory(folder))
-        dropStagedFolder(*halIn_, controller_.getWorkFolder(), name);
+        dropStagedFolder(*halIn_, run_.getWorkFolder(), name);
     return outcome;
 }
 
@@ -365,7 +365,7 @@ bool RedistributableInstaller::stagingFolder(const CString& name, CString& folde
     CString temp;
     halIn_->getTempPath(temp);
     folder = joinPath(temp, name);
-    recordStagedFolder(*halIn_, controller_.getWorkFolder(), name);  // without it only a stop leaves the folder
+    recordStagedFolder(*halIn_, run_.getWorkFolder(), name);  // without it only a stop leaves the folder
     return true;
 }
 
@@ -410,7 +410,7 @@ void RedistributableInstaller::cancel()
         cancelled_ = true;
     }
     signal_.notify_all();
-    controller_.getDownloader().cancelAll();
+    run_.getDownloader().cancelAll();
 }
 
 void RedistributableInstaller::onDownloadStarted(const std::shared_ptr<PayloadEntry>&, const PackageDownload&)

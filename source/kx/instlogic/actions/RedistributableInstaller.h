@@ -19,7 +19,7 @@
 class FeaturePackages;
 class HalInterface;
 class InstallationListener;
-class InstallerController;
+class InstallerServices;
 
 class RedistributableInstaller : public PackageStageListener {
 public:
@@ -29,8 +29,8 @@ public:
     static constexpr int kFailed = 2;
     static constexpr int kCancelled = 3;
 
-    // The controller is not owned and outlives the installer.
-    explicit RedistributableInstaller(InstallerController& controller);
+    // The run is not owned and outlives the installer.
+    explicit RedistributableInstaller(InstallerServices& run);
     virtual ~RedistributableInstaller();
     RedistributableInstaller(const RedistributableInstaller&) = delete;
     RedistributableInstaller& operator=(const RedistributableInstaller&) = delete;
@@ -83,7 +83,7 @@ private:
     bool extractPackage(const Redistributable& record, const CString& folder);
     std::shared_ptr<Redistributable> find(const CString& name) const;
 
-    InstallerController& controller_;
+    InstallerServices& run_;
     std::shared_ptr<HalInterface> halIn_;
     std::unique_ptr<FeaturePackages> packages_;
     RedistributableMap infos_;

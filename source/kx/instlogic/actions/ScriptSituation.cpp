@@ -1,34 +1,29 @@
 #include "source/kx/instlogic/actions/ScriptSituation.h"
 
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/core/model/project/InstallerConfiguration.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 namespace {
 
-constexpr std::int32_t kControllerInstallerPlatform = 1;
 constexpr PlatformId kFirstUndetectedPlatform = 9;
 
 }  // namespace
 
-bool isControllerInstaller(const InstallerController& controller)
+PlatformMask targetPlatformMask(const InstallerServices& run)
 {
-    return controller.getInstallerInfo().installerPlatform == kControllerInstallerPlatform;
-}
-
-PlatformMask targetPlatformMask(const InstallerController& controller)
-{
-    const PlatformId target = controller.getTargetPlatform();
+    const PlatformId target = run.getTargetPlatform();
     if (target >= 0 && target < kFirstUndetectedPlatform)
         return platformMaskFromId(target);
-    return controller.getInstallerInfo().targetPlatformMask &
-           controller.getInstallData()->getProperties().getAvailablePlatformsMask();
+    return run.getInstallerInfo().targetPlatformMask &
+           run.getInstallData()->getProperties().getAvailablePlatformsMask();
 }
 
-std::uint32_t situationBits(const InstallerController& controller)
+std::uint32_t situationBits(const InstallerServices& run)
 {
     std::uint32_t bits = 0;
-    switch (controller.getWizardMode()) {
+    switch (run.getWizardMode()) {
     case WIZARD_MODE_NEW_INSTALL:
     case WIZARD_MODE_CHANGE_DEVICE_INSTALL:
         bits = 1;
@@ -46,7 +41,7 @@ std::uint32_t situationBits(const InstallerController& controller)
     default:
         break;
     }
-    if (controller.getInstalledVersionOrder() != 0)
+    if (run.getInstalledVersionOrder() != 0)
         bits |= 8;
     return bits;
 }

@@ -7,16 +7,14 @@
 #include "platform/base/CString.h"
 #include "source/kx/core/model/PlatformId.h"
 
-class InstallerController;
+class InstallerServices;
 
-// The installer configuration targets controllers.
-bool isControllerInstaller(const InstallerController& controller);
 // The platform bit of a detected target; before detection the configuration's target platforms
 // that the project offers.
-PlatformMask targetPlatformMask(const InstallerController& controller);
+PlatformMask targetPlatformMask(const InstallerServices& run);
 // Bit 1 a new or device installation, 2 the program's removal, 4 a change or repair, and 8 when
 // the installed version differs from the one being installed.
-std::uint32_t situationBits(const InstallerController& controller);
+std::uint32_t situationBits(const InstallerServices& run);
 // A single name that can be a folder: not empty, no separator, not "." or "..", no ".." in it.
 bool isPlainFolderName(const CString& name);
 // Leading blanks, a sign and decimal digits, as the device's C runtime reads a number; 0 when

@@ -3,26 +3,26 @@
 // cancel.
 #include "source/kx/instlogic/actions/CustomActionRunner.h"
 #include "source/kx/instlogic/actions/RedistributableInstaller.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/lua/InstallerScript.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 void InstallationSteps::fireEvent(const CString& name)
 {
-    if (!controller_)
+    if (!services_)
         return;
-    CustomActionRunner::CancelScope scope(&controller_->getScriptCancelFlag());
-    controller_->getCustomActionRunner().runEvent(name);
+    CustomActionRunner::CancelScope scope(&services_->getScriptCancelFlag());
+    services_->getCustomActionRunner().runEvent(name);
 }
 
 bool InstallationSteps::runScript(const CString& script)
 {
-    if (!controller_)
+    if (!services_)
         return true;
     ScriptLimits limits;
-    limits.cancel = &controller_->getScriptCancelFlag();
-    InstallerScript host(*controller_, limits);
+    limits.cancel = &services_->getScriptCancelFlag();
+    InstallerScript host(*services_, limits);
     if (host.loadScript(script) && host.callFunction(u"exec", 0, nullptr, 0, nullptr))
         return true;
     traceLogFramed(CString(u"Feature script failed: ") + host.getErrorText());
@@ -31,21 +31,21 @@ bool InstallationSteps::runScript(const CString& script)
 
 bool InstallationSteps::redistributablesAvailable()
 {
-    return !controller_ || controller_->getRedistributableInstaller().allPackagesAvailable();
+    return !services_ || services_->getRedistributableInstaller().allPackagesAvailable();
 }
 
 int InstallationSteps::installRedistributables(InstallationListener* listener)
 {
-    if (!controller_)
+    if (!services_)
         return 0;
-    CustomActionRunner::CancelScope scope(&controller_->getScriptCancelFlag());
-    return controller_->getRedistributableInstaller().installAll(listener);
+    CustomActionRunner::CancelScope scope(&services_->getScriptCancelFlag());
+    return services_->getRedistributableInstaller().installAll(listener);
 }
 
 void InstallationSteps::cancelRedistributables()
 {
-    if (!controller_)
+    if (!services_)
         return;
-    controller_->cancelScripts();
-    controller_->getRedistributableInstaller().cancel();
+    services_->cancelScripts();
+    services_->getRedistributableInstaller().cancel();
 }

@@ -2,7 +2,7 @@
 
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/ItemPath.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/services/FolderServices.h"
 
 bool HalPathContext::splitFolderToken(const CString& path, CString& token, CString& rest)
 {
@@ -17,7 +17,7 @@ bool HalPathContext::splitFolderToken(const CString& path, CString& token, CStri
 CString& HalPathContext::resolve(CString& path, const CString& folder, const CString& relative) const
 {
     CString expanded;
-    if (hal_ && controller_.expandTokensOnHal(joinPath(folder, relative), *this, *hal_, expanded))
+    if (hal_ && folders_.expandTokensOnHal(joinPath(folder, relative), *this, *hal_, expanded))
         path = expanded;
     else
         path.Empty();

@@ -8,13 +8,13 @@
 
 class FileEntryBase;
 class HalInterface;
-class InstallerController;
+class FolderServices;
 
 class HalPathContext {
 public:
-    // The controller is not owned and must outlive the context.
-    HalPathContext(InstallerController& controller, std::shared_ptr<HalInterface> hal)
-        : controller_(controller), hal_(std::move(hal))
+    // The folders' service expands the tokens; it is not owned and must outlive the context.
+    HalPathContext(FolderServices& folders, std::shared_ptr<HalInterface> hal)
+        : folders_(folders), hal_(std::move(hal))
     {
     }
     HalPathContext(const HalPathContext&) = delete;
@@ -35,7 +35,7 @@ public:
     CString& resolveItemPath(CString& path, const FileEntryBase& entry) const;
 
 private:
-    InstallerController& controller_;
+    FolderServices& folders_;
     std::shared_ptr<HalInterface> hal_;
     CString baseFolder_;
 };

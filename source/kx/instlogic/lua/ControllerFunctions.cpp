@@ -1,5 +1,5 @@
-// The KX_ functions that act on the run's controller. Each finds the controller afresh at every
-// call; without one it answers as on bad arguments.
+// The KX_ functions that act on the run: its device accesses, folders, features, state and
+// language. Each finds the run afresh at every call; without one it answers as on bad arguments.
 #include <cmath>
 #include <cstdint>
 
@@ -10,13 +10,13 @@
 #include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/languages/LanguageNames.h"
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
 #include "source/kx/instlogic/lua/ScriptProductTable.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 namespace {
 
@@ -71,34 +71,34 @@ int pushBoolean(lua_State* s, bool value)
 
 int solveFolder(lua_State* s, bool inputSide)
 {
-    InstallerController* controller = hallua::scriptController(s);
-    if (!controller || !argsAre(s, 1) || !isText(s, 1))
+    InstallerServices* run = hallua::scriptController(s);
+    if (!run || !argsAre(s, 1) || !isText(s, 1))
         return pushText(s, CString());
-    return pushText(s, controller->solveHalFolder(inputSide, luatext::argument(s, 1)));
+    return pushText(s, run->solveHalFolder(inputSide, luatext::argument(s, 1)));
 }
 
 int copyBetweenSides(lua_State* s, bool outToIn)
 {
-    InstallerController* controller = hallua::scriptController(s);
-    if (!controller || !argsAre(s, 2) || !isText(s, 1) || !isText(s, 2))
+    InstallerServices* run = hallua::scriptController(s);
+    if (!run || !argsAre(s, 2) || !isText(s, 1) || !isText(s, 2))
         return pushInteger(s, -1);
-    const auto in = controller->getHalIn();
-    const auto out = controller->getHalOut();
+    const auto in = run->getHalIn();
+    const auto out = run->getHalOut();
     const bool copied = outToIn ? copyFileBetweenHals(out, luatext::argument(s, 1), in, luatext::argument(s, 2))
                                 : copyFileBetweenHals(in, luatext::argument(s, 1), out, luatext::argument(s, 2));
     return pushInteger(s, copied ? 1 : 0);
 }
 
-// The node a "/"-separated feature path names; empty without a controller or such a node.
-std::shared_ptr<Feature> featureAt(lua_State* s, InstallerController* controller)
+// The node a "/"-separated feature path names; empty without a run or such a node.
+std::shared_ptr<Feature> featureAt(lua_State* s, InstallerServices* run)
 {
-    if (!controller || !argsAre(s, 1) || !isText(s, 1))
+    if (!run || !argsAre(s, 1) || !isText(s, 1))
         return nullptr;
-    return controller->getInstallData()->findNode(luatext::argument(s, 1));
+    return run->getInstallData()->findNode(luatext::argument(s, 1));
 }
 
 // The RegAsm of that bitness and framework, as an output-side path; empty for other values.
-CString regAsmProgram(InstallerController& controller, lua_Integer bits, lua_Integer framework)
+CString regAsmProgram(InstallerServices& run, lua_Integer bits, lua_Integer framework)
 {
     const WCHAR* folder = bits == 32   ? u"<WINDOWS>\\Microsoft.NET\\Framework\\"
                           : bits == 64 ? u"<WINDOWS>\\Microsoft.NET\\Framework64\\"
@@ -108,25 +108,25 @@ CString regAsmProgram(InstallerController& controller, lua_Integer bits, lua_Int
                                             : nullptr;
     if (!folder || !version)
         return CString();
-    return controller.solveHalFolder(false, CString(folder) + version);
+    return run.solveHalFolder(false, CString(folder) + version);
 }
 
 int runRegAsm(lua_State* s, const WCHAR* defaultArguments)
 {
-    InstallerController* controller = hallua::scriptController(s);
+    InstallerServices* run = hallua::scriptController(s);
     const int count = lua_gettop(s);
-    if (!controller || count < 3 || !isText(s, 1) || !lua_isinteger(s, 2) || !lua_isinteger(s, 3))
+    if (!run || count < 3 || !isText(s, 1) || !lua_isinteger(s, 2) || !lua_isinteger(s, 3))
         return pushBoolean(s, false);
-    const CString program = regAsmProgram(*controller, lua_tointeger(s, 2), lua_tointeger(s, 3));
+    const CString program = regAsmProgram(*run, lua_tointeger(s, 2), lua_tointeger(s, 3));
     if (program.IsEmpty())
         return pushBoolean(s, false);
-    CString arguments = CString(u"\"") + controller->solveHalFolder(false, luatext::argument(s, 1)) + u"\" ";
+    CString arguments = CString(u"\"") + run->solveHalFolder(false, luatext::argument(s, 1)) + u"\" ";
     arguments += count >= 4 && isText(s, 4) ? luatext::argument(s, 4) : CString(defaultArguments);
     DWORD exitCode = static_cast<DWORD>(-1);
     bool ran = false;
     {
         const ScriptWait wait(s);
-        ran = controller->getHalOut()->executeProcess(program, arguments, 0, exitCode);
+        ran = run->getHalOut()->executeProcess(program, arguments, 0, exitCode);
     }
     const CString line = CString(u"REGASM: ") + program + u" " + arguments;
     if (ran && exitCode == 0) {
@@ -140,8 +140,8 @@ int runRegAsm(lua_State* s, const WCHAR* defaultArguments)
 // The products table and the log of the product whose handle is the first argument.
 std::shared_ptr<InstalledLog> productLog(lua_State* s, int count, ScriptProductTable*& table)
 {
-    InstallerController* controller = hallua::scriptController(s);
-    table = controller ? controller->getScriptProducts() : nullptr;
+    InstallerServices* run = hallua::scriptController(s);
+    table = run ? run->getScriptProducts() : nullptr;
     if (!table || !argsAre(s, count) || !lua_isnumber(s, 1))
         return nullptr;
     for (int i = 2; i <= count; ++i) {
@@ -172,11 +172,11 @@ int solveOutHalFolder(lua_State* s)
 
 int formatLanguage(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    if (!controller || !argsAre(s, 1) || !isText(s, 1))
+    InstallerServices* run = scriptController(s);
+    if (!run || !argsAre(s, 1) || !isText(s, 1))
         return pushText(s, CString());
     const CString format = luatext::argument(s, 1);
-    const std::uint16_t language = controller->getLanguageId();
+    const std::uint16_t language = run->getLanguageId();
     CString text;
     if (format.CompareNoCase(u"d") == 0)
         text.Format(u"%u", static_cast<unsigned>(language));
@@ -197,75 +197,75 @@ int copyFileFromInToOut(lua_State* s)
 
 int getVariableValue(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    if (!controller || !argsAre(s, 1) || !isText(s, 1))
+    InstallerServices* run = scriptController(s);
+    if (!run || !argsAre(s, 1) || !isText(s, 1))
         return pushText(s, CString());
     CString text = luatext::argument(s, 1);
     if (text.IsEmpty() || text[0] != u'<' || text[text.GetLength() - 1] != u'>')
         text = CString(u"<") + text + u">";
     CString expanded;
-    if (!controller->expandTokens(text, *controller->getHalOut(), expanded))
+    if (!run->expandTokens(text, *run->getHalOut(), expanded))
         expanded.Empty();
     return pushText(s, expanded);
 }
 
 int setVariableValue(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    if (!controller || !argsAre(s, 2) || !isText(s, 1) || !isText(s, 2))
+    InstallerServices* run = scriptController(s);
+    if (!run || !argsAre(s, 2) || !isText(s, 1) || !isText(s, 2))
         return pushInteger(s, -1);
-    setInstallerVariable(*controller->getInstallData(), luatext::argument(s, 1), luatext::argument(s, 2));
+    setInstallerVariable(*run->getInstallData(), luatext::argument(s, 1), luatext::argument(s, 2));
     return pushInteger(s, 1);
 }
 
 int setRedistLastError(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    if (!controller || !argsAre(s, 2) || !isBoolean(s, 1) || !lua_isnumber(s, 2))
+    InstallerServices* run = scriptController(s);
+    if (!run || !argsAre(s, 2) || !isBoolean(s, 1) || !lua_isnumber(s, 2))
         return 0;
     if (lua_toboolean(s, 1))
-        controller->setRedistLastError(toInt32(s, 2));
+        run->setRedistLastError(toInt32(s, 2));
     else
-        controller->setRedistLastError(static_cast<std::int32_t>(controller->getHalIn()->getLastError()));
+        run->setRedistLastError(static_cast<std::int32_t>(run->getHalIn()->getLastError()));
     return 0;
 }
 
 int getRedistLastError(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    return pushInteger(s, controller ? controller->getRedistLastError() : 0);
+    InstallerServices* run = scriptController(s);
+    return pushInteger(s, run ? run->getRedistLastError() : 0);
 }
 
 int isFeatureSelected(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    const std::shared_ptr<Feature> feature = featureAt(s, controller);
-    return pushBoolean(s, feature && controller->isFeatureSelected(feature));
+    InstallerServices* run = scriptController(s);
+    const std::shared_ptr<Feature> feature = featureAt(s, run);
+    return pushBoolean(s, feature && run->isFeatureSelected(feature));
 }
 
 int overrideLaunchProgram(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    if (controller && argsAre(s, 2) && isText(s, 1) && isText(s, 2))
-        controller->setLaunchProgramOverride(luatext::argument(s, 1), luatext::argument(s, 2));
+    InstallerServices* run = scriptController(s);
+    if (run && argsAre(s, 2) && isText(s, 1) && isText(s, 2))
+        run->setLaunchProgramOverride(luatext::argument(s, 1), luatext::argument(s, 2));
     return 0;
 }
 
 int enableInstallOnFeatSel(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    if (controller && argsAre(s, 1) && isBoolean(s, 1))
-        controller->setFeaturePageCanGoNext(lua_toboolean(s, 1) != 0);
+    InstallerServices* run = scriptController(s);
+    if (run && argsAre(s, 1) && isBoolean(s, 1))
+        run->setFeaturePageCanGoNext(lua_toboolean(s, 1) != 0);
     return 0;
 }
 
 int installMsi(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
+    InstallerServices* run = scriptController(s);
     const int count = lua_gettop(s);
     const bool argumentsFit =
             count >= 1 && isText(s, 1) && (count < 2 || isBoolean(s, 2)) && (count < 3 || isBoolean(s, 3));
-    if (!controller || !argumentsFit) {
+    if (!run || !argumentsFit) {
         lua_pushinteger(s, -1);
         lua_pushboolean(s, 0);
         return 2;
@@ -274,7 +274,7 @@ int installMsi(lua_State* s)
     const bool quiet = count >= 3 && lua_toboolean(s, 3);
     CString package = joinPath(getCustomActionExecFolder(), luatext::argument(s, 1));
     package.Replace(u'/', u'\\');
-    const CString program = controller->solveHalFolder(false, u"<SYSTEM>\\msiexec.exe");
+    const CString program = run->solveHalFolder(false, u"<SYSTEM>\\msiexec.exe");
     CString commandLine = CString(install ? u"/i " : u"/x ") + u"\"" + package + u"\"";
     if (quiet)
         commandLine += u" /q";
@@ -282,7 +282,7 @@ int installMsi(lua_State* s)
     bool ok = false;
     {
         const ScriptWait wait(s);
-        ok = controller->getHalOut()->executeProcess(program, commandLine, 0, exitCode);
+        ok = run->getHalOut()->executeProcess(program, commandLine, 0, exitCode);
     }
     lua_pushinteger(s, static_cast<std::int32_t>(exitCode));
     lua_pushboolean(s, ok ? 1 : 0);
@@ -301,23 +301,23 @@ int unregAsm(lua_State* s)
 
 int hasMadeChanges(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    return pushBoolean(s, controller && controller->hasMadeChanges());
+    InstallerServices* run = scriptController(s);
+    return pushBoolean(s, run && run->hasMadeChanges());
 }
 
 int getCustomLanguageFileName(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
+    InstallerServices* run = scriptController(s);
     CString name;
-    if (controller)
-        controller->getCustomLanguageFileName(name);
+    if (run)
+        run->getCustomLanguageFileName(name);
     return pushText(s, name);
 }
 
 int installedProductLoad(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    ScriptProductTable* table = controller ? controller->getScriptProducts() : nullptr;
+    InstallerServices* run = scriptController(s);
+    ScriptProductTable* table = run ? run->getScriptProducts() : nullptr;
     if (!table || !argsAre(s, 1) || !isText(s, 1))
         return pushInteger(s, -1);
     return pushInteger(s, table->load(luatext::argument(s, 1)));
@@ -358,8 +358,8 @@ int installedProductSendActions(lua_State* s)
 
 int hideFeature(lua_State* s)
 {
-    InstallerController* controller = scriptController(s);
-    const std::shared_ptr<Feature> feature = featureAt(s, controller);
+    InstallerServices* run = scriptController(s);
+    const std::shared_ptr<Feature> feature = featureAt(s, run);
     const std::shared_ptr<Feature> parent = feature ? feature->getParent() : nullptr;
     if (parent)
         parent->removeSubFeature(feature);

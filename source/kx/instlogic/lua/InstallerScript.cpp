@@ -3,21 +3,20 @@
 #include <lua.hpp>
 
 #include "source/kx/core/hal/HalInterface.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 InstallerScript::InstallerScript(void* controller, const ScriptDeviceAccesses& devices, const ScriptLimits& limits)
     : InstallScriptHost(limits), controller_(controller), devices_(devices)
 {
 }
 
-InstallerScript::InstallerScript(InstallerController& controller, const ScriptLimits& limits)
+InstallerScript::InstallerScript(InstallerServices& run, const ScriptLimits& limits)
     : InstallScriptHost(limits),
-      controller_(&controller),
-      runController_(&controller),
-      devices_ {controller.getHalIn().get(), controller.getHalInAdmin().get(), controller.getHalOut().get(),
-                controller.getHalOutAdmin().get()}
+      controller_(dynamic_cast<void*>(&run)),
+      run_(&run),
+      devices_ {run.getHalIn().get(), run.getHalInAdmin().get(), run.getHalOut().get(), run.getHalOutAdmin().get()}
 {
 }
 
@@ -40,7 +39,7 @@ void InstallerScript::registerApi(lua_State* script, const CString&)
     hallua::registerHalClass(script);
     lua_pushlightuserdata(script, controller_);
     lua_setglobal(script, "InstallerController");
-    hallua::bindScriptController(script, runController_);
+    hallua::bindScriptController(script, run_);
     const struct {
         const char* name;
         HalInterface* hal;

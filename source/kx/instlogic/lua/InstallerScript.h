@@ -1,11 +1,11 @@
 // The installer's script object: a script host whose API is the class "Hal" with its global
-// objects over the controller's device accesses, the table Enumerators and the installer's
+// objects over the run's device accesses, the table Enumerators and the installer's
 // functions.
 #pragma once
 
 #include "source/kx/instlogic/lua/InstallScriptHost.h"
 
-// The controller's four device accesses (not owned; the controller outlives its scripts).
+// The run's four device accesses (not owned; the run outlives its scripts).
 struct ScriptDeviceAccesses {
     HalInterface* input = nullptr;
     HalInterface* inputAdmin = nullptr;
@@ -13,16 +13,17 @@ struct ScriptDeviceAccesses {
     HalInterface* outputAdmin = nullptr;
 };
 
-class InstallerController;
+class InstallerServices;
 
 class InstallerScript : public InstallScriptHost {
 public:
     // `controller` is what scripts see as InstallerController; the KX_ functions that need the
     // controller find none through it.
     InstallerScript(void* controller, const ScriptDeviceAccesses& devices, const ScriptLimits& limits = {});
-    // A script of the run: its device accesses are the controller's, and the KX_ functions act on
-    // the controller while the global InstallerController still holds its address.
-    explicit InstallerScript(InstallerController& controller, const ScriptLimits& limits = {});
+    // A script of the run: its device accesses are the run's, scripts see the object that offers
+    // the run (the controller) as InstallerController, and the KX_ functions act on the run while
+    // that global still holds its address.
+    explicit InstallerScript(InstallerServices& run, const ScriptLimits& limits = {});
     ~InstallerScript() override;
 
     // HalIn then stands for the input administrator device access.
@@ -36,7 +37,7 @@ protected:
 
 private:
     void* controller_;
-    InstallerController* runController_ = nullptr;
+    InstallerServices* run_ = nullptr;
     ScriptDeviceAccesses devices_;
     int result_ = -1;
     bool useAdminInput_ = false;

@@ -14,6 +14,7 @@
 #include "source/kx/instlogic/lua/InstallScriptHost.h"
 #include "source/kx/instlogic/lua/LuaText.h"
 #include "source/kx/instlogic/lua/ScriptApplication.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 namespace {
 
@@ -271,28 +272,28 @@ void setInstallerVariable(VariableTable& table, const CString& name, const CStri
 
 namespace {
 
-// The registry slot of the bound controller; its address is the key.
+// The registry slot of the bound run; its address is the key.
 const char kControllerKey = 0;
 
 }  // namespace
 
-void hallua::bindScriptController(lua_State* state, InstallerController* controller)
+void hallua::bindScriptController(lua_State* state, InstallerServices* run)
 {
-    lua_pushlightuserdata(state, controller);
+    lua_pushlightuserdata(state, run);
     lua_rawsetp(state, LUA_REGISTRYINDEX, &kControllerKey);
 }
 
-InstallerController* hallua::scriptController(lua_State* state)
+InstallerServices* hallua::scriptController(lua_State* state)
 {
     lua_rawgetp(state, LUA_REGISTRYINDEX, &kControllerKey);
-    void* bound = lua_touserdata(state, -1);
+    auto* bound = static_cast<InstallerServices*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
     if (!bound)
         return nullptr;
     lua_getglobal(state, "InstallerController");
-    const bool same = lua_islightuserdata(state, -1) && lua_touserdata(state, -1) == bound;
+    const bool same = lua_islightuserdata(state, -1) && lua_touserdata(state, -1) == dynamic_cast<void*>(bound);
     lua_pop(state, 1);
-    return same ? static_cast<InstallerController*>(bound) : nullptr;
+    return same ? bound : nullptr;
 }
 
 void hallua::registerScriptFunctions(lua_State* state)

@@ -4,7 +4,7 @@
 #include "platform/base/CString.h"
 
 struct lua_State;
-class InstallerController;
+class InstallerServices;
 
 // The folder into which the custom-action runner extracted the current action's packages; one
 // process-wide text, empty at start.
@@ -15,12 +15,13 @@ namespace hallua {
 
 // Sets every KX_ function as a global.
 void registerScriptFunctions(lua_State* state);
-// The controller the KX_ functions act on (null: none), kept where scripts cannot reach it.
-void bindScriptController(lua_State* state, InstallerController* controller);
-// The bound controller while the global InstallerController holds its address; else null.
-InstallerController* scriptController(lua_State* state);
+// The run the KX_ functions act on (null: none), kept where scripts cannot reach it.
+void bindScriptController(lua_State* state, InstallerServices* run);
+// The bound run while the global InstallerController holds the address of the object that offers
+// it (the controller); else null.
+InstallerServices* scriptController(lua_State* state);
 
-// The KX_ functions that act on the controller (ControllerFunctions.cpp).
+// The KX_ functions that act on the run (ControllerFunctions.cpp).
 int solveInHalFolder(lua_State* state);
 int solveOutHalFolder(lua_State* state);
 int formatLanguage(lua_State* state);
