@@ -294,7 +294,9 @@ TEST(LiveView, TheWindowFollowsEachChangeOfTheScreenAndIsLeftAloneWhileItStandsS
         EXPECT_LE(ms, kWithinFrameMs);
     }
 
-    // The device turns: the window takes the new size and shows the screen's new part.
+    // The device turns: the window takes the new size and shows the screen's new part, which the
+    // colour window then covers too (windows other tests of the program left behind may lie
+    // beneath it).
     ASSERT_TRUE(platform::ui::setScreenSize(240, 320));
     const ULONGLONG deadline = GetTickCount64() + 5000;
     while (probe.size().cx != 240 && GetTickCount64() < deadline) {
@@ -303,7 +305,8 @@ TEST(LiveView, TheWindowFollowsEachChangeOfTheScreenAndIsLeftAloneWhileItStandsS
     }
     EXPECT_EQ(probe.size().cx, 240);
     EXPECT_EQ(probe.size().cy, 320);
-    EXPECT_GE(msUntilShown(probe, POINT {100, 300}, GetSysColor(COLOR_BACKGROUND), 5000), 0);
+    SetWindowPos(window, HWND_TOP, 0, 0, 240, 320, SWP_SHOWWINDOW);
+    EXPECT_GE(msUntilShown(probe, POINT {100, 300}, RGB(30, 160, 60), 5000), 0) << "the new part never showed";
     EXPECT_GE(msUntilShown(probe, spot, RGB(30, 160, 60), 5000), 0);
 
     platform::ui::stopLiveView();
