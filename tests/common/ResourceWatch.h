@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 inline std::uint64_t statusKiB(const char* field)
@@ -22,6 +23,20 @@ inline std::uint64_t statusKiB(const char* field)
             return std::stoull(line.substr(std::string(field).size()));
     }
     return 0;
+}
+
+// The process's descriptors of files. Pipes and folders are left out: the device keeps some
+// folders open as it likes, and the sanitizers' runtime opens and closes a pipe of its own on any
+// thread (to probe memory), so they may come and go between two counts.
+inline size_t openFileDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(entry.path(), error))
+            ++count;
+    }
+    return count;
 }
 
 // How far the resident memory of the process rose above where it was when made.

@@ -141,9 +141,9 @@ TEST(JpegInterface, OneOpenServesOneLoad)
     EXPECT_FALSE(jpeg.loadImage(1, nullptr));  // nothing open
     ASSERT_TRUE(jpeg.open(path.c_str()));
     ASSERT_TRUE(jpeg.loadImage(1, nullptr));
-    const int descriptors = openDescriptors();
+    const size_t descriptors = openFileDescriptors();
     EXPECT_FALSE(jpeg.loadImage(1, nullptr));
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(openFileDescriptors(), descriptors);
     ASSERT_TRUE(jpeg.open(path.c_str()));
     EXPECT_EQ(jpeg.getBitmap(), nullptr);
     EXPECT_EQ(jpeg.getImageWidth(), 3);
@@ -297,13 +297,13 @@ TEST(JpegInterface, RefusesWhatItCannotShowAndKeepsNothing)
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         device.write("pics/bad.jpg", c.bytes);
-        const int descriptors = openDescriptors();
+        const size_t descriptors = openFileDescriptors();
         CJpegInterface jpeg;
         EXPECT_EQ(jpeg.open(u"\\pics\\bad.jpg"), c.opens);
         if (c.opens) {
             EXPECT_FALSE(jpeg.loadImage(1, nullptr));
         }
-        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_EQ(openFileDescriptors(), descriptors);
         EXPECT_EQ(jpeg.getBitmap(), nullptr);
         EXPECT_EQ(jpeg.getPixels(), nullptr);
         EXPECT_FALSE(jpeg.loadImage(1, nullptr));
@@ -377,14 +377,14 @@ TEST(JpegInterface, PicturesOfTooManyScansAreRefusedInTime)
         SCOPED_TRACE(c.name);
         device.write("pics/scans.jpg", c.bytes);
         LogPrintfA("scans follow");  // the log's own file is open before descriptors are counted
-        const int descriptors = openDescriptors();
+        const size_t descriptors = openFileDescriptors();
         const std::string logBefore = device.logText();
         const auto start = std::chrono::steady_clock::now();
         CJpegInterface jpeg;
         ASSERT_TRUE(jpeg.open(u"\\pics\\scans.jpg"));
         EXPECT_EQ(jpeg.loadImage(1, nullptr), c.loads);
         EXPECT_LT(secondsSince(start), 1.0);
-        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_EQ(openFileDescriptors(), descriptors);
         const std::string log = device.logText().substr(logBefore.size());
         const std::string reason = "the picture has more than " + std::to_string(kMaxJpegScans) + " scans";
         EXPECT_EQ(log.find(reason) != std::string::npos, !c.loads) << log;
@@ -419,12 +419,12 @@ TEST(JpegInterface, FilesLargerThanAllowedAreRefusedUnread)
     LogPrintfA("sizes follow");
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const int descriptors = openDescriptors();
+        const size_t descriptors = openFileDescriptors();
         const auto start = std::chrono::steady_clock::now();
         CJpegInterface jpeg;
         EXPECT_EQ(jpeg.open(c.path.c_str(), c.allowed) && jpeg.loadImage(1, nullptr), c.opens);
         EXPECT_LT(secondsSince(start), 1.0);
-        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_EQ(openFileDescriptors(), descriptors);
     }
     EXPECT_NE(device.logText().find("the file has 1073741824 bytes, more than the 20971520 a picture may have"),
               std::string::npos);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/PeerProgram.h"
+#include "common/ResourceWatch.h"
 #include "platform/ui/gdi/GdiApi.h"
 #include "source_vk/JPEG_LIB/JpegInterface.h"
 #include "zelutils/fs/TestDevice.h"
@@ -61,19 +62,10 @@ inline ::testing::AssertionResult samePixels(const RowPicture& actual, const Row
                                              << expected.width << " x " << expected.height;
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
         if (i >= actual.pixels.size() || actual.pixels[i] != expected.pixels[i])
-            return ::testing::AssertionFailure() << "first difference at byte " << i << " (row "
-                                                 << i / expected.stride() << " from the bottom)";
+            return ::testing::AssertionFailure()
+                   << "first difference at byte " << i << " (row " << i / expected.stride() << " from the bottom)";
     }
     return ::testing::AssertionSuccess();
-}
-
-// Open descriptors of this process: a failed load must not keep its file.
-inline int openDescriptors()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
 }
 
 class JpegDevice : public TestDevice {

@@ -5,24 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "common/ResourceWatch.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
 #include "platform/os/registry/Registry.h"
 
 namespace {
-
-// The process's descriptors of files (the device keeps some folders open as it likes).
-size_t openFileDescriptors()
-{
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(entry.path(), error))
-            ++count;
-    }
-    return count;
-}
 
 TEST(ScriptHandles, ACapStopsOpensWithAScriptErrorAndLeavesNoDescriptorOpen)
 {
