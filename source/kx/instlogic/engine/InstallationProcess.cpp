@@ -81,7 +81,7 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
       halOutWork_(controller.getHalOut()),
       estimator_(this)
 {
-    steps_.setController(&controller_);
+    steps_.setServices(&controller_);
     steps_.setPackageStageOwner(this);
     steps_.setProcess(this);
     steps_.setRemovalRun(this, listener_);

@@ -105,7 +105,7 @@ void InstallationProcess::restoreLoggedFeatures()
 
 bool InstallationSteps::rollbackAllowed()
 {
-    const auto plan = controller_ != nullptr ? controller_->getUpdatePlan() : nullptr;
+    const auto plan = services_ != nullptr ? services_->getUpdatePlan() : nullptr;
     return plan && plan->isRollbackPossible();
 }
 
