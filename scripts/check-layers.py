@@ -54,6 +54,7 @@ BELOW_CONTROLLER = [
     "source/kx/instlogic/registration",
     "source/kx/instlogic/lua",
     "source/kx/instlogic/actions",
+    "source/kx/instlogic/engine",
 ]
 
 INTERNAL = "platform/os/internal"

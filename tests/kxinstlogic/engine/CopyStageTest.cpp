@@ -35,7 +35,7 @@ namespace {
 class FakeRun : public CopyStageHost {
 public:
     explicit FakeRun(InstallerController& controller) : controller_(controller) { }
-    InstallerController& getController() override { return controller_; }
+    InstallerServices& getServices() override { return controller_; }
     bool waitWhilePaused() override { return cancelAfterChecks < 0 || ++checks <= cancelAfterChecks; }
     bool drainDownloadQueue() override
     {
