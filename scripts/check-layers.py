@@ -55,6 +55,7 @@ BELOW_CONTROLLER = [
     "source/kx/instlogic/lua",
     "source/kx/instlogic/actions",
     "source/kx/instlogic/engine",
+    "source/kx/instlogic/update",
 ]
 
 INTERNAL = "platform/os/internal"
