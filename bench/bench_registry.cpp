@@ -157,7 +157,7 @@ double installAndRemove(unsigned values, unsigned n)
         return -1;
     }
     InstallationSteps removal;
-    removal.setController(&controller);
+    removal.setServices(&controller);
     removal.removeFeatures({main}, false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (productKeyExists()) {

@@ -54,6 +54,8 @@ BELOW_CONTROLLER = [
     "source/kx/instlogic/registration",
     "source/kx/instlogic/lua",
     "source/kx/instlogic/actions",
+    "source/kx/instlogic/engine",
+    "source/kx/instlogic/update",
 ]
 
 INTERNAL = "platform/os/internal"

@@ -136,6 +136,7 @@ public:
     std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() override { return removalOperations; }
     void queueProductActions() override { }
     bool areOtherRunsAtWork() const override { return false; }
+    void applyFeatureSelectionDefaults() override { notOfferedByFake("the feature page's defaults"); }
 
     std::shared_ptr<InstallData> project;
     std::shared_ptr<InstalledLog> installedLog;

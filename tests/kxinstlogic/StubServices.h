@@ -69,6 +69,7 @@ public:
     std::vector<std::shared_ptr<MaintenanceOperation>>& getRemovalOperations() override { unexpected("getRemovalOperations"); }
     void queueProductActions() override { unexpected("queueProductActions"); }
     bool areOtherRunsAtWork() const override { unexpected("areOtherRunsAtWork"); }
+    void applyFeatureSelectionDefaults() override { unexpected("applyFeatureSelectionDefaults"); }
     // RunServices
     bool isCancelRequested() const override { unexpected("isCancelRequested"); }
     int getInstallResult() const override { unexpected("getInstallResult"); }

@@ -70,7 +70,7 @@ TEST_F(CustomActions, RunAtEachMomentWithTheirPackage)
     device.project()->setCustomActionsSequence(scriptText(sequence));
     device.openPayload(entries);
     InstallationSteps steps;
-    steps.setController(&device.controller);
+    steps.setServices(&device.controller);
     for (const char* event : events)
         steps.fireEvent(scriptText(event));
     EXPECT_EQ(ran(), expected);
@@ -209,7 +209,7 @@ TEST_F(CustomActions, AnEndlessScriptStopsAtTheRunsCancel)
     device.project()->addCustomAction(endless);
     device.project()->setCustomActionsSequence(u"[INSTALL-COPYFILES]Endless;");
     InstallationSteps steps;
-    steps.setController(&device.controller);
+    steps.setServices(&device.controller);
     std::thread canceller([&steps] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         steps.cancelRedistributables();

@@ -94,7 +94,7 @@ CString addAction(ActionDevice& device, const std::string& name, const std::stri
 int runEvent(ActionDevice& device, const CString& name, const LogCapture& log)
 {
     InstallationSteps steps;
-    steps.setController(&device.controller);
+    steps.setServices(&device.controller);
     steps.fireEvent(u"INSTALL-COPYFILES");
     const std::string named = "Custom action " + scriptNarrow(name);
     return log.has(named + " failed") ? kActionFailed : log.has(named + " executed") ? kActionExecuted : kNeither;

@@ -53,7 +53,7 @@ TEST(BackupSteps, ABackupRunWritesTheArchiveAndAnInstallationRestoresIt)
     device.questions->answer = AnsweringQuestions::kFileOverwrite;
     device.questions->applyAll = true;
     InstallationSteps restoreSteps;
-    restoreSteps.setController(restoring.get());
+    restoreSteps.setServices(restoring.get());
     restoreSteps.restoreFullBackup(nullptr);
     EXPECT_EQ(device.read(u"\\Data\\Jobs\\a.job"), "first");
     EXPECT_EQ(restoring->getRestoreResult(), InstallerController::kRestoreDone);
@@ -66,7 +66,7 @@ TEST(BackupSteps, ACancelBeforeTheStepStopsItAndKeepsThePreviousBackup)
     device.write(BackupDevice::kArchive, "the previous backup");
     auto controller = device.controller(kSettings);
     InstallationSteps steps;
-    steps.setController(controller.get());
+    steps.setServices(controller.get());
     steps.cancelBackups();
     EXPECT_EQ(steps.createFullBackup(nullptr), FullBackupWriter::kCancelled);
     EXPECT_EQ(device.read(BackupDevice::kArchive), "the previous backup");
@@ -106,7 +106,7 @@ TEST(BackupSteps, ABackupThatDoesNotOpenIsAFailedRestoreWithItsReason)
         controller->getInstallData()->getProperties().setProgramVersion(c.programVersion);
         controller->setFullBackupPath(c.archive);
         InstallationSteps steps;
-        steps.setController(controller.get());
+        steps.setServices(controller.get());
         steps.restoreFullBackup(nullptr);
         EXPECT_EQ(controller->getRestoreResult(), InstallerController::kRestoreFailed);
         const std::string reason = platform::utf16ToUtf8Lossy(getFailureReason().GetString());

@@ -1,6 +1,8 @@
 // The copy stage in front of the device file target: what a feature package leaves on an emulated
 // device and in the installed-items record, cancellation, files filled from a source, the language
-// files, folder cleaning and a file held by another program on a desktop target.
+// files, folder cleaning and a file held by another program on a desktop target. The stage sees a
+// small stand-in for the run: its device access, the installation folder, the installed log and
+// the questions.
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,15 +14,17 @@
 
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/PackageTestSupport.h"
+#include "kxinstlogic/StubServices.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/languages/LanguageTemplate.h"
+#include "source/kx/core/model/project/ProjectInstallData.h"
+#include "source/kx/core/model/variables/TokenExpansion.h"
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/CopyStage.h"
 #include "source/kx/instlogic/engine/CopyStageHost.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
@@ -31,11 +35,43 @@
 
 namespace {
 
+// What the copy stage reads of the run's services: one device access for both sides, whether it
+// runs as an administrator on a desktop target, the installation folder that the tokens name, the
+// installed log, whether a reboot is already due and the questions (silent unless set).
+class CopyServices : public StubServices {
+public:
+    explicit CopyServices(std::shared_ptr<HalInterface> device) : hal(std::move(device)) { }
+
+    std::shared_ptr<HalInterface> getHalIn() const override { return hal; }
+    std::shared_ptr<HalInterface> getHalOut() const override { return hal; }
+    std::shared_ptr<HalInterface> getHalOutAdmin() const override { return hal; }
+    bool isAdministrator() const override { return administrator; }
+    bool isDesktopTarget() const override { return false; }
+    HalPathContext& getPathContext() const override { return *context_; }
+    bool expandTokensOnHal(const CString& text, const HalPathContext& context, HalInterface& device,
+                           CString& out) const override
+    {
+        return expandTokensForDevice(text, *project_, true, device, context.getBaseFolder(), out);
+    }
+    const std::shared_ptr<InstalledLog>& getInstalledLog() const override { return installedLog; }
+    bool isRebootRequired() const override { return false; }
+    const std::shared_ptr<InstallerQuestions>& getQuestions() const override { return questions; }
+
+    std::shared_ptr<HalInterface> hal;
+    bool administrator = true;
+    std::shared_ptr<InstalledLog> installedLog = std::make_shared<InstalledLog>();
+    std::shared_ptr<InstallerQuestions> questions = std::make_shared<SilentInstallerQuestions>(nullptr);
+
+private:
+    std::shared_ptr<InstallData> project_ = ProjectInstallData::create();
+    std::unique_ptr<HalPathContext> context_ = std::make_unique<HalPathContext>(*this, hal);
+};
+
 // The run as the copy stage sees it; cancels after a number of pause checks when asked to.
 class FakeRun : public CopyStageHost {
 public:
-    explicit FakeRun(InstallerController& controller) : controller_(controller) { }
-    InstallerController& getController() override { return controller_; }
+    explicit FakeRun(InstallerServices& services) : services_(services) { }
+    InstallerServices& getServices() override { return services_; }
     bool waitWhilePaused() override { return cancelAfterChecks < 0 || ++checks <= cancelAfterChecks; }
     bool drainDownloadQueue() override
     {
@@ -68,7 +104,7 @@ public:
     PlatformMask languagePlatforms = 1;
 
 private:
-    InstallerController& controller_;
+    InstallerServices& services_;
 };
 
 bool feedAll(FeaturePackageSink& sink, const std::string& stream, size_t piece)
@@ -86,8 +122,8 @@ protected:
     CopyStageTest()
     {
         device.makeFolder(u"\\Program Files");
-        controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
-        controller.setInstalledLog(log);
+        services.getPathContext().setBaseFolder(u"\\Program Files\\App");
+        services.installedLog = log;
         feature->setName(u"Main");
     }
 
@@ -96,15 +132,15 @@ protected:
     {
         DeviceFileTarget target(*hal);
         CopyStage stage(target, run, &recorder, nullptr, feature, true);
-        FeaturePackageSink sink(&controller.getPathContext(), stage, *hal);
+        FeaturePackageSink sink(&services.getPathContext(), stage, *hal);
         return feedAll(sink, stream, piece);
     }
 
     TestDevice device {"kx-copystage"};
     std::shared_ptr<LocalHal> hal = std::make_shared<LocalHal>();
-    InstallerController controller {hal, hal};
+    CopyServices services {hal};
     std::shared_ptr<InstalledLog> log = std::make_shared<InstalledLog>();
-    FakeRun run {controller};
+    FakeRun run {services};
     InstalledItemsRecorder recorder {log};
     std::shared_ptr<Feature> feature = Feature::create();
 };
@@ -182,7 +218,7 @@ TEST_F(CopyStageTest, TheRecordSharesThePackagesFileNodes)
     {
         DeviceFileTarget target(*hal);
         CopyStage stage(target, run, &recorder, &nodes, feature, true);
-        FeaturePackageSink sink(&controller.getPathContext(), stage, *hal);
+        FeaturePackageSink sink(&services.getPathContext(), stage, *hal);
         sink.releaseFileNodes();
         ASSERT_TRUE(feedAll(sink, stream, 7));
         package = sink.getFeature();
@@ -386,10 +422,10 @@ TEST(CopyStageDesktop, AHeldFileIsReplacedAfterRetriesOrStopsTheCopy)
 {
     TestDevice device {"kx-copydesk"};
     auto hal = std::make_shared<DesktopHal>();
-    InstallerController controller {hal, hal};
+    CopyServices services {hal};
     auto questions = std::make_shared<CountingQuestions>();
-    controller.setQuestions(questions);
-    FakeRun run {controller};
+    services.questions = questions;
+    FakeRun run {services};
     auto feature = Feature::create(u"Main");
     device.write(u"\\App\\held.dll", "old");
 
@@ -419,7 +455,7 @@ TEST(CopyStageDesktop, AHeldFileIsReplacedAfterRetriesOrStopsTheCopy)
         hal->rights = c.rights;
         questions->answer = c.answer;
         questions->asked = 0;
-        controller.setAdministrator(c.elevated);
+        services.administrator = c.elevated;
         DeviceFileTarget target(*hal);
         CopyStage stage(target, run, nullptr, nullptr, feature, false);
         const bool created = stage.createFile(FileComponent::create(u"held.dll"), u"\\App\\held.dll");

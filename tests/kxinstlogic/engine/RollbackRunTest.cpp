@@ -42,7 +42,7 @@ public:
     void computeInstallPlan(std::set<std::shared_ptr<Feature>>& toInstall,
                             std::set<std::shared_ptr<Feature>>& toUninstall) override
     {
-        toInstall = controller_->getSelectedFeatures();
+        toInstall = services_->getSelectedFeatures();
         toUninstall = removed;
     }
     // The card fills up between the plan and the copy, when a profile is given for that moment.
@@ -56,7 +56,7 @@ public:
     bool uninstallFeatures() override
     {
         bool deletesOnly = true;
-        if (const auto plan = controller_->getUpdatePlan())
+        if (const auto plan = services_->getUpdatePlan())
             for (const auto& [feature, entry] : plan->getEntries())
                 if (!dynamic_cast<DeleteRemovalPolicy*>(plan->policyFor(feature).get()))
                     deletesOnly = false;

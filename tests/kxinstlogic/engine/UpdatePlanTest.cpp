@@ -1,5 +1,6 @@
 // The update plan on an emulated device: when an update may be rolled back, the files moved aside
-// and back with their journal, and the kept installer files.
+// and back with their journal, and the kept installer files. The plan sees a small stand-in for the
+// run: its device access, the installation folder, the installed log, the item map and the mode.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,15 +10,17 @@
 
 #include "kxinstlogic/ArchiveTestSupport.h"
 #include "kxinstlogic/LogCapture.h"
+#include "kxinstlogic/StubServices.h"
 #include "kxinstlogic/engine/RollbackTestSupport.h"
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
+#include "source/kx/core/model/project/ProjectInstallData.h"
+#include "source/kx/core/model/variables/TokenExpansion.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/ItemRecord.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/UpdatePlan.h"
@@ -40,15 +43,46 @@ public:
     std::vector<std::string> calls;
 };
 
+// What the update plan reads of the run's services: the target's device access, the target
+// installation folder (where "Rollback" lies) and the folder that the tokens name, the project, the
+// installed log, the item map and the wizard mode. No other run works in the device's folders.
+class PlanServices : public StubServices {
+public:
+    explicit PlanServices(std::shared_ptr<HalInterface> device) : hal(std::move(device)) { }
+
+    std::shared_ptr<HalInterface> getHalOut() const override { return hal; }
+    HalPathContext& getPathContext() const override { return *context_; }
+    bool expandTokensOnHal(const CString& text, const HalPathContext& context, HalInterface& device,
+                           CString& out) const override
+    {
+        return expandTokensForDevice(text, *project, true, device, context.getBaseFolder(), out);
+    }
+    CString getTargetInstallFolder() const override { return targetInstallFolder; }
+    const std::shared_ptr<InstallData>& getInstallData() const override { return project; }
+    const std::shared_ptr<InstalledLog>& getInstalledLog() const override { return installedLog; }
+    ItemMap& getItemMap() const override { return *items_; }
+    bool areOtherRunsAtWork() const override { return false; }
+    int getWizardMode() const override { return wizardMode; }
+
+    std::shared_ptr<HalInterface> hal;
+    CString targetInstallFolder = u"\\Program Files\\App";
+    std::shared_ptr<InstallData> project = ProjectInstallData::create();
+    std::shared_ptr<InstalledLog> installedLog;
+    int wizardMode = WIZARD_MODE_UPDATE;
+
+private:
+    std::unique_ptr<ItemMap> items_ = std::make_unique<ItemMap>();
+    std::unique_ptr<HalPathContext> context_ = std::make_unique<HalPathContext>(*this, hal);
+};
+
 class UpdatePlanTest : public ::testing::Test {
 protected:
     UpdatePlanTest()
     {
-        controller.setWizardMode(WIZARD_MODE_UPDATE);
         log->setInstallerVersion(VersionNumber(CString(u"5.1")));
-        controller.setInstalledLog(log);
-        controller.getPathContext().setBaseFolder(u"\\Program Files\\App");
-        rollback = relativeHostPath(controller.getTargetInstallFolder()) + "/Rollback";
+        run.installedLog = log;
+        run.getPathContext().setBaseFolder(u"\\Program Files\\App");
+        rollback = relativeHostPath(run.getTargetInstallFolder()) + "/Rollback";
     }
 
     // An installed feature with `count` files in <TARGETDIR>/a/b and its package record (none for
@@ -71,13 +105,13 @@ protected:
         }
         log->addFeature(feature);
         if (kind != 0)
-            controller.getItemMap().addItem(*feature, kind, u"Feature/x", 1000);
+            run.getItemMap().addItem(*feature, kind, u"Feature/x", 1000);
         return feature;
     }
 
     std::shared_ptr<UpdatePlan> build(const UpdatePlan::FeatureSet& toUninstall, std::uint64_t* moveSum = nullptr)
     {
-        auto plan = std::make_shared<UpdatePlan>(controller);
+        auto plan = std::make_shared<UpdatePlan>(run);
         std::uint64_t keep = 0, move = 0;
         plan->build({}, toUninstall, keep, move);
         if (moveSum)
@@ -88,11 +122,11 @@ protected:
     void removeAll(UpdatePlan& plan, const UpdatePlan::FeatureSet& features)
     {
         for (const auto& feature : features)
-            removeFeatureWithPolicy(*plan.policyFor(feature), controller.getPathContext(), *feature);
+            removeFeatureWithPolicy(*plan.policyFor(feature), run.getPathContext(), *feature);
     }
 
     ArchiveDevice device;
-    InstallerController controller {device.hal, device.hal};
+    PlanServices run {device.hal};
     std::shared_ptr<InstalledLog> log = std::make_shared<InstalledLog>();
     std::shared_ptr<Feature> featureRoot = Feature::create(u"Feature");
     std::string rollback;
@@ -108,36 +142,36 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         const char* name;
         int mode;
         const char16_t* installerVersion;
-        bool onDevice;
         std::uint64_t freeBytes;
         bool filesPresent;
         const char* earlierJournal;  // left in "Rollback" by an earlier run
         bool recorded;               // the item map knows where the package is (a download)
         bool possible;
     } cases[] = {
-            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", false, exact + 100, true, nullptr, true, true},
-            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", false, exact, true, nullptr, true, true},
-            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", false, exact - 1, true, nullptr, true, false},
-            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", false, exact, true, nullptr, true,
+            {"update with room to spare", WIZARD_MODE_UPDATE, u"5.1", exact + 100, true, nullptr, true, true},
+            {"free space exactly enough", WIZARD_MODE_CHANGE, u"5.1.0", exact, true, nullptr, true, true},
+            {"one byte short", WIZARD_MODE_ADD_REMOVE, u"6", exact - 1, true, nullptr, true, false},
+            {"installed by an installer before 5.1", WIZARD_MODE_UPDATE, u"5.0.9", exact, true, nullptr, true,
              false},
-            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", false, exact, true, nullptr, true, false},
-            // The files go aside on the device itself as well: a rename costs no space there.
-            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", true, exact, true, nullptr, true, true},
-            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", false, exact, false, nullptr, true, false},
-            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, "moved.lst", true,
+            {"not an update", WIZARD_MODE_NEW_INSTALL, u"5.1", exact, true, nullptr, true, false},
+            // The files go aside on the device itself as well: a rename costs no space there. The plan
+            // does not ask where the installer runs, so these rows read as for a run from a PC.
+            {"on the device itself", WIZARD_MODE_UPDATE, u"5.1", exact, true, nullptr, true, true},
+            {"an installed file is missing", WIZARD_MODE_UPDATE, u"5.1", exact, false, nullptr, true, false},
+            {"an earlier run's journal is there", WIZARD_MODE_UPDATE, u"5.1", exact, true, "moved.lst", true,
              false},
             // Its files stay in "Rollback", where this run's names must not meet them.
-            {"a journal an earlier run refused is there", WIZARD_MODE_UPDATE, u"5.1", false, exact, true,
+            {"a journal an earlier run refused is there", WIZARD_MODE_UPDATE, u"5.1", exact, true,
              "moved.lst.refused", true, false},
             // No package of the installed feature is known (an update from the maintenance copy): its
             // files are the only copy, moved aside when the space allows and deleted when it does not.
-            {"no package record", WIZARD_MODE_UPDATE, u"5.1", false, exact, true, nullptr, false, true},
-            {"no package record on the device", WIZARD_MODE_CHANGE, u"5.1", true, exact, true, nullptr, false, true},
-            {"no package record, one byte short", WIZARD_MODE_UPDATE, u"5.1", true, exact - 1, true, nullptr, false,
+            {"no package record", WIZARD_MODE_UPDATE, u"5.1", exact, true, nullptr, false, true},
+            {"no package record on the device", WIZARD_MODE_CHANGE, u"5.1", exact, true, nullptr, false, true},
+            {"no package record, one byte short", WIZARD_MODE_UPDATE, u"5.1", exact - 1, true, nullptr, false,
              false},
     };
     device.mkdir("Storage Card");
-    controller.getPathContext().setBaseFolder(u"\\Storage Card\\App");
+    run.getPathContext().setBaseFolder(u"\\Storage Card\\App");
     auto downloaded = installed(u"gone", 2, ITEM_DOWNLOAD, false);
     auto unrecorded = installed(u"lost", 2, 0, false);
     for (const auto& c : cases) {
@@ -151,8 +185,7 @@ TEST_F(UpdatePlanTest, DecidesWhetherAnUpdateCanBeRolledBack)
         if (c.earlierJournal)
             device.write(rollback + "/" + c.earlierJournal, "0-gone-0.dll\t\\Storage Card\\App\\a\\b\\gone-0.dll\r\n");
         device.profile("[DiskSpace]\n\\Storage Card=" + std::to_string(c.freeBytes) + ",99999999999\n");
-        controller.setWizardMode(c.mode);
-        controller.setOnDevice(c.onDevice);
+        run.wizardMode = c.mode;
         log->setInstallerVersion(VersionNumber(CString(c.installerVersion)));
         std::uint64_t moveSum = 0;
         LogCapture logged;
@@ -217,7 +250,7 @@ TEST_F(UpdatePlanTest, MovesAsideWithAJournalAndMovesBackByteForByte)
 TEST_F(UpdatePlanTest, ReleasedWithoutARollbackItDiscardsWhatItKept)
 {
     auto gone = installed(u"gone", 2, ITEM_DOWNLOAD);
-    const std::string target = relativeHostPath(controller.getTargetInstallFolder());
+    const std::string target = relativeHostPath(run.getTargetInstallFolder());
     device.write(target + "/setup.exe", "old exe");
     device.write(target + "/setup.kxres", "old payload");
     auto plan = build({gone});
@@ -238,13 +271,13 @@ TEST_F(UpdatePlanTest, ReleasedBeforeItsOutcomeIsRecordedItKeepsTheJournalForThe
     auto gone = installed(u"gone", 1, ITEM_DOWNLOAD);
     auto replaced = installed(u"replaced", 2, ITEM_ARCHIVE_ENTRY);
     auto removed = installed(u"removed", 1, ITEM_ARCHIVE_ENTRY);
-    const std::string target = relativeHostPath(controller.getTargetInstallFolder());
+    const std::string target = relativeHostPath(run.getTargetInstallFolder());
     device.write(target + "/setup.exe", "old exe");
     // The update's project names the replaced feature anew.
     auto newRoot = Feature::create(u"Feature");
     auto newVersion = Feature::create(u"replaced");
     newRoot->addSubFeature(newVersion);
-    auto plan = std::make_shared<UpdatePlan>(controller);
+    auto plan = std::make_shared<UpdatePlan>(run);
     std::uint64_t keep = 0, move = 0;
     plan->build({newVersion}, {gone, replaced, removed}, keep, move);
     plan->keepSetupFiles();
@@ -268,7 +301,7 @@ TEST_F(UpdatePlanTest, ReleasedBeforeItsOutcomeIsRecordedItKeepsTheJournalForThe
 TEST_F(UpdatePlanTest, AFailedMoveBackKeepsTheCopyAndTheJournal)
 {
     auto gone = installed(u"gone", 1, ITEM_DOWNLOAD);
-    const std::string target = relativeHostPath(controller.getTargetInstallFolder());
+    const std::string target = relativeHostPath(run.getTargetInstallFolder());
     device.write(target + "/setup.exe", "old exe");
     auto plan = build({gone});
     plan->keepSetupFiles();

@@ -105,7 +105,7 @@ protected:
     {
         LogCapture capture;
         InstallationSteps steps;
-        steps.setController(&controller());
+        steps.setServices(&controller());
         CancellingListener listener;
         InstallationProcess process(controller(), controller().getPayloadArchive(), &listener, steps);
         if (cancelAtCopy)

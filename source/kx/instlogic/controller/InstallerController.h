@@ -468,6 +468,8 @@ public:
     // feature's removal policy from it.
     std::shared_ptr<UpdatePlan> getUpdatePlan() const override { return updatePlan_.lock(); }
     void setUpdatePlan(const std::shared_ptr<UpdatePlan>& plan) override { updatePlan_ = plan; }
+    // The feature page's defaults, applied by a temporary page logic (PageLogicFactory.cpp).
+    void applyFeatureSelectionDefaults() override;
     // ---- end of update plan and rollback ----
 
 private:

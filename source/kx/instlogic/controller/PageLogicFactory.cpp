@@ -65,3 +65,8 @@ std::unique_ptr<PageLogic> makeOwnPageLogic(InstallerController& controller, int
         return std::make_unique<PageCustomLogic>(controller, controller.getPageSequence().getCustomPage(pageId));
     return nullptr;
 }
+
+void InstallerController::applyFeatureSelectionDefaults()
+{
+    ::applyFeatureSelectionDefaults(*this);
+}

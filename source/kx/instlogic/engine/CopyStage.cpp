@@ -18,12 +18,12 @@
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/languages/LanguageTemplate.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/engine/CopyStageHost.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -67,11 +67,11 @@ CopyStage::CopyStage(DeviceFileTarget& target, CopyStageHost& host, InstalledIte
       host_(host),
       recorder_(recorder),
       registrar_(registrar),
-      halIn_(host.getController().getHalIn()),
-      halOut_(host.getController().getHalOut()),
-      halOutAdmin_(host.getController().getHalOutAdmin()),
+      halIn_(host.getServices().getHalIn()),
+      halOut_(host.getServices().getHalOut()),
+      halOutAdmin_(host.getServices().getHalOutAdmin()),
       fromPayload_(fromPayload),
-      elevated_(host.getController().isAdministrator())
+      elevated_(host.getServices().isAdministrator())
 {
     if (recorder_ != nullptr)
         recorder_->beginFeature(feature);
@@ -99,7 +99,7 @@ void CopyStage::prepareLanguageFolder(const LanguageTemplate& language)
     CString root, folderPart, file;
     splitPathTemplate(language, root, folderPart, file);
     CString folder;
-    host_.getController().getPathContext().resolve(folder, root, CString());
+    host_.getServices().getPathContext().resolve(folder, root, CString());
     if (folder.IsEmpty())
         return;
     std::vector<CString> folders {folder};
@@ -193,8 +193,8 @@ void CopyStage::addFileRecord(const CString& path, std::uint32_t flags)
 // it holds that file's name in the device's code page.
 bool CopyStage::writeLanguageIni(CString iniPath, const CString* languageFile)
 {
-    if (host_.getController().isDesktopTarget())
-        iniPath = joinPath(host_.getController().getPathContext().getBaseFolder(), u"lng.ini");
+    if (host_.getServices().isDesktopTarget())
+        iniPath = joinPath(host_.getServices().getPathContext().getBaseFolder(), u"lng.ini");
     if (!target_.createFile(FileComponent::create(), iniPath)) {
         LogPrintf(u"Language file %s cannot be created", iniPath.GetString());
         return false;
@@ -281,7 +281,7 @@ bool CopyStage::isInstalledFileName(const CString& name) const
 {
     if (recorder_ != nullptr && recorder_->holdsFileNamed(name))
         return true;
-    const auto& log = host_.getController().getInstalledLog();
+    const auto& log = host_.getServices().getInstalledLog();
     if (!log)
         return false;
     for (int i = 0; i < log->getFeatureCount(); ++i) {
@@ -331,7 +331,7 @@ bool CopyStage::clearExistingFile(const CString& path)
             if (outcome != DeleteOutcome::Held)
                 return outcome == DeleteOutcome::Deleted;
         }
-        if (host_.getController().isRebootRequired())
+        if (host_.getServices().isRebootRequired())
             return true;
         std::vector<LockingProcess> holders;
         halOut_->getLockingProcesses(path, holders);
@@ -344,7 +344,7 @@ bool CopyStage::clearExistingFile(const CString& path)
                 halOut_->getLockingProcesses(path, holders);
             }
         }
-        const auto& questions = host_.getController().getQuestions();
+        const auto& questions = host_.getServices().getQuestions();
         std::vector<CString> names;
         for (const auto& holder : holders)
             names.push_back(holder.text.IsEmpty() ? holder.fileName : holder.text);

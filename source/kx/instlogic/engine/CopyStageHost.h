@@ -13,13 +13,14 @@
 class Feature;
 class FileComponent;
 class FileList;
-class InstallerController;
+class InstallerServices;
 class LanguageTemplate;
 struct LockingProcess;
 
 class CopyStageHost {
 public:
-    virtual InstallerController& getController() = 0;
+    // The run's device accesses, folders, installed log and state.
+    virtual InstallerServices& getServices() = 0;
     // Blocks while the run is paused; false when it was cancelled or stopped.
     virtual bool waitWhilePaused() = 0;
     // Installs every downloaded package already queued; false when one of them failed the run.

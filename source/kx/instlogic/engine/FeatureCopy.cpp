@@ -21,7 +21,6 @@
 #include "source/kx/instlogic/archive/ItemRecord.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerQuestions.h"
 #include "source/kx/instlogic/download/PackageCache.h"
 #include "source/kx/instlogic/engine/CopyStage.h"
@@ -32,19 +31,20 @@
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/PackageSourceCopy.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
 
-void showNoWriteRights(InstallerController& controller)
+void showNoWriteRights(RunServices& run, FeatureServices& features)
 {
-    const auto& questions = controller.getQuestions();
+    const auto& questions = run.getQuestions();
     if (!questions)
         return;
     CString name;
-    if (controller.getInstallData())
-        name = controller.getInstallData()->getProperties().getProgramName();
+    if (features.getInstallData())
+        name = features.getInstallData()->getProperties().getProgramName();
     CString text;
     text.Format(u"An error occurred while installing %s.\nYou have no write rights to complete the installation. "
                 u"Try to install the program as an administrator.",
@@ -63,12 +63,12 @@ bool InstallationProcess::askAfterFailedCopy(const std::shared_ptr<Feature>& fea
         if (abortedByUser)
             return false;
         if (!writable) {
-            showNoWriteRights(controller_);
+            showNoWriteRights(services_, services_);
             return false;
         }
         if (skipAsked)
-            controller_.setCopyFailed(listener_->askSkipFeatureInstall(feature->getName()));
-        if (controller_.getCopyFailed() && feature->isSkippable())
+            services_.setCopyFailed(listener_->askSkipFeatureInstall(feature->getName()));
+        if (services_.getCopyFailed() && feature->isSkippable())
             return true;
         if (!listener_->askResumeInstall())
             return false;
@@ -81,7 +81,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
 {
     DeviceFileTarget target(*halOutWork_);
     CopyStage stage(target, *this, recorder_.get(), nullptr, feature, !fromLocalFile);
-    FeaturePackageSink sink(&controller_.getPathContext(), stage, *halOutWork_);
+    FeaturePackageSink sink(&services_.getPathContext(), stage, *halOutWork_);
     sink.releaseFileNodes();  // the installed items record keeps the files' nodes
     estimator_.beginFeature();
     bool skipAsked = false;
@@ -94,7 +94,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
             return true;
         }
         PackageSource source = PackageSource::None;
-        const bool copied = copyFromPackageSource(controller_, archive_, feature, fromLocalFile, path, sink, stage, source);
+        const bool copied = copyFromPackageSource(services_, archive_, feature, fromLocalFile, path, sink, stage, source);
         traceFeatureEnd(*feature, copied);
         if (copied) {
             copiedSomething_ = true;
@@ -110,7 +110,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
                 copy->setName(feature->getEntryPath());
                 installedFeatures_.push_back(copy);
             }
-            controller_.setMadeChanges(true);
+            services_.setMadeChanges(true);
             copiedFeatures_.insert(feature.get());
             return true;
         }
@@ -122,7 +122,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
         }
         DWORD bytes = 0;
         // A feature that may not be skipped is retried whatever an earlier answer said.
-        if (controller_.getCopyFailed() && feature->isSkippable()) {
+        if (services_.getCopyFailed() && feature->isSkippable()) {
             sink.discardWritten(bytes);
             copiedBytes_ -= std::min<std::uint64_t>(bytes, copiedBytes_);
             copiedBytes_ += feature->getRequiredSpace();
@@ -142,7 +142,7 @@ void InstallationProcess::keepPackage(const Feature& feature, int source, const 
 {
     if (source == static_cast<int>(PackageSource::None))
         return;
-    const CString destination = getPayloadEntryPathIn(controller_.getPackagesFolder(), feature, true);
+    const CString destination = getPayloadEntryPathIn(services_.getPackagesFolder(), feature, true);
     if (destination.IsEmpty())
         return;
     const int cut = std::max(destination.ReverseFind(u'\\'), destination.ReverseFind(u'/'));
@@ -196,7 +196,7 @@ bool InstallationProcess::afterCopy()
 {
     {
         std::lock_guard<std::mutex> lock(stateLock_);
-        if (downloadsDone_ || state_ == Cancelled || controller_.isCancelRequested())
+        if (downloadsDone_ || state_ == Cancelled || services_.isCancelRequested())
             return true;
     }
     if (listener_ != nullptr)
@@ -227,8 +227,8 @@ bool InstallationProcess::afterCopy()
 
 bool InstallationProcess::installDownloadedPackage(const DownloadedPackage& package)
 {
-    if (controller_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER) {
-        controller_.setMadeChanges(true);
+    if (services_.getWizardMode() == WIZARD_MODE_NEWER_INSTALLER) {
+        services_.setMadeChanges(true);
         setDownloadsDone();
         return true;
     }
@@ -237,7 +237,7 @@ bool InstallationProcess::installDownloadedPackage(const DownloadedPackage& pack
         package.feature->setFailed(package.failed);
     const bool copied = package.feature && copyFeature(package.feature, true, package.path);
     if (!package.path.IsEmpty())
-        controller_.getPackageCache().releasePackage(package.path);
+        services_.getPackageCache().releasePackage(package.path);
     if (recorder_)
         recorder_->beginFeature(current);
     bool last = false;
@@ -323,7 +323,7 @@ int writeTimingFiles(const std::shared_ptr<HalInterface>& hal, const CString& fo
 void InstallationProcess::calibrateCopyTiming()
 {
     const auto began = std::chrono::steady_clock::now();
-    const CString folder = joinPath(controller_.getPathContext().getBaseFolder(), u"_kx_tm");
+    const CString folder = joinPath(services_.getPathContext().getBaseFolder(), u"_kx_tm");
     halOutWork_->createDirectory(folder);
     for (int i = 0; i < 300; ++i)
         halOutWork_->deleteFile(timingFileName(folder, i));

@@ -5,11 +5,11 @@
 
 #include "platform/base/CString.h"
 
-class InstallerController;
+class InstallerServices;
 
 // Copies the feature at the project path from this installer's own source of its package, over
 // whatever stands in its files' places. The project must hold the feature at that version and
 // digest; false, with a log line, when it does not, when no source of it is known or when the copy
 // fails. The path context's base folder must already be the installation's.
-bool restoreFeatureFromPackage(InstallerController& controller, const CString& path, const CString& version,
+bool restoreFeatureFromPackage(InstallerServices& services, const CString& path, const CString& version,
                                const CString& digest);

@@ -11,14 +11,14 @@
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/controller/AdminData.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/InstallerOptions.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationListener.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/UpdatePlan.h"
-#include "source/kx/instlogic/pages/PageFeatureSelectionLogic.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/thread/ThreadUtils.h"
@@ -34,32 +34,32 @@ const CString kPolicyValue = u"0000101A";
 // come from (or go to) a configuration file or the run prepares a mobile deployment. A new
 // installation skips the page too when nothing can be chosen: without the defaults it selected
 // nothing, installed nothing and reported success.
-void applyUnshownFeatureDefaults(InstallerController& controller)
+void applyUnshownFeatureDefaults(InstallerServices& run)
 {
-    const InstallerOptions& options = controller.getOptions();
+    const InstallerOptions& options = run.getOptions();
     if (options.forMobile || options.configMode == CONFIG_MODE_MAKE || options.configMode == CONFIG_MODE_USE)
         return;
-    const int mode = controller.getWizardMode();
+    const int mode = run.getWizardMode();
     const bool withoutChoice = mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE ||
                                mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL;
-    const bool pageNotShown = mode == WIZARD_MODE_UPDATE || (withoutChoice && !controller.hasFeatureToChoose());
+    const bool pageNotShown = mode == WIZARD_MODE_UPDATE || (withoutChoice && !run.hasFeatureToChoose());
     if (!pageNotShown)
         return;
-    applyFeatureSelectionDefaults(controller);
+    run.applyFeatureSelectionDefaults();
     // The runtimes the selection needs, as the pages list them when the selection is made there;
     // without them a required runtime was never installed.
-    controller.getRedistributableInstaller().collectRequired();
+    run.getRedistributableInstaller().collectRequired();
 }
 
 // After a successful update the program is at the version of the bulletin the run applied, when
 // that is higher: the installed log and "data.xml" are written with it, so that the maintenance
 // copy, which reads that "data.xml" as its project, compares like with like.
-void adoptAppliedBulletinVersion(InstallerController& controller)
+void adoptAppliedBulletinVersion(FeatureServices& features)
 {
-    const auto& bulletin = controller.getUpdateBulletin();
+    const auto& bulletin = features.getUpdateBulletin();
     const auto version = bulletin ? bulletin->getFirstVersion() : nullptr;
-    const auto& project = controller.getInstallData();
-    if (!controller.isUsingOnlineFeatures() || !version || !project)
+    const auto& project = features.getInstallData();
+    if (!features.isUsingOnlineFeatures() || !version || !project)
         return;
     auto& properties = project->getProperties();
     if (compareVersions(version->getVersion(), properties.getProgramVersion()) <= 0)
@@ -70,18 +70,18 @@ void adoptAppliedBulletinVersion(InstallerController& controller)
 
 }  // namespace
 
-InstallationProcess::InstallationProcess(InstallerController& controller, PayloadArchive& archive,
+InstallationProcess::InstallationProcess(InstallerServices& services, PayloadArchive& archive,
                                          InstallationListener* listener, InstallationSteps& steps)
-    : controller_(controller),
+    : services_(services),
       archive_(archive),
       listener_(listener),
       steps_(steps),
-      halIn_(controller.getHalIn()),
-      halOut_(controller.getHalOut()),
-      halOutWork_(controller.getHalOut()),
+      halIn_(services.getHalIn()),
+      halOut_(services.getHalOut()),
+      halOutWork_(services.getHalOut()),
       estimator_(this)
 {
-    steps_.setController(&controller_);
+    steps_.setServices(&services_);
     steps_.setPackageStageOwner(this);
     steps_.setProcess(this);
     steps_.setRemovalRun(this, listener_);
@@ -94,14 +94,14 @@ InstallationProcess::InstallationProcess(InstallerController& controller, Payloa
 // its result says whether that file was written.
 void InstallationProcess::saveAdministrativeData()
 {
-    const InstallerOptions& options = controller_.getOptions();
+    const InstallerOptions& options = services_.getOptions();
     if (options.configMode != CONFIG_MODE_MAKE)
         return;
-    controller_.storeAdministrativeData();
-    const bool saved = controller_.getAdminData().save(options.configFile);
+    services_.storeAdministrativeData();
+    const bool saved = services_.getAdminData().save(options.configFile);
     if (!saved)
         LogPrintf(u"The administrative data were not saved to %s", options.configFile.GetString());
-    controller_.setInstallResult(saved ? 0 : 1);
+    services_.setInstallResult(saved ? 0 : 1);
 }
 
 InstallationProcess::~InstallationProcess()
@@ -114,16 +114,16 @@ InstallationProcess::~InstallationProcess()
 
 void InstallationProcess::buildPlan()
 {
-    applyUnshownFeatureDefaults(controller_);
+    applyUnshownFeatureDefaults(services_);
     std::set<std::shared_ptr<Feature>> toInstall, ignored;
     steps_.computeInstallPlan(toInstall, ignored);
     for (const auto& feature : toInstall)
         totalBytes_ += feature->getRequiredSpace();
     bool possible = true;
-    if (controller_.getWizardMode() != WIZARD_MODE_NEWER_INSTALLER) {
+    if (services_.getWizardMode() != WIZARD_MODE_NEWER_INSTALLER) {
         toInstall.clear();
         steps_.computeInstallPlan(toInstall, featuresToUninstall_);
-        const ItemMap& map = controller_.getItemMap();
+        const ItemMap& map = services_.getItemMap();
         for (const auto& feature : toInstall) {
             if (!map.contains(*feature)) {
                 LogFailureReason(u"No package source for feature %s", feature->getEntryPath().GetString());
@@ -134,7 +134,7 @@ void InstallationProcess::buildPlan()
     installPossible_ = possible && steps_.redistributablesAvailable();
     if (!installPossible_)
         return;
-    recorder_ = std::make_unique<InstalledItemsRecorder>(controller_.getInstalledLog());
+    recorder_ = std::make_unique<InstalledItemsRecorder>(services_.getInstalledLog());
     for (const auto& feature : toInstall) {
         plannedPaths_.push_back(feature->getEntryPath());
         plannedFeatures_.push_back(feature);
@@ -211,7 +211,7 @@ bool InstallationProcess::hasPackages() const
 
 bool InstallationProcess::cancelRequested() const
 {
-    return controller_.isCancelRequested();
+    return services_.isCancelRequested();
 }
 
 void InstallationProcess::fail()
@@ -222,12 +222,12 @@ void InstallationProcess::fail()
     }
     if (steps_.hasPackages())
         steps_.cancelDownloads();
-    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
+    if (services_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removePlacedInstallers();
         removeMadeDestination();
     }
     if (listener_ != nullptr) {
-        controller_.setInstallResult(static_cast<int>(InstallResult::Failed));
+        services_.setInstallResult(static_cast<int>(InstallResult::Failed));
         listener_->installFailed(0);
     }
 }
@@ -239,7 +239,7 @@ bool InstallationProcess::waitWhilePaused()
     {
         std::unique_lock<std::mutex> lock(stateLock_);
         resumeSignal_.wait(lock, [this] { return state_ != Paused; });
-        cancelled = state_ == Cancelled || controller_.isCancelRequested();
+        cancelled = state_ == Cancelled || services_.isCancelRequested();
         stopped = stopRequested_;
     }
     if (cancelled)
@@ -261,7 +261,7 @@ void InstallationProcess::reportRemainingTime(std::uint32_t shownSeconds, std::u
 
 void InstallationProcess::run()
 {
-    const int mode = controller_.getWizardMode();
+    const int mode = services_.getWizardMode();
     if (mode == WIZARD_MODE_NEWER_INSTALLER) {
         runUpdate();
         return;
@@ -297,7 +297,7 @@ void InstallationProcess::createFullBackup()
 
 void InstallationProcess::runUpdate()
 {
-    if (controller_.isBackupRequested()) {
+    if (services_.isBackupRequested()) {
         steps_.createFullBackup(listener_);
         std::lock_guard<std::mutex> lock(stateLock_);
         state_ = Done;
@@ -322,7 +322,7 @@ void InstallationProcess::runUpdate()
     if (state != Cancelled) {
         listener_->installSucceeded();
     } else {
-        controller_.setInstallResult(static_cast<int>(InstallResult::Cancelled));
+        services_.setInstallResult(static_cast<int>(InstallResult::Cancelled));
         listener_->installFailed(0);
     }
 }
@@ -330,7 +330,7 @@ void InstallationProcess::runUpdate()
 // Only the first platform relaxes its policy, and only while the stored value is exactly 0.
 bool InstallationProcess::relaxSecurityPolicies()
 {
-    if (controller_.getTargetPlatform() != kPlatformWindowsMobile6)
+    if (services_.getTargetPlatform() != kPlatformWindowsMobile6)
         return false;
     HalRegKey key = 0;
     if (!halOutWork_->regOpenKey(HAL_HKEY_LOCAL_MACHINE, kPolicyKey, 0, 1, key))
@@ -361,7 +361,7 @@ void InstallationProcess::installFeatures()
 {
     if (cancelRequested() || !installPossible_ || steps_.isProgramRunning())
         return fail();
-    controller_.queueProductActions();
+    services_.queueProductActions();
     if (steps_.hasRemovalOperations()) {
         if (listener_ != nullptr)
             listener_->oldInstallationRemovalStarted();
@@ -372,16 +372,16 @@ void InstallationProcess::installFeatures()
             return fail();
     }
     steps_.fireEvent(u"INSTALL-UNINSTPREV");
-    if (controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
+    if (services_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         steps_.wipeDestination();
         if (steps_.isProgramRunning() || cancelRequested())
             return fail();
     }
-    const bool redistributablesToInstall = controller_.getRedistributableInstaller().hasAnyToInstall();
+    const bool redistributablesToInstall = services_.getRedistributableInstaller().hasAnyToInstall();
     const int redist = steps_.installRedistributables(listener_);
     redistributablesInstalled_ = redistributablesToInstall && (redist == 0 || redist == 1);
     if (redist == 1)
-        controller_.setRebootRequired(true);
+        services_.setRebootRequired(true);
     else if (redist == 2 || redist == 3)
         return fail();
     steps_.fireEvent(u"INSTALL-REDIST");
@@ -393,9 +393,9 @@ void InstallationProcess::installFeatures()
     }
     // An installer older than this one cannot read what the new installation writes: its copy is
     // replaced only after a successful run, and no rollback needs it then.
-    if (!controller_.isInstallerChanged() && !steps_.placeInstallers(*this, true))
+    if (!services_.isInstallerChanged() && !steps_.placeInstallers(*this, true))
         return fail();
-    const CString destination = controller_.getPathContext().getBaseFolder();
+    const CString destination = services_.getPathContext().getBaseFolder();
     if (!destination.IsEmpty() && !halOutWork_->exists(destination, nullptr)) {
         madeDestinationFolders_ = missingFolders(*halOutWork_, destination);
         createDirectoryRec(*halOutWork_, destination);
@@ -404,7 +404,7 @@ void InstallationProcess::installFeatures()
         return fail();
     bool removed = false;
     steps_.recordRegistrationDue();
-    if (controller_.getWizardMode() != WIZARD_MODE_REPAIR) {
+    if (services_.getWizardMode() != WIZARD_MODE_REPAIR) {
         if (listener_ != nullptr)
             listener_->featureRemovalStarted();
         keepLoggedFeatures();
@@ -432,7 +432,7 @@ void InstallationProcess::installFeatures()
         steps_.rollback(*this);
         rolledBack = true;
     }
-    if (stopped && !rolledBack && !removed && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
+    if (stopped && !rolledBack && !removed && services_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removeStoppedInstallation();
         copied = false;  // nothing of it is left to register or record
     }
@@ -472,7 +472,7 @@ void InstallationProcess::removeMadeDestination()
 
 void InstallationProcess::keepLoggedFeatures()
 {
-    const auto& log = controller_.getInstalledLog();
+    const auto& log = services_.getInstalledLog();
     if (!log)
         return;
     loggedFeatures_.clear();
@@ -519,7 +519,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
     if (!stopRequested_ && !rolledBack) {
         if (copied || removed) {
             if (copied)
-                adoptAppliedBulletinVersion(controller_);
+                adoptAppliedBulletinVersion(services_);
             if (!steps_.registerInstallation())
                 recordLost = true;
             if (!copied)
@@ -532,10 +532,10 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
             } else if (plan_) {
                 plan_->setOutcomeRecorded();
             }
-            if (controller_.isInstallerChanged() && !steps_.placeInstallers(*this, false))
+            if (services_.isInstallerChanged() && !steps_.placeInstallers(*this, false))
                 recordLost = true;
         }
-        const int mode = controller_.getWizardMode();
+        const int mode = services_.getWizardMode();
         if ((copied || removed || mode == 3 || mode == 4 || mode == 6 || mode == 7) && !steps_.writeProjectData()) {
             traceFailureFramed(u"data.xml was not written");
             recordLost = true;
@@ -549,7 +549,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         if (rolledBack) {
             state_ = Failed;  // a rolled-back run is over, whatever the rollback's own result
         } else if (state_ != Cancelled) {
-            if (!copied || stopRequested_ || controller_.isCancelRequested() || recordLost) {
+            if (!copied || stopRequested_ || services_.isCancelRequested() || recordLost) {
                 state_ = Failed;
             } else {
                 state_ = Done;
@@ -561,11 +561,11 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
     }
     if (state == Cancelled)
         noteCancel();
-    if (!succeeded && controller_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
+    if (!succeeded && services_.getWizardMode() == WIZARD_MODE_NEW_INSTALL) {
         removePlacedInstallers();
         removeMadeDestination();
     }
-    if (succeeded && controller_.getFullBackupMode())
+    if (succeeded && services_.getFullBackupMode())
         steps_.restoreFullBackup(listener_);
     if (listener_ == nullptr)
         return;
@@ -575,7 +575,7 @@ void InstallationProcess::finishRun(bool copied, bool removed, bool rolledBack)
         return;
     }
     if (!rolledBack)
-        controller_.setInstallResult(
+        services_.setInstallResult(
                 static_cast<int>(state == Cancelled ? InstallResult::Cancelled : InstallResult::Failed));
     listener_->installFailed(0);
 }

@@ -26,7 +26,7 @@ class HalInterface;
 class InstallationListener;
 class InstallationSteps;
 class InstalledItemsRecorder;
-class InstallerController;
+class InstallerServices;
 class PayloadArchive;
 class UpdatePlan;
 
@@ -37,7 +37,7 @@ struct DownloadedPackage {
     CString path;
 };
 
-// Install results, kept by the controller.
+// Install results, kept by the run (its services' kResult*).
 enum class InstallResult : int {
     Success = 0,
     Failed = 1,
@@ -51,9 +51,9 @@ class InstallationProcess : public RemainingTimeReport, public CopyStageHost, pu
 public:
     enum State : int { Built = 0, Running = 1, Paused = 2, Cancelled = 3, Failed = 4, Done = 5 };
 
-    // Builds the plan and fires "INSTALL-BEGIN". The controller, archive, listener and steps are
+    // Builds the plan and fires "INSTALL-BEGIN". The run's services, archive, listener and steps are
     // not owned; the listener may be absent (no questions, no reports).
-    InstallationProcess(InstallerController& controller, PayloadArchive& archive, InstallationListener* listener,
+    InstallationProcess(InstallerServices& services, PayloadArchive& archive, InstallationListener* listener,
                         InstallationSteps& steps);
     // Joins the worker.
     ~InstallationProcess() override;
@@ -93,7 +93,7 @@ public:
     void onPackagesFailed() override;
 
     // Copy stage services.
-    InstallerController& getController() override { return controller_; }
+    InstallerServices& getServices() override { return services_; }
     // Blocks while paused; false when the run was cancelled or stopped.
     bool waitWhilePaused() override;
     // Logs the cancel once, where the run first sees it, and keeps it as the run's failure reason:
@@ -160,7 +160,7 @@ private:
     bool askAfterFailedCopy(const std::shared_ptr<Feature>& feature, bool& skipAsked, bool abortedByUser,
                             bool writable);
 
-    InstallerController& controller_;
+    InstallerServices& services_;
     PayloadArchive& archive_;
     InstallationListener* listener_;
     InstallationSteps& steps_;

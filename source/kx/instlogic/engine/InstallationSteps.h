@@ -102,14 +102,12 @@ public:
     // Closing the programs that hold a file; true when they were closed.
     virtual bool closeLockingApps(const std::vector<LockingProcess>& processes);
 
-    // Set by the run before the first step.
-    void setController(class InstallerController* controller);
+    // Set by the run before the first step: the run's services, from which each step takes those
+    // it calls, and the installation process.
+    void setServices(InstallerServices* services) { services_ = services; }
     void setProcess(class InstallationProcess* process) { process_ = process; }
 
 protected:
-    // The run: the whole controller for the steps that still take it, and the same run as the
-    // services for those that take only what they call.
-    class InstallerController* controller_ = nullptr;
     InstallerServices* services_ = nullptr;
     // Removal steps.
     class InstallationProcess* removalProcess_ = nullptr;

@@ -21,13 +21,14 @@
 #include "source/kx/instlogic/archive/HalFileWriteStream.h"
 #include "source/kx/instlogic/archive/MemoryReadStream.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/controller/InstallerOptions.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
 #include "source/kx/instlogic/engine/InstallationSteps.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/UpdatePlan.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -194,21 +195,21 @@ bool replacePair(HalInterface& hal, const CString& folder, bool withExe)
 
 bool InstallationProcess::placeInstallers(bool keepOldInstaller)
 {
-    const int mode = controller_.getWizardMode();
+    const int mode = services_.getWizardMode();
     bool placed = true;
     bool versionDiffers = false;
-    if (controller_.getInstalledLog() && controller_.getInstallData())
-        versionDiffers = compareVersions(controller_.getInstalledLog()->getProgramVersion(),
-                                         controller_.getInstallData()->getProperties().getProgramVersion()) != 0;
+    if (services_.getInstalledLog() && services_.getInstallData())
+        versionDiffers = compareVersions(services_.getInstalledLog()->getProgramVersion(),
+                                         services_.getInstallData()->getProperties().getProgramVersion()) != 0;
     if (mode == WIZARD_MODE_NEW_INSTALL || mode == WIZARD_MODE_CHANGE_DEVICE_INSTALL ||
-        (mode == WIZARD_MODE_CHANGE && versionDiffers) || controller_.isInstallerChanged()) {
+        (mode == WIZARD_MODE_CHANGE && versionDiffers) || services_.isInstallerChanged()) {
         if (keepOldInstaller && plan_ && plan_->isRollbackPossible())
             plan_->keepSetupFiles();
-        placed = buildInstallerCopy(false, halOutWork_, controller_.getTargetInstallFolder(),
-                                    controller_.getTargetPlatform());
+        placed = buildInstallerCopy(false, halOutWork_, services_.getTargetInstallFolder(),
+                                    services_.getTargetPlatform());
     }
-    if (!controller_.isDesktopTarget() && !controller_.isControllerInstaller())
-        placed = buildInstallerCopy(true, halIn_, controller_.getDeploymentFolder(), PLATFORM_WIN32) && placed;
+    if (!services_.isDesktopTarget() && !services_.isControllerInstaller())
+        placed = buildInstallerCopy(true, halIn_, services_.getDeploymentFolder(), PLATFORM_WIN32) && placed;
     return placed;
 }
 
@@ -219,8 +220,8 @@ void InstallationProcess::readInstallerBytes(PlatformId platform, std::vector<st
 {
     bytes.clear();
     const PlatformId wanted = platform == PLATFORM_WIN64 ? PLATFORM_WIN32 : platform;
-    if (controller_.getOptions().emptyInstaller && wanted == controller_.getInstallerPlatformId()) {
-        const CString program = controller_.getProgramPath().Left(kMaxModulePath);
+    if (services_.getOptions().emptyInstaller && wanted == services_.getInstallerPlatformId()) {
+        const CString program = services_.getProgramPath().Left(kMaxModulePath);
         const platform::HostFolderAccess ownFiles;
         if (readWholeFile(halIn_, bytes, program)) {
             dropAppendedPayload(bytes);
@@ -235,7 +236,7 @@ void InstallationProcess::readInstallerBytes(PlatformId platform, std::vector<st
 bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<HalInterface>& hal,
                                              const CString& folder, PlatformId platform)
 {
-    const auto& project = controller_.getInstallData();
+    const auto& project = services_.getInstallData();
     PlacedInstallerCopy placed {hal, folder, {}, missingFolders(*hal, folder)};
     if (!project || !createDirectoryRec(hal, folder)) {
         traceFailureFramed(u"Installer copy: folder " + folder + u" cannot be created");
@@ -258,8 +259,8 @@ bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<H
         if (!forPc && (platform == PLATFORM_WIN32 || platform == PLATFORM_WIN64))
             copier.copyPrefixed(u"CustomAction/");
         InstallerConfiguration info;
-        info.installerPlatform = forPc || isWindowsPlatformId(controller_.getTargetPlatform()) ? 0 : 1;
-        info.targetPlatformMask = forPc ? 16 : platformMaskFromId(controller_.getTargetPlatform());
+        info.installerPlatform = forPc || isWindowsPlatformId(services_.getTargetPlatform()) ? 0 : 1;
+        info.targetPlatformMask = forPc ? 16 : platformMaskFromId(services_.getTargetPlatform());
         std::vector<BYTE> xml;
         writeInstallerConfigurationXml(info, xml);
         copier.add(u"InstallerInfo", 0, xml, xml.size());
@@ -296,7 +297,7 @@ bool InstallationProcess::buildInstallerCopy(bool forPc, const std::shared_ptr<H
 
 void InstallationProcess::removePlacedInstallers()
 {
-    if (placedCopies_.empty() || halOutWork_->exists(controller_.installedLogPath(*halOutWork_), nullptr))
+    if (placedCopies_.empty() || halOutWork_->exists(services_.installedLogPath(*halOutWork_), nullptr))
         return;
     for (const PlacedInstallerCopy& copy : placedCopies_) {
         for (const CString& file : copy.files)

@@ -4,8 +4,8 @@
 #include "source/kx/core/hal/HalFindEnumerator.h"
 #include "source/kx/core/hal/HalFolderWalk.h"
 #include "source/kx/core/hal/HalInterface.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstallationProcess.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
@@ -44,12 +44,12 @@ bool InstallationProcess::removeMobileDeployment()
 {
     // Only the deployment kept for a mobile device lies on the input side; anywhere else the
     // deployment folder is the program's own installation folder, which this never removes.
-    if (!controller_.usesInputSideDeployment()) {
+    if (!services_.usesInputSideDeployment()) {
         LogPrintf(u"No mobile deployment to remove: the deployment folder is the installation folder");
         return false;
     }
-    const CString folder = controller_.getDeploymentFolder();
-    const auto hal = controller_.getHalIn();
+    const CString folder = services_.getDeploymentFolder();
+    const auto hal = services_.getHalIn();
     switch (entryKind(*hal, folder)) {
     case EntryKind::Missing:
         LogPrintf(u"No mobile deployment at %s", folder.GetString());

@@ -13,7 +13,6 @@
 #include "source/kx/instlogic/archive/ItemRecord.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/CopyStage.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "zellibs/zelutils/log/FailureReason.h"
@@ -71,24 +70,24 @@ bool copyNode(const std::shared_ptr<FileEntryBase>& node, const HalPathContext& 
 
 }  // namespace
 
-bool copyFromPackageSource(InstallerController& controller, PayloadArchive& archive,
-                           const std::shared_ptr<Feature>& feature, bool fromLocalFile, const CString& path,
+bool copyFromPackageSource(const DeviceServices& device, const FolderServices& folders, const FeatureServices& features,
+                           PayloadArchive& archive, const std::shared_ptr<Feature>& feature, bool fromLocalFile, const CString& path,
                            FeaturePackageSink& sink, CopyStage& stage, PackageSource& source)
 {
     source = PackageSource::None;
     if (fromLocalFile) {
         source = PackageSource::LocalFile;
-        return decodePackageFile(controller.getHalIn(), *feature, path, sink) && isPackageComplete(sink, *feature, path);
+        return decodePackageFile(device.getHalIn(), *feature, path, sink) && isPackageComplete(sink, *feature, path);
     }
     std::vector<ItemRecord> records;
-    if (!controller.getItemMap().findAll(*feature, records) || records.empty())
+    if (!features.getItemMap().findAll(*feature, records) || records.empty())
         return false;
     const ItemRecord& record = records.front();
     if (record.value == 0)
         return true;  // an empty package
     switch (record.kind) {
     case ITEM_PACKAGE_FILE:
-        return decodePackageFile(controller.getHalIn(), *feature, record.text, sink) &&
+        return decodePackageFile(device.getHalIn(), *feature, record.text, sink) &&
                isPackageComplete(sink, *feature, record.text);
     case ITEM_ARCHIVE_ENTRY:
         source = PackageSource::Payload;
@@ -97,7 +96,7 @@ bool copyFromPackageSource(InstallerController& controller, PayloadArchive& arch
     case ITEM_SINGLE_FILE: {
         const auto& tree = feature->getContentTree();
         for (int i = 0; tree && i < tree->getChildCount(); ++i)
-            if (!copyNode(tree->getChild(i), controller.getPathContext(), stage))
+            if (!copyNode(tree->getChild(i), folders.getPathContext(), stage))
                 return false;
         return true;
     }

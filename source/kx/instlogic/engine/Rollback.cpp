@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "source/kx/core/model/entries/Feature.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/PackageCache.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
@@ -14,18 +13,19 @@
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/UpdatePlan.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 
 void InstallationProcess::buildUpdatePlan(const std::set<std::shared_ptr<Feature>>& toInstall)
 {
-    plan_ = std::make_shared<UpdatePlan>(controller_);
+    plan_ = std::make_shared<UpdatePlan>(services_);
     std::uint64_t keepSum = 0, moveSum = 0;
     plan_->build(toInstall, featuresToUninstall_, keepSum, moveSum);
     bool dropRollback = false;
-    keepPackages_ = controller_.getPackageCache().planPackages(keepSum, moveSum, dropRollback);
+    keepPackages_ = services_.getPackageCache().planPackages(keepSum, moveSum, dropRollback);
     if (dropRollback)
         plan_->disableRollback();
     plan_->announceKeptPackages();
-    controller_.setUpdatePlan(plan_);
+    services_.setUpdatePlan(plan_);
 }
 
 void InstallationProcess::rollback()
@@ -77,8 +77,8 @@ void InstallationProcess::rollback()
             plan_->setOutcomeRecorded();  // the installed log names the earlier version again
         }
     }
-    controller_.setInstallResult(copied ? InstallerController::kResultRolledBack
-                                        : InstallerController::kResultRollbackFailed);
+    services_.setInstallResult(copied ? RunServices::kResultRolledBack
+                                        : RunServices::kResultRollbackFailed);
     traceLog(u"Rollback prcoedure completed");
 }
 
@@ -94,7 +94,7 @@ void InstallationProcess::collectCopiedFeatures()
 // listed before, in its order.
 void InstallationProcess::restoreLoggedFeatures()
 {
-    const auto& log = controller_.getInstalledLog();
+    const auto& log = services_.getInstalledLog();
     if (!log || !loggedFeaturesKept_)
         return;
     while (log->getFeatureCount() > 0)
@@ -105,7 +105,7 @@ void InstallationProcess::restoreLoggedFeatures()
 
 bool InstallationSteps::rollbackAllowed()
 {
-    const auto plan = controller_ != nullptr ? controller_->getUpdatePlan() : nullptr;
+    const auto plan = services_ != nullptr ? services_->getUpdatePlan() : nullptr;
     return plan && plan->isRollbackPossible();
 }
 

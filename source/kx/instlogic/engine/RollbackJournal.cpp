@@ -14,13 +14,13 @@
 #include "source/kx/core/model/content/FileEntryBase.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 #include "source/kx/instlogic/engine/FeaturePackageRestore.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/maintenance/FeatureRemoval.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
 #include "source/kx/instlogic/registration/InstallationRegistrar.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
@@ -190,16 +190,16 @@ bool loggedAsBefore(const std::vector<JournalFeature>& journalled, const Install
 }
 
 // The device paths of the feature's files, as the installed log lists them, by their comparable form.
-void addLoggedFiles(const InstallerController& controller, HalInterface& hal, const FileEntryBase& folder,
+void addLoggedFiles(const FolderServices& folders, HalInterface& hal, const FileEntryBase& folder,
                     std::map<std::u16string, CString>& files)
 {
     for (int i = 0; i < folder.getChildCount(); ++i) {
         const auto child = folder.getChild(i);
         if (!child->isFile()) {
-            addLoggedFiles(controller, hal, *child, files);
+            addLoggedFiles(folders, hal, *child, files);
             continue;
         }
-        const CString path = installedEntryDevicePath(controller, hal, *child);
+        const CString path = installedEntryDevicePath(folders, hal, *child);
         if (!path.IsEmpty())
             files.emplace(comparablePath(path), path);
     }
@@ -207,13 +207,13 @@ void addLoggedFiles(const InstallerController& controller, HalInterface& hal, co
 
 // Each file goes back only where the installed log lists it for the feature the journal names it
 // under: it takes the path as the log names it, and any other makes the whole journal refused.
-bool filesLoggedForTheirFeatures(const InstallerController& controller, HalInterface& hal,
+bool filesLoggedForTheirFeatures(const FolderServices& folders, HalInterface& hal,
                                  const std::vector<std::shared_ptr<Feature>>& features, Journal& journal)
 {
     std::vector<std::map<std::u16string, CString>> logged(features.size());
     for (size_t i = 0; i < features.size(); ++i)
         if (features[i]->getContentTree())
-            addLoggedFiles(controller, hal, *features[i]->getContentTree(), logged[i]);
+            addLoggedFiles(folders, hal, *features[i]->getContentTree(), logged[i]);
     for (JournalFile& file : journal.files) {
         const auto found = logged[file.feature].find(comparablePath(file.path));
         if (found == logged[file.feature].end()) {
@@ -267,10 +267,10 @@ bool moveFilesBack(HalInterface& hal, const CString& folder, const Journal& jour
 }
 
 // The update took the features' registrations away with their files; they are written again.
-void registerAgain(InstallerController& controller, const std::vector<std::shared_ptr<Feature>>& features)
+void registerAgain(DeviceServices& device, FolderServices& folders, const std::vector<std::shared_ptr<Feature>>& features)
 {
     FileRegistrar files;
-    InstallationRegistrar registrar(controller, *controller.getHalOut(), files, nullptr);
+    InstallationRegistrar registrar(device, folders, *device.getHalOut(), files, nullptr);
     registrar.registerShortcuts(features);
     registrar.registerFileAssociations(features);
     registrar.registerRegistry(features);
@@ -280,11 +280,11 @@ void registerAgain(InstallerController& controller, const std::vector<std::share
 
 // The deleted features come back from this installer's packages of them, over what the update
 // wrote in their files' places.
-bool putDeletedBack(InstallerController& controller, const Journal& journal)
+bool putDeletedBack(InstallerServices& run, const Journal& journal)
 {
     bool restored = true;
     for (const JournalFeature& feature : journal.deleted)
-        if (!restoreFeatureFromPackage(controller, feature.path, feature.version, feature.digest))
+        if (!restoreFeatureFromPackage(run, feature.path, feature.version, feature.digest))
             restored = false;
     return restored;
 }
@@ -296,14 +296,14 @@ enum class Settling {
 };
 
 // Puts the files back or discards them.
-Settling settle(InstallerController& controller, HalInterface& hal, const CString& folder, Journal& journal)
+Settling settle(InstallerServices& run, HalInterface& hal, const CString& folder, Journal& journal)
 {
     if (journal.features.empty() && journal.deleted.empty()) {
         LogPrintf(u"Rollback journal in %s names no feature: its files stay", folder.GetString());
         return Settling::Stays;
     }
     InstalledLog log;
-    if (!controller.readInstalledLog(controller.getHalOut(), log)) {
+    if (!run.readInstalledLog(run.getHalOut(), log)) {
         // Without the installed log nothing says which files are the features' own, nor where.
         LogPrintf(u"Rollback: no readable installed log to check the journal in %s by: nothing is put back",
                   folder.GetString());
@@ -315,15 +315,15 @@ Settling settle(InstallerController& controller, HalInterface& hal, const CStrin
         return discardMovedFiles(hal, folder, journal) ? Settling::Settled : Settling::Stays;
     }
     // The features' folders are found as the installed log's items are.
-    controller.getPathContext().setBaseFolder(log.getTargetDir());
-    controller.setForAllUsers(log.isInstalledForAllUsers());
-    if (!filesLoggedForTheirFeatures(controller, hal, moved, journal))
+    run.getPathContext().setBaseFolder(log.getTargetDir());
+    run.setForAllUsers(log.isInstalledForAllUsers());
+    if (!filesLoggedForTheirFeatures(run, hal, moved, journal))
         return Settling::Refused;
     LogPrintf(u"An interrupted update did not complete: the version installed before it is put back");
     const bool restored = moveFilesBack(hal, folder, journal);
-    const bool copied = putDeletedBack(controller, journal);
+    const bool copied = putDeletedBack(run, journal);
     moved.insert(moved.end(), deleted.begin(), deleted.end());
-    registerAgain(controller, moved);
+    registerAgain(run, run, moved);
     return restored && copied ? Settling::Settled : Settling::Stays;
 }
 
@@ -352,10 +352,10 @@ CString rollbackJournalDeletedLine(const Feature& feature)
     return u"-\t" + feature.getEntryPath() + u"\t" + feature.getVersion() + u"\t" + feature.getDigest();
 }
 
-bool finishInterruptedUpdate(InstallerController& controller)
+bool finishInterruptedUpdate(InstallerServices& run)
 {
-    const auto hal = controller.getHalOut();
-    const CString folder = joinPath(controller.getTargetInstallFolder(), u"Rollback");
+    const auto hal = run.getHalOut();
+    const CString folder = joinPath(run.getTargetInstallFolder(), u"Rollback");
     const CString path = joinPath(folder, kRollbackJournalName);
     if (!hal)
         return true;
@@ -370,7 +370,7 @@ bool finishInterruptedUpdate(InstallerController& controller)
         Journal journal;
         if (!readJournal(hal, path, journal))
             return false;
-        const Settling settled = journal.refused ? Settling::Refused : settle(controller, *hal, folder, journal);
+        const Settling settled = journal.refused ? Settling::Refused : settle(run, *hal, folder, journal);
         if (settled == Settling::Refused)
             setAside(*hal, folder, path);
         if (settled != Settling::Settled)

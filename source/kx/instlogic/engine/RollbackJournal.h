@@ -20,7 +20,7 @@
 #include "platform/base/CString.h"
 
 class Feature;
-class InstallerController;
+class InstallerServices;
 
 extern const char16_t* const kRollbackJournalName;
 extern const char16_t* const kRefusedRollbackJournalName;
@@ -32,4 +32,4 @@ CString rollbackJournalDeletedLine(const Feature& feature);
 
 // Settles the journal a killed update left; true when there was none or it is settled, false with
 // a log line when it stays (a file did not come back, or the journal does not read) or is refused.
-bool finishInterruptedUpdate(InstallerController& controller);
+bool finishInterruptedUpdate(InstallerServices& run);

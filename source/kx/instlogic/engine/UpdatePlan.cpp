@@ -12,13 +12,13 @@
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/ItemRecord.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/download/PackageCache.h"
 #include "source/kx/instlogic/engine/InstallTrace.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
 #include "source/kx/instlogic/engine/RollbackJournal.h"
 #include "source/kx/instlogic/registration/FileRegistrar.h"
+#include "source/kx/instlogic/services/InstallerServices.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/text/TextEncoding.h"
@@ -111,11 +111,11 @@ bool DeleteRemovalPolicy::removeFile(const std::shared_ptr<FileEntryBase>&, cons
     return hal_->deleteFile(path);
 }
 
-UpdatePlan::UpdatePlan(InstallerController& controller)
-    : controller_(controller), registrar_(std::make_shared<FileRegistrar>())
+UpdatePlan::UpdatePlan(InstallerServices& services)
+    : services_(services), registrar_(std::make_shared<FileRegistrar>())
 {
-    if (controller_.getInstallData())
-        rollbackFolder_ = joinPath(controller_.getTargetInstallFolder(), u"Rollback");
+    if (services_.getInstallData())
+        rollbackFolder_ = joinPath(services_.getTargetInstallFolder(), u"Rollback");
 }
 
 // What a rollback did not need is discarded once the run's outcome is on record; an earlier run's
@@ -123,7 +123,7 @@ UpdatePlan::UpdatePlan(InstallerController& controller)
 // naming the features it took away: the next run puts them back.
 UpdatePlan::~UpdatePlan()
 {
-    const auto hal = controller_.getHalOut();
+    const auto hal = services_.getHalOut();
     const bool keepJournal = journalWritten_ && !outcomeRecorded_;
     if (keepJournal)
         traceLogFramed(u"Rollback: the update ended unrecorded; " + getJournalPath() +
@@ -139,8 +139,8 @@ UpdatePlan::~UpdatePlan()
         hal->removeDirectory(rollbackFolder_);  // only when nothing is left in it
     // An earlier run's journal that this run's completed update made stale goes now, not at the
     // next run's start.
-    if (outcomeRecorded_ && earlierJournal_ && !controller_.areOtherRunsAtWork())
-        finishInterruptedUpdate(controller_);
+    if (outcomeRecorded_ && earlierJournal_ && !services_.areOtherRunsAtWork())
+        finishInterruptedUpdate(services_);
 }
 
 void UpdatePlan::setRegistrar(std::shared_ptr<FileRegistrar> registrar)
@@ -156,7 +156,7 @@ CString UpdatePlan::getJournalPath() const
 
 bool UpdatePlan::isUpdateMode() const
 {
-    const int mode = controller_.getWizardMode();
+    const int mode = services_.getWizardMode();
     return mode == WIZARD_MODE_UPDATE || mode == WIZARD_MODE_ADD_REMOVE || mode == WIZARD_MODE_CHANGE;
 }
 
@@ -177,7 +177,7 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     if (!isUpdateMode())
         return;
     // A refused journal's files stay in "Rollback" as well: this run's names must not meet them.
-    const auto hal = controller_.getHalOut();
+    const auto hal = services_.getHalOut();
     earlierJournal_ = !rollbackFolder_.IsEmpty() &&
                       (hal->exists(getJournalPath(), nullptr) ||
                        hal->exists(joinPath(rollbackFolder_, kRefusedRollbackJournalName), nullptr));
@@ -185,7 +185,7 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
         for (const auto& candidate : toInstall)
             if (candidate->getEntryPath().CompareNoCase(feature->getEntryPath().GetString()) == 0)
                 replaced_.insert(feature.get());
-    const auto& log = controller_.getInstalledLog();
+    const auto& log = services_.getInstalledLog();
     rollbackPossible_ = log && log->getFeatureCount() > 0 && !rollbackFolder_.IsEmpty() &&
                         compareVersions(log->getInstallerVersion(), VersionNumber(CString(u"5.1"))) >= 0;
     if (rollbackPossible_ && findEarlierJournal())
@@ -201,7 +201,7 @@ void UpdatePlan::build(const FeatureSet& toInstall, const FeatureSet& toUninstal
     if (rollbackPossible_ && moveSum != 0)
         rollbackPossible_ = spaceAllows(toInstall, uninstallSum, moveSum) && movedFilesInPlace();
     folderUsed_ = rollbackPossible_ && moving;
-    if (folderUsed_ && !createDirectoryRec(controller_.getHalOut(), rollbackFolder_)) {
+    if (folderUsed_ && !createDirectoryRec(services_.getHalOut(), rollbackFolder_)) {
         LogPrintf(u"Rollback: folder %s cannot be created", rollbackFolder_.GetString());
         rollbackPossible_ = false;
     }
@@ -226,7 +226,7 @@ void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const Feat
     }
     std::vector<ItemRecord> records;
     PlanEntry& entry = entries_[feature];
-    if (!controller_.getItemMap().findAll(*feature, records) || records.empty()) {
+    if (!services_.getItemMap().findAll(*feature, records) || records.empty()) {
         LogPrintf(u"Rollback: no package record for %s: only its files moved aside bring it back",
                   feature->getEntryPath().GetString());
         entry.kind = ITEM_DOWNLOAD;
@@ -253,8 +253,8 @@ void UpdatePlan::planFeature(const std::shared_ptr<Feature>& feature, const Feat
 bool UpdatePlan::spaceAllows(const FeatureSet& toInstall, std::uint64_t uninstallSum, std::uint64_t moveSum)
 {
     std::uint64_t total = 0, freeBytes = 0;
-    const CString destination = controller_.getPathContext().getBaseFolder();
-    if (!controller_.getHalOut()->getStoreInformation(destination, total, freeBytes)) {
+    const CString destination = services_.getPathContext().getBaseFolder();
+    if (!services_.getHalOut()->getStoreInformation(destination, total, freeBytes)) {
         LogPrintf(u"Rollback: free space of %s unknown", destination.GetString());
         return false;
     }
@@ -271,11 +271,11 @@ bool UpdatePlan::spaceAllows(const FeatureSet& toInstall, std::uint64_t uninstal
 
 bool UpdatePlan::movedFilesInPlace()
 {
-    const auto hal = controller_.getHalOut();
+    const auto hal = services_.getHalOut();
     for (const auto& [feature, entry] : entries_) {
         if (entry.kind != PlanEntry::kMovedAside || !feature->getContentTree())
             continue;
-        if (!allFilesExist(*hal, controller_.getPathContext(), *feature->getContentTree()))
+        if (!allFilesExist(*hal, services_.getPathContext(), *feature->getContentTree()))
             return false;
     }
     return true;
@@ -285,7 +285,7 @@ void UpdatePlan::announceKeptPackages()
 {
     for (const auto& [feature, entry] : entries_)
         if (entry.kind == ITEM_PACKAGE_FILE && !entry.unchanged)
-            controller_.getPackageCache().onKeptPackage(feature, entry.packagePath);
+            services_.getPackageCache().onKeptPackage(feature, entry.packagePath);
 }
 
 std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Feature>& feature)
@@ -295,8 +295,8 @@ std::shared_ptr<RemovalPolicy> UpdatePlan::policyFor(const std::shared_ptr<Featu
         found->second.kind == PlanEntry::kMovedAside)
         return std::make_shared<MoveAsideRemovalPolicy>(*this, feature);
     if (!rollbackRunning_ && !earlierJournal_ && replaced_.count(feature.get()) != 0)
-        return std::make_shared<JournalledDeleteRemovalPolicy>(*this, controller_.getHalOut(), feature);
-    return std::make_shared<DeleteRemovalPolicy>(controller_.getHalOut());
+        return std::make_shared<JournalledDeleteRemovalPolicy>(*this, services_.getHalOut(), feature);
+    return std::make_shared<DeleteRemovalPolicy>(services_.getHalOut());
 }
 
 bool UpdatePlan::holdsMovedFolder(const CString& path) const
@@ -320,7 +320,7 @@ bool UpdatePlan::moveAside(const std::shared_ptr<FileEntryBase>& file, const CSt
     const CString movedTo = joinPath(rollbackFolder_, name);
     if (!appendJournal(name, path))
         return false;
-    const bool moved = controller_.getHalOut()->moveFile(path, movedTo);
+    const bool moved = services_.getHalOut()->moveFile(path, movedTo);
     if (!moved)
         LogPrintf(u"Rollback: %s not moved aside", path.GetString());
     movedItems_.push_back({file, path, movedTo});
@@ -342,9 +342,9 @@ bool UpdatePlan::journalDeletedFeature(const Feature& feature)
 {
     if (journalledFeatures_.count(&feature) != 0)
         return true;
-    if (!controller_.getHalOut()->exists(rollbackFolder_, nullptr)) {
+    if (!services_.getHalOut()->exists(rollbackFolder_, nullptr)) {
         folderUsed_ = true;
-        createDirectoryRec(controller_.getHalOut(), rollbackFolder_);
+        createDirectoryRec(services_.getHalOut(), rollbackFolder_);
     }
     if (!appendJournalLine(rollbackJournalDeletedLine(feature), feature.getEntryPath()))
         return false;
@@ -364,7 +364,7 @@ bool UpdatePlan::appendJournalLine(const CString& text, const CString& what)
 {
     const std::string line = toUtf8(text + u"\r\n");
     HalFile journal;
-    if (!journal.open(controller_.getHalOut(), getJournalPath(), kAppendFlags, nullptr) ||
+    if (!journal.open(services_.getHalOut(), getJournalPath(), kAppendFlags, nullptr) ||
         !journal.seekToEnd(nullptr) ||
         journal.write(line.data(), static_cast<DWORD>(line.size())) != static_cast<std::int32_t>(line.size()) ||
         !journal.close()) {
@@ -377,7 +377,7 @@ bool UpdatePlan::appendJournalLine(const CString& text, const CString& what)
 
 void UpdatePlan::removeJournal()
 {
-    if (journalWritten_ && controller_.getHalOut()->deleteFile(getJournalPath()))
+    if (journalWritten_ && services_.getHalOut()->deleteFile(getJournalPath()))
         journalWritten_ = false;
 }
 
@@ -389,11 +389,11 @@ void UpdatePlan::notifyMove()
 
 void UpdatePlan::keepSetupFiles()
 {
-    const auto hal = controller_.getHalOut();
+    const auto hal = services_.getHalOut();
     folderUsed_ = true;
     if (!createDirectoryRec(hal, rollbackFolder_))
         return;
-    const CString folder = controller_.getTargetInstallFolder();
+    const CString folder = services_.getTargetInstallFolder();
     for (const char16_t* name : kSetupFiles) {
         const CString path = joinPath(folder, name);
         if (hal->exists(path, nullptr) && hal->copyFile(path, joinPath(rollbackFolder_, name), false))
@@ -404,8 +404,8 @@ void UpdatePlan::keepSetupFiles()
 // A copy leaves "Rollback" only by its move back, so a failed move keeps it for the next try.
 bool UpdatePlan::restoreSetupFiles()
 {
-    const auto hal = controller_.getHalOut();
-    const CString folder = controller_.getTargetInstallFolder();
+    const auto hal = services_.getHalOut();
+    const CString folder = services_.getTargetInstallFolder();
     bool restored = true;
     for (const CString& name : movedSetupFiles_) {
         const CString path = joinPath(folder, name);
@@ -422,7 +422,7 @@ bool UpdatePlan::restoreSetupFiles()
 
 bool UpdatePlan::restoreMovedItems()
 {
-    const auto hal = controller_.getHalOut();
+    const auto hal = services_.getHalOut();
     bool restored = true;
     std::vector<MovedItem> left;
     for (const MovedItem& item : movedItems_) {

@@ -21,7 +21,7 @@
 class Feature;
 class FileEntryBase;
 class FileRegistrar;
-class InstallerController;
+class InstallerServices;
 
 class UpdatePlan {
 public:
@@ -29,7 +29,9 @@ public:
     using FeatureList = std::vector<std::shared_ptr<Feature>>;
     static constexpr std::uint64_t kSpaceReserve = 15728640;  // 15 MiB kept free beyond the update
 
-    explicit UpdatePlan(InstallerController& controller);
+    // The run's services are not owned and outlive the plan; its destructor may settle an earlier
+    // run's journal through them (RollbackJournal.h).
+    explicit UpdatePlan(InstallerServices& services);
     ~UpdatePlan();
     UpdatePlan(const UpdatePlan&) = delete;
     UpdatePlan& operator=(const UpdatePlan&) = delete;
@@ -99,7 +101,7 @@ private:
     void removeJournal();
     void notifyMove();
 
-    InstallerController& controller_;
+    InstallerServices& services_;
     bool rollbackPossible_ = false;
     std::map<std::shared_ptr<Feature>, PlanEntry> entries_;
     CString rollbackFolder_;

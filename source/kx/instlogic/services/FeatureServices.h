@@ -75,6 +75,8 @@ public:
     virtual void queueProductActions() = 0;
     // A work folder of another running process was there at the start: its journals are its own.
     virtual bool areOtherRunsAtWork() const = 0;
+    // Selects the feature page's defaults without showing the page, as a run that skips it installs.
+    virtual void applyFeatureSelectionDefaults() = 0;
 
 protected:
     ~FeatureServices() = default;

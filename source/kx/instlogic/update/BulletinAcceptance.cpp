@@ -2,14 +2,14 @@
 
 #include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/controller/InstallerTranslations.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
 #include "source/kx/instlogic/update/UpdatePatcher.h"
 #include "zellibs/zelutils/log/Log.h"
 
-bool acceptUpdateBulletin(InstallerController& controller, const std::vector<std::uint8_t>& bytes)
+bool acceptUpdateBulletin(FeatureServices& features, const std::vector<std::uint8_t>& bytes)
 {
-    UpdatePatcher patcher(controller, nullptr);
+    UpdatePatcher patcher(features, nullptr);
     if (!patcher.parseBulletin(bytes))
         return false;
     const CString version = patcher.getBulletin()->getInstallerVersionText();
@@ -17,13 +17,13 @@ bool acceptUpdateBulletin(InstallerController& controller, const std::vector<std
         LogPrintf(u"The update bulletin is for installer version %s", version.GetString());
         return false;
     }
-    controller.setUpdateBulletin(patcher.getBulletin());
+    features.setUpdateBulletin(patcher.getBulletin());
     return true;
 }
 
-void addBulletinDownloads(InstallerController& controller)
+void addBulletinDownloads(FeatureServices& features)
 {
-    const auto& bulletin = controller.getUpdateBulletin();
+    const auto& bulletin = features.getUpdateBulletin();
     const auto version = bulletin ? bulletin->getFirstVersion() : nullptr;
     if (!version)
         return;
@@ -32,6 +32,6 @@ void addBulletinDownloads(InstallerController& controller)
         // A feature without an address cannot be fetched; a record for it would only send the
         // package stage to an empty location.
         if (!offered->getUrl().IsEmpty() && isOfferedUnderStatus(bulletin->getStatus(), *offered))
-            controller.getItemMap().addItem(*offered, ITEM_DOWNLOAD, offered->getUrl(), offered->getCompressedSize());
+            features.getItemMap().addItem(*offered, ITEM_DOWNLOAD, offered->getUrl(), offered->getCompressedSize());
     }
 }

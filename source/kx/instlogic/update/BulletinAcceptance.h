@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-class InstallerController;
+class FeatureServices;
 
 // The bytes parse as a bulletin (against the project's live-update location) written for this
-// installer's version; it then becomes the controller's bulletin. A refused bulletin leaves the
-// controller's bulletin as it was.
-bool acceptUpdateBulletin(InstallerController& controller, const std::vector<std::uint8_t>& bytes);
+// installer's version; it then becomes the run's bulletin. A refused bulletin leaves the run's
+// bulletin as it was.
+bool acceptUpdateBulletin(FeatureServices& features, const std::vector<std::uint8_t>& bytes);
 
-// Each feature of the controller's bulletin's first version that is offered under its status and
-// has an address gets a download record (its address and package size) in the item map.
-void addBulletinDownloads(InstallerController& controller);
+// Each feature of the run's bulletin's first version that is offered under its status and has an
+// address gets a download record (its address and package size) in the item map.
+void addBulletinDownloads(FeatureServices& features);

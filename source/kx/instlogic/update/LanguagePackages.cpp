@@ -13,8 +13,6 @@
 #include "source/kx/core/model/languages/LanguageTemplate.h"
 #include "source/kx/core/model/project/InstallData.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
-#include "zellibs/zelutils/fs/AppFolders.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
 #include "zellibs/zelutils/log/Log.h"
 
@@ -73,10 +71,10 @@ std::vector<CString> listFiles(HalInterface& hal, const CString& folder)
 }
 
 // Makes the file the sub-feature's whole package: a copy, unchanged, into the template's folder.
-void takeLanguageFile(InstallerController& controller, Feature& sub, const LanguageTemplate& languageTemplate,
-                      const CString& path, bool besideProgram)
+void takeLanguageFile(const DeviceServices& device, FeatureServices& features, Feature& sub,
+                      const LanguageTemplate& languageTemplate, const CString& path, bool besideProgram)
 {
-    const auto hal = controller.getHalIn();
+    const auto hal = device.getHalIn();
     auto placed = sub.setSingleFile(languageTemplate.getPattern(), getFileName(path));
     if (!placed.first)
         placed = sub.setSingleFile(u"<TARGETDIR>/" + getFileName(path), getFileName(path));
@@ -91,7 +89,7 @@ void takeLanguageFile(InstallerController& controller, Feature& sub, const Langu
     sub.setCompressedSize(size);
     sub.setDigest(computeFileDigest(hal, path));
     sub.setTimestamp(Timestamp(std::numeric_limits<std::int64_t>::max()));
-    controller.getItemMap().addItem(sub, ITEM_SINGLE_FILE, path, size);
+    features.getItemMap().addItem(sub, ITEM_SINGLE_FILE, path, size);
 }
 
 // The first file anywhere in a content tree, depth first.
@@ -107,9 +105,10 @@ std::shared_ptr<FileEntryBase> firstFile(const std::shared_ptr<FileEntryBase>& n
 
 }  // namespace
 
-bool addLanguagePackage(InstallerController& controller, const CString& path, bool besideProgram)
+bool addLanguagePackage(const DeviceServices& device, FeatureServices& features, const CString& path,
+                        bool besideProgram)
 {
-    const auto& project = *controller.getInstallData();
+    const auto& project = *features.getInstallData();
     const auto table = languageTemplateFeatures(project);
     for (int i = 0; i < project.getLanguageTemplateCount(); ++i) {
         const auto& languageTemplate = project.getLanguageTemplate(i);
@@ -133,35 +132,30 @@ bool addLanguagePackage(InstallerController& controller, const CString& path, bo
             if (!entry->feature->addSubFeature(sub))
                 return false;
         }
-        takeLanguageFile(controller, *sub, *languageTemplate, path, besideProgram);
+        takeLanguageFile(device, features, *sub, *languageTemplate, path, besideProgram);
         return true;
     }
     return false;
 }
 
-CString InstallerController::getInstallerFolder() const
-{
-    return AppFolders::instance().getModuleFolder();
-}
-
-// The "update" and "custom" folders lie beside the program: its own files, read where it lies
-// (the program's host folder when it runs from outside the device root).
-void InstallerController::scanUpdateFolder()
+// The folders beside the program hold its own files, read where it lies (the program's host folder
+// when it runs from outside the device root).
+void addLanguagePackagesIn(const DeviceServices& device, FeatureServices& features, const CString& folder)
 {
     const platform::HostFolderAccess ownFiles;
-    for (const auto& path : listFiles(*halIn_, joinPath(getInstallerFolder(), u"update")))
-        addLanguagePackage(*this, path, true);
+    for (const auto& path : listFiles(*device.getHalIn(), folder))
+        addLanguagePackage(device, features, path, true);
 }
 
-void InstallerController::useCustomLanguage()
+void useCustomLanguageIn(const DeviceServices& device, FeatureServices& features, const CString& folder)
 {
     TemplateFeature main;
     CString extension;
-    if (!findMainTemplate(*installData_, main, extension))
+    if (!findMainTemplate(*features.getInstallData(), main, extension))
         return;
     const platform::HostFolderAccess ownFiles;
     CString chosen;
-    for (const auto& path : listFiles(*halIn_, joinPath(getInstallerFolder(), u"custom"))) {
+    for (const auto& path : listFiles(*device.getHalIn(), folder)) {
         const int dot = findExtensionPos(path);
         if (path.Mid(dot).CompareNoCase(extension) == 0)
             chosen = path;
@@ -183,22 +177,18 @@ void InstallerController::useCustomLanguage()
         if (!main.feature->addSubFeature(sub))
             return;
     }
-    takeLanguageFile(*this, *sub, *main.languageTemplate, chosen, true);
+    takeLanguageFile(device, features, *sub, *main.languageTemplate, chosen, true);
 }
 
-void InstallerController::getCustomLanguageFileName(CString& name) const
+CString customLanguageFileName(const InstallData& project, const CString& languageName)
 {
     TemplateFeature main;
     CString extension;
-    name.Empty();
-    const bool hasMain = findMainTemplate(*installData_, main, extension);
-    if (hasMain) {
+    if (findMainTemplate(project, main, extension)) {
         if (const auto custom = main.feature->findSubFeatureByLocale(CUSTOM_LANGUAGE_ID)) {
-            if (const auto file = firstFile(custom->getContentTree())) {
-                name = file->getName();
-                return;
-            }
+            if (const auto file = firstFile(custom->getContentTree()))
+                return file->getName();
         }
     }
-    name = languageName_ + extension;
+    return languageName + extension;
 }

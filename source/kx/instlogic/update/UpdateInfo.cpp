@@ -14,9 +14,8 @@
 #include "source/kx/core/model/VersionNumber.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
-#include "source/kx/instlogic/controller/WizardPages.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
 #include "zellibs/zelutils/fs/PlatformFile.h"
 #include "zellibs/zelutils/log/Log.h"
 #include "zellibs/zelutils/xml/MemoryStream.h"
@@ -60,10 +59,10 @@ CString reportedName(const Feature& node, bool visible, const CString& programNa
 
 class UpdateReport {
 public:
-    UpdateReport(const InstallerController& controller, std::set<const Feature*> visible)
-        : controller_(controller),
+    UpdateReport(const FeatureServices& features, std::set<const Feature*> visible)
+        : features_(features),
           visible_(std::move(visible)),
-          programName_(controller.getInstallData()->getProperties().getProgramName())
+          programName_(features.getInstallData()->getProperties().getProgramName())
     {
     }
 
@@ -71,7 +70,7 @@ public:
     {
         if (node->getSelectionState() == 0)
             return;
-        const int kind = getFeatureChangeKind(controller_, node);
+        const int kind = getFeatureChangeKind(features_, node);
         UpdateRecord& record = records_[reportedName(*node, visible_.count(node.get()) != 0, programName_)];
         if (!node->getTimestamp().isGreater(record.timestamp))
             return;
@@ -89,7 +88,7 @@ public:
     const std::map<CString, UpdateRecord>& records() const { return records_; }
 
 private:
-    const InstallerController& controller_;
+    const FeatureServices& features_;
     const std::set<const Feature*> visible_;
     const CString programName_;
     std::map<CString, UpdateRecord> records_;
@@ -117,25 +116,25 @@ std::int64_t nowInSeconds()
 
 }  // namespace
 
-int getFeatureChangeKind(const InstallerController& controller, const std::shared_ptr<Feature>& feature)
+int getFeatureChangeKind(const FeatureServices& features, const std::shared_ptr<Feature>& feature)
 {
     if (feature->getSelectionState() == 2)
         return FEATURE_CHANGE_NEW;
-    return controller.isFeatureSelected(feature) ? FEATURE_CHANGE_INSTALLED : FEATURE_CHANGE_KNOWN;
+    return features.isFeatureSelected(feature) ? FEATURE_CHANGE_INSTALLED : FEATURE_CHANGE_KNOWN;
 }
 
-std::shared_ptr<BulletinVersion> findNewerVersion(const UpdateBulletin* bulletin, const InstallerController& controller,
+std::shared_ptr<BulletinVersion> findNewerVersion(const UpdateBulletin* bulletin, const FeatureServices& features,
                                                   bool& exact)
 {
     std::shared_ptr<BulletinVersion> version;
     int index = 0;
     exact = false;
-    if (!bulletin || !controller.getNewVersionInfo(version, index, exact))
+    if (!bulletin || !features.getNewVersionInfo(version, index, exact))
         return nullptr;
-    const VersionNumber current = controller.getInstallData()->getProperties().getProgramVersion();
+    const VersionNumber current = features.getInstallData()->getProperties().getProgramVersion();
     if (compareVersions(version->getVersion(), current) <= 0)
         return nullptr;
-    const std::uint16_t language = controller.getInstalledLog()->getLanguageId();
+    const std::uint16_t language = features.getInstalledLog()->getLanguageId();
     for (int i = 0; i < version->getLanguageIdCount(); ++i) {
         if (version->getLanguageId(i) == language)
             return version;
@@ -143,64 +142,20 @@ std::shared_ptr<BulletinVersion> findNewerVersion(const UpdateBulletin* bulletin
     return nullptr;
 }
 
-bool hasNewerVersion(const UpdateBulletin* bulletin, const InstallerController& controller)
+bool hasNewerVersion(const UpdateBulletin* bulletin, const FeatureServices& features)
 {
     bool exact = false;
-    return findNewerVersion(bulletin, controller, exact) != nullptr;
+    return findNewerVersion(bulletin, features, exact) != nullptr;
 }
 
-bool InstallerController::getNewVersionInfo(std::shared_ptr<BulletinVersion>& version, int& index, bool& exact) const
-{
-    version.reset();
-    index = 0;
-    exact = false;
-    if (!bulletin_ || !bulletin_->hasSeveralVersions())
-        return false;
-    const auto found = bulletin_->findVersionWithInstaller(installerInfo_.installerPlatform,
-                                                           installerInfo_.installerType, targetPlatform_);
-    if (!found || !found->findInstaller(installerInfo_.installerPlatform, installerInfo_.installerType, targetPlatform_,
-                                        index, exact))
-        return false;
-    version = found;
-    return true;
-}
-
-bool InstallerController::getNewInstallerNameAndSize(CString& name, std::uint64_t& size) const
-{
-    std::shared_ptr<BulletinVersion> version;
-    int index = 0;
-    bool exact = false;
-    if (!getNewVersionInfo(version, index, exact))
-        return false;
-    const auto& installer = version->getFullInstaller(index);
-    const int cut = std::max(installer.url.ReverseFind(u'/'), installer.url.ReverseFind(u'\\'));
-    name = installer.url.Mid(cut + 1);
-    size = installer.size;
-    return true;
-}
-
-void InstallerController::prepareInstallerUpdate(const CString& path)
-{
-    std::shared_ptr<BulletinVersion> version;
-    int index = 0;
-    bool exact = false;
-    if (!getNewVersionInfo(version, index, exact))
-        return;
-    const auto& installer = version->getFullInstaller(index);
-    setSelfUpdate(installer.url, installer.size, path);
-    // The wizard follows the sequence's mode: its pages go on to the download and the end page
-    // starts the new installer, where the installation alone would fetch it and stop.
-    applyWizardMode(WIZARD_MODE_NEWER_INSTALLER);
-}
-
-void InstallerController::buildUpdateInfoXml(bool addUpdateManager, std::vector<std::uint8_t>& bytes) const
+void buildUpdateReport(const FeatureServices& features, bool addUpdateManager, std::vector<std::uint8_t>& bytes)
 {
     bytes.clear();
     MemoryStream stream(bytes, false);
     XmlWriter xml(stream, true);  // flushed when it goes
     xml.startElement("data");
     bool exact = false;
-    if (const auto version = findNewerVersion(bulletin_.get(), *this, exact)) {
+    if (const auto version = findNewerVersion(features.getUpdateBulletin().get(), features, exact)) {
         xml.startElement("newversion");
         xml.addAttribute("ver", versionToString(version->getVersion()));
         if (!exact)
@@ -209,13 +164,14 @@ void InstallerController::buildUpdateInfoXml(bool addUpdateManager, std::vector<
         xml.endElement("newversion");
     }
 
+    const auto& project = features.getInstallData();
     std::set<const Feature*> visible;
-    if (const auto features = installData_->getFeatureRoot())
-        collectVisible(features, true, visible);
-    UpdateReport report(*this, std::move(visible));
-    if (const auto features = installData_->getFeatureRoot())
-        report.walk(features);
-    if (const auto extra = installData_->getExtraDataRoot()) {
+    if (const auto root = project->getFeatureRoot())
+        collectVisible(root, true, visible);
+    UpdateReport report(features, std::move(visible));
+    if (const auto root = project->getFeatureRoot())
+        report.walk(root);
+    if (const auto extra = project->getExtraDataRoot()) {
         report.add(extra);
         for (int i = 0; i < extra->getSubFeatureCount(); ++i) {
             const auto& child = extra->getSubFeature(i);
@@ -234,15 +190,4 @@ void InstallerController::buildUpdateInfoXml(bool addUpdateManager, std::vector<
         writeFeatureElement(xml, u"Update manager", manager);
     }
     xml.endElement("data");
-}
-
-bool InstallerController::writeUpdateInfo(bool addUpdateManager, const CString& folder) const
-{
-    std::vector<std::uint8_t> bytes;
-    buildUpdateInfoXml(addUpdateManager, bytes);
-    const CString path = joinPath(folder, u"update_info.xml");
-    if (writeWholeFile(halOut_, bytes, path))
-        return true;
-    LogPrintf(u"Update information %s could not be written", path.GetString());
-    return false;
 }

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "zellibs/zelutils/text/Timestamp.h"
 
 class BulletinVersion;
 class Feature;
-class InstallerController;
+class FeatureServices;
 class UpdateBulletin;
 
 // How a reported feature changed, lowest first.
@@ -29,10 +30,13 @@ struct UpdateRecord {
     int changeKind = FEATURE_CHANGE_NEW;  // the highest kind seen for the name
 };
 
-int getFeatureChangeKind(const InstallerController& controller, const std::shared_ptr<Feature>& feature);
+int getFeatureChangeKind(const FeatureServices& features, const std::shared_ptr<Feature>& feature);
 // The bulletin's version with an installer for this one when it is newer than the project's
 // program and offered in the installed language; null otherwise. `exact`: its installer matches
 // this installer's platform or type.
-std::shared_ptr<BulletinVersion> findNewerVersion(const UpdateBulletin* bulletin, const InstallerController& controller,
+std::shared_ptr<BulletinVersion> findNewerVersion(const UpdateBulletin* bulletin, const FeatureServices& features,
                                                   bool& exact);
-bool hasNewerVersion(const UpdateBulletin* bulletin, const InstallerController& controller);
+bool hasNewerVersion(const UpdateBulletin* bulletin, const FeatureServices& features);
+// The report "update_info.xml" of the run's bulletin and project: the newer version and, by name,
+// the features that are new or changed; with the update manager as an installed feature when asked.
+void buildUpdateReport(const FeatureServices& features, bool addUpdateManager, std::vector<std::uint8_t>& bytes);

@@ -5,8 +5,8 @@
 #include "source/kx/core/bulletin/UpdateBulletin.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/project/InstallData.h"
-#include "source/kx/instlogic/controller/InstallerController.h"
 #include "source/kx/instlogic/engine/InstalledLog.h"
+#include "source/kx/instlogic/services/FeatureServices.h"
 #include "zellibs/zelutils/log/Log.h"
 
 bool isFeatureChanged(int mode, const Feature& current, const Feature& other)
@@ -48,7 +48,7 @@ bool markChangedInstalledFeatures(const InstalledLog& log, const std::shared_ptr
 bool UpdatePatcher::parseBulletin(const std::vector<std::uint8_t>& bytes)
 {
     bulletin_ = std::make_shared<UpdateBulletin>();
-    const CString location = controller_.getInstallData()->getProperties().getLiveUpdateUrl();
+    const CString location = features_.getInstallData()->getProperties().getLiveUpdateUrl();
     if (parseBulletinXml(*bulletin_, bytes, location, true, false))
         return true;
     bulletin_ = std::make_shared<UpdateBulletin>();
@@ -70,7 +70,7 @@ bool UpdatePatcher::applyBulletinFeatures(bool alsoUpdate)
     const auto version = bulletin_ ? bulletin_->getFirstVersion() : nullptr;
     if (!version)
         return false;
-    const auto& project = controller_.getInstallData();
+    const auto& project = features_.getInstallData();
     for (int i = 0; i < version->getFeatureCount(); ++i) {
         const auto& offered = version->getFeature(i);
         if (!isOfferedUnderStatus(bulletin_->getStatus(), *offered))
@@ -92,7 +92,7 @@ bool UpdatePatcher::applyBulletinFeatures(bool alsoUpdate)
 
 void UpdatePatcher::addBulletinFeature(const Feature& bulletinFeature)
 {
-    const auto& project = controller_.getInstallData();
+    const auto& project = features_.getInstallData();
     const CString& path = bulletinFeature.getName();
     const int cut = path.ReverseFind(u'/');
     std::shared_ptr<Feature> parent;

@@ -11,7 +11,7 @@
 
 class Feature;
 class InstalledLog;
-class InstallerController;
+class FeatureServices;
 class UpdateBulletin;
 
 // Selection-state marks of the patcher.
@@ -30,9 +30,9 @@ bool markChangedInstalledFeatures(const InstalledLog& log, const std::shared_ptr
 
 class UpdatePatcher {
 public:
-    // The controller is not owned; the bulletin may be null.
-    UpdatePatcher(InstallerController& controller, std::shared_ptr<UpdateBulletin> bulletin)
-        : controller_(controller), bulletin_(std::move(bulletin))
+    // The run's project is not owned; the bulletin may be null.
+    UpdatePatcher(const FeatureServices& features, std::shared_ptr<UpdateBulletin> bulletin)
+        : features_(features), bulletin_(std::move(bulletin))
     {
     }
 
@@ -54,6 +54,6 @@ public:
     static void copyFeatureProperties(Feature& projectFeature, const Feature& bulletinFeature);
 
 private:
-    InstallerController& controller_;
+    const FeatureServices& features_;
     std::shared_ptr<UpdateBulletin> bulletin_;
 };

@@ -1,7 +1,5 @@
 // The controller's handling of the installer copy: rating folders, choosing one, and starting the
 // copy once it is there.
-#include "source/kx/instlogic/update/InstallerCopy.h"
-
 #include <vector>
 
 #include "platform/os/process/HandleApi.h"
@@ -9,6 +7,7 @@
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
+#include "source/kx/instlogic/update/InstallerCopy.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
