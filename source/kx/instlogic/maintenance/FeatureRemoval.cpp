@@ -15,14 +15,7 @@
 FeatureRemoval::FeatureRemoval(DeviceServices& device, FolderServices& folders, FeatureServices& features,
                                RunServices& run, InstallationListener* listener, std::function<bool()> cancelled,
                                FeatureRemovalServices& services)
-    : device_(device),
-      folders_(folders),
-      features_(features),
-      run_(run),
-      hal_(device.getHalOut()),
-      listener_(listener),
-      cancelled_(std::move(cancelled)),
-      services_(services)
+    : RemovalContext(device, folders, features, run, listener, std::move(cancelled)), services_(services)
 {
 }
 
@@ -125,7 +118,8 @@ void FeatureRemoval::removeFeatureFiles(const Feature& feature, const FileRemova
 }
 
 // The folder itself stays; its sub-folders go once they are emptied and no other feature uses them.
-void FeatureRemoval::removeFolderFiles(const std::shared_ptr<FileEntryBase>& folder, const CString& path, const FileRemovalPolicy& policy)
+void FeatureRemoval::removeFolderFiles(const std::shared_ptr<FileEntryBase>& folder, const CString& path,
+                                       const FileRemovalPolicy& policy)
 {
     services_.enterFolder(path);
     if (policy.enterFolder)
@@ -145,7 +139,8 @@ void FeatureRemoval::removeFolderFiles(const std::shared_ptr<FileEntryBase>& fol
     }
 }
 
-void FeatureRemoval::removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path, const FileRemovalPolicy& policy)
+void FeatureRemoval::removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path,
+                                const FileRemovalPolicy& policy)
 {
     if (services_.releaseFile(path)) {
         const bool removed = policy.removeFile ? policy.removeFile(file, path) : hal_->deleteFile(path);

@@ -11,6 +11,7 @@
 
 #include "platform/base/CString.h"
 #include "source/kx/instlogic/maintenance/FileRemovalPolicy.h"
+#include "source/kx/instlogic/maintenance/RemovalContext.h"
 #include "source/kx/instlogic/services/DeviceServices.h"
 #include "source/kx/instlogic/services/FeatureServices.h"
 #include "source/kx/instlogic/services/FolderServices.h"
@@ -28,7 +29,7 @@ class InstallationListener;
 // on the device access; empty when that token cannot be expanded.
 CString installedEntryDevicePath(const FolderServices& folders, HalInterface& hal, const FileEntryBase& entry);
 
-class FeatureRemoval {
+class FeatureRemoval : private RemovalContext {
 public:
     // The run's device accesses, folders, project and state; `cancelled` answers whether the run
     // was cancelled; the listener may be absent.
@@ -62,18 +63,12 @@ private:
     void countFolder(const FileEntryBase& folder);
     void removeShortcuts(const std::shared_ptr<Feature>& feature);
     void removeFeatureFiles(const Feature& feature, const FileRemovalPolicy& policy);
-    void removeFolderFiles(const std::shared_ptr<FileEntryBase>& folder, const CString& path, const FileRemovalPolicy& policy);
+    void removeFolderFiles(const std::shared_ptr<FileEntryBase>& folder, const CString& path,
+                           const FileRemovalPolicy& policy);
     void removeFile(const std::shared_ptr<FileEntryBase>& file, const CString& path, const FileRemovalPolicy& policy);
     // The folder loses one owner; true when it had no other.
     bool releaseFolder(const CString& path);
 
-    DeviceServices& device_;
-    FolderServices& folders_;
-    FeatureServices& features_;
-    RunServices& run_;
-    std::shared_ptr<HalInterface> hal_;
-    InstallationListener* listener_;
-    std::function<bool()> cancelled_;
     FeatureRemovalServices& services_;
     FileRemovalPolicies policyFor_;
     AppClosingContext* closing_ = nullptr;

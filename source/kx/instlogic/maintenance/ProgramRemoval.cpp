@@ -39,13 +39,7 @@ CString normalisedNoCase(CString path)
 
 ProgramRemoval::ProgramRemoval(DeviceServices& device, FolderServices& folders, FeatureServices& features,
                                RunServices& run, InstallationListener* listener, std::function<bool()> cancelled)
-    : device_(device),
-      folders_(folders),
-      features_(features),
-      run_(run),
-      hal_(device.getHalOut()),
-      listener_(listener),
-      cancelled_(std::move(cancelled))
+    : RemovalContext(device, folders, features, run, listener, std::move(cancelled))
 {
 }
 
@@ -86,7 +80,7 @@ bool ProgramRemoval::searchRunningProgram(const CString& folder)
         const HalFileHandle file = hal_->openFileWithFlags(path, kOpenExistingForWrite, nullptr);
         if (file == HAL_NO_FILE) {
             LogFailureReason(u"Program %s is running (error %u)", path.GetString(),
-                      static_cast<unsigned>(hal_->getLastError()));
+                             static_cast<unsigned>(hal_->getLastError()));
             return true;
         }
         hal_->closeFile(file);

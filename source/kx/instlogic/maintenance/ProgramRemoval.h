@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/base/CString.h"
+#include "source/kx/instlogic/maintenance/RemovalContext.h"
 #include "source/kx/instlogic/services/DeviceServices.h"
 #include "source/kx/instlogic/services/FeatureServices.h"
 #include "source/kx/instlogic/services/FolderServices.h"
@@ -20,7 +21,7 @@ class HalInterface;
 class InstallationListener;
 struct InstallerOptions;
 
-class ProgramRemoval {
+class ProgramRemoval : private RemovalContext {
 public:
     // The run's device accesses, folders, project and state; `cancelled` answers whether the run
     // was cancelled; the listener may be absent.
@@ -64,12 +65,4 @@ private:
     bool searchRunningProgram(const CString& folder);
     const InstallerOptions& options() const;
     CString installationFilesFolder() const;
-
-    DeviceServices& device_;
-    FolderServices& folders_;
-    FeatureServices& features_;
-    RunServices& run_;
-    std::shared_ptr<HalInterface> hal_;
-    InstallationListener* listener_;
-    std::function<bool()> cancelled_;
 };
