@@ -91,9 +91,9 @@ TEST_F(PackageStream, AnyPiecesGiveTheSameTreeFilesAndItems)
 
         const WrittenFiles& written = pieceSink.getWrittenFiles();
         ASSERT_EQ(written.size(), 2u);
-        EXPECT_EQ(written[0].size, dll.size());
-        EXPECT_EQ(written[0].check, peerChecks[0]);
-        EXPECT_EQ(written[1].check, peerChecks[1]);
+        EXPECT_EQ(written.fileSize(0), dll.size());
+        EXPECT_EQ(written.check(0), peerChecks[0]);
+        EXPECT_EQ(written.check(1), peerChecks[1]);
 
         const std::shared_ptr<Feature>& feature = pieceSink.getFeature();
         ASSERT_EQ(feature->getFileCount(), 1);
@@ -290,6 +290,41 @@ TEST_F(PackageStream, ResumeKeepsTheIntactFilesBeforeTheFirstDamagedOne)
     EXPECT_EQ(resumed.getFeature()->getShortcutCount(), 1);
 }
 
+// The written files' paths outlive a pass that ends inside the header and one that passes over
+// them: each check after a pass finds the files it kept before.
+TEST_F(PackageStream, ResumesInARowCheckTheFilesKeptBefore)
+{
+    std::vector<std::string> contents;
+    const std::string stream = fiveFiles(contents);
+    DevicePackageTarget rootTarget(*device.hal, u"", false);
+    FeaturePackageSink resumed(nullptr, rootTarget, *device.hal);
+    resumed.disablePathExpansion();
+    resumed.releaseFileNodes();
+    rootTarget.failWriteAfter = 300 + 500 + 700 + 900 + 100;
+    EXPECT_FALSE(feed(resumed, stream, 50));
+    DWORD bytes = 0;
+    resumed.prepareResume(bytes);
+    ASSERT_EQ(resumed.getWrittenFiles().size(), 4u);
+
+    // A pass that ends inside the header, then one that ends after the kept files.
+    EXPECT_TRUE(feed(resumed, stream.substr(0, 20), 50));
+    resumed.prepareResume(bytes);
+    EXPECT_EQ(bytes, 0u);
+    ASSERT_EQ(resumed.getWrittenFiles().size(), 4u);
+    rootTarget.failWriteAfter = 0;
+    EXPECT_FALSE(feed(resumed, stream, 50));
+    device.write(u"\\f3", contents[2].substr(0, 699) + "!");
+    resumed.prepareResume(bytes);
+    EXPECT_EQ(bytes, 700u + 900u);
+    EXPECT_EQ(resumed.getSkipCount(), 2u);
+
+    rootTarget.failWriteAfter = -1;
+    rootTarget.calls.clear();
+    ASSERT_TRUE(feed(resumed, stream, 4096));
+    EXPECT_EQ(rootTarget.calls, (std::vector<std::string> {"file f3", "file f4", "file f5"}));
+    EXPECT_EQ(device.read(u"\\f3"), contents[2]);
+}
+
 TEST_F(PackageStream, AResumeAfterEveryFileWasWrittenStillReadsTheItemRecords)
 {
     std::vector<std::string> contents;
@@ -442,26 +477,41 @@ TEST_F(PackageStream, ReleasedFileNodesLeaveTheTreeAsTheirFilesBegin)
     EXPECT_EQ(device.read(u"\\x49"), std::string(100, 'x'));
 }
 
-// The written files' list keeps each run of one folder's files under one folder path: every path
-// reads back as given, after a cut inside a run or at its border and after files added again.
+// The written files' list keeps each run of one folder's files under one folder path and reads
+// each name from its record's node: every path reads back as given, after a cut inside a run or at
+// its border, after files added again, and once the records are let go of. A path that does not
+// end in its node's name is kept whole.
 TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
 {
-    const std::vector<std::u16string> paths = {u"\\A\\x", u"\\A\\y", u"\\B\\z", u"bare",
-                                               u"\\A\\w", u"/C/d/e", u"\\A\\",  u"\\A\\v"};
-    for (const size_t keep : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(8)}) {
-        SCOPED_TRACE(keep);
-        WrittenFiles written;
-        for (size_t i = 0; i < paths.size(); ++i)
-            written.add({CString(paths[i]), i, static_cast<std::uint32_t>(100 + i)});
-        written.resize(keep);
-        written.add({CString(u"\\B\\again"), 42, 7});
-        ASSERT_EQ(written.size(), keep + 1);
-        for (size_t i = 0; i < keep; ++i) {
-            EXPECT_EQ(written.path(i), CString(paths[i]));
-            EXPECT_EQ(written[i].size, i);
-            EXPECT_EQ(written[i].check, 100 + i);
+    const std::vector<std::u16string> paths = {u"\\A\\x", u"\\A\\y", u"\\B\\z", u"bare",   u"\\A\\w",
+                                               u"/C/d/e", u"\\A\\",  u"\\A\\v", u"\\A\\ov"};
+    const std::vector<std::u16string> names = {u"x", u"y", u"z", u"bare", u"w", u"e", u"", u"v", u"v"};
+    std::vector<PackageRecord> records(paths.size() + 1);
+    for (size_t i = 0; i < names.size(); ++i)
+        records[i] = {PACKAGE_ITEM_FILE, FileComponent::create(CString(names[i])), i};
+    records.back() = {PACKAGE_ITEM_FILE, FileComponent::create(u"again"), 42};
+    for (const bool whole : {false, true}) {
+        for (const size_t keep : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(8), size_t(9)}) {
+            SCOPED_TRACE(testing::Message() << keep << (whole ? " whole" : ""));
+            WrittenFiles written;
+            for (size_t i = 0; i < paths.size(); ++i)
+                written.add({CString(paths[i]), i, static_cast<std::uint32_t>(100 + i)}, static_cast<std::uint32_t>(i),
+                            names[i]);
+            written.resize(keep);
+            written.add({CString(u"\\B\\again"), 42, 7}, static_cast<std::uint32_t>(paths.size()), u"again");
+            std::vector<PackageRecord> readFrom = records;
+            if (whole) {
+                written.keepWholePaths(records);
+                readFrom.clear();
+            }
+            ASSERT_EQ(written.size(), keep + 1);
+            for (size_t i = 0; i < keep; ++i) {
+                EXPECT_EQ(written.path(i, readFrom), CString(paths[i]));
+                EXPECT_EQ(written.fileSize(i), i);
+                EXPECT_EQ(written.check(i), 100 + i);
+            }
+            EXPECT_EQ(written.path(keep, readFrom), CString(u"\\B\\again"));
+            EXPECT_EQ(written.fileSize(keep), 42u);
         }
-        EXPECT_EQ(written[keep].path, CString(u"\\B\\again"));
-        EXPECT_EQ(written[keep].size, 42u);
     }
 }

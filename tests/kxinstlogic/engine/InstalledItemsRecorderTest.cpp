@@ -77,6 +77,20 @@ TEST(InstalledItemsRecorder, RecordsEachNodeOnceWhereverTheNextOneGoes)
                  r.addFile(u"\\A\\B\\x", 0);
              },
              "A/(B/(x ) y ) "},
+            {"folders made with room for fewer and for more children than come",
+             [](InstalledItemsRecorder& r) {
+                 r.addFolder(u"\\A", 0, 2);
+                 r.addFile(u"\\A\\x", 0);
+                 r.addFile(u"\\A\\y", 0);
+                 r.addFile(u"\\A\\z", 0);
+                 r.addFile(u"\\A\\x", 0);
+                 r.addFolder(u"\\B", 0, 40);
+                 r.addFile(u"\\B\\x", 0);
+                 r.addFile(u"\\A\\w", 0);
+                 r.addFile(u"\\A\\y", 0);
+                 r.addFile(u"\\B\\x", 0);
+             },
+             "A/(x y z w ) B/(x ) "},
             {"two features take turns",
              [](InstalledItemsRecorder& r) {
                  const auto one = Feature::create(u"One");

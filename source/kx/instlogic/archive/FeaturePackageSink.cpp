@@ -62,21 +62,24 @@ bool FeaturePackageSink::takeHeaderLength(std::uint64_t length)
 
 bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
 {
-    if (!readPackageHeader(bytes, headerLength_, *feature_->getContentTree(), records_))
+    // The records read before stay until this header is read whole: the written files' names are
+    // read from their nodes.
+    std::vector<PackageRecord> records;
+    if (!readPackageHeader(bytes, headerLength_, *feature_->getContentTree(), records))
         return false;
+    // A resume passes over the same package's leading records; files written from another stream
+    // keep their whole paths.
+    if (skipCount_ == 0)
+        written_.keepWholePaths(records_);
+    records_ = std::move(records);
     headerRead_ = true;
     headerBuffer_.clear();
     headerBuffer_.shrink_to_fit();
     records_.shrink_to_fit();
-    // The written files' list takes its room once: it may hold many thousands of names.
-    size_t files = 0, names = 0;
-    for (const PackageRecord& record : records_) {
-        if (record.type == PACKAGE_ITEM_FILE) {
-            ++files;
-            names += static_cast<size_t>(record.node->getName().GetLength());
-        }
-    }
-    written_.reserve(files, names);
+    // The written files' list takes its room once: it may hold many thousands of files.
+    const auto files = std::count_if(records_.begin(), records_.end(),
+                                     [](const PackageRecord& record) { return record.type == PACKAGE_ITEM_FILE; });
+    written_.reserve(written_.size() + static_cast<size_t>(files));
     return true;
 }
 
@@ -127,8 +130,8 @@ bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
         // Item records are collected on a resume too: they write nothing, and the new feature
         // needs them.
         const bool act = current_ >= skipCount_ || isPackageItemXmlType(record.type);
-        if (!act && record.type == PACKAGE_ITEM_FILE)
-            releaseNode(records_[current_]);
+        if (!act && record.type == PACKAGE_ITEM_FILE && record.node)
+            releaseNode(*record.node);
         if (act && !processRecord(record, bytes + used, take))
             return false;
         done_ += take;
@@ -181,7 +184,7 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
         if (!record.node || !resolvePath(*record.node, path))
             return false;
         const auto node = std::static_pointer_cast<FileComponent>(record.node);
-        releaseNode(records_[current_]);
+        releaseNode(*record.node);
         const bool created = target_.createFile(node, path);
         traceFileCreated(path, created, false);
         if (!created)
@@ -198,7 +201,7 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
     }
     if (done_ + count < record.size)
         return true;
-    written_.add({filePath_, record.size, check_.final()});
+    written_.add({filePath_, record.size, check_.final()}, current_, record.node->getName().str());
     filePath_ = CString();
     if (!target_.endFile()) {
         traceCloseFailed();
@@ -207,21 +210,20 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
     return true;
 }
 
-void FeaturePackageSink::releaseNode(PackageRecord& record)
+void FeaturePackageSink::releaseNode(FileEntryBase& node)
 {
-    if (!releaseNodes_ || !record.node || (record.node->getFlags() & FILE_ENTRY_REGISTER) != 0)
+    if (!releaseNodes_ || (node.getFlags() & FILE_ENTRY_REGISTER) != 0)
         return;
-    const std::shared_ptr<FileList> folder = record.node->getParent();
+    const std::shared_ptr<FileList> folder = node.getParent();
     if (folder != releasingFrom_) {
         dropReleasedNodes();
         releasingFrom_ = folder;
     }
     if (folder) {
-        folder->release(*record.node);
+        folder->release(node);
         if (++releasedCount_ * 2 >= static_cast<std::uint32_t>(folder->getChildCount()))
             dropReleasedNodes();
     }
-    record.node.reset();
 }
 
 void FeaturePackageSink::dropReleasedNodes()
@@ -277,10 +279,9 @@ void FeaturePackageSink::discardWritten(DWORD& bytes)
     std::uint64_t total = unfinishedBytes();
     // Paths that were not expanded name no device file.
     for (size_t i = 0; i < written_.size(); ++i) {
-        const WrittenFile file = written_[i];
         if (expandPaths_)
-            hal_.deleteFile(file.path);
-        total += file.size;
+            hal_.deleteFile(written_.path(i, records_));
+        total += written_.fileSize(i);
     }
     if (expandPaths_ && !filePath_.IsEmpty())
         hal_.deleteFile(filePath_);
@@ -295,7 +296,7 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
     std::vector<CString> paths;
     paths.reserve(written_.size());
     for (size_t i = 0; i < written_.size(); ++i)
-        paths.push_back(written_.path(i));
+        paths.push_back(written_.path(i, records_));
     std::vector<FileChecksumEntry> found;
     const bool checked = !paths.empty() && hal_.getFilesChecksums(paths, found) && found.size() == paths.size();
     size_t trusted = 0;
@@ -304,10 +305,9 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
         if (record.type == PACKAGE_ITEM_FILE) {
             if (!checked || trusted == written_.size())
                 break;
-            const WrittenFile file = written_[trusted];
-            const bool intact =
-                    file.size == 0 || (file.size < (std::uint64_t(1) << 32) && found[trusted].size == file.size &&
-                                       found[trusted].checksum == file.check);
+            const std::uint64_t size = written_.fileSize(trusted);
+            const bool intact = size == 0 || (size < (std::uint64_t(1) << 32) && found[trusted].size == size &&
+                                              found[trusted].checksum == written_.check(trusted));
             if (!intact)
                 break;
             ++trusted;
@@ -316,7 +316,7 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
     }
     std::uint64_t total = unfinishedBytes();
     for (size_t i = trusted; i < written_.size(); ++i)
-        total += written_[i].size;
+        total += written_.fileSize(i);
     written_.resize(trusted);
     skipCount_ = walked;
     bytes = static_cast<DWORD>(total);
@@ -330,7 +330,9 @@ void FeaturePackageSink::reset()
     headerBuffer_.clear();
     for (auto& document : documents_)
         document.clear();
-    records_.clear();
+    // The written files' names are read from their records' nodes until the next header is read.
+    if (written_.empty())
+        records_.clear();
     current_ = 0;
     done_ = 0;
     itemsRead_ = false;

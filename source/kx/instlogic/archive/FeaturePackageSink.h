@@ -36,7 +36,8 @@ public:
     // For packages of many files: a file's node leaves the feature's tree before the target gets
     // it (and when a resume passes over it), so that the tree keeps its folders, and the files to
     // be registered, rather than every file until the sink goes. The target gets such a node
-    // outside any folder (its path comes with it) and may keep it.
+    // outside any folder (its path comes with it) and may keep it; the node's record keeps it too,
+    // for the written file's name, so that a target that keeps it costs nothing more.
     void releaseFileNodes() { releaseNodes_ = true; }
 
     // A second stream into the same sink without a reset starts from a new feature.
@@ -69,8 +70,9 @@ private:
     bool resolvePath(const FileEntryBase& node, CString& path);
     bool readItemDocuments();
     std::uint64_t unfinishedBytes() const;
-    // The record's file node leaves the tree (when releasing); the record lets go of it.
-    void releaseNode(PackageRecord& record);
+    // The file node leaves the tree (when releasing); its record keeps it, as the installed items
+    // record does, so that the written files' list reads its name from it.
+    void releaseNode(FileEntryBase& node);
     // Takes the released nodes out of their folder's list of children.
     void dropReleasedNodes();
     void reset();

@@ -1,11 +1,17 @@
 #include "source/kx/instlogic/archive/PackageHeaderReader.h"
 
+#include <algorithm>
+
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
 
 namespace {
+
+// The fewest bytes an item that becomes a folder's child takes: a folder of a one-unit name with
+// no extension block (type, name length and unit, flags, child count, end tag).
+constexpr std::uint64_t kMinChildItem = 20;
 
 bool isSurrogate(char16_t c, char16_t first, char16_t last)
 {
@@ -48,6 +54,7 @@ public:
     HeaderCursor(const std::uint8_t* bytes, std::uint64_t length) : bytes_(bytes), length_(length) { }
 
     bool has(std::uint64_t count) const { return count <= length_ - position_; }
+    std::uint64_t left() const { return length_ - position_; }
     bool u16(std::uint16_t& value) { return take(2) && (value = loadLe16(last_), true); }
     bool u32(std::uint32_t& value) { return take(4) && (value = loadLe32(last_), true); }
     bool u64(std::uint64_t& value) { return take(8) && (value = loadLe64(last_), true); }
@@ -192,6 +199,8 @@ bool HeaderItems::readFolder(FileList& folder, int depth, bool& ended)
         return false;
     auto child = FileList::create(name);
     child->setFlags(flags);
+    // The folder's list takes its room once, no more than what is left of the header can hold.
+    child->reserveChildren(static_cast<size_t>(std::min<std::uint64_t>(children, in_.left() / kMinChildItem)));
     folder.addChild(child);
     records_.push_back({PACKAGE_ITEM_FOLDER, child, 0});
     return readItems(*child, depth + 1, children, ended);

@@ -1,58 +1,65 @@
 #include "source/kx/instlogic/archive/PackageRecord.h"
 
-void WrittenFiles::add(const WrittenFile& file)
+#include <algorithm>
+
+void WrittenFiles::add(const WrittenFile& file, std::uint32_t record, std::u16string_view name)
 {
     const std::u16string& path = file.path.str();
-    const size_t cut = path.find_last_of(u"\\/");
-    const size_t nameStart = cut == std::u16string::npos ? 0 : cut + 1;
-    const std::u16string_view folder(path.data(), nameStart);
-    if (folders_.empty() || std::u16string_view(folders_.back().str()) != folder)
-        folders_.emplace_back(folder);
-    Entry entry;
-    entry.size = file.size;
-    entry.check = file.check;
-    entry.folder = static_cast<std::uint32_t>(folders_.size() - 1);
-    entry.nameStart = static_cast<std::uint32_t>(names_.size());
-    entry.nameLength = static_cast<std::uint32_t>(path.size() - nameStart);
-    names_.append(path, nameStart);
+    const bool named = !name.empty() && path.size() >= name.size() &&
+                       std::u16string_view(path).substr(path.size() - name.size()) == name &&
+                       (path.size() == name.size() || path[path.size() - name.size() - 1] == u'\\' ||
+                        path[path.size() - name.size() - 1] == u'/');
+    const std::u16string_view folder(path.data(), named ? path.size() - name.size() : path.size());
+    Entry entry {file.size, file.check, named ? record : kWhole};
+    const auto first = static_cast<std::uint32_t>(entries_.size());
+    if (!named || folders_.empty() || entries_.back().record == kWhole ||
+        std::u16string_view(folders_.back().path.str()) != folder)
+        folders_.push_back({first, CString(folder)});
     entries_.push_back(entry);
 }
 
-CString WrittenFiles::path(size_t index) const
+const WrittenFiles::Folder& WrittenFiles::folderOf(size_t index) const
 {
-    const Entry& entry = entries_.at(index);
-    return CString(folders_[entry.folder].str() + names_.substr(entry.nameStart, entry.nameLength));
+    const auto found = std::upper_bound(folders_.begin(), folders_.end(), index,
+                                        [](size_t at, const Folder& folder) { return at < folder.first; });
+    return *(found - 1);
 }
 
-WrittenFile WrittenFiles::operator[](size_t index) const
+CString WrittenFiles::path(size_t index, const std::vector<PackageRecord>& records) const
 {
     const Entry& entry = entries_.at(index);
-    return WrittenFile {path(index), entry.size, entry.check};
+    const CString& folder = folderOf(index).path;
+    if (entry.record == kWhole)
+        return folder;
+    if (entry.record >= records.size() || !records[entry.record].node)
+        return CString();
+    return CString(folder.str() + records[entry.record].node->getName().str());
+}
+
+void WrittenFiles::keepWholePaths(const std::vector<PackageRecord>& records)
+{
+    if (std::none_of(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.record != kWhole; }))
+        return;
+    std::vector<Folder> folders;
+    folders.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        folders.push_back({static_cast<std::uint32_t>(i), path(i, records)});
+    folders_ = std::move(folders);
+    for (Entry& entry : entries_)
+        entry.record = kWhole;
 }
 
 void WrittenFiles::resize(size_t count)
 {
     if (count >= entries_.size())
         return;
-    if (count == 0) {
-        clear();
-        return;
-    }
-    const Entry& last = entries_[count - 1];
-    names_.resize(last.nameStart + last.nameLength);
-    folders_.resize(last.folder + 1);
     entries_.resize(count);
-}
-
-void WrittenFiles::reserve(size_t count, size_t nameLength)
-{
-    entries_.reserve(count);
-    names_.reserve(nameLength);
+    while (!folders_.empty() && folders_.back().first >= count)
+        folders_.pop_back();
 }
 
 void WrittenFiles::clear()
 {
     folders_.clear();
-    names_.clear();
     entries_.clear();
 }

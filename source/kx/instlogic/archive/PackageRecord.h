@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -37,31 +38,41 @@ struct WrittenFile {
 };
 
 // The files written completely in the current pass, in order. A package may hold many thousands
-// of small files: a folder path is kept once for the files that follow one another in it, and the
-// file names lie in one buffer.
+// of small files: each is kept as its record's place, size and checksum, and its path as the folder
+// path kept once for the files that follow one another in it and the name of its record's node.
+// A path that does not end in its node's name is kept whole.
 class WrittenFiles {
 public:
-    void add(const WrittenFile& file);
+    // `record` is the file's place among the package's records, whose node has `name`.
+    void add(const WrittenFile& file, std::uint32_t record, std::u16string_view name);
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    WrittenFile operator[](size_t index) const;
-    CString path(size_t index) const;
+    std::uint64_t fileSize(size_t index) const { return entries_.at(index).size; }
+    std::uint32_t check(size_t index) const { return entries_.at(index).check; }
+    // The path of the file, its name read from the node of its record among `records`.
+    CString path(size_t index, const std::vector<PackageRecord>& records) const;
+    // The files' names are read from `records` no longer: each path is kept whole.
+    void keepWholePaths(const std::vector<PackageRecord>& records);
     // Keeps the first `count` files.
     void resize(size_t count);
     void clear();
-    // Room for `count` files whose names have `nameLength` characters in all.
-    void reserve(size_t count, size_t nameLength);
+    void reserve(size_t count) { entries_.reserve(count); }
 
 private:
+    static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;  // the folder path is the whole path
+
     struct Entry {
         std::uint64_t size = 0;
         std::uint32_t check = 0;
-        std::uint32_t folder = 0;  // index in folders_
-        std::uint32_t nameStart = 0;
-        std::uint32_t nameLength = 0;
+        std::uint32_t record = 0;
+    };
+    struct Folder {
+        std::uint32_t first = 0;  // the first entry in it
+        CString path;             // ends with its separator; "" for a bare name; or a whole path
     };
 
-    std::vector<CString> folders_;  // each ends with its separator; "" for a bare name
-    std::u16string names_;
+    const Folder& folderOf(size_t index) const;
+
+    std::vector<Folder> folders_;
     std::vector<Entry> entries_;
 };

@@ -127,7 +127,7 @@ bool CopyStage::createFolder(const std::shared_ptr<FileList>& node, const CStrin
     if (!host_.waitWhilePaused())
         return false;
     if (recorder_ != nullptr)
-        recorder_->addFolder(path, node ? node->getFlags() : 0);
+        recorder_->addFolder(path, node ? node->getFlags() : 0, node ? static_cast<size_t>(node->getChildCount()) : 0);
     if (registrar_ != nullptr)
         registrar_->onFolder(node);
     if (node && (node->getFlags() & FOLDER_ENTRY_CLEAN) != 0)

@@ -1,6 +1,7 @@
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -111,9 +112,9 @@ void InstalledItemsRecorder::addScript(const FeatureScript& script)
     current_->feature->addScript(copy);
 }
 
-void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attributes)
+void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attributes, size_t children)
 {
-    addNode(path, attributes, false);
+    addNode(path, attributes, false, nullptr, children);
 }
 
 void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes,
@@ -123,7 +124,7 @@ void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attribut
 }
 
 std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vector<CString>& path,
-                                                                 std::uint32_t attributes)
+                                                                  std::uint32_t attributes)
 {
     if (last_.record == current_ && last_.path == path)
         return last_.node;
@@ -142,12 +143,12 @@ std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vec
         node = child;
     }
     last_ = LastFolder {current_, path, node, {}};
-    last_.children.reset(node.get());
+    last_.children.reset(node.get(), node.get() == roomy_ ? room_ : 0);
     return node;
 }
 
 void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file,
-                                     const std::shared_ptr<FileEntryBase>& given)
+                                     const std::shared_ptr<FileEntryBase>& given, size_t children)
 {
     if (current_ == nullptr) {
         LogPrintf(u"Installed items: no feature for %s", path.GetString());
@@ -166,8 +167,15 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
         child = given;
     else if (file)
         child = FileComponent::create(name);
-    else
-        child = FileList::create(name);
+    else {
+        auto folderChild = FileList::create(name);
+        folderChild->reserveChildren(children);
+        if (children != 0) {
+            roomy_ = folderChild.get();
+            room_ = children;
+        }
+        child = std::move(folderChild);
+    }
     child->setFlags(attributes);
     folder->addChild(child);
     last_.children.addLast();
@@ -193,11 +201,13 @@ bool InstalledItemsRecorder::ChildNames::holds(std::u16string_view name) const
     return !slots_.empty() && slots_[slotOf(name)] != 0;
 }
 
-void InstalledItemsRecorder::ChildNames::reset(const FileEntryBase* folder)
+void InstalledItemsRecorder::ChildNames::reset(const FileEntryBase* folder, size_t expected)
 {
     folder_ = folder;
-    slots_.clear();
     count_ = 0;
+    // Half the slots stay free at the most (see insert).
+    const size_t room = std::max<size_t>(expected, static_cast<size_t>(folder->getChildCount()));
+    slots_.assign(room == 0 ? 0 : std::max<size_t>(16, std::bit_ceil(room * 2)), 0);
     for (int i = 0; i < folder->getChildCount(); ++i)
         insert(static_cast<std::uint32_t>(i) + 1);
 }

@@ -38,8 +38,9 @@ public:
     void addFileAssociation(const FileAssociation& association);
     void addScript(const FeatureScript& script);
     // Finds or makes the node of a device path ("\" or "/" separated) in the current record's
-    // tree; an existing node of the other kind is left alone.
-    void addFolder(const CString& path, std::uint32_t attributes);
+    // tree; an existing node of the other kind is left alone. A folder made here takes room for
+    // `children` entries at once (a package folder's count of children, which it is about to write).
+    void addFolder(const CString& path, std::uint32_t attributes, size_t children = 0);
     // A file's `node` that lies in no folder and has the path's file name becomes the record's
     // node itself, shared with the copy rather than made a second time.
     void addFile(const CString& path, std::uint32_t attributes, const std::shared_ptr<FileEntryBase>& node = nullptr);
@@ -66,8 +67,9 @@ private:
     // the room of a pointer to the child).
     class ChildNames {
     public:
-        // Takes the folder's children so far; the folder must outlive the table's use.
-        void reset(const FileEntryBase* folder);
+        // Takes the folder's children so far, with room for `expected` in all; the folder must
+        // outlive the table's use.
+        void reset(const FileEntryBase* folder, size_t expected = 0);
         // The folder's last child was added; the first child of a name counts.
         void addLast();
         bool holds(std::u16string_view name) const;
@@ -92,7 +94,7 @@ private:
     };
 
     void addNode(const CString& path, std::uint32_t attributes, bool file,
-                 const std::shared_ptr<FileEntryBase>& given = nullptr);
+                 const std::shared_ptr<FileEntryBase>& given = nullptr, size_t children = 0);
     // The folder node of `path` in the current record, made with `attributes` where missing; null
     // when a file stands where a folder is wanted.
     std::shared_ptr<FileEntryBase> folderNode(const std::vector<CString>& path, std::uint32_t attributes);
@@ -102,6 +104,9 @@ private:
     Record* current_ = nullptr;
     std::map<CString, Record> records_;
     LastFolder last_;
+    // The last folder made with room for its children, and that room, for its table of names.
+    const FileEntryBase* roomy_ = nullptr;
+    size_t room_ = 0;
 };
 
 // A file entry of that name (compared without case) anywhere below the node.

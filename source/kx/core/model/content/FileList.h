@@ -27,6 +27,8 @@ public:
     void release(FileEntryBase& entry);
     void dropReleased();
     void clear() override { children_.clear(); }
+    // Room for `count` children, for a folder whose size is known before its children come.
+    void reserveChildren(size_t count) { children_.reserve(count); }
     int getChildCount() const override { return static_cast<int>(children_.size()); }
     std::shared_ptr<FileEntryBase> getChild(int index) const override;
     void sort() override;
