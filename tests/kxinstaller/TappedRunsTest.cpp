@@ -362,14 +362,19 @@ TEST(TappedRuns, ACancelDuringTheDownloadLeavesTheDeviceAsItWas)
     tapped::TappedRun run = tapped::tappedRun(tapped::RunKind::Install, u"\\Installers\\SurveyPad",
                                               server.url("/heldfiles/bulletin.xml"));
     const std::string program = sample::kProgramFolder;
-    // The server holds the package half sent until the question is open.
-    run.closeWhen = [&] { return device.exists(program + "/Help/SurveyPad.htm"); };
     // The size of the download's file in the work folder while it is written.
     const auto downloading = [&]() -> std::optional<std::string> {
         for (const std::string& file : device.filesBelow("Temp"))
             if (const size_t at = file.find(".part "); at != std::string::npos)
                 return file.substr(at + 6);
         return std::nullopt;
+    };
+    // The server holds the package half sent until the question is open. The close waits for the
+    // first half as well: on a busy machine the payload's features may be copied before the
+    // download has begun.
+    run.closeWhen = [&] {
+        const std::optional<std::string> size = downloading();
+        return device.exists(program + "/Help/SurveyPad.htm") && size && *size != "0";
     };
     std::vector<std::string> whenAsked;
     std::vector<std::string> whenAnswered;
@@ -379,12 +384,8 @@ TEST(TappedRuns, ACancelDuringTheDownloadLeavesTheDeviceAsItWas)
         if (text != "Er du sikker på, at du vil afbryde installationen?")  // the run speaks Danish
             return true;
         if (!released) {
-            if (whenAsked.empty())
-                whenAsked = device.filesBelow(program);
-            // The first half has come: the server holds the rest.
-            const std::optional<std::string> size = downloading();
-            if (!size || *size == "0")
-                return false;
+            // The first half has come (the close waited for it): the server holds the rest.
+            whenAsked = device.filesBelow(program);
             server.release();
             released = true;
         }
