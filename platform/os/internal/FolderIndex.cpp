@@ -206,6 +206,136 @@ private:
     std::vector<Key> removed_;  // in sorted_
 };
 
+// The names of a folder held whole, each once: its text in one block (the name and a NUL, which
+// no name holds), found through an open table of 8-byte slots, each the hash of its name's fold
+// and where the name starts. About 25 bytes a short name, where a node of a hash map took 56.
+// Names of one fold hash alike, and slots of a hash alike are searched in one run of the table.
+// Positions in the text are 32-bit: the index's bound on names (kMaxNames, each of at most
+// NAME_MAX bytes) keeps a folder's text far below 4 GiB.
+class NameTable {
+public:
+    size_t size() const { return live_; }
+
+    // Calls `each` with every held name whose fold hashes as `fold` (names of other folds among
+    // them, when their hashes meet) until it answers false.
+    template <class Each>
+    void eachOfFold(std::uint64_t fold, Each&& each) const
+    {
+        if (slots_.empty())
+            return;
+        const std::uint32_t tag = tagOf(fold);
+        for (size_t i = tag & mask(); slots_[i].at != kEmpty; i = (i + 1) & mask()) {
+            if (slots_[i].at != kGone && slots_[i].tag == tag && !each(nameAt(slots_[i].at)))
+                return;
+        }
+    }
+
+    // Calls `each` with every held name.
+    template <class Each>
+    void eachName(Each&& each) const
+    {
+        for (const Slot& slot : slots_) {
+            if (slot.at < kGone)
+                each(nameAt(slot.at));
+        }
+    }
+
+    // Adding a name held already changes nothing.
+    void add(std::uint64_t fold, std::string_view name)
+    {
+        if (findSlot(fold, name) != kNone)
+            return;
+        if ((used_ + 1) * 4 > slots_.size() * 3)
+            rebuild();
+        if (text_.size() + name.size() + 1 > text_.capacity())
+            text_.reserve(std::max(text_.size() + name.size() + 1, text_.capacity() + text_.capacity() / 2));
+        const std::uint32_t tag = tagOf(fold);
+        size_t i = tag & mask();
+        while (slots_[i].at < kGone)
+            i = (i + 1) & mask();
+        used_ += slots_[i].at == kEmpty ? 1 : 0;
+        slots_[i] = {tag, static_cast<std::uint32_t>(text_.size())};
+        text_.insert(text_.end(), name.begin(), name.end());
+        text_.push_back('\0');
+        ++live_;
+    }
+
+    void remove(std::uint64_t fold, std::string_view name)
+    {
+        const size_t i = findSlot(fold, name);
+        if (i == kNone)
+            return;
+        slots_[i].at = kGone;
+        --live_;
+        goneText_ += name.size() + 1;
+        if (goneText_ > kMinGoneText && goneText_ * 2 > text_.size())
+            rebuild();
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t at = kEmpty;  // where the name starts in text_, or kEmpty, or kGone
+    };
+
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::uint32_t kGone = UINT32_MAX - 1;  // a removed name: the search goes on past it
+    static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kMinSlots = 8;
+    static constexpr size_t kMinGoneText = 4096;
+
+    static std::uint32_t tagOf(std::uint64_t fold) { return static_cast<std::uint32_t>(fold ^ (fold >> 32)); }
+
+    size_t mask() const { return slots_.size() - 1; }
+
+    std::string_view nameAt(std::uint32_t at) const { return std::string_view(text_.data() + at); }
+
+    size_t findSlot(std::uint64_t fold, std::string_view name) const
+    {
+        if (slots_.empty())
+            return kNone;
+        const std::uint32_t tag = tagOf(fold);
+        for (size_t i = tag & mask(); slots_[i].at != kEmpty; i = (i + 1) & mask()) {
+            if (slots_[i].at != kGone && slots_[i].tag == tag && nameAt(slots_[i].at) == name)
+                return i;
+        }
+        return kNone;
+    }
+
+    // Takes a table of room for twice the names held (one name more at least), and the text of
+    // the names held alone: what removed names left behind goes.
+    void rebuild()
+    {
+        size_t size = kMinSlots;
+        while (size < (live_ + 1) * 2)
+            size *= 2;
+        std::vector<Slot> slots(size);
+        std::vector<char> text;
+        text.reserve(text_.size() - goneText_);
+        for (const Slot& slot : slots_) {
+            if (slot.at >= kGone)
+                continue;
+            const std::string_view name = nameAt(slot.at);
+            size_t i = slot.tag & (size - 1);
+            while (slots[i].at != kEmpty)
+                i = (i + 1) & (size - 1);
+            slots[i] = {slot.tag, static_cast<std::uint32_t>(text.size())};
+            text.insert(text.end(), name.begin(), name.end());
+            text.push_back('\0');
+        }
+        slots_ = std::move(slots);
+        text_ = std::move(text);
+        used_ = live_;
+        goneText_ = 0;
+    }
+
+    std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
+    std::vector<char> text_;
+    size_t live_ = 0;
+    size_t used_ = 0;  // slots of held or removed names
+    size_t goneText_ = 0;
+};
+
 // The names of one folder, found by the hash of their fold.
 struct FolderNames {
     dev_t device = 0;
@@ -217,7 +347,7 @@ struct FolderNames {
     bool told = false;          // the host tells of every change (not a network file system)
     bool state = false;         // a state folder: every event changes it (see markStateFolder)
     bool large = false;         // more names than the index holds whole: `keys` holds them
-    std::unordered_multimap<std::uint64_t, std::string> names;
+    NameTable names;
     FoldKeys keys;
 
     // Adding a name held already changes nothing: an event may repeat what a listing saw.
@@ -231,13 +361,7 @@ struct FolderNames {
         std::u16string wide;
         if (!utf8ToUtf16(name, wide))
             return;  // never equal to a device name
-        const std::uint64_t key = foldKey(wide);
-        const auto [first, last] = names.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == name)
-                return;
-        }
-        names.emplace(key, std::string(name));
+        names.add(foldKey(wide), name);
     }
 
     void remove(std::string_view name)
@@ -250,33 +374,32 @@ struct FolderNames {
         std::u16string wide;
         if (!utf8ToUtf16(name, wide))
             return;
-        const auto [first, last] = names.equal_range(foldKey(wide));
-        for (auto it = first; it != last; ++it) {
-            if (it->second == name) {
-                names.erase(it);
-                return;
-            }
-        }
+        names.remove(foldKey(wide), name);
     }
 
-    std::optional<std::string> find(std::u16string_view wanted) const
-    {
-        std::optional<std::string> best;
-        const auto [first, last] = names.equal_range(foldKey(wanted));
-        for (auto it = first; it != last; ++it)
-            keepSmallest(it->second, wanted, best);
-        return best;
-    }
+    std::optional<std::string> find(std::u16string_view wanted) const { return find(wanted, foldKey(wanted)); }
 
     // The name as given when it is held, else the smallest variant of it.
     std::optional<std::string> findGiven(std::u16string_view wanted, std::string_view given) const
     {
-        const auto [first, last] = names.equal_range(foldKey(wanted));
-        for (auto it = first; it != last; ++it) {
-            if (it->second == given)
-                return it->second;
-        }
-        return find(wanted);
+        const std::uint64_t fold = foldKey(wanted);
+        bool held = false;
+        names.eachOfFold(fold, [&](std::string_view name) {
+            held = name == given;
+            return !held;
+        });
+        return held ? std::optional<std::string>(given) : find(wanted, fold);
+    }
+
+private:
+    std::optional<std::string> find(std::u16string_view wanted, std::uint64_t fold) const
+    {
+        std::optional<std::string> best;
+        names.eachOfFold(fold, [&](std::string_view name) {
+            keepSmallest(name, wanted, best);
+            return true;
+        });
+        return best;
     }
 };
 
@@ -455,9 +578,8 @@ public:
         }
         if (!folder_.large) {
             folder_.large = true;
-            for (const auto& held : folder_.names)
-                keep(held.second);
-            folder_.names.clear();
+            folder_.names.eachName([&](std::string_view held) { keep(held); });
+            folder_.names = NameTable();
         }
         keep(name);
         return keys_.size() <= g_maxKeys;

@@ -224,6 +224,42 @@ TEST(FolderIndex, FindsVariantsOthersCreateWhileFilesAreCreated)
     EXPECT_EQ(entriesIn(device.host("dir")), 3u * kFiles);
 }
 
+// Names made and removed by the thousand in a folder the index holds, two variants of many names
+// among them, made and removed on the host and through the device: after each round every lookup
+// answers as the folder's entries do (the smallest variant, or nothing), with no listing of it.
+TEST(FolderIndex, AnswersAsTheFolderDoesAfterManyNamesAreMadeAndRemoved)
+{
+    TempDeviceRoot device;
+    device.mkdir("dir");
+    ASSERT_EQ(hostName("\\dir\\Absent.txt"), "Absent.txt");  // indexes "dir"
+    const std::uint64_t listings = platform::folderListingsForTests();
+    constexpr int kNames = 3000;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < kNames; ++i) {
+            if (i % 3 == round % 3)
+                device.write(numbered("dir/Name%04d.dat", i), "");
+            if (i % 5 == round)
+                device.write(numbered("dir/NAME%04d.DAT", i), "");
+        }
+        for (int i = round % 2; i < kNames; i += 2)
+            fs::remove(device.host(numbered("dir/Name%04d.dat", i)));
+        for (int i = round; i < kNames; i += 7) {
+            if (fs::exists(device.host(numbered("dir/NAME%04d.DAT", i)))) {
+                ASSERT_TRUE(DeleteFileW(wide(numbered("\\dir\\name%04d.DAT", i)).c_str())) << i;
+            }
+        }
+        for (int i = 0; i < kNames; ++i) {
+            const std::string upper = numbered("NAME%04d.DAT", i);
+            const std::string mixed = numbered("Name%04d.dat", i);
+            const std::string expected = fs::exists(device.host("dir/" + upper))   ? upper
+                                         : fs::exists(device.host("dir/" + mixed)) ? mixed
+                                                                                   : numbered("name%04d.dAT", i);
+            ASSERT_EQ(hostName(numbered("\\dir\\name%04d.dAT", i)), expected) << round << " " << i;
+        }
+    }
+    EXPECT_EQ(platform::folderListingsForTests(), listings);
+}
+
 // A forked child that looks names up does not take the changes its parent is told of.
 TEST(FolderIndex, AForkedChildLeavesItsParentsIndexExact)
 {
