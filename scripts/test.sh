@@ -36,16 +36,22 @@ stage() {
   return "$status"
 }
 
-# failures PRESET: keeps the failing tests' names and first failure lines of the preset's last ctest
-# run, to be printed at the end where a long run's output is cut.
+# failures LABEL LOG...: keeps the failing tests' names and first failure lines of the logs, to be
+# printed at the end where a long run's output is cut.
 failure_lines=()
 failures() {
-  local log=build/$1/Testing/Temporary/LastTest.log
-  [ -f "$log" ] || return 0
+  local label=$1
+  shift
+  local logs=()
+  local log
+  for log in "$@"; do
+    [ -f "$log" ] && logs+=("$log")
+  done
+  [ "${#logs[@]}" -gt 0 ] || return 0
   mapfile -t -O "${#failure_lines[@]}" failure_lines < <(
     awk '/^Google Test trace:/ { print; if ((getline line) > 0) print line; next }
-         /^\[  FAILED  \]|:[0-9]+: Failure$|^Expected|^  Actual|^Value of|^Which is|ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer/' "$log" |
-      sed "s/^/$1: /" | head -n 80)
+         /^\[  FAILED  \]|:[0-9]+: Failure$|^Expected|^  Actual|^Value of|^ *Which is|ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer/' "${logs[@]}" |
+      sed "s/^/$label: /" | head -n 80)
 }
 
 summary() {
@@ -66,9 +72,11 @@ stage install scripts/install-deps.sh || exit 1
 stage layers scripts/check-layers.py || true
 for preset in default asan; do
   stage "build $preset" scripts/build.sh "$preset" || continue
-  stage "test $preset" ctest --preset "$preset" -j "$jobs" || failures "$preset"
+  stage "test $preset" ctest --preset "$preset" -j "$jobs" ||
+    failures "$preset" "build/$preset/Testing/Temporary/LastTest.log"
   if [ "$preset" = default ]; then
-    stage "shuffled $preset" scripts/run-shuffled.sh "$preset" || true
+    stage "shuffled $preset" scripts/run-shuffled.sh "$preset" ||
+      failures "shuffled" "build/$preset"/shuffle-logs/*.log
     stage benchmarks scripts/run-benchmarks.sh default || true
   else
     stage fuzz scripts/run-fuzz.sh || true
