@@ -134,6 +134,15 @@ tap() { # PAGE CONTROL WHAT
 }
 key() { xdotool key --window "$window" "$@" 2>/dev/null || true; }
 
+# Ends the driver with STATUS; a failed run first shows what the installer printed.
+printed() {
+  if [ "$1" -ne 0 ] && [ -s "$work/out" ]; then
+    echo "live-wizard: what the installer printed:" >&2
+    cat "$work/out" >&2
+  fi
+  exit "$1"
+}
+
 shown=""
 boxes_answered=0
 last_tap=0
@@ -155,7 +164,7 @@ while kill -0 "$installer_pid" 2>/dev/null; do
     done
     kill -9 "$installer_pid" 2>/dev/null || true
     wait "$installer_pid" 2>/dev/null || true
-    exit 124
+    printed 124
   fi
   if [ -z "$log" ] || [ -z "$window" ]; then
     sleep 0.1
@@ -218,4 +227,4 @@ status=0
 wait "$installer_pid" || status=$?
 installer_pid=""
 echo "installer ended with status $status"
-exit "$status"
+printed "$status"

@@ -39,7 +39,7 @@ TEST(LiveWizard, AnInstallTappedOnTheLiveViewEqualsTheSilentInstall)
     }
     const TempDeviceRoot server("kxlive-x");  // the X server's own files, away from the devices
     const VirtualDisplay display(server.root());
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not answer: " << display.messages();
 
     SampleDevice silent;
     silent.install();

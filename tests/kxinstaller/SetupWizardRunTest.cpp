@@ -211,7 +211,7 @@ TEST(SetupWizardRun, ARunOnADisplayShowsTheDeviceWhileTheWizardRuns)
 {
     SampleDevice device;
     const VirtualDisplay display(device.root());
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not answer: " << display.messages();
     ::setenv("DISPLAY", display.name().c_str(), 1);
     bool viewShown = false;
     bool boxesShown = false;

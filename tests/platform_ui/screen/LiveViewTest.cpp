@@ -39,7 +39,7 @@ TEST(LiveView, AClickOnTheX11WindowReachesTheDialogsButton)
 {
     UiDevice device(320, 240);
     VirtualDisplay display(device.root());
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not answer: " << display.messages();
     ASSERT_TRUE(platform::ui::startLiveView(display.name()));
     EXPECT_TRUE(platform::ui::liveViewRunning());
     EXPECT_FALSE(platform::ui::startLiveView(display.name()));
@@ -114,7 +114,7 @@ TEST(LiveView, KeysOfTheX11WindowBecomeTheDevicesVirtualKeysAndCharacters)
 {
     UiDevice device(320, 240);
     VirtualDisplay display(device.root());
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not answer: " << display.messages();
     HWND window = screenWindow(u"KxKeyRecorder", keyRecorderProc);
     ASSERT_NE(window, nullptr);
     SetForegroundWindow(window);
@@ -243,7 +243,7 @@ TEST(LiveView, TheWindowFollowsEachChangeOfTheScreenAndIsLeftAloneWhileItStandsS
 {
     UiDevice device(320, 240);
     VirtualDisplay display(device.root());
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not answer: " << display.messages();
     paintColour = RGB(200, 30, 30);
     HWND window = screenWindow(u"KxColourWindow", colourWindowProc);
     ASSERT_NE(window, nullptr);
