@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,50 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
     EXPECT_FALSE(std::filesystem::exists(device.root().parent_path() / "kxlua-escape"));
     // os.tmpname's file stays; io.tmpfile's is gone with its stream.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Temp")), {}), 1);
+}
+
+// A file a script writes anew keeps its old bytes until the script closes it, so a run killed
+// meanwhile leaves the old file, never an empty or half-written one; the close puts the new bytes
+// in its place, also over a file the script still reads, and leaves nothing beside it.
+TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
+{
+    ScriptDevice device;
+    device.write("Data/note.txt", "old note");
+    device.write("Data/held.txt", "held");
+    device.write("Data/stale.txt", "stale");
+    device.write("Data/stale.txt.kxnew", "left by a killed run");
+    const auto read = [](const char* name) {
+        return std::string("local r = io.open('/Data/") + name + "') local t = r:read('a') r:close() ";
+    };
+    const std::vector<ScriptCase> cases = {
+            {"while it is written and once it is closed",
+             "local f = io.open('/Data/note.txt', 'w') f:write('new note') f:flush() " + read("note.txt") +
+                     "local during = t f:close() " + read("note.txt") + "return during, t",
+             {"old note", "new note"}},
+            {"read back through its own stream",
+             "local f = io.open('/Data/new.txt', 'w+') f:write('made')"
+             " f:seek('set', 0) local t = f:read('a') f:close() return t",
+             {"made"}},
+            {"over a file the script holds open",
+             "local held = io.open('/Data/held.txt') local f = io.open('/Data/held.txt', 'w') f:write('replaced')"
+             " local closed = f:close() held:close() " +
+                     read("held.txt") + "return tostring(closed), t",
+             {"true", "replaced"}},
+            {"over what a killed run left beside it",
+             "local f = io.open('/Data/stale.txt', 'w') f:write('fresh') f:close() " + read("stale.txt") + "return t",
+             {"fresh"}},
+            {"a folder refused at the open", "return select(3, io.open('/Data', 'w'))", {"5"}},
+            {"left open when the script ends",
+             "note = io.open('/Data/open.txt', 'w') note:write('kept') return 'ok'",
+             {"ok"}},
+    };
+    expectScriptResults(device, cases, true);
+    EXPECT_EQ(device.read("Data/open.txt"), "kept");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(device.host("Data")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, Strings({"held.txt", "new.txt", "note.txt", "open.txt", "stale.txt"}));
 }
 
 // io.tmpfile's file is a device file in the device's temporary folder, removed when it is closed.

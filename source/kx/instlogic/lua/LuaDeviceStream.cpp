@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/base/WinError.h"
 #include "platform/os/files/FileApi.h"
@@ -17,6 +18,10 @@ namespace {
 struct DeviceCookie {
     HANDLE file = INVALID_HANDLE_VALUE;
     bool append = false;  // every write goes to the end of the file
+    // A file written anew ("w"): its bytes go to `written` beside `replaces`, whose place they
+    // take when the stream closes, so a run killed while a script writes leaves the old file.
+    CString replaces;
+    CString written;
 };
 
 // The largest single transfer handed to the device.
@@ -70,10 +75,50 @@ ssize_t readNothing(void*, char*, std::size_t)
     return 0;
 }
 
+// Copies the written file's bytes over the file it replaces, in place: for a file that another
+// handle holds open, which cannot be replaced in one step.
+bool copyInPlace(const CString& from, const CString& to)
+{
+    HANDLE source = CreateFileW(from.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE target = CreateFileW(to.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = target != INVALID_HANDLE_VALUE;
+    std::vector<char> buffer(ok ? 64 * 1024 : 0);
+    for (DWORD got = 1; ok && got > 0;) {
+        DWORD written = 0;
+        ok = ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+             (got == 0 || (WriteFile(target, buffer.data(), got, &written, nullptr) && written == got));
+    }
+    CloseHandle(source);
+    if (target != INVALID_HANDLE_VALUE && !CloseHandle(target))
+        ok = false;
+    return ok;
+}
+
+// The written file in the place of the one it replaces; the written file is gone either way.
+bool takePlace(const DeviceCookie& device)
+{
+    if (MoveFileExW(device.written.GetString(), device.replaces.GetString(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    const bool copied = GetLastError() == ERROR_SHARING_VIOLATION && copyInPlace(device.written, device.replaces);
+    DeleteFileW(device.written.GetString());
+    return copied;
+}
+
 int closeCookie(void* cookie)
 {
     const std::unique_ptr<DeviceCookie> device(static_cast<DeviceCookie*>(cookie));
-    if (!CloseHandle(device->file)) {
+    bool ok = CloseHandle(device->file);
+    if (!device->replaces.IsEmpty()) {
+        if (ok)
+            ok = takePlace(*device);
+        else
+            DeleteFileW(device->written.GetString());
+    }
+    if (!ok) {
         errno = EIO;
         return -1;
     }
@@ -81,15 +126,20 @@ int closeCookie(void* cookie)
 }
 
 // The stream over an open handle; the handle is closed when no stream can be made.
-std::FILE* streamOver(HANDLE file, bool append, const char* mode, DWORD& error)
+std::FILE* streamOver(HANDLE file, bool append, const char* mode, DWORD& error, const CString& replaces = {},
+                      const CString& written = {})
 {
     auto cookie = std::make_unique<DeviceCookie>();
     cookie->file = file;
     cookie->append = append;
+    cookie->replaces = replaces;
+    cookie->written = written;
     const cookie_io_functions_t functions {&readCookie, &writeCookie, &seekCookie, &closeCookie};
     std::FILE* stream = fopencookie(cookie.get(), mode, functions);
     if (!stream) {
         CloseHandle(file);
+        if (!written.IsEmpty())
+            DeleteFileW(written.GetString());
         error = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
@@ -152,6 +202,23 @@ std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error)
     if (!openWayOf(mode, way)) {
         error = ERROR_INVALID_PARAMETER;
         return nullptr;
+    }
+    if (way.disposition == CREATE_ALWAYS) {
+        // The file is opened as below but not emptied, so that an open refused there (a folder, a
+        // read-only file, one held without sharing) is refused here; the bytes go beside it.
+        HANDLE target = CreateFileW(path.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (target == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            return nullptr;
+        }
+        CloseHandle(target);
+        const CString written = path + u".kxnew";
+        HANDLE file = CreateFileW(written.GetString(), way.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return streamOver(file, false, mode, error, path, written);
+        // No file beside it (a name too long, say): the file is written in place.
     }
     HANDLE file = CreateFileW(path.GetString(), way.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               way.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
