@@ -80,6 +80,18 @@ shows_text() {
   [ "${light:-0}" -gt 20 ]
 }
 
+# Whether a combo box's dropped list shows under the control now: the list is light where the page
+# below the control is dark.
+list_shows() {
+  local crop light
+  crop=$(awk -v page="$1" -v control="$2" '$1 == page && $2 == control {
+    printf "%dx%d+%d+%d", $7 / 2, 16, $5 + 4, $6 + $8 + 4; exit }' "$work/positions")
+  [ -n "$crop" ] || return 1
+  light=$(import -window "$window" png:- 2>/dev/null |
+    convert - -crop "$crop" +repage -colorspace gray -format '%[fx:int(mean*100)]' info: 2>/dev/null || echo 0)
+  [ "${light:-0}" -gt 25 ]
+}
+
 # Waits until the control shows light text, at most 10 s; false when it never did.
 await_text() {
   local waited=0
@@ -199,8 +211,14 @@ while kill -0 "$installer_pid" 2>/dev/null; do
           echo "page prerequisites: no language list"
         else
           pause
-          tap 2 1090 "language list" && sleep 0.3 && echo "page prerequisites: language $language_key" &&
-            key "$language_key" Return
+          # The keys are typed once the list shows, and Next, which lies under the list, is tapped
+          # once it has closed: a busy run shows it late, and a tap on it would choose another
+          # entry (10 s at most each).
+          tap 2 1090 "language list" || true
+          for _ in $(seq 100); do ! list_shows 2 1090 || break; sleep 0.1; done
+          echo "page prerequisites: language $language_key"
+          key "$language_key" Return
+          for _ in $(seq 100); do list_shows 2 1090 || break; sleep 0.1; done
         fi ;;
       # A choice is tapped once the view shows it, as a person would: a tap that comes before the
       # page has taken its first messages can be lost on a slow run.

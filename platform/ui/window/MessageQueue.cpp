@@ -239,6 +239,19 @@ void noteInput(ThreadQueue& queue, const MSG& m)
     }
 }
 
+// Keys go to the window that has the focus when they are taken, as the device's keyboard routes
+// them, not where the focus was when they were typed: a key typed right after a tap reaches what
+// the tap focused (a list it opened, a field it chose), however long the thread took over the tap.
+void routeKeysToFocus(ThreadQueue& queue)
+{
+    const Window* focus = findWindow(queue.focus);
+    if (!focus || focus->threadId != queue.threadId)
+        return;
+    for (MSG& m : queue.input)
+        if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR)
+            m.hwnd = queue.focus;
+}
+
 enum class Fetch { Message, Quit, None };
 
 Fetch fetch(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool block)
@@ -256,6 +269,7 @@ Fetch fetch(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool block
                 queue->quit = false;
             return Fetch::Quit;
         }
+        routeKeysToFocus(*queue);
         if (takeQueued(queue->input, out, filter, first, last, remove)) {
             if (remove) {
                 noteInput(*queue, *out);

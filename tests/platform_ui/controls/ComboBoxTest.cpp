@@ -132,6 +132,19 @@ TEST(ComboBoxes, InputGivesTheChoiceAndNotifications)
              {"selchange"},
              2,
              u"blue"},
+            {"keys typed before the tap is handled reach the list it dropped",
+             CBS_DROPDOWNLIST,
+             [](HWND c) {
+                 // Queued together while the focus is elsewhere, as on a busy device.
+                 SetFocus(GetParent(c));
+                 platform::ui::tap(centreOf(c));
+                 platform::ui::typeText(u"b");
+                 platform::ui::pressKey(VK_RETURN);
+                 pump();
+             },
+             {"dropdown", "selchange", "selendok", "closeup"},
+             2,
+             u"blue"},
             {"the program drops and closes",
              CBS_DROPDOWNLIST,
              [](HWND c) {
