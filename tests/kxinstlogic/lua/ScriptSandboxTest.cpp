@@ -107,6 +107,8 @@ TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
     device.write("Data/held.txt", "held");
     device.write("Data/stale.txt", "stale");
     device.write("Data/stale.txt.kxnew", "left by a killed run");
+    device.write("Data/full.txt", std::string(1000, 'o'));
+    device.profile("[DiskSpace]\n\\Data=500,2000000\n");
     const auto read = [](const char* name) {
         return std::string("local r = io.open('/Data/") + name + "') local t = r:read('a') r:close() ";
     };
@@ -127,6 +129,9 @@ TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
             {"over what a killed run left beside it",
              "local f = io.open('/Data/stale.txt', 'w') f:write('fresh') f:close() " + read("stale.txt") + "return t",
              {"fresh"}},
+            {"in place where the device has no room for both",
+             "local f = io.open('/Data/full.txt', 'w') f:write(('n'):rep(700)) return tostring(f:close())",
+             {"true"}},
             {"a folder refused at the open", "return select(3, io.open('/Data', 'w'))", {"5"}},
             {"left open when the script ends",
              "note = io.open('/Data/open.txt', 'w') note:write('kept') return 'ok'",
@@ -134,11 +139,12 @@ TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
     };
     expectScriptResults(device, cases, true);
     EXPECT_EQ(device.read("Data/open.txt"), "kept");
+    EXPECT_EQ(device.read("Data/full.txt"), std::string(700, 'n'));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(device.host("Data")))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, Strings({"held.txt", "new.txt", "note.txt", "open.txt", "stale.txt"}));
+    EXPECT_EQ(names, Strings({"full.txt", "held.txt", "new.txt", "note.txt", "open.txt", "stale.txt"}));
 }
 
 // io.tmpfile's file is a device file in the device's temporary folder, removed when it is closed.

@@ -22,10 +22,65 @@ struct DeviceCookie {
     // take when the stream closes, so a run killed while a script writes leaves the old file.
     CString replaces;
     CString written;
+    bool failed = false;  // a write to `written` failed: the close keeps the old file
+    // Written in place for want of room (see writeInPlace): the file ends where the furthest write
+    // ended once the stream closes.
+    bool inPlace = false;
+    LONGLONG end = 0;
 };
 
 // The largest single transfer handed to the device.
 constexpr std::size_t kChunk = 1u << 30;
+
+// Copies the written file's bytes over the start of the file it replaces, in place, emptying it
+// first when `disposition` is CREATE_ALWAYS (OPEN_EXISTING leaves its bytes past the copy's end).
+bool copyInPlace(const CString& from, const CString& to, DWORD disposition)
+{
+    HANDLE source = CreateFileW(from.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE target = CreateFileW(to.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = target != INVALID_HANDLE_VALUE;
+    std::vector<char> buffer(ok ? 64 * 1024 : 0);
+    for (DWORD got = 1; ok && got > 0;) {
+        DWORD written = 0;
+        ok = ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+             (got == 0 || (WriteFile(target, buffer.data(), got, &written, nullptr) && written == got));
+    }
+    CloseHandle(source);
+    if (target != INVALID_HANDLE_VALUE && !CloseHandle(target))
+        ok = false;
+    return ok;
+}
+
+// Where the device has no room for the new bytes beside the old ones, the file is written in
+// place: the new bytes written so far are copied over the old ones, the stream goes on in the file
+// itself from the same position, and the close cuts the file where the furthest write ended. Only
+// bytes past the old file's end take room.
+bool writeInPlace(DeviceCookie& device)
+{
+    LARGE_INTEGER none {};
+    LARGE_INTEGER position {};
+    LARGE_INTEGER size {};
+    const bool placed = SetFilePointerEx(device.file, none, &position, FILE_CURRENT) &&
+                        SetFilePointerEx(device.file, none, &size, FILE_END);
+    CloseHandle(device.file);
+    device.file = INVALID_HANDLE_VALUE;
+    const bool copied = placed && copyInPlace(device.written, device.replaces, OPEN_EXISTING);
+    DeleteFileW(device.written.GetString());
+    device.written.Empty();
+    const CString path = device.replaces;
+    device.replaces.Empty();
+    if (!copied)
+        return false;
+    device.inPlace = true;
+    device.end = size.QuadPart;
+    device.file = CreateFileW(path.GetString(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return device.file != INVALID_HANDLE_VALUE && SetFilePointerEx(device.file, position, nullptr, FILE_BEGIN);
+}
 
 ssize_t readCookie(void* cookie, char* buffer, std::size_t size)
 {
@@ -49,9 +104,16 @@ ssize_t writeCookie(void* cookie, const char* data, std::size_t size)
     DWORD written = 0;
     const BOOL ok = WriteFile(device->file, data, static_cast<DWORD>(std::min(size, kChunk)), &written, nullptr);
     if (!ok || (written == 0 && size > 0)) {
-        errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+        const DWORD error = GetLastError();
+        if (error == ERROR_DISK_FULL && !device->replaces.IsEmpty() && writeInPlace(*device))
+            return writeCookie(cookie, data, size);
+        device->failed = true;
+        errno = error == ERROR_DISK_FULL ? ENOSPC : EIO;
         return -1;
     }
+    LARGE_INTEGER position {};
+    if (device->inPlace && SetFilePointerEx(device->file, none, &position, FILE_CURRENT))
+        device->end = std::max(device->end, position.QuadPart);
     return static_cast<ssize_t>(written);
 }
 
@@ -75,35 +137,13 @@ ssize_t readNothing(void*, char*, std::size_t)
     return 0;
 }
 
-// Copies the written file's bytes over the file it replaces, in place: for a file that another
-// handle holds open, which cannot be replaced in one step.
-bool copyInPlace(const CString& from, const CString& to)
-{
-    HANDLE source = CreateFileW(from.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (source == INVALID_HANDLE_VALUE)
-        return false;
-    HANDLE target = CreateFileW(to.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = target != INVALID_HANDLE_VALUE;
-    std::vector<char> buffer(ok ? 64 * 1024 : 0);
-    for (DWORD got = 1; ok && got > 0;) {
-        DWORD written = 0;
-        ok = ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
-             (got == 0 || (WriteFile(target, buffer.data(), got, &written, nullptr) && written == got));
-    }
-    CloseHandle(source);
-    if (target != INVALID_HANDLE_VALUE && !CloseHandle(target))
-        ok = false;
-    return ok;
-}
-
 // The written file in the place of the one it replaces; the written file is gone either way.
 bool takePlace(const DeviceCookie& device)
 {
     if (MoveFileExW(device.written.GetString(), device.replaces.GetString(), MOVEFILE_REPLACE_EXISTING))
         return true;
-    const bool copied = GetLastError() == ERROR_SHARING_VIOLATION && copyInPlace(device.written, device.replaces);
+    const bool copied =
+            GetLastError() == ERROR_SHARING_VIOLATION && copyInPlace(device.written, device.replaces, CREATE_ALWAYS);
     DeleteFileW(device.written.GetString());
     return copied;
 }
@@ -111,9 +151,15 @@ bool takePlace(const DeviceCookie& device)
 int closeCookie(void* cookie)
 {
     const std::unique_ptr<DeviceCookie> device(static_cast<DeviceCookie*>(cookie));
+    if (device->inPlace) {
+        LARGE_INTEGER end {};
+        end.QuadPart = device->end;
+        SetFilePointerEx(device->file, end, nullptr, FILE_BEGIN);
+        SetEndOfFile(device->file);
+    }
     bool ok = CloseHandle(device->file);
     if (!device->replaces.IsEmpty()) {
-        if (ok)
+        if (ok && !device->failed)
             ok = takePlace(*device);
         else
             DeleteFileW(device->written.GetString());

@@ -14,7 +14,9 @@
 // the new ones are written to "<path>.kxnew", which takes the file's place in one step when the
 // stream closes (or, when another handle holds the file open, is copied over it), so a run killed
 // while a script rewrites a file never leaves it empty or half written. A close that cannot put the
-// new bytes in place fails and leaves the old file.
+// new bytes in place, or follows a failed write, fails and leaves the old file. Where the device
+// has no room for the new bytes beside the old ones, the file is written in place from then on
+// (over its old bytes, cut where the furthest write ended when the stream closes).
 std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error);
 
 // Creates a new empty file in the device's temporary folder, open for reading and writing and
