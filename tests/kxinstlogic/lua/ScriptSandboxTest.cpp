@@ -98,8 +98,9 @@ TEST(ScriptSandbox, FileNamesAreDevicePaths)
 }
 
 // A file a script writes anew keeps its old bytes until the script closes it, so a run killed
-// meanwhile leaves the old file, never an empty or half-written one; the close puts the new bytes
-// in its place, also over a file the script still reads, and leaves nothing beside it.
+// meanwhile leaves the old file, never an empty or half-written one, and nothing beside it (the new
+// bytes have no name until then); the close puts them in its place, also over a file the script
+// still reads, and leaves nothing beside it. A device without room for both takes them in place.
 TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
 {
     ScriptDevice device;
@@ -115,8 +116,9 @@ TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
     const std::vector<ScriptCase> cases = {
             {"while it is written and once it is closed",
              "local f = io.open('/Data/note.txt', 'w') f:write('new note') f:flush() " + read("note.txt") +
-                     "local during = t f:close() " + read("note.txt") + "return during, t",
-             {"old note", "new note"}},
+                     "local during, beside = t, io.open('/Data/note.txt.kxnew') f:close() " + read("note.txt") +
+                     "return during, tostring(beside), t",
+             {"old note", "nil", "new note"}},
             {"read back through its own stream",
              "local f = io.open('/Data/new.txt', 'w+') f:write('made')"
              " f:seek('set', 0) local t = f:read('a') f:close() return t",

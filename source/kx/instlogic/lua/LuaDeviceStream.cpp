@@ -18,11 +18,14 @@ namespace {
 struct DeviceCookie {
     HANDLE file = INVALID_HANDLE_VALUE;
     bool append = false;  // every write goes to the end of the file
-    // A file written anew ("w"): its bytes go to `written` beside `replaces`, whose place they
-    // take when the stream closes, so a run killed while a script writes leaves the old file.
+    // A file written anew ("w"): its bytes go to a file of its own in the same folder, which takes
+    // the place of `replaces` when the stream closes, so a run killed while a script writes leaves
+    // the old file. That file has no name until then (it goes with a killed run) where the host
+    // can make such files; its name is `written` once it has one.
     CString replaces;
     CString written;
-    bool failed = false;  // a write to `written` failed: the close keeps the old file
+    bool unnamed = false;
+    bool failed = false;  // a write to it failed: the close keeps the old file
     // Written in place for want of room (see writeInPlace): the file ends where the furthest write
     // ended once the stream closes.
     bool inPlace = false;
@@ -32,13 +35,12 @@ struct DeviceCookie {
 // The largest single transfer handed to the device.
 constexpr std::size_t kChunk = 1u << 30;
 
-// Copies the written file's bytes over the start of the file it replaces, in place, emptying it
-// first when `disposition` is CREATE_ALWAYS (OPEN_EXISTING leaves its bytes past the copy's end).
-bool copyInPlace(const CString& from, const CString& to, DWORD disposition)
+// Copies the source's bytes, from its start, over the start of the file `to`, in place, emptying
+// it first when `disposition` is CREATE_ALWAYS (OPEN_EXISTING leaves its bytes past the copy's end).
+bool copyOver(HANDLE source, const CString& to, DWORD disposition)
 {
-    HANDLE source = CreateFileW(from.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (source == INVALID_HANDLE_VALUE)
+    LARGE_INTEGER start {};
+    if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN))
         return false;
     HANDLE target = CreateFileW(to.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -49,7 +51,6 @@ bool copyInPlace(const CString& from, const CString& to, DWORD disposition)
         ok = ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
              (got == 0 || (WriteFile(target, buffer.data(), got, &written, nullptr) && written == got));
     }
-    CloseHandle(source);
     if (target != INVALID_HANDLE_VALUE && !CloseHandle(target))
         ok = false;
     return ok;
@@ -66,10 +67,11 @@ bool writeInPlace(DeviceCookie& device)
     LARGE_INTEGER size {};
     const bool placed = SetFilePointerEx(device.file, none, &position, FILE_CURRENT) &&
                         SetFilePointerEx(device.file, none, &size, FILE_END);
+    const bool copied = placed && copyOver(device.file, device.replaces, OPEN_EXISTING);
     CloseHandle(device.file);
     device.file = INVALID_HANDLE_VALUE;
-    const bool copied = placed && copyInPlace(device.written, device.replaces, OPEN_EXISTING);
-    DeleteFileW(device.written.GetString());
+    if (!device.unnamed)
+        DeleteFileW(device.written.GetString());
     device.written.Empty();
     const CString path = device.replaces;
     device.replaces.Empty();
@@ -137,13 +139,30 @@ ssize_t readNothing(void*, char*, std::size_t)
     return 0;
 }
 
-// The written file in the place of the one it replaces; the written file is gone either way.
+// Names a file that has no name yet `written`, in place of what a killed run may have left there.
+bool nameWritten(const DeviceCookie& device)
+{
+    if (platform::nameUnnamedFile(device.file, device.written.GetString()))
+        return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && DeleteFileW(device.written.GetString()) &&
+           platform::nameUnnamedFile(device.file, device.written.GetString());
+}
+
+// The written file, closed, in the place of the one it replaces; the written file is gone either
+// way.
 bool takePlace(const DeviceCookie& device)
 {
     if (MoveFileExW(device.written.GetString(), device.replaces.GetString(), MOVEFILE_REPLACE_EXISTING))
         return true;
-    const bool copied =
-            GetLastError() == ERROR_SHARING_VIOLATION && copyInPlace(device.written, device.replaces, CREATE_ALWAYS);
+    bool copied = false;
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        HANDLE source = CreateFileW(device.written.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (source != INVALID_HANDLE_VALUE) {
+            copied = copyOver(source, device.replaces, CREATE_ALWAYS);
+            CloseHandle(source);
+        }
+    }
     DeleteFileW(device.written.GetString());
     return copied;
 }
@@ -157,12 +176,17 @@ int closeCookie(void* cookie)
         SetFilePointerEx(device->file, end, nullptr, FILE_BEGIN);
         SetEndOfFile(device->file);
     }
+    const bool replacing = !device->replaces.IsEmpty();
+    const bool named = replacing && !device->failed && (!device->unnamed || nameWritten(*device));
     bool ok = CloseHandle(device->file);
-    if (!device->replaces.IsEmpty()) {
-        if (ok && !device->failed)
+    if (replacing) {
+        if (ok && named) {
             ok = takePlace(*device);
-        else
-            DeleteFileW(device->written.GetString());
+        } else {
+            ok = false;
+            if (!device->unnamed)
+                DeleteFileW(device->written.GetString());
+        }
     }
     if (!ok) {
         errno = EIO;
@@ -172,25 +196,44 @@ int closeCookie(void* cookie)
 }
 
 // The stream over an open handle; the handle is closed when no stream can be made.
-std::FILE* streamOver(HANDLE file, bool append, const char* mode, DWORD& error, const CString& replaces = {},
-                      const CString& written = {})
+std::FILE* streamOver(std::unique_ptr<DeviceCookie> cookie, const char* mode, DWORD& error)
 {
-    auto cookie = std::make_unique<DeviceCookie>();
-    cookie->file = file;
-    cookie->append = append;
-    cookie->replaces = replaces;
-    cookie->written = written;
     const cookie_io_functions_t functions {&readCookie, &writeCookie, &seekCookie, &closeCookie};
     std::FILE* stream = fopencookie(cookie.get(), mode, functions);
     if (!stream) {
-        CloseHandle(file);
-        if (!written.IsEmpty())
-            DeleteFileW(written.GetString());
+        CloseHandle(cookie->file);
+        if (!cookie->replaces.IsEmpty() && !cookie->unnamed)
+            DeleteFileW(cookie->written.GetString());
         error = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
     cookie.release();  // closeCookie frees it
     return stream;
+}
+
+std::FILE* streamOver(HANDLE file, bool append, const char* mode, DWORD& error)
+{
+    auto cookie = std::make_unique<DeviceCookie>();
+    cookie->file = file;
+    cookie->append = append;
+    return streamOver(std::move(cookie), mode, error);
+}
+
+// A stream that writes the file at `path` anew, beside it until it is closed; null when no file
+// can be made beside it (the caller then writes the file in place).
+std::FILE* replacingStream(const CString& path, DWORD access, const char* mode, DWORD& error)
+{
+    auto cookie = std::make_unique<DeviceCookie>();
+    cookie->replaces = path;
+    cookie->written = path + u".kxnew";
+    cookie->file = platform::createUnnamedFile(path.GetString());
+    cookie->unnamed = cookie->file != INVALID_HANDLE_VALUE;
+    if (!cookie->unnamed)
+        cookie->file = CreateFileW(cookie->written.GetString(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (cookie->file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return streamOver(std::move(cookie), mode, error);
 }
 
 // How a C library mode opens a device file.
@@ -259,11 +302,11 @@ std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error)
             return nullptr;
         }
         CloseHandle(target);
-        const CString written = path + u".kxnew";
-        HANDLE file = CreateFileW(written.GetString(), way.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            return streamOver(file, false, mode, error, path, written);
+        error = 0;
+        if (std::FILE* stream = replacingStream(path, way.access, mode, error))
+            return stream;
+        if (error != 0)
+            return nullptr;
         // No file beside it (a name too long, say): the file is written in place.
     }
     HANDLE file = CreateFileW(path.GetString(), way.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

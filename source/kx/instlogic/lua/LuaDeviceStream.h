@@ -11,12 +11,13 @@
 // Opens the device file with a C library mode ("r", "w", "a", each with an optional "+" and
 // "b"). Null with the device's error code when the open fails (ERROR_INVALID_PARAMETER for a
 // mode of another shape). A file opened with "w" keeps its old bytes until the stream is closed:
-// the new ones are written to "<path>.kxnew", which takes the file's place in one step when the
-// stream closes (or, when another handle holds the file open, is copied over it), so a run killed
-// while a script rewrites a file never leaves it empty or half written. A close that cannot put the
-// new bytes in place, or follows a failed write, fails and leaves the old file. Where the device
-// has no room for the new bytes beside the old ones, the file is written in place from then on
-// (over its old bytes, cut where the furthest write ended when the stream closes).
+// the new ones go to a file of their own in the same folder, which has no name where the host can
+// make such files (else "<path>.kxnew") and takes the file's place in one step when the stream
+// closes (or, when another handle holds the file open, is copied over it). A run killed while a
+// script rewrites a file so leaves the old file whole and nothing beside it. A close that cannot
+// put the new bytes in place, or follows a failed write, fails and leaves the old file. Where the
+// device has no room for the new bytes beside the old ones, the file is written in place from then
+// on (over its old bytes, cut where the furthest write ended when the stream closes).
 std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error);
 
 // Creates a new empty file in the device's temporary folder, open for reading and writing and
