@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,30 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
 
 // The program chosen on the end page starts once the wizard is gone: a start that fails is in the
 // run's log with its cause (the sample's program is a stand-in no host can run).
+// A wizard whose run ends by an exception no longer owns the run's boxes once it is gone: the
+// run's workers may still ask, and their box would go to a window object that is no more.
+TEST(SetupWizardRun, AWizardLeftByAnExceptionOwnsNoBoxAfterwards)
+{
+    SampleDevice device;
+    std::shared_ptr<WizardQuestions> questions;
+    bool parentWasTheWizard = false;
+    platform::ui::setMessageBoxesShown(true);
+    CInstallerApp::setWizardModalRun([&](CInstallerWizard& wizard) -> INT_PTR {
+        questions = std::dynamic_pointer_cast<WizardQuestions>(getCurrentController()->getQuestions());
+        parentWasTheWizard = questions && questions->getParentDialog() == &wizard;
+        throw std::runtime_error("the wizard's run failed");
+    });
+    {
+        CInstallerApp application;
+        EXPECT_THROW(platform::ui::runApplication(u"use_full_installer \\Installers\\SurveyPad"), std::runtime_error);
+    }
+    CInstallerApp::setWizardModalRun(nullptr);
+    platform::ui::setMessageBoxesShown(false);
+    ASSERT_NE(questions, nullptr);
+    EXPECT_TRUE(parentWasTheWizard);
+    EXPECT_EQ(questions->getParentDialog(), nullptr);
+}
+
 TEST(SetupWizardRun, AProgramThatDoesNotStartIsLoggedWithItsCause)
 {
     SampleDevice device;

@@ -2,6 +2,7 @@
 // administrative data, and the run without windows or the wizard.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -35,6 +36,29 @@
 namespace {
 
 CInstallerApp::WizardModalRun wizardModalRun;
+
+// The wizard owns the run's boxes while the scope lasts, whichever way it ends: a wizard whose run
+// ends by an exception is gone before the run's workers are, and a question of theirs must not
+// reach it.
+class QuestionsParent {
+public:
+    QuestionsParent(std::shared_ptr<WizardQuestions> questions, CInstallerWizard& wizard)
+        : questions_(std::move(questions))
+    {
+        if (questions_)
+            questions_->setParentDialog(&wizard);
+    }
+    ~QuestionsParent()
+    {
+        if (questions_)
+            questions_->setParentDialog(nullptr);
+    }
+    QuestionsParent(const QuestionsParent&) = delete;
+    QuestionsParent& operator=(const QuestionsParent&) = delete;
+
+private:
+    std::shared_ptr<WizardQuestions> questions_;
+};
 
 constexpr DWORD kEmptyInstallerCopyPeriod = 8000;
 constexpr int kWaitRounds = 10;
@@ -220,11 +244,11 @@ int CInstallerApp::runWizard(Run& run)
     LogPrintf(u"Going to create wizard");
     CInstallerWizard wizard(run.options, run.controller, nullptr);
     m_pMainWnd = &wizard;
-    if (run.questions)
-        run.questions->setParentDialog(&wizard);
-    const INT_PTR result = wizardModalRun ? wizardModalRun(wizard) : wizard.DoModal();
-    if (run.questions)
-        run.questions->setParentDialog(nullptr);
+    INT_PTR result = 0;
+    {
+        const QuestionsParent parent(run.questions, wizard);
+        result = wizardModalRun ? wizardModalRun(wizard) : wizard.DoModal();
+    }
     LogPrintf(u"After wizard destory");
     m_pMainWnd = nullptr;
     applyWizardResult(run, static_cast<int>(result));
