@@ -87,8 +87,7 @@ public:
             if (it->is_regular_file(ec)) {
                 const std::uintmax_t size = it->file_size(ec);
                 if (!ec)
-                    files.push_back(std::filesystem::relative(it->path(), top).generic_string() + " " +
-                                    std::to_string(size));
+                    files.push_back(it->path().lexically_relative(top).generic_string() + " " + std::to_string(size));
             }
             ec.clear();
         }
