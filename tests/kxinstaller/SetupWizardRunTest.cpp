@@ -162,6 +162,7 @@ TEST(SetupWizardRun, EachResultOfTheWizardEndsTheRunAsItsModeSays)
 // run's log with its cause (the sample's program is a stand-in no host can run).
 // A wizard whose run ends by an exception no longer owns the run's boxes once it is gone: the
 // run's workers may still ask, and their box would go to a window object that is no more.
+// Windows destroyed later must not reach the application object either.
 TEST(SetupWizardRun, AWizardLeftByAnExceptionOwnsNoBoxAfterwards)
 {
     SampleDevice device;
@@ -182,6 +183,8 @@ TEST(SetupWizardRun, AWizardLeftByAnExceptionOwnsNoBoxAfterwards)
     ASSERT_NE(questions, nullptr);
     EXPECT_TRUE(parentWasTheWizard);
     EXPECT_EQ(questions->getParentDialog(), nullptr);
+    // Nor is the application object that is gone still the thread's.
+    EXPECT_EQ(AfxGetThread(), nullptr);
 }
 
 TEST(SetupWizardRun, AProgramThatDoesNotStartIsLoggedWithItsCause)

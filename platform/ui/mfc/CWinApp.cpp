@@ -74,9 +74,12 @@ int runApplicationImpl(const std::u16string& commandLine)
     app->m_lpCmdLine = app->commandLine_;
     app->m_nThreadID = GetCurrentThreadId();
     platform::ui::setCurrentThread(app);
-    const int code = app->InitInstance() ? app->Run() : app->ExitInstance();
-    platform::ui::setCurrentThread(nullptr);
-    return code;
+    // The application stops being the thread's however its run ends, an exception included:
+    // windows destroyed later must not reach an application object that is gone.
+    struct CurrentThreadScope {
+        ~CurrentThreadScope() { platform::ui::setCurrentThread(nullptr); }
+    } scope;
+    return app->InitInstance() ? app->Run() : app->ExitInstance();
 }
 
 int platform::ui::runApplication(const std::u16string& commandLine)

@@ -59,9 +59,13 @@ bool copyOver(HANDLE source, const CString& to, DWORD disposition)
 // Where the device has no room for the new bytes beside the old ones, the file is written in
 // place: the new bytes written so far are copied over the old ones, the stream goes on in the file
 // itself from the same position, and the close cuts the file where the furthest write ended. Only
-// bytes past the old file's end take room.
+// bytes past the old file's end take room; an empty old file makes no room, and is left alone.
 bool writeInPlace(DeviceCookie& device)
 {
+    WIN32_FILE_ATTRIBUTE_DATA old {};
+    if (!GetFileAttributesExW(device.replaces.GetString(), GetFileExInfoStandard, &old) ||
+        (old.nFileSizeHigh == 0 && old.nFileSizeLow == 0))
+        return false;
     LARGE_INTEGER none {};
     LARGE_INTEGER position {};
     LARGE_INTEGER size {};
