@@ -93,7 +93,9 @@ TEST(ScriptHandles, AWriteFarBeyondTheEndFailsAsOnAFullDevice)
     ScriptDevice device;
     ULARGE_INTEGER available {};
     ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\", &available, nullptr, nullptr));
-    const std::string beyond = std::to_string(available.QuadPart + (std::uint64_t(1) << 20));
+    // Beyond the free space by half of it again: other test programs free gigabytes on the same
+    // host while this one runs.
+    const std::string beyond = std::to_string(available.QuadPart + available.QuadPart / 2 + (std::uint64_t(1) << 20));
     const auto results = device.run(
             "function Main()\n"
             "  local f = io.open('\\\\sparse.bin', 'wb')\n"

@@ -95,7 +95,10 @@ TEST(DiskFull, AWriteBeyondTheEndMustFitTheFreeSpace)
         device.mkdir("Storage Card");
         device.mkdir("Windows");
         device.profile(c.profile);
-        const ULONGLONG beyond = c.profileFree ? c.profileFree + 1 : freeBytesOf(u"\\Windows") + (1u << 20);
+        // Beyond the host's free space by half of it again: other test programs free gigabytes
+        // on the same host while this one runs.
+        const ULONGLONG hostFree = c.profileFree ? 0 : freeBytesOf(u"\\Windows");
+        const ULONGLONG beyond = c.profileFree ? c.profileFree + 1 : hostFree + hostFree / 2 + (1u << 20);
         HANDLE file = openForWrite(c.path, CREATE_NEW);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         LARGE_INTEGER far {};
