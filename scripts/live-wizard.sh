@@ -67,35 +67,44 @@ if ! KX_DEVICE_ROOT=$work/device DISPLAY='' "$positions_program" >"$work/positio
 fi
 # "X Y" of a page's control (its centre); empty when the page has no such control.
 place() { awk -v page="$1" -v control="$2" '$1 == page && $2 == control { print $3, $4; exit }' "$work/positions"; }
+# The grey level convert measures (its arguments after the crop) in the view's area CROP
+# ("WxH+X+Y"); 0 when the view cannot be read.
+# shellcheck disable=SC2317 # called through within_10s
+measure_view() {
+  local crop=$1
+  shift
+  import -window "$window" png:- 2>/dev/null |
+    convert - -crop "$crop" +repage -colorspace gray "$@" info: 2>/dev/null || echo 0
+}
 # Whether the left half of a page's control shows text now: the text is light, an empty field and
 # the page's background around it (a picture of its own) are dark.
+# shellcheck disable=SC2317 # called through within_10s
 shows_text() {
   local crop light
   crop=$(awk -v page="$1" -v control="$2" '$1 == page && $2 == control {
     printf "%dx%d+%d+%d", $7 / 2 - 4, $8 - 8, $5 + 4, $6 + 4; exit }' "$work/positions")
   [ -n "$crop" ] || return 1
-  light=$(import -window "$window" png:- 2>/dev/null |
-    convert - -crop "$crop" +repage -colorspace gray -threshold 60% -format '%[fx:int(mean*w*h)]' info: 2>/dev/null ||
-    echo 0)
+  light=$(measure_view "$crop" -threshold 60% -format '%[fx:int(mean*w*h)]')
   [ "${light:-0}" -gt 20 ]
 }
-
 # Whether a combo box's dropped list shows under the control now: the list is light where the page
 # below the control is dark.
+# shellcheck disable=SC2317 # called through within_10s
 list_shows() {
   local crop light
   crop=$(awk -v page="$1" -v control="$2" '$1 == page && $2 == control {
     printf "%dx%d+%d+%d", $7 / 2, 16, $5 + 4, $6 + $8 + 4; exit }' "$work/positions")
   [ -n "$crop" ] || return 1
-  light=$(import -window "$window" png:- 2>/dev/null |
-    convert - -crop "$crop" +repage -colorspace gray -format '%[fx:int(mean*100)]' info: 2>/dev/null || echo 0)
+  light=$(measure_view "$crop" -format '%[fx:int(mean*100)]')
   [ "${light:-0}" -gt 25 ]
 }
+# shellcheck disable=SC2317 # called through within_10s
+list_closed() { ! list_shows "$@"; }
 
-# Waits until the control shows light text, at most 10 s; false when it never did.
-await_text() {
+# Runs the command every 0.1 s until it succeeds, at most 10 s; false when it never did.
+within_10s() {
   local waited=0
-  until shows_text "$1" "$2"; do
+  until "$@"; do
     [ "$waited" -lt 100 ] || return 1
     sleep 0.1
     waited=$((waited + 1))
@@ -201,12 +210,12 @@ while kill -0 "$installer_pid" 2>/dev/null; do
     shown=$page
     last_change=$(now_ms)
     # The destination page is kept once it shows the space its scan found.
-    [ "$page" != 7 ] || await_text 7 1065 || true
+    [ "$page" != 7 ] || within_10s shows_text 7 1065 || true
     picture "$(page_name "$page")"
     case $page in
       2) # The language list is filled once the checks are done (its field then shows the current
         # language); it opens with a tap, and a key picks the entry that starts with it.
-        if ! await_text 2 1090; then
+        if ! within_10s shows_text 2 1090; then
           pause
           echo "page prerequisites: no language list"
         else
@@ -215,15 +224,15 @@ while kill -0 "$installer_pid" 2>/dev/null; do
           # once it has closed: a busy run shows it late, and a tap on it would choose another
           # entry (10 s at most each).
           tap 2 1090 "language list" || true
-          for _ in $(seq 100); do ! list_shows 2 1090 || break; sleep 0.1; done
+          within_10s list_shows 2 1090 || true
           echo "page prerequisites: language $language_key"
           key "$language_key" Return
-          for _ in $(seq 100); do list_shows 2 1090 || break; sleep 0.1; done
+          within_10s list_closed 2 1090 || true
         fi ;;
       # A choice is tapped once the view shows it, as a person would: a tap that comes before the
       # page has taken its first messages can be lost on a slow run.
-      3) await_text 3 1083 || true; pause; tap 3 1083 "keep the current version" ;;
-      5) await_text 5 1027 || true; pause; tap 5 1027 "accept" ;;
+      3) within_10s shows_text 3 1083 || true; pause; tap 3 1083 "keep the current version" ;;
+      5) within_10s shows_text 5 1027 || true; pause; tap 5 1027 "accept" ;;
     esac
     last_tap=0
   fi
