@@ -13,18 +13,22 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/ProcessMemory.h"
 
 extern char** environ;
 
 struct ChildRun {
     int exitCode = -1;      // -1: not started, ended by a signal or stopped at its deadline
     double seconds = 0;     // from spawn to exit
-    long peakKib = 0;       // the child's peak resident memory, or this process's peak when it spawned
-                            // the child if that is larger: a child starts with its parent's peak
+    long peakKib = 0;       // the child's peak resident memory, or this process's resident memory when
+                            // it spawned the child if that is larger (see runChild)
+    long parentKib = 0;     // this process's resident memory when it spawned the child
     bool timedOut = false;  // ended by the benchmark at its deadline
 };
 
@@ -60,6 +64,11 @@ inline ChildRun runChild(const std::vector<std::string>& command, const std::vec
     ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
     ChildRun run;
     pid_t pid = -1;
+    // A spawned child shares this process's memory until it execs, and the kernel counts this
+    // process's peak as the child's own from then on: the peak starts again from what this process
+    // holds now, so that the child's figure is not the high-water mark of the work done before.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    run.parentKib = statusKib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);

@@ -38,6 +38,9 @@
 // change of the machine's speed meets both sides of a pair; a ratio line gives the median of
 // the repetitions' ratios. There are three repetitions unless KX_BENCH_REPEATS says otherwise.
 //
+// The installation's peak resident memory is printed for each product, and its growth a file from
+// each product to the next, an LZMA product's less the growth of its decoder's dictionary.
+//
 // Then, untimed, each installation once more under "strace -c -f": the system calls a file costs,
 // the installation's calls less those of the product of one file, over its files (where strace
 // cannot run, the line says so).
@@ -60,6 +63,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/DataSize.h"
 #include "bench/SetupProduct.h"
+#include "tools/payload_builder/Encoders.h"
 
 namespace {
 
@@ -322,6 +326,7 @@ double median(std::vector<double> values)
 struct Figures {
     std::vector<double> setup, peer, sync, removal, rm;
     long peakKib = 0;
+    long parentKib = 0;  // this program's own resident memory when it started the installations
     long calls = -1;  // the installation's system calls, as strace counts them
 };
 
@@ -335,6 +340,7 @@ void measure(const Bench& bench, const SetupProduct& p, const Method& method, co
         const ChildRun run = bench.install(p, label + ": setup silent_mode");
         figures.setup.push_back(run.seconds);
         figures.peakKib = std::max(figures.peakKib, run.peakKib);
+        figures.parentKib = std::max(figures.parentKib, run.parentKib);
         if (removal) {
             const ChildRun removed = bench.setup(bench.host("ours"), {"uninstall_mode", "silent_mode"}, files,
                                                  label + ": setup uninstall_mode");
@@ -403,6 +409,12 @@ struct AllFigures {
     }
 };
 
+// The installation's peak memory is hidden under what this program held when it started it.
+bool peakIsOwn(const Figures& f)
+{
+    return f.peakKib <= f.parentKib;
+}
+
 // Time per file: the installation's time less the fixed steps of the same repetition.
 double perFile(const Figures& f, size_t count, const std::vector<double>& fixed, int r)
 {
@@ -427,10 +439,12 @@ void printFigures(const std::vector<size_t>& counts, const AllFigures& all)
         for (size_t l = 0; l < std::size(kLayouts); ++l) {
             for (size_t c = 0; c < counts.size(); ++c) {
                 const Figures& f = all.products[m][l][c];
-                std::printf("%-14s %8zu %11.1f %13.1f %15.1f %12.1f %15ld\n", kLayouts[l].name, counts[c],
+                // A peak no larger than what this program held is this program's: the child's is at most that.
+                const std::string peak = (peakIsOwn(f) ? "<=" : "") + std::to_string(f.peakKib);
+                std::printf("%-14s %8zu %11.1f %13.1f %15.1f %12.1f %15s\n", kLayouts[l].name, counts[c],
                             median(f.setup) * 1e3,
                             medianOf(repeatCount, [&](int r) { return perFile(f, counts[c], fixed, r); }) * 1e6,
-                            median(f.peer) * 1e3, median(f.sync) * 1e3, f.peakKib);
+                            median(f.peer) * 1e3, median(f.sync) * 1e3, peak.c_str());
                 if (!f.removal.empty())
                     std::printf("%-14s %8zu removal: setup uninstall_mode %.1f ms, rm -r %.1f ms\n", kLayouts[l].name,
                                 counts[c], median(f.removal) * 1e3, median(f.rm) * 1e3);
@@ -497,6 +511,38 @@ void printRatios(const std::vector<size_t>& counts, const AllFigures& all)
                 printRatio("removal of " + std::to_string(counts[a]) +
                                    " files, setup uninstall_mode / rm -r of a synced tree" + in,
                            medianOf(repeatCount, [&](int r) { return f[a].removal[r] / f[a].rm[r]; }), "none set");
+        }
+    }
+}
+
+// The growth of the installation's peak memory a file from each product to the next. An LZMA
+// product's decoder holds a dictionary of the payload builder's size or the stream's, whichever is
+// smaller, and touches as much of it as the stream fills: its growth (the products' bytes, up to the
+// dictionary's size) is taken off, for the growth beyond the decoder.
+void printMemory(const std::vector<size_t>& counts, const AllFigures& all)
+{
+    const auto dictionary = [](size_t files) {
+        return std::min<double>(kLzmaDictionary, static_cast<double>(files * kMeanFileBytes));
+    };
+    for (size_t m = 0; m < std::size(kMethods); ++m) {
+        const bool lzma = std::string_view(kMethods[m].package) == "lzma";
+        for (size_t l = 0; l < std::size(kLayouts); ++l) {
+            for (size_t c = 0; c + 1 < counts.size(); ++c) {
+                const Figures& a = all.products[m][l][c];
+                const Figures& b = all.products[m][l][c + 1];
+                const double files = static_cast<double>(counts[c + 1] - counts[c]);
+                const double growth = static_cast<double>(b.peakKib - a.peakKib) * 1024 / files;
+                const double decoder = lzma ? (dictionary(counts[c + 1]) - dictionary(counts[c])) / files : 0;
+                if (peakIsOwn(a) || peakIsOwn(b)) {
+                    std::printf("peak memory a file from %zu to %zu files, %s, %s = n/a (a peak under this program's "
+                                "own %ld KiB)\n",
+                                counts[c], counts[c + 1], kMethods[m].name, kLayouts[l].name, a.parentKib);
+                    continue;
+                }
+                std::printf("peak memory a file from %zu to %zu files, %s, %s = %.0f bytes, %.0f beyond the decoder "
+                            "(goal: at most 100 beyond it)\n",
+                            counts[c], counts[c + 1], kMethods[m].name, kLayouts[l].name, growth, growth - decoder);
+            }
         }
     }
 }
@@ -591,6 +637,7 @@ int main(int argc, char** argv)
     printFigures(counts, all);
     printStart(counts, all);
     printRatios(counts, all);
+    printMemory(counts, all);
     printCalls(counts, all);
     return 0;
 }
