@@ -28,7 +28,7 @@ struct ChildRun {
     double seconds = 0;     // from spawn to exit
     long peakKib = 0;       // the child's peak resident memory, or this process's resident memory when
                             // it spawned the child if that is larger (see runChild)
-    long parentKib = 0;     // this process's resident memory when it spawned the child
+    long parentKib = 0;     // this process's peak resident memory when it spawned the child
     bool timedOut = false;  // ended by the benchmark at its deadline
 };
 
@@ -68,7 +68,7 @@ inline ChildRun runChild(const std::vector<std::string>& command, const std::vec
     // process's peak as the child's own from then on: the peak starts again from what this process
     // holds now, so that the child's figure is not the high-water mark of the work done before.
     std::ofstream("/proc/self/clear_refs") << "5";
-    run.parentKib = statusKib("VmRSS:");
+    run.parentKib = statusKib("VmHWM:");  // the peak kept where the host does not reset it
     const auto start = std::chrono::steady_clock::now();
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
