@@ -185,10 +185,10 @@ bool Feature::hasFilesToRegister() const
     return hasFileToRegister(*getContentTree());
 }
 
-std::shared_ptr<Feature> Feature::clone(bool deep) const
+std::shared_ptr<Feature> Feature::clone(bool deep, bool withContent) const
 {
     std::shared_ptr<Feature> copy = create();
-    copy->copyFrom(*this);
+    copy->copyFrom(*this, withContent);
     copy->description_ = description_;
     copy->preselection_ = preselection_;
     copy->displayMode_ = displayMode_;

@@ -138,8 +138,9 @@ public:
     // A copy of the entry fields, the tree, the attributes, the component names, clones of the
     // component records, a deep copy of the registry and IIS settings sharing the same pools and
     // sites. Run-time state, totals and the parent are not copied. With `deep` every sub-feature
-    // is cloned and added the same way; otherwise the clone has none.
-    std::shared_ptr<Feature> clone(bool deep) const;
+    // is cloned and added the same way; otherwise the clone has none. Without `withContent` the
+    // clone's tree starts empty: a content tree may hold many thousands of files.
+    std::shared_ptr<Feature> clone(bool deep, bool withContent = true) const;
 
 private:
     Feature();

@@ -80,13 +80,13 @@ void Folder::addRequiredRedist(const CString& name)
         requiredRedists_.push_back(name);
 }
 
-void Folder::copyFrom(const Folder& other)
+void Folder::copyFrom(const Folder& other, bool withContent)
 {
     if (&other == this)
         return;
     copyEntryFieldsFrom(other);
     contentTree_->clear();
-    for (int i = 0; i < other.contentTree_->getChildCount(); ++i)
+    for (int i = 0; withContent && i < other.contentTree_->getChildCount(); ++i)
         contentTree_->addChild(other.contentTree_->getChild(i)->clone());
     requiredRedists_ = other.requiredRedists_;
 }

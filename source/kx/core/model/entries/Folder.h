@@ -43,8 +43,8 @@ public:
     void addRequiredRedist(const CString& name);
 
     // The other entry's fields (name through setName), a deep copy of its top level in place of
-    // this tree, and its redistributable names.
-    void copyFrom(const Folder& other);
+    // this tree (with `withContent`; else the tree is emptied), and its redistributable names.
+    void copyFrom(const Folder& other, bool withContent = true);
 
 protected:
     // The tree starts as "Folders" holding an empty "<TARGETDIR>".
