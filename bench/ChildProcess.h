@@ -26,8 +26,8 @@ extern char** environ;
 struct ChildRun {
     int exitCode = -1;      // -1: not started, ended by a signal or stopped at its deadline
     double seconds = 0;     // from spawn to exit
-    long peakKib = 0;       // the child's peak resident memory, or this process's resident memory when
-                            // it spawned the child if that is larger (see runChild)
+    long peakKib = 0;       // the child's peak resident memory, or parentKib if that is larger (see
+                            // runChild)
     long parentKib = 0;     // this process's peak resident memory when it spawned the child
     bool timedOut = false;  // ended by the benchmark at its deadline
 };

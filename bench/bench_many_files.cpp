@@ -326,7 +326,7 @@ double median(std::vector<double> values)
 struct Figures {
     std::vector<double> setup, peer, sync, removal, rm;
     long peakKib = 0;
-    long parentKib = 0;  // this program's own resident memory when it started the installations
+    long parentKib = 0;  // this program's own peak when it started the installations
     long calls = -1;  // the installation's system calls, as strace counts them
 };
 
@@ -439,7 +439,6 @@ void printFigures(const std::vector<size_t>& counts, const AllFigures& all)
         for (size_t l = 0; l < std::size(kLayouts); ++l) {
             for (size_t c = 0; c < counts.size(); ++c) {
                 const Figures& f = all.products[m][l][c];
-                // A peak no larger than what this program held is this program's: the child's is at most that.
                 const std::string peak = (peakIsOwn(f) ? "<=" : "") + std::to_string(f.peakKib);
                 std::printf("%-14s %8zu %11.1f %13.1f %15.1f %12.1f %15s\n", kLayouts[l].name, counts[c],
                             median(f.setup) * 1e3,
