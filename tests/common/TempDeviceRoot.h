@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -33,22 +35,13 @@ public:
             std::abort();
         }
         root_ = std::filesystem::canonical(pattern);
+        live().add(root_);
         scope_.emplace(root_);
     }
     virtual ~TempDeviceRoot()
     {
-        // Tests make folders read-only to provoke errors: give them back before removing.
-        std::error_code ec;
-        const auto writable = [&ec](const std::filesystem::path& p) {
-            std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        };
-        writable(root_);
-        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec))
-                writable(it->path());
-        }
-        std::filesystem::remove_all(root_, ec);
+        removeTree(root_);
+        live().drop(root_);
         scope_.reset();
     }
     TempDeviceRoot(const TempDeviceRoot&) = delete;
@@ -125,6 +118,64 @@ public:
     }
 
 private:
+    // Tests make folders read-only to provoke errors: give them back before removing.
+    static void removeTree(const std::filesystem::path& root)
+    {
+        std::error_code ec;
+        const auto writable = [&ec](const std::filesystem::path& p) {
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        };
+        writable(root);
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                writable(it->path());
+        }
+        std::filesystem::remove_all(root, ec);
+    }
+
+    // The roots this process made and has not removed yet. A test body that ends its process with
+    // exit() (a death test's child started anew, which built its fixture itself) skips the
+    // fixture's end: the roots go at exit instead. A forked child's roots are its parent's, still
+    // in use, and stay.
+    class LiveRoots {
+    public:
+        void add(const std::filesystem::path& root)
+        {
+            const std::lock_guard lock(mutex_);
+            roots_.push_back({::getpid(), root});
+        }
+        void drop(const std::filesystem::path& root)
+        {
+            const std::lock_guard lock(mutex_);
+            std::erase_if(roots_, [&](const Root& r) { return r.path == root; });
+        }
+        void removeOwn()
+        {
+            const std::lock_guard lock(mutex_);
+            for (const Root& r : roots_) {
+                if (r.owner == ::getpid())
+                    removeTree(r.path);
+            }
+            roots_.clear();
+        }
+
+    private:
+        struct Root {
+            pid_t owner;
+            std::filesystem::path path;
+        };
+        std::mutex mutex_;
+        std::vector<Root> roots_;
+    };
+    static LiveRoots& live()
+    {
+        static LiveRoots roots;
+        // Registered once the list is made, so that it runs before the list's end.
+        [[maybe_unused]] static const int registered = std::atexit([] { live().removeOwn(); });
+        return roots;
+    }
+
     std::filesystem::path root_;
     std::optional<DeviceRootScope> scope_;
 };

@@ -71,8 +71,11 @@ protected:
     std::string packageOf(const std::string& fileBytes) const
     {
         const std::string stream = StreamWriter().folder(u"<TARGETDIR>", 1).file(u"license.txt", fileBytes).finish();
-        return xzLzma(std::filesystem::temp_directory_path() / ("kx-licence-page-" + std::to_string(getpid())),
-                      stream);
+        const std::filesystem::path scratch =
+                std::filesystem::temp_directory_path() / ("kx-licence-page-" + std::to_string(getpid()));
+        std::string package = xzLzma(scratch, stream);
+        std::filesystem::remove(scratch);
+        return package;
     }
     PageLicenseLogic* logic() const { return dynamic_cast<PageLicenseLogic*>(controller_->getCurrentPage()); }
 
