@@ -71,12 +71,12 @@ std::vector<Cut> cutsOf(const std::string& stream)
                              {"after the header", static_cast<size_t>(headerLength)}};
     std::uint64_t at = headerLength;
     for (const PackageRecord& record : records) {
-        const std::string name = record.node ? platform::utf16ToUtf8Lossy(record.node->getName().str())
-                                             : "record " + std::to_string(record.type);
-        if (record.type == PACKAGE_ITEM_FILE && record.size > 1)
-            cuts.push_back({"inside " + name, static_cast<size_t>(at + record.size / 2)});
-        at += record.size;
-        if (at < stream.size() && record.size > 0)
+        const std::string name =
+                record.named() ? platform::utf16ToUtf8Lossy(record.name()) : "record " + std::to_string(record.type());
+        if (record.type() == PACKAGE_ITEM_FILE && record.size() > 1)
+            cuts.push_back({"inside " + name, static_cast<size_t>(at + record.size() / 2)});
+        at += record.size();
+        if (at < stream.size() && record.size() > 0)
             cuts.push_back({"after " + name, static_cast<size_t>(at)});
     }
     EXPECT_EQ(at, stream.size());

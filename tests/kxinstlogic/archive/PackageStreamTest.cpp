@@ -486,10 +486,15 @@ TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
     const std::vector<std::u16string> paths = {u"\\A\\x", u"\\A\\y", u"\\B\\z", u"bare",   u"\\A\\w",
                                                u"/C/d/e", u"\\A\\",  u"\\A\\v", u"\\A\\ov"};
     const std::vector<std::u16string> names = {u"x", u"y", u"z", u"bare", u"w", u"e", u"", u"v", u"v"};
-    std::vector<PackageRecord> records(paths.size() + 1);
+    const auto folder = FileList::create(u"A");
+    const auto fileRecord = [&folder](std::u16string_view name, std::uint64_t size) {
+        const std::uint32_t at = folder->addFile(name, 0);
+        return PackageRecord::file(folder->getFileStore(), at, size);
+    };
+    std::vector<PackageRecord> records;
     for (size_t i = 0; i < names.size(); ++i)
-        records[i] = {PACKAGE_ITEM_FILE, FileComponent::create(CString(names[i])), i};
-    records.back() = {PACKAGE_ITEM_FILE, FileComponent::create(u"again"), 42};
+        records.push_back(fileRecord(names[i], i));
+    records.push_back(fileRecord(u"again", 42));
     for (const bool whole : {false, true}) {
         for (const size_t keep : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(8), size_t(9)}) {
             SCOPED_TRACE(testing::Message() << keep << (whole ? " whole" : ""));

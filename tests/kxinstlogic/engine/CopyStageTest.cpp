@@ -19,6 +19,7 @@
 #include "source/kx/core/hal/LocalHal.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/content/ItemPath.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/languages/LanguageTemplate.h"
 #include "source/kx/core/model/project/ProjectInstallData.h"
@@ -202,9 +203,9 @@ struct FileNodes : CopyRegistrationHook {
 
 }  // namespace
 
-// A file's node is held once: the installed items record takes over the node that the package lets
-// go of, while a file to be registered stays in the package's tree, and the record gets its own.
-TEST_F(CopyStageTest, TheRecordSharesThePackagesFileNodes)
+// The record holds every copied file with its flags; the package's tree lets go of each file once
+// it is written, but for a file to be registered, which stays there for the registration.
+TEST_F(CopyStageTest, TheRecordHoldsEachFileAndThePackageOnlyThoseToRegister)
 {
     const std::string stream = StreamWriter()
                                        .folder(u"<TARGETDIR>", 2)
@@ -227,16 +228,26 @@ TEST_F(CopyStageTest, TheRecordSharesThePackagesFileNodes)
     const auto recorded = log->findFeature(u"Main");
     ASSERT_TRUE(recorded);
     ASSERT_EQ(nodes.files.size(), 3u);
-    EXPECT_EQ(findFile(*recorded->getContentTree(), u"b.dll"), nodes.files[1]);
-    EXPECT_EQ(findFile(*recorded->getContentTree(), u"readme.txt"), nodes.files[2]);
+    const struct {
+        const char* what;
+        const char16_t* name;
+        std::uint32_t flags;
+        const char16_t* path;
+    } kRecorded[] = {{"a.dll", u"a.dll", FILE_ENTRY_REGISTER, u"Program Files/App/bin/a.dll"},
+                     {"b.dll", u"b.dll", 0, u"Program Files/App/bin/b.dll"},
+                     {"readme", u"readme.txt", 0, u"Program Files/App/readme.txt"}};
+    for (const auto& expected : kRecorded) {
+        SCOPED_TRACE(expected.what);
+        const auto file = findFile(*recorded->getContentTree(), expected.name);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(getItemPath(*file), CString(expected.path));
+        EXPECT_EQ(file->getFlags(), expected.flags);
+    }
     EXPECT_FALSE(findFile(*package->getContentTree(), u"b.dll"));
     EXPECT_FALSE(findFile(*package->getContentTree(), u"readme.txt"));
-
-    EXPECT_EQ(findFile(*package->getContentTree(), u"a.dll"), nodes.files[0]);
-    const auto registered = findFile(*recorded->getContentTree(), u"a.dll");
+    const auto registered = findFile(*package->getContentTree(), u"a.dll");
     ASSERT_TRUE(registered);
-    EXPECT_NE(registered, nodes.files[0]);
-    EXPECT_EQ(registered->getFlags(), FILE_ENTRY_REGISTER);
+    EXPECT_EQ(registered->getParent(), nodes.files[0]->getParent());
     EXPECT_EQ(device.read(u"\\Program Files\\App\\bin\\b.dll"), "dll");
 }
 

@@ -78,7 +78,7 @@ bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
     records_.shrink_to_fit();
     // The written files' list takes its room once: it may hold many thousands of files.
     const auto files = std::count_if(records_.begin(), records_.end(),
-                                     [](const PackageRecord& record) { return record.type == PACKAGE_ITEM_FILE; });
+                                     [](const PackageRecord& record) { return record.type() == PACKAGE_ITEM_FILE; });
     written_.reserve(written_.size() + static_cast<size_t>(files));
     return true;
 }
@@ -123,20 +123,20 @@ bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
     }
     while (current_ < records_.size()) {
         const PackageRecord& record = records_[current_];
-        const std::uint64_t needed = record.size - done_;
+        const std::uint64_t needed = record.size() - done_;
         const DWORD take = static_cast<DWORD>(std::min<std::uint64_t>(count - used, needed));
         if (take == 0 && needed > 0)
             return true;  // the rest comes with the next piece
         // Item records are collected on a resume too: they write nothing, and the new feature
         // needs them.
-        const bool act = current_ >= skipCount_ || isPackageItemXmlType(record.type);
-        if (!act && record.type == PACKAGE_ITEM_FILE && record.node)
-            releaseNode(*record.node);
+        const bool act = current_ >= skipCount_ || isPackageItemXmlType(record.type());
+        if (!act && record.type() == PACKAGE_ITEM_FILE && record.named())
+            releaseNode(*record.entry());
         if (act && !processRecord(record, bytes + used, take))
             return false;
         done_ += take;
         used += take;
-        if (done_ == record.size) {
+        if (done_ == record.size()) {
             ++current_;
             done_ = 0;
         }
@@ -156,21 +156,22 @@ bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
 
 bool FeaturePackageSink::processRecord(const PackageRecord& record, const std::uint8_t* bytes, DWORD count)
 {
-    if (record.type == PACKAGE_ITEM_FILE)
+    if (record.type() == PACKAGE_ITEM_FILE)
         return writeFileBytes(record, bytes, count);
-    if (record.type == PACKAGE_ITEM_FOLDER) {
+    if (record.type() == PACKAGE_ITEM_FOLDER) {
         CString path;
-        if (!resolvePath(*record.node, path))
+        const std::shared_ptr<FileList> folder = record.getFolder();
+        if (!folder || !resolvePath(*folder, path))
             return false;
-        const bool created = target_.createFolder(std::static_pointer_cast<FileList>(record.node), path);
+        const bool created = target_.createFolder(folder, path);
         traceFolderCreated(path, created, false);
         return created;
     }
-    if (!isPackageItemXmlType(record.type))
+    if (!isPackageItemXmlType(record.type()))
         return true;
-    std::vector<std::uint8_t>& document = documents_[documentSlot(record.type)];
+    std::vector<std::uint8_t>& document = documents_[documentSlot(record.type())];
     if (document.size() + count > kMaxPackageItemXml) {
-        LogFailureReason(u"Package: item records of type %u exceed %I64u bytes", record.type, kMaxPackageItemXml);
+        LogFailureReason(u"Package: item records of type %u exceed %I64u bytes", record.type(), kMaxPackageItemXml);
         return false;
     }
     document.insert(document.end(), bytes, bytes + count);
@@ -181,10 +182,10 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
 {
     if (done_ == 0) {
         CString path;
-        if (!record.node || !resolvePath(*record.node, path))
+        const auto node = std::static_pointer_cast<FileComponent>(record.entry());
+        if (!node || !resolvePath(*node, path))
             return false;
-        const auto node = std::static_pointer_cast<FileComponent>(record.node);
-        releaseNode(*record.node);
+        releaseNode(*node);
         const bool created = target_.createFile(node, path);
         traceFileCreated(path, created, false);
         if (!created)
@@ -199,9 +200,9 @@ bool FeaturePackageSink::writeFileBytes(const PackageRecord& record, const std::
         }
         check_.update(count, bytes);
     }
-    if (done_ + count < record.size)
+    if (done_ + count < record.size())
         return true;
-    written_.add({filePath_, record.size, check_.final()}, current_, record.node->getName().str());
+    written_.add({filePath_, record.size(), check_.final()}, current_, record.name());
     filePath_ = CString();
     if (!target_.endFile()) {
         traceCloseFailed();
@@ -269,7 +270,7 @@ bool FeaturePackageSink::end()
 
 std::uint64_t FeaturePackageSink::unfinishedBytes() const
 {
-    if (current_ < records_.size() && current_ >= skipCount_ && records_[current_].type == PACKAGE_ITEM_FILE)
+    if (current_ < records_.size() && current_ >= skipCount_ && records_[current_].type() == PACKAGE_ITEM_FILE)
         return done_;
     return 0;
 }
@@ -302,7 +303,7 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
     size_t trusted = 0;
     std::uint32_t walked = 0;
     for (const PackageRecord& record : records_) {
-        if (record.type == PACKAGE_ITEM_FILE) {
+        if (record.type() == PACKAGE_ITEM_FILE) {
             if (!checked || trusted == written_.size())
                 break;
             const std::uint64_t size = written_.fileSize(trusted);

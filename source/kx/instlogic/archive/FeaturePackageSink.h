@@ -33,11 +33,11 @@ public:
     // The target then gets each entry's own name instead of its expanded path: for packages whose
     // target collects the files in memory.
     void disablePathExpansion() { expandPaths_ = false; }
-    // For packages of many files: a file's node leaves the feature's tree before the target gets
-    // it (and when a resume passes over it), so that the tree keeps its folders, and the files to
-    // be registered, rather than every file until the sink goes. The target gets such a node
-    // outside any folder (its path comes with it) and may keep it; the node's record keeps it too,
-    // for the written file's name, so that a target that keeps it costs nothing more.
+    // For packages of many files: a file leaves the feature's tree before the target gets it (and
+    // when a resume passes over it), so that the tree keeps its folders, and the files to be
+    // registered, rather than every file until the sink goes. The target gets such a file's entry
+    // outside any folder (its path comes with it); the file's fields stay in its folder's store,
+    // where its record reads the written file's name.
     void releaseFileNodes() { releaseNodes_ = true; }
 
     // A second stream into the same sink without a reset starts from a new feature.

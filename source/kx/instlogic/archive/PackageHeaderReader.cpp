@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/content/FileStore.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
 #include "zellibs/zelutils/log/FailureReason.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -138,7 +139,7 @@ bool HeaderItems::readItem(FileList& folder, int depth, std::uint32_t type, bool
     std::uint64_t size = 0;
     if (!in_.u64(size))
         return fail("an item record runs past the header");
-    records_.push_back({type, nullptr, size});
+    records_.push_back(PackageRecord::other(type, size));
     return true;
 }
 
@@ -176,12 +177,11 @@ bool HeaderItems::readFile(FileList& folder, int depth)
         return fail("a file item runs past the header");
     if (!skipExtensions())
         return false;
-    auto file = FileComponent::create(name);
-    file->setFlags(flags);
-    file->setLastWriteTime(time);
-    file->setFileVersion(version);
-    folder.addChild(file);
-    records_.push_back({PACKAGE_ITEM_FILE, file, size});
+    const std::uint32_t at = folder.addFile(name.str(), flags);
+    const std::shared_ptr<FileStore>& files = folder.getFileStore();
+    files->setLastWriteTime(at, time);
+    files->setFileVersion(at, version);
+    records_.push_back(PackageRecord::file(files, at, size));
     return true;
 }
 
@@ -202,7 +202,7 @@ bool HeaderItems::readFolder(FileList& folder, int depth, bool& ended)
     // The folder's list takes its room once, no more than what is left of the header can hold.
     child->reserveChildren(static_cast<size_t>(std::min<std::uint64_t>(children, in_.left() / kMinChildItem)));
     folder.addChild(child);
-    records_.push_back({PACKAGE_ITEM_FOLDER, child, 0});
+    records_.push_back(PackageRecord::folder(child));
     return readItems(*child, depth + 1, children, ended);
 }
 

@@ -2,6 +2,49 @@
 
 #include <algorithm>
 
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/content/FileStore.h"
+
+PackageRecord PackageRecord::file(std::shared_ptr<FileStore> files, std::uint32_t index, std::uint64_t size)
+{
+    return {PACKAGE_ITEM_FILE, index, size, std::move(files)};
+}
+
+PackageRecord PackageRecord::folder(std::shared_ptr<FileList> folder)
+{
+    return {PACKAGE_ITEM_FOLDER, 0, 0, std::move(folder)};
+}
+
+PackageRecord PackageRecord::other(std::uint32_t type, std::uint64_t size)
+{
+    return {type, 0, size, nullptr};
+}
+
+std::shared_ptr<FileList> PackageRecord::getFolder() const
+{
+    if (type_ != PACKAGE_ITEM_FOLDER || !owner_)
+        return nullptr;
+    return std::const_pointer_cast<FileList>(std::static_pointer_cast<const FileList>(owner_));
+}
+
+std::shared_ptr<FileEntryBase> PackageRecord::entry() const
+{
+    if (type_ == PACKAGE_ITEM_FILE && owner_)
+        return FileComponent::of(std::const_pointer_cast<FileStore>(std::static_pointer_cast<const FileStore>(owner_)),
+                                 file_);
+    return getFolder();
+}
+
+std::u16string_view PackageRecord::name() const
+{
+    if (type_ == PACKAGE_ITEM_FILE && owner_)
+        return static_cast<const FileStore*>(owner_.get())->name(file_);
+    if (type_ == PACKAGE_ITEM_FOLDER && owner_)
+        return static_cast<const FileList*>(owner_.get())->getName().str();
+    return {};
+}
+
 void WrittenFiles::add(const WrittenFile& file, std::uint32_t record, std::u16string_view name)
 {
     const std::u16string& path = file.path.str();
@@ -31,9 +74,9 @@ CString WrittenFiles::path(size_t index, const std::vector<PackageRecord>& recor
     const CString& folder = folderOf(index).path;
     if (entry.record == kWhole)
         return folder;
-    if (entry.record >= records.size() || !records[entry.record].node)
+    if (entry.record >= records.size() || !records[entry.record].named())
         return CString();
-    return CString(folder.str() + records[entry.record].node->getName().str());
+    return CString(folder.str() + std::u16string(records[entry.record].name()));
 }
 
 void WrittenFiles::keepWholePaths(const std::vector<PackageRecord>& records)

@@ -10,6 +10,9 @@
 #include "platform/base/CString.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
 
+class FileList;
+class FileStore;
+
 // Item types of a package header.
 constexpr std::uint32_t PACKAGE_ITEM_END = 0;
 constexpr std::uint32_t PACKAGE_ITEM_FILE = 1;
@@ -24,10 +27,36 @@ constexpr std::uint32_t PACKAGE_ITEM_IIS = 9;
 
 // One run of bytes of the stream's data part, in header order: a file's bytes, a folder (no
 // bytes), an XML document of item records, or data of an unknown type that is passed over.
-struct PackageRecord {
-    std::uint32_t type = 0;
-    std::shared_ptr<FileEntryBase> node;  // files and folders only
-    std::uint64_t size = 0;
+// A file is held as its place in its folder's store, not as an entry of its own: a package may
+// hold many thousands of files.
+class PackageRecord {
+public:
+    static PackageRecord file(std::shared_ptr<FileStore> files, std::uint32_t index, std::uint64_t size);
+    static PackageRecord folder(std::shared_ptr<FileList> folder);
+    // A record of item documents, or of data of an unknown type.
+    static PackageRecord other(std::uint32_t type, std::uint64_t size);
+
+    std::uint32_t type() const { return type_; }
+    std::uint64_t size() const { return size_; }
+    // The folder of a folder record; null for other records.
+    std::shared_ptr<FileList> getFolder() const;
+    // A folder's node, or a file's entry made for the caller; null for other records.
+    std::shared_ptr<FileEntryBase> entry() const;
+    // The name of the file or folder; empty for other records.
+    std::u16string_view name() const;
+    // True for a file or folder record.
+    bool named() const { return owner_ != nullptr; }
+
+private:
+    PackageRecord(std::uint32_t type, std::uint32_t file, std::uint64_t size, std::shared_ptr<const void> owner)
+        : type_(type), file_(file), size_(size), owner_(std::move(owner))
+    {
+    }
+
+    std::uint32_t type_ = 0;
+    std::uint32_t file_ = 0;  // a file's place in its store
+    std::uint64_t size_ = 0;
+    std::shared_ptr<const void> owner_;  // a file's folder's store (FileStore), or a folder (FileList)
 };
 
 // A file written completely in the current pass.

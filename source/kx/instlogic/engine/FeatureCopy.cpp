@@ -82,7 +82,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
     DeviceFileTarget target(*halOutWork_);
     CopyStage stage(target, *this, recorder_.get(), nullptr, feature, !fromLocalFile);
     FeaturePackageSink sink(&services_.getPathContext(), stage, *halOutWork_);
-    sink.releaseFileNodes();  // the installed items record keeps the files' nodes
+    sink.releaseFileNodes();  // the installed items record holds the files
     estimator_.beginFeature();
     bool skipAsked = false;
     for (;;) {

@@ -8,7 +8,6 @@
 #include "source/kx/core/model/components/FeatureScript.h"
 #include "source/kx/core/model/components/FileAssociation.h"
 #include "source/kx/core/model/components/Shortcut.h"
-#include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/core/model/registry/RegistryRoot.h"
@@ -114,30 +113,29 @@ void InstalledItemsRecorder::addScript(const FeatureScript& script)
 
 void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attributes, size_t children)
 {
-    addNode(path, attributes, false, nullptr, children);
+    addNode(path, attributes, false, children);
 }
 
-void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes,
-                                     const std::shared_ptr<FileEntryBase>& node)
+void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes)
 {
-    addNode(path, attributes, true, node);
+    addNode(path, attributes, true);
 }
 
-std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vector<CString>& path,
-                                                                  std::uint32_t attributes)
+std::shared_ptr<FileList> InstalledItemsRecorder::folderNode(const std::vector<CString>& path, std::uint32_t attributes)
 {
     if (last_.record == current_ && last_.path == path)
         return last_.node;
-    std::shared_ptr<FileEntryBase> node = current_->feature->getContentTree();
+    std::shared_ptr<FileList> node = current_->feature->getContentTree();
     for (const CString& name : path) {
         const int index = node->findChild(name);
         if (index >= 0) {
-            node = node->getChild(index);
-            if (node->isFile())
+            std::shared_ptr<FileEntryBase> child = node->getChild(index);
+            if (child->isFile())
                 return nullptr;
+            node = std::static_pointer_cast<FileList>(child);
             continue;
         }
-        std::shared_ptr<FileEntryBase> child = FileList::create(name);
+        std::shared_ptr<FileList> child = FileList::create(name);
         child->setFlags(attributes);
         node->addChild(child);
         node = child;
@@ -147,8 +145,7 @@ std::shared_ptr<FileEntryBase> InstalledItemsRecorder::folderNode(const std::vec
     return node;
 }
 
-void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file,
-                                     const std::shared_ptr<FileEntryBase>& given, size_t children)
+void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file, size_t children)
 {
     if (current_ == nullptr) {
         LogPrintf(u"Installed items: no feature for %s", path.GetString());
@@ -158,33 +155,29 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
     if (parts.empty())
         return;
     const CString& name = parts.back();
-    const std::shared_ptr<FileEntryBase> folder =
+    const std::shared_ptr<FileList> folder =
             folderNode(std::vector<CString>(parts.begin(), parts.end() - 1), attributes);
     if (!folder || last_.children.holds(name.str()))
         return;  // a file on the way, or the node is there (of either kind)
-    std::shared_ptr<FileEntryBase> child;
-    if (file && given && given->isFile() && !given->getParent() && given->getName() == name)
-        child = given;
-    else if (file)
-        child = FileComponent::create(name);
-    else {
-        auto folderChild = FileList::create(name);
-        folderChild->reserveChildren(children);
+    if (file) {
+        folder->addFile(name.str(), attributes);
+    } else {
+        auto child = FileList::create(name);
+        child->reserveChildren(children);
         if (children != 0) {
-            roomy_ = folderChild.get();
+            roomy_ = child.get();
             room_ = children;
         }
-        child = std::move(folderChild);
+        child->setFlags(attributes);
+        folder->addChild(child);
     }
-    child->setFlags(attributes);
-    folder->addChild(child);
     last_.children.addLast();
 }
 
 std::u16string_view InstalledItemsRecorder::ChildNames::nameAt(std::uint32_t slot) const
 {
-    // The folder holds the child, so its name outlives the shared pointer handed out.
-    return folder_->getChild(static_cast<int>(slot - 1))->getName().str();
+    // The folder holds the child, so its name outlives the table's use.
+    return folder_->getChildName(static_cast<int>(slot - 1));
 }
 
 size_t InstalledItemsRecorder::ChildNames::slotOf(std::u16string_view name) const
@@ -201,7 +194,7 @@ bool InstalledItemsRecorder::ChildNames::holds(std::u16string_view name) const
     return !slots_.empty() && slots_[slotOf(name)] != 0;
 }
 
-void InstalledItemsRecorder::ChildNames::reset(const FileEntryBase* folder, size_t expected)
+void InstalledItemsRecorder::ChildNames::reset(const FileList* folder, size_t expected)
 {
     folder_ = folder;
     count_ = 0;

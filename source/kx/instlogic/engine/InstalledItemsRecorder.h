@@ -16,6 +16,7 @@ class Feature;
 class FeatureScript;
 class FileAssociation;
 class FileEntryBase;
+class FileList;
 class InstalledLog;
 class RegistryRoot;
 class Shortcut;
@@ -41,9 +42,7 @@ public:
     // tree; an existing node of the other kind is left alone. A folder made here takes room for
     // `children` entries at once (a package folder's count of children, which it is about to write).
     void addFolder(const CString& path, std::uint32_t attributes, size_t children = 0);
-    // A file's `node` that lies in no folder and has the path's file name becomes the record's
-    // node itself, shared with the copy rather than made a second time.
-    void addFile(const CString& path, std::uint32_t attributes, const std::shared_ptr<FileEntryBase>& node = nullptr);
+    void addFile(const CString& path, std::uint32_t attributes);
     // Every record, with its byte total as required space, goes into the installed log.
     void commit();
     void collectFeatures(std::set<std::shared_ptr<Feature>>& features) const;
@@ -69,7 +68,7 @@ private:
     public:
         // Takes the folder's children so far, with room for `expected` in all; the folder must
         // outlive the table's use.
-        void reset(const FileEntryBase* folder, size_t expected = 0);
+        void reset(const FileList* folder, size_t expected = 0);
         // The folder's last child was added; the first child of a name counts.
         void addLast();
         bool holds(std::u16string_view name) const;
@@ -79,7 +78,7 @@ private:
         size_t slotOf(std::u16string_view name) const;
         void insert(std::uint32_t place);
 
-        const FileEntryBase* folder_ = nullptr;
+        const FileList* folder_ = nullptr;
         std::vector<std::uint32_t> slots_;  // a child's place in the folder plus one; 0 when free
         size_t count_ = 0;
     };
@@ -89,15 +88,14 @@ private:
     struct LastFolder {
         const Record* record = nullptr;
         std::vector<CString> path;
-        std::shared_ptr<FileEntryBase> node;
+        std::shared_ptr<FileList> node;
         ChildNames children;
     };
 
-    void addNode(const CString& path, std::uint32_t attributes, bool file,
-                 const std::shared_ptr<FileEntryBase>& given = nullptr, size_t children = 0);
+    void addNode(const CString& path, std::uint32_t attributes, bool file, size_t children = 0);
     // The folder node of `path` in the current record, made with `attributes` where missing; null
     // when a file stands where a folder is wanted.
-    std::shared_ptr<FileEntryBase> folderNode(const std::vector<CString>& path, std::uint32_t attributes);
+    std::shared_ptr<FileList> folderNode(const std::vector<CString>& path, std::uint32_t attributes);
 
     std::shared_ptr<InstalledLog> log_;
     std::shared_ptr<Feature> feature_;

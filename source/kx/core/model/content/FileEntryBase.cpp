@@ -38,12 +38,13 @@ void FileEntryBase::sort() { }
 
 void FileEntryBase::setMarked(bool marked)
 {
-    flags_ = marked ? flags_ | FILE_ENTRY_MARKED : flags_ & ~FILE_ENTRY_MARKED;
+    const std::uint32_t flags = getFlags();
+    setFlags(marked ? flags | FILE_ENTRY_MARKED : flags & ~FILE_ENTRY_MARKED);
 }
 
 void FileEntryBase::copyFieldsFrom(const FileEntryBase& other)
 {
-    name_ = other.name_;
-    flags_ = other.flags_;
-    lastWriteTime_ = other.lastWriteTime_;
+    name_ = other.getName();
+    flags_ = other.getFlags();
+    lastWriteTime_ = other.getLastWriteTime();
 }

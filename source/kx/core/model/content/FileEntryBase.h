@@ -1,6 +1,7 @@
 // An entry of a payload entry's content tree: a folder (FileList) or a file (FileComponent). The
 // top level of a tree holds folders named by folder tokens ("<TARGETDIR>"), below them the folders
-// and files relative to that folder. Entries are held by shared pointer; the parent is not owned.
+// and files relative to that folder. Entries are handed out by shared pointer; the parent is not
+// owned.
 // Names compare exactly. The child operations belong to folders: on a file they throw
 // std::exception, as does getChild for an index out of range.
 #pragma once
@@ -17,10 +18,10 @@ class FolderVisitor;
 constexpr std::uint32_t FILE_ENTRY_MARKED = 0x1;    // set aside by a removal policy
 constexpr std::uint32_t FILE_ENTRY_REGISTER = 0x8;  // a file registered after copying
 
-// A content tree may hold many thousands of files, each with an entry in the project, in the
-// package being unpacked and in the installed items record: an entry carries no self reference
-// (folders do, to name themselves as their children's parent), and its 32-bit flags come last,
-// where a file entry's own small fields fill the room after them.
+// A content tree may hold many thousands of files, each in the project, in the package being
+// unpacked and in the installed items record: a folder holds its files' fields in a store of its
+// own (FileStore), and a file entry handed out reads and writes them there. The fields below are a
+// folder's own, and a file's until a folder takes it.
 class FileEntryBase {
 public:
     virtual ~FileEntryBase();
@@ -46,16 +47,16 @@ public:
     virtual void sort();
 
     // The folder that holds this entry; empty for the root and a detached entry.
-    std::shared_ptr<FileList> getParent() const { return parent_.lock(); }
+    virtual std::shared_ptr<FileList> getParent() const { return parent_.lock(); }
     const CString& getName() const { return name_; }
-    void setName(const CString& name) { name_ = name; }
-    std::uint32_t getFlags() const { return flags_; }
-    void setFlags(std::uint32_t flags) { flags_ = flags; }
+    virtual void setName(const CString& name) { name_ = name; }
+    virtual std::uint32_t getFlags() const { return flags_; }
+    virtual void setFlags(std::uint32_t flags) { flags_ = flags; }
     // Sets or clears FILE_ENTRY_MARKED.
     void setMarked(bool marked);
     // 64-bit file time; 0 for none, otherwise given to the copied file.
-    std::uint64_t getLastWriteTime() const { return lastWriteTime_; }
-    void setLastWriteTime(std::uint64_t time) { lastWriteTime_ = time; }
+    virtual std::uint64_t getLastWriteTime() const { return lastWriteTime_; }
+    virtual void setLastWriteTime(std::uint64_t time) { lastWriteTime_ = time; }
 
 protected:
     explicit FileEntryBase(const CString& name) : name_(name) { }

@@ -1,12 +1,18 @@
 // A folder of a content tree: its children in insertion order (or sort order after sort()), and
-// optional dynamic-folder attributes.
+// optional dynamic-folder attributes. Its files are places in a store of its own (FileStore): a
+// file entry added becomes an entry of the store's file, and a file's entry handed out is made for
+// the caller. Sub-folders, and files of a kind of their own, are held as the objects they are.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "source/kx/core/model/content/DynamicFolderAttributes.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
+
+class FileStore;
 
 class FileList : public FileEntryBase, public std::enable_shared_from_this<FileList> {
 public:
@@ -26,12 +32,20 @@ public:
     // Releasing an entry of another folder changes nothing.
     void release(FileEntryBase& entry);
     void dropReleased();
-    void clear() override { children_.clear(); }
+    void clear() override;
     // Room for `count` children, for a folder whose size is known before its children come.
-    void reserveChildren(size_t count) { children_.reserve(count); }
+    void reserveChildren(size_t count);
     int getChildCount() const override { return static_cast<int>(children_.size()); }
+    // A file child's entry is made for the caller: it reads and writes the file's fields in the
+    // folder's store.
     std::shared_ptr<FileEntryBase> getChild(int index) const override;
     void sort() override;
+    // Adds a file of that name and flags without an entry for it; its place in the store.
+    std::uint32_t addFile(std::u16string_view name, std::uint32_t flags);
+    // The store of the folder's files; made with the first.
+    const std::shared_ptr<FileStore>& getFileStore() const { return store_; }
+    // The name of a child, without an entry for it; it lasts while the folder holds the child.
+    std::u16string_view getChildName(int index) const;
 
     // With `create`: the attributes, made with their defaults when absent. Without it: removes
     // the attributes and returns null.
@@ -40,8 +54,20 @@ public:
     const DynamicFolderAttributes* findAttributes() const { return attributes_.get(); }
 
 private:
-    explicit FileList(const CString& name) : FileEntryBase(name) { }
+    // A child's slot: a file's place in the store, or kObject with its place among the objects.
+    static constexpr std::uint32_t kObject = 0x80000000u;
 
-    std::vector<std::shared_ptr<FileEntryBase>> children_;
+    explicit FileList(const CString& name) : FileEntryBase(name) { }
+    FileStore& store();
+    bool isObject(std::uint32_t slot) const { return (slot & kObject) != 0; }
+    const std::shared_ptr<FileEntryBase>& object(std::uint32_t slot) const { return objects_[slot & ~kObject]; }
+    // Whether the child in `slot` still names this folder its parent.
+    bool holds(std::uint32_t slot) const;
+    // Keeps the children for which `keep` holds, in order.
+    template <typename Keep> void keepChildren(Keep keep);
+
+    std::vector<std::uint32_t> children_;
+    std::vector<std::shared_ptr<FileEntryBase>> objects_;  // folders, and files of a kind of their own
+    std::shared_ptr<FileStore> store_;                     // the files; made with the first
     std::unique_ptr<DynamicFolderAttributes> attributes_;
 };

@@ -1,0 +1,139 @@
+#include "source/kx/core/model/content/FileStore.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+std::uint32_t FileStore::add(std::u16string_view name, std::uint32_t flags)
+{
+    // A folder tells a file's place from an object's by the top bit.
+    if (flags_.size() >= kMaxFiles)
+        throw std::length_error("FileStore: too many files");
+    const std::uint32_t place = store(name);
+    names_.push_back(place);
+    flags_.push_back(flags);
+    state_.push_back(kAttached);
+    return static_cast<std::uint32_t>(flags_.size() - 1);
+}
+
+std::uint32_t FileStore::addCopy(const FileStore& from, std::uint32_t index)
+{
+    // The source may be this store: take what is read before anything is added.
+    const std::u16string origPath = from.origPath(index);
+    const std::uint8_t beside = from.state_[index] & kBesideProgram;
+    const std::uint64_t time = from.lastWriteTime(index);
+    const std::uint64_t version = from.fileVersion(index);
+    const std::uint32_t copy = add(from.name(index), from.flags(index));
+    state_[copy] |= beside;
+    setOrigPath(copy, origPath);
+    setLastWriteTime(copy, time);
+    setFileVersion(copy, version);
+    return copy;
+}
+
+void FileStore::reserve(size_t count)
+{
+    names_.reserve(count);
+    flags_.reserve(count);
+    state_.reserve(count);
+}
+
+void FileStore::detachAll()
+{
+    for (std::uint8_t& state : state_)
+        state &= static_cast<std::uint8_t>(~kAttached);
+}
+
+void FileStore::setName(std::uint32_t index, std::u16string_view name)
+{
+    // A source path that ends in the name keeps its whole text.
+    const std::u16string path = origPath(index);
+    names_[index] = store(name);
+    setOrigPath(index, path);
+}
+
+std::u16string FileStore::origPath(std::uint32_t index) const
+{
+    if (index >= origPaths_.size() || origPaths_[index] == kNoText)
+        return {};
+    std::u16string path(text(origPaths_[index]));
+    if ((state_[index] & kPathEndsInName) != 0)
+        path += name(index);
+    return path;
+}
+
+void FileStore::setOrigPath(std::uint32_t index, std::u16string_view path)
+{
+    // A path holds no zero: it ends at the first.
+    path = path.substr(0, path.find(u'\0'));
+    state_[index] &= static_cast<std::uint8_t>(~kPathEndsInName);
+    if (path.empty()) {
+        if (index < origPaths_.size())
+            origPaths_[index] = kNoText;
+        return;
+    }
+    const std::u16string_view fileName = name(index);
+    const size_t folderLength = path.size() - std::min(path.size(), fileName.size());
+    const bool endsInName = !fileName.empty() && folderLength > 0 && path.substr(folderLength) == fileName &&
+                            (path[folderLength - 1] == u'\\' || path[folderLength - 1] == u'/');
+    const std::uint32_t place = endsInName ? storeFolderPath(path.substr(0, folderLength)) : store(path);
+    if (endsInName)
+        state_[index] |= kPathEndsInName;
+    if (index >= origPaths_.size())
+        origPaths_.resize(index + 1, kNoText);
+    origPaths_[index] = place;
+}
+
+std::uint32_t FileStore::storeFolderPath(std::u16string_view path)
+{
+    if (lastFolderPath_ == kNoText || text(lastFolderPath_) != path)
+        lastFolderPath_ = store(path);
+    return lastFolderPath_;
+}
+
+void FileStore::setBesideProgram(std::uint32_t index, bool beside)
+{
+    state_[index] =
+            beside ? state_[index] | kBesideProgram : state_[index] & static_cast<std::uint8_t>(~kBesideProgram);
+}
+
+void FileStore::setWide(std::vector<std::uint64_t>& column, std::uint32_t index, std::uint64_t value)
+{
+    if (index >= column.size()) {
+        if (value == 0)
+            return;
+        column.resize(index + 1, 0);
+    }
+    column[index] = value;
+}
+
+std::uint32_t FileStore::store(std::u16string_view text)
+{
+    if (text.size() > kNoText - 2)
+        throw std::length_error("FileStore: text too long");
+    const size_t units = text.size() + 2;
+    size_t start = lastBlockUsed_;
+    if (blocks_.empty() || units > lastBlockSize_ - lastBlockUsed_) {
+        if (blocks_.size() >= (size_t(1) << (32 - kBlockBits)) - 1)
+            throw std::length_error("FileStore: too much text");
+        size_t size = blocks_.empty() ? kFirstBlock : std::min(lastBlockSize_ * 2, kLargestBlock);
+        size = std::max(size, units);
+        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        lastBlockSize_ = size;
+        start = 0;
+    }
+    char16_t* at = blocks_.back().get() + start;
+    at[0] = static_cast<char16_t>(text.size() & 0xFFFF);
+    at[1] = static_cast<char16_t>(text.size() >> 16);
+    std::copy(text.begin(), text.end(), at + 2);
+    // Nothing follows a text in a block of its own: a start there would not fit below kBlockBits.
+    lastBlockUsed_ = lastBlockSize_ > kLargestBlock ? lastBlockSize_ : start + units;
+    // A text of a block of its own starts it: its start fits below kBlockBits.
+    return static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits | start);
+}
+
+std::u16string_view FileStore::text(std::uint32_t place) const
+{
+    const char16_t* at = blocks_[place >> kBlockBits].get() + (place & (kLargestBlock - 1));
+    const size_t length = size_t(at[0]) | size_t(at[1]) << 16;
+    return {at + 2, length};
+}

@@ -1,0 +1,85 @@
+// The files of one folder of a content tree, held field by field rather than as an object each: a
+// tree may hold many thousands of files, in the project, in the package being unpacked and in the
+// installed items record. A file is a place in the store; what hands out a file entry binds a
+// small entry object to its place (FileComponent), which keeps the store alive.
+// Texts (names, source paths) go into blocks that never move, so a view of one lasts as long as
+// the store. Columns that most folders never fill (source paths, times, versions) are made when a
+// file first sets one. A file leaves its folder by being detached: it keeps its fields, and its
+// folder drops its place at the next FileList::dropReleased.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class FileList;
+
+class FileStore {
+public:
+    explicit FileStore(std::weak_ptr<FileList> owner) : owner_(std::move(owner)) { }
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
+
+    // A new file of that name, attached to the folder.
+    std::uint32_t add(std::u16string_view name, std::uint32_t flags);
+    // A copy of a file of another store (or of this one), attached.
+    std::uint32_t addCopy(const FileStore& from, std::uint32_t index);
+    void reserve(size_t count);
+    size_t size() const { return flags_.size(); }
+
+    // The folder the store's attached files are in; null once it has gone.
+    std::shared_ptr<FileList> owner() const { return owner_.lock(); }
+    bool attached(std::uint32_t index) const { return (state_[index] & kAttached) != 0; }
+    void detach(std::uint32_t index) { state_[index] &= static_cast<std::uint8_t>(~kAttached); }
+    void attach(std::uint32_t index) { state_[index] |= kAttached; }
+    void detachAll();
+
+    std::u16string_view name(std::uint32_t index) const { return text(names_[index]); }
+    void setName(std::uint32_t index, std::u16string_view name);
+    std::uint32_t flags(std::uint32_t index) const { return flags_[index]; }
+    void setFlags(std::uint32_t index, std::uint32_t flags) { flags_[index] = flags; }
+    std::u16string origPath(std::uint32_t index) const;
+    void setOrigPath(std::uint32_t index, std::u16string_view path);
+    bool besideProgram(std::uint32_t index) const { return (state_[index] & kBesideProgram) != 0; }
+    void setBesideProgram(std::uint32_t index, bool beside);
+    std::uint64_t lastWriteTime(std::uint32_t index) const { return index < times_.size() ? times_[index] : 0; }
+    void setLastWriteTime(std::uint32_t index, std::uint64_t time) { setWide(times_, index, time); }
+    std::uint64_t fileVersion(std::uint32_t index) const { return index < versions_.size() ? versions_[index] : 0; }
+    void setFileVersion(std::uint32_t index, std::uint64_t version) { setWide(versions_, index, version); }
+
+private:
+    static constexpr std::uint8_t kAttached = 0x1;
+    static constexpr std::uint8_t kBesideProgram = 0x2;
+    // The source path is its folder's path (a text shared by the files that follow one another in
+    // one source folder) and the file's name: a project's files each have one.
+    static constexpr std::uint8_t kPathEndsInName = 0x4;
+    static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+    static constexpr size_t kMaxFiles = 0x7FFFFFFFu;
+    // A text's place: its block in the top bits, its start in the block below kBlockBits.
+    static constexpr unsigned kBlockBits = 15;
+    static constexpr size_t kFirstBlock = 64;                         // units
+    static constexpr size_t kLargestBlock = size_t(1) << kBlockBits;  // units
+
+    std::uint32_t store(std::u16string_view text);
+    // The place of the source folder's path, the last one's again when it is the same.
+    std::uint32_t storeFolderPath(std::u16string_view path);
+    std::u16string_view text(std::uint32_t place) const;
+    // A column made only once some file sets a value other than 0: earlier files read 0.
+    void setWide(std::vector<std::uint64_t>& column, std::uint32_t index, std::uint64_t value);
+
+    std::weak_ptr<FileList> owner_;
+    std::vector<std::uint32_t> names_;
+    std::vector<std::uint32_t> flags_;
+    std::vector<std::uint8_t> state_;
+    std::vector<std::uint32_t> origPaths_;  // kNoText for none; shorter than the files when the last have none
+    std::uint32_t lastFolderPath_ = kNoText;
+    std::vector<std::uint64_t> times_;     // as long as the last file with a time
+    std::vector<std::uint64_t> versions_;  // as long as the last file with a version
+    // Each text is its length in two units, then its units. Blocks double up to the largest; a
+    // text longer than that has a block of its own.
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    size_t lastBlockSize_ = 0;
+    size_t lastBlockUsed_ = 0;
+};

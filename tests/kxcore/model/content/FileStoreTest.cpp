@@ -1,0 +1,141 @@
+// A folder's files live in its store: every entry handed out for a file reads and writes the same
+// fields, a file taken by another folder leaves the first, and texts of any length read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "source/kx/core/model/content/FileComponent.h"
+#include "source/kx/core/model/content/FileList.h"
+#include "source/kx/core/model/content/FileStore.h"
+
+namespace {
+
+std::u16string nameOf(size_t i)
+{
+    // Lengths from 0 to 12 units, and one far beyond a block and beyond 16 bits of length.
+    if (i == 700)
+        return std::u16string(70000, u'x') + u"!";
+    std::u16string name(i % 13, u'a');
+    for (size_t k = 0; k < name.size(); ++k)
+        name[k] = static_cast<char16_t>(u'a' + (i + k) % 26);
+    return name;
+}
+
+// A file of a kind of its own, which its folder keeps as the object it is.
+class TaggedFile : public FileComponent {
+public:
+    TaggedFile() : FileComponent(CString(u"tagged")) { }
+};
+
+}  // namespace
+
+TEST(FileStore, TextsOfEveryLengthReadBackAndColumnsOnlyWhereSet)
+{
+    FileStore store {std::weak_ptr<FileList>()};
+    for (size_t i = 0; i < 5000; ++i)
+        ASSERT_EQ(store.add(nameOf(i), static_cast<std::uint32_t>(i)), i);
+    store.setFileVersion(3, 0x0001000200030004ull);
+    store.setOrigPath(4, std::u16string(u"C:\\out\\a") + u'\0' + u"rest");
+    store.setLastWriteTime(4999, 5);
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        ASSERT_EQ(store.name(i), nameOf(i)) << i;
+        ASSERT_EQ(store.flags(i), i);
+        ASSERT_TRUE(store.attached(i));
+    }
+    EXPECT_EQ(store.fileVersion(3), 0x0001000200030004ull);
+    EXPECT_EQ(store.fileVersion(2), 0u);
+    EXPECT_EQ(store.fileVersion(4), 0u);
+    EXPECT_EQ(store.origPath(4), u"C:\\out\\a") << "a path ends at its first zero";
+    EXPECT_TRUE(store.origPath(5).empty());
+    EXPECT_EQ(store.lastWriteTime(4998), 0u);
+    EXPECT_EQ(store.lastWriteTime(4999), 5u);
+
+    // Source paths that end in the file's name, and those that do not, read back whole, also
+    // once the name changes.
+    const std::vector<std::pair<std::uint32_t, std::u16string>> paths = {{10, u"C:\\src\\" + nameOf(10)},
+                                                                         {11, u"C:\\src\\" + nameOf(11)},
+                                                                         {12, u"C:\\src\\other"},
+                                                                         {13, u"C:/src/" + nameOf(13)},
+                                                                         {14, nameOf(14)},
+                                                                         {0, u"C:\\src\\"},
+                                                                         {15, u"C:\\src" + nameOf(15)}};
+    for (const auto& [index, path] : paths)
+        store.setOrigPath(index, path);
+    store.setName(10, u"renamed.txt");
+    for (const auto& [index, path] : paths)
+        EXPECT_EQ(store.origPath(index), path) << index;
+
+    // A copy within the store reads its source before it grows.
+    const std::uint32_t copy = store.addCopy(store, 4);
+    EXPECT_EQ(store.name(copy), nameOf(4));
+    EXPECT_EQ(store.origPath(copy), u"C:\\out\\a");
+}
+
+TEST(FileStore, EntriesOfOneFileShareItsFieldsAndFollowItsFolder)
+{
+    const auto a = FileList::create(u"a");
+    const auto b = FileList::create(u"b");
+    const auto made = FileComponent::create(u"app.exe");
+    made->setOrigPath(u"C:\\out\\app.exe");
+    a->addChild(made);
+    a->addFile(u"other.txt", 0);
+    made->setFlags(FILE_ENTRY_REGISTER);
+    const auto handed = std::static_pointer_cast<FileComponent>(a->getChild(0));
+    EXPECT_NE(handed, made);
+    EXPECT_EQ(handed->getFlags(), FILE_ENTRY_REGISTER) << "a change through one entry shows in another";
+    handed->setMarked(true);
+    handed->setFileVersion(9);
+    EXPECT_EQ(made->getFlags(), FILE_ENTRY_REGISTER | FILE_ENTRY_MARKED);
+    EXPECT_EQ(made->getFileVersion(), 9u);
+    EXPECT_EQ(made->getOrigPath().str(), u"C:\\out\\app.exe");
+    EXPECT_EQ(handed->getParent(), a);
+
+    // Another folder takes the file: it leaves the first as a released file does.
+    b->addChild(handed);
+    EXPECT_EQ(handed->getParent(), b);
+    EXPECT_EQ(made->getParent(), nullptr);
+    a->dropReleased();
+    EXPECT_EQ(a->getChildCount(), 1);
+    EXPECT_EQ(a->getChildName(0), u"other.txt");
+    ASSERT_EQ(b->getChildCount(), 1);
+    const auto moved = std::static_pointer_cast<FileComponent>(b->getChild(0));
+    EXPECT_EQ(moved->getName().str(), u"app.exe");
+    EXPECT_EQ(moved->getFlags(), FILE_ENTRY_REGISTER | FILE_ENTRY_MARKED);
+    EXPECT_EQ(moved->getOrigPath().str(), u"C:\\out\\app.exe");
+    EXPECT_EQ(moved->getFileVersion(), 9u);
+
+    // A released file names no parent and goes at the next drop; a cleared folder's entries keep
+    // their fields and name no parent.
+    b->release(*moved);
+    EXPECT_EQ(handed->getParent(), nullptr);
+    EXPECT_EQ(b->getChildCount(), 1) << "until the drop";
+    b->dropReleased();
+    EXPECT_EQ(b->getChildCount(), 0);
+    const auto kept = a->getChild(0);
+    a->clear();
+    EXPECT_EQ(kept->getParent(), nullptr);
+    EXPECT_EQ(kept->getName().str(), u"other.txt");
+}
+
+TEST(FileStore, AFileOfAKindOfItsOwnStaysItsObject)
+{
+    const auto folder = FileList::create(u"f");
+    const auto tagged = std::make_shared<TaggedFile>();
+    folder->addFile(u"plain", 0);
+    folder->addChild(tagged);
+    folder->addChild(FileList::create(u"sub"));
+    ASSERT_EQ(folder->getChildCount(), 3);
+    EXPECT_EQ(folder->getChild(1), tagged);
+    EXPECT_EQ(tagged->getParent(), folder);
+    EXPECT_EQ(folder->findChild(u"tagged"), 1);
+    EXPECT_EQ(folder->findChild(u"sub"), 2);
+    folder->release(*tagged);
+    folder->dropReleased();
+    ASSERT_EQ(folder->getChildCount(), 2);
+    EXPECT_EQ(folder->getChildName(0), u"plain");
+    EXPECT_EQ(folder->getChildName(1), u"sub");
+    EXPECT_FALSE(folder->getChild(1)->isFile());
+}
