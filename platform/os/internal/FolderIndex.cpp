@@ -50,6 +50,7 @@ constexpr uint32_t kStateEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVE_SELF;
 
 std::atomic<std::uint64_t> g_listings {0};
 std::atomic<std::uint64_t> g_notificationReads {0};
+std::atomic<std::uint64_t> g_kindChecks {0};
 
 // This process's id, taken again in a forked child: the lookups ask for it without a system call.
 std::atomic<pid_t> g_pid {0};
@@ -424,6 +425,7 @@ struct Index {
     size_t keys = 0;
     std::uint64_t clock = 0;
     std::uint64_t listings = 0;
+    int newestWatch = 0;  // the highest watch number the host has given this process's notifications
 };
 
 // Never destroyed: writes at exit (the registry's held changes) still walk device paths after
@@ -460,6 +462,7 @@ bool ready(Index& x)
         forgetAll(x, false);
         x.notify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         x.owner = self;
+        x.newestWatch = 0;
     }
     return x.notify.valid();
 }
@@ -537,6 +540,7 @@ void catchUpForLookup(Index& x)
 // where another machine's changes go unnoticed.
 bool toldOfEveryChange(int folder)
 {
+    ++g_kindChecks;
     constexpr long kNetworkTypes[] = {0x6969 /* NFS */,        0x517B /* SMB */,         0xFF534D42 /* CIFS */,
                                       0xFE534D42 /* SMB2 */,   0x65735546 /* FUSE */,    0x01021997 /* 9P */,
                                       0x00C36400 /* Ceph */,   0x5346414F /* AFS */,     0x73757245 /* Coda */,
@@ -549,6 +553,32 @@ bool toldOfEveryChange(int folder)
             return false;
     }
     return true;
+}
+
+// The same for a folder on the device `device`, taken from a folder of that device the index
+// follows when there is one: a file system unmounted has ended every watch on it, so a device
+// still followed is the same file system it was when that folder was checked.
+bool toldOfEveryChange(const Index& x, int folder, dev_t device)
+{
+    for (auto it = x.watchOf.lower_bound({device, 0}); it != x.watchOf.end() && it->first.first == device; ++it) {
+        const FolderNames& other = x.byWatch.at(it->second);
+        if (other.listed)
+            return other.told;
+    }
+    return toldOfEveryChange(folder);
+}
+
+// Adds a watch of `events` on `folder`: its number, or -1. `fresh` tells whether the number is
+// above every one given before, so that no notification read yet can carry it: the host numbers
+// new watches upwards, and one given again (an inode followed already, or numbers wrapping round)
+// may have notifications of its earlier use still queued.
+int addWatch(Index& x, int folder, std::uint32_t events, bool& fresh)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), events);
+    fresh = watch > x.newestWatch;
+    x.newestWatch = std::max(x.newestWatch, watch);
+    return watch;
 }
 
 void makeRoom(Index& x, size_t names, size_t keys = 0)
@@ -608,10 +638,12 @@ private:
 FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u16string_view wanted,
                          std::optional<std::string>& answer)
 {
-    const std::string path = "/proc/self/fd/" + std::to_string(folder);
-    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents);
-    if (watch >= 0)
-        catchUp(x);  // changes from now on are applied after the listing, which may hold them already
+    bool fresh = false;
+    const int watch = addWatch(x, folder, kWatchedEvents, fresh);
+    // Changes from now on are applied after the listing, which may hold them already; those
+    // queued before under the same number are not this folder's.
+    if (watch >= 0 && !fresh)
+        catchUp(x);
     FolderNames names = newFolder(status, ++x.listings, true);
     ListedNames listedNames(names);
     bool held = watch >= 0;
@@ -626,7 +658,7 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
         return nullptr;
     }
     listedNames.finish();
-    names.told = toldOfEveryChange(folder);
+    names.told = toldOfEveryChange(x, folder, status.st_dev);
     makeRoom(x, names.names.size(), names.keys.size());
     x.names += names.names.size();
     x.keys += names.keys.size();
@@ -638,11 +670,12 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
 // `events`; nothing when it cannot be watched.
 FolderNames* watchFolder(Index& x, int folder, const struct stat& status, uint32_t events)
 {
-    const std::string path = "/proc/self/fd/" + std::to_string(folder);
-    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), events);
+    bool fresh = false;
+    const int watch = addWatch(x, folder, events, fresh);
     if (watch < 0 || x.byWatch.count(watch))
         return nullptr;
-    catchUp(x);  // what was notified before the watch is not counted against it
+    if (!fresh)
+        catchUp(x);  // what was notified before the watch is not counted against it
     makeRoom(x, 0);
     x.watchOf[{status.st_dev, status.st_ino}] = watch;
     return &(x.byWatch[watch] = newFolder(status, ++x.listings, false));
@@ -741,11 +774,12 @@ std::optional<FolderMark> markStateFolder(int folder, const struct stat& status)
     if (!ready(x))
         return std::nullopt;
     catchUpForLookup(x);
-    const std::string path = "/proc/self/fd/" + std::to_string(folder);
-    const int watch = ::inotify_add_watch(x.notify.get(), path.c_str(), kWatchedEvents | kStateEvents | IN_MASK_ADD);
+    bool fresh = false;
+    const int watch = addWatch(x, folder, kWatchedEvents | kStateEvents | IN_MASK_ADD, fresh);
     if (watch < 0)
         return std::nullopt;
-    catchUp(x);  // what was notified before the watch is not counted against it
+    if (!fresh)
+        catchUp(x);  // what was notified before the watch is not counted against it
     auto it = x.byWatch.find(watch);
     if (it == x.byWatch.end()) {
         makeRoom(x, 0);
@@ -794,6 +828,11 @@ std::uint64_t folderListingsForTests()
 std::uint64_t notificationReadsForTests()
 {
     return g_notificationReads.load();
+}
+
+std::uint64_t fileSystemKindChecksForTests()
+{
+    return g_kindChecks.load();
 }
 
 }  // namespace platform

@@ -78,5 +78,7 @@ FolderIndexLimits setFolderIndexLimitsForTests(FolderIndexLimits limits);
 std::uint64_t folderListingsForTests();
 // Tests only: how many reads of the host's change notifications this process has made.
 std::uint64_t notificationReadsForTests();
+// Tests only: how many times this process has asked the host of what kind a folder's file system is.
+std::uint64_t fileSystemKindChecksForTests();
 
 }  // namespace platform

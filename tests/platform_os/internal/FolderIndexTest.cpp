@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -108,6 +109,30 @@ TEST(FolderIndex, AFileWrittenAndMovedIntoPlaceLooksOnDiskOnce)
     EXPECT_EQ(platform::diskLooksForTests() - looks, std::uint64_t {kFiles});
     EXPECT_EQ(platform::notificationReadsForTests() - reads, std::uint64_t {2 * kFiles});
     EXPECT_EQ(entriesIn(device.host("Product/Files")), kFiles + 2u);
+}
+
+// Folders made one after another, a file in each, as a product of many folders is installed: a
+// new folder costs no read of the host's notifications besides those of the calls that look in
+// it (none can be of its watch yet), and the kind of its file system is known from the folders
+// beside it. A file another process makes in one afterwards is still seen.
+TEST(FolderIndex, ANewFolderCostsNoChecksOfWhatTheIndexKnowsAlready)
+{
+    TempDeviceRoot device;
+    device.mkdir("Way");
+    ASSERT_EQ(createNew("\\Way\\first.dat"), ERROR_SUCCESS);
+    constexpr int kFolders = 40;
+    const std::uint64_t reads = platform::notificationReadsForTests();
+    const std::uint64_t kinds = platform::fileSystemKindChecksForTests();
+    for (int i = 0; i < kFolders; ++i) {
+        ASSERT_TRUE(CreateDirectoryW(wide(numbered("\\Way\\Dir%02d", i)).c_str(), nullptr)) << i;
+        ASSERT_EQ(createNew(numbered("\\Way\\Dir%02d\\file.dat", i)), ERROR_SUCCESS) << i;
+    }
+    // The folder's creation looks in "Way" once, the file's creation in "Way" and in the folder.
+    EXPECT_LE(platform::notificationReadsForTests() - reads, std::uint64_t {3 * kFolders});
+    EXPECT_EQ(platform::fileSystemKindChecksForTests() - kinds, 0u);
+    std::ofstream(device.host("Way/Dir07/FILE.DAT")) << "theirs";
+    EXPECT_EQ(createNew("\\Way\\Dir07\\File.dat"), ERROR_FILE_EXISTS);
+    EXPECT_EQ(seen("\\Way\\Dir07\\file.DAT"), "FILE.DAT");
 }
 
 // After a lookup has indexed the folder "dir", a change is made on the host or through the
