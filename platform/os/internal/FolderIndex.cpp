@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -207,12 +208,56 @@ private:
     std::vector<Key> removed_;  // in sorted_
 };
 
-// The names of a folder held whole, each once: its text in one block (the name and a NUL, which
-// no name holds), found through an open table of 8-byte slots, each the hash of its name's fold
-// and where the name starts. About 25 bytes a short name, where a node of a hash map took 56.
-// Names of one fold hash alike, and slots of a hash alike are searched in one run of the table.
-// Positions in the text are 32-bit: the index's bound on names (kMaxNames, each of at most
-// NAME_MAX bytes) keeps a folder's text far below 4 GiB.
+// The texts of a folder's names, each followed by a NUL (which no name holds), in blocks that
+// never move: a folder of many names grows without copying what it holds, and a place lasts until
+// the texts are dropped. Blocks double from kFirstBlock bytes up to kLargestBlock; a place is its
+// block in the top 16 bits and its start in the block below. Names are at most NAME_MAX bytes, and
+// the index's bound on names (kMaxNames) keeps the blocks far fewer than 2^16 - 1, so that no
+// place is one of the table's marks (kEmpty, kGone).
+class NameText {
+public:
+    std::uint32_t add(std::string_view name)
+    {
+        const size_t bytes = name.size() + 1;
+        if (blocks_.empty() || lastUsed_ + bytes > lastSize_) {
+            lastSize_ = std::max(bytes, blocks_.empty() ? kFirstBlock : std::min(lastSize_ * 2, kLargestBlock));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastSize_));
+            lastUsed_ = 0;
+        }
+        char* at = blocks_.back().get() + lastUsed_;
+        std::memcpy(at, name.data(), name.size());
+        at[name.size()] = '\0';
+        const auto place = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | lastUsed_);
+        // A block of one name longer than the largest block takes no other name.
+        lastUsed_ = lastSize_ > kLargestBlock ? lastSize_ : lastUsed_ + bytes;
+        bytes_ += bytes;
+        return place;
+    }
+
+    std::string_view at(std::uint32_t place) const
+    {
+        return blocks_[place >> kOffsetBits].get() + (place & ((std::uint32_t(1) << kOffsetBits) - 1));
+    }
+
+    // The bytes the texts take, the NULs among them.
+    size_t bytes() const { return bytes_; }
+
+private:
+    static constexpr unsigned kOffsetBits = 16;
+    static constexpr size_t kFirstBlock = 256;
+    static constexpr size_t kLargestBlock = size_t(1) << kOffsetBits;
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t lastSize_ = 0;
+    size_t lastUsed_ = 0;
+    size_t bytes_ = 0;
+};
+
+// The names of a folder held whole, each once: their texts (NameText), found through an open
+// table of 8-byte slots, each the hash of its name's fold and the place of its text. About 25
+// bytes a short name, where a node of a hash map took 56. Names of one fold hash alike, and slots
+// of a hash alike are searched in one run of the table. The table doubles without moving the
+// texts; they are copied only when removed names have left half of them unused.
 class NameTable {
 public:
     size_t size() const { return live_; }
@@ -226,7 +271,7 @@ public:
             return;
         const std::uint32_t tag = tagOf(fold);
         for (size_t i = tag & mask(); slots_[i].at != kEmpty; i = (i + 1) & mask()) {
-            if (slots_[i].at != kGone && slots_[i].tag == tag && !each(nameAt(slots_[i].at)))
+            if (slots_[i].at != kGone && slots_[i].tag == tag && !each(text_.at(slots_[i].at)))
                 return;
         }
     }
@@ -237,7 +282,7 @@ public:
     {
         for (const Slot& slot : slots_) {
             if (slot.at < kGone)
-                each(nameAt(slot.at));
+                each(text_.at(slot.at));
         }
     }
 
@@ -247,17 +292,9 @@ public:
         if (findSlot(fold, name) != kNone)
             return;
         if ((used_ + 1) * 4 > slots_.size() * 3)
-            rebuild();
-        if (text_.size() + name.size() + 1 > text_.capacity())
-            text_.reserve(std::max(text_.size() + name.size() + 1, text_.capacity() + text_.capacity() / 2));
+            rebuild(false);
         const std::uint32_t tag = tagOf(fold);
-        size_t i = tag & mask();
-        while (slots_[i].at < kGone)
-            i = (i + 1) & mask();
-        used_ += slots_[i].at == kEmpty ? 1 : 0;
-        slots_[i] = {tag, static_cast<std::uint32_t>(text_.size())};
-        text_.insert(text_.end(), name.begin(), name.end());
-        text_.push_back('\0');
+        put(tag, text_.add(name));
         ++live_;
     }
 
@@ -269,14 +306,14 @@ public:
         slots_[i].at = kGone;
         --live_;
         goneText_ += name.size() + 1;
-        if (goneText_ > kMinGoneText && goneText_ * 2 > text_.size())
-            rebuild();
+        if (goneText_ > kMinGoneText && goneText_ * 2 > text_.bytes())
+            rebuild(true);
     }
 
 private:
     struct Slot {
         std::uint32_t tag = 0;
-        std::uint32_t at = kEmpty;  // where the name starts in text_, or kEmpty, or kGone
+        std::uint32_t at = kEmpty;  // the place of the name's text, or kEmpty, or kGone
     };
 
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
@@ -289,49 +326,50 @@ private:
 
     size_t mask() const { return slots_.size() - 1; }
 
-    std::string_view nameAt(std::uint32_t at) const { return std::string_view(text_.data() + at); }
-
     size_t findSlot(std::uint64_t fold, std::string_view name) const
     {
         if (slots_.empty())
             return kNone;
         const std::uint32_t tag = tagOf(fold);
         for (size_t i = tag & mask(); slots_[i].at != kEmpty; i = (i + 1) & mask()) {
-            if (slots_[i].at != kGone && slots_[i].tag == tag && nameAt(slots_[i].at) == name)
+            if (slots_[i].at != kGone && slots_[i].tag == tag && text_.at(slots_[i].at) == name)
                 return i;
         }
         return kNone;
     }
 
-    // Takes a table of room for twice the names held (one name more at least), and the text of
-    // the names held alone: what removed names left behind goes.
-    void rebuild()
+    // Places a name's text in the first free slot of its run.
+    void put(std::uint32_t tag, std::uint32_t at)
+    {
+        size_t i = tag & mask();
+        while (slots_[i].at < kGone)
+            i = (i + 1) & mask();
+        used_ += slots_[i].at == kEmpty ? 1 : 0;
+        slots_[i] = {tag, at};
+    }
+
+    // Takes a table of room for twice the names held (one name more at least), so that removed
+    // names leave no slot used; with `compact`, the texts of the names held alone as well.
+    void rebuild(bool compact)
     {
         size_t size = kMinSlots;
         while (size < (live_ + 1) * 2)
             size *= 2;
-        std::vector<Slot> slots(size);
-        std::vector<char> text;
-        text.reserve(text_.size() - goneText_);
-        for (const Slot& slot : slots_) {
-            if (slot.at >= kGone)
-                continue;
-            const std::string_view name = nameAt(slot.at);
-            size_t i = slot.tag & (size - 1);
-            while (slots[i].at != kEmpty)
-                i = (i + 1) & (size - 1);
-            slots[i] = {slot.tag, static_cast<std::uint32_t>(text.size())};
-            text.insert(text.end(), name.begin(), name.end());
-            text.push_back('\0');
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        NameText text;
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.at < kGone)
+                put(slot.tag, compact ? text.add(text_.at(slot.at)) : slot.at);
         }
-        slots_ = std::move(slots);
-        text_ = std::move(text);
-        used_ = live_;
-        goneText_ = 0;
+        if (compact) {
+            text_ = std::move(text);
+            goneText_ = 0;
+        }
     }
 
     std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
-    std::vector<char> text_;
+    NameText text_;
     size_t live_ = 0;
     size_t used_ = 0;  // slots of held or removed names
     size_t goneText_ = 0;
