@@ -36,7 +36,7 @@ std::shared_ptr<FileEntryBase> PackageRecord::entry() const
     return getFolder();
 }
 
-std::u16string_view PackageRecord::name() const
+std::u16string PackageRecord::name() const
 {
     if (type_ == PACKAGE_ITEM_FILE && owner_)
         return static_cast<const FileStore*>(owner_.get())->name(file_);
@@ -76,7 +76,7 @@ CString WrittenFiles::path(size_t index, const std::vector<PackageRecord>& recor
         return folder;
     if (entry.record >= records.size() || !records[entry.record].named())
         return CString();
-    return CString(folder.str() + std::u16string(records[entry.record].name()));
+    return CString(folder.str() + records[entry.record].name());
 }
 
 void WrittenFiles::keepWholePaths(const std::vector<PackageRecord>& records)

@@ -43,7 +43,7 @@ public:
     // A folder's node, or a file's entry made for the caller; null for other records.
     std::shared_ptr<FileEntryBase> entry() const;
     // The name of the file or folder; empty for other records.
-    std::u16string_view name() const;
+    std::u16string name() const;
     // True for a file or folder record.
     bool named() const { return owner_ != nullptr; }
 

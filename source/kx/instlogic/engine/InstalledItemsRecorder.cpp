@@ -174,9 +174,8 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
     last_.children.addLast();
 }
 
-std::u16string_view InstalledItemsRecorder::ChildNames::nameAt(std::uint32_t slot) const
+std::u16string InstalledItemsRecorder::ChildNames::nameAt(std::uint32_t slot) const
 {
-    // The folder holds the child, so its name outlives the table's use.
     return folder_->getChildName(static_cast<int>(slot - 1));
 }
 
@@ -184,7 +183,7 @@ size_t InstalledItemsRecorder::ChildNames::slotOf(std::u16string_view name) cons
 {
     const size_t mask = slots_.size() - 1;
     size_t slot = std::hash<std::u16string_view> {}(name)&mask;
-    while (slots_[slot] != 0 && nameAt(slots_[slot]) != name)
+    while (slots_[slot] != 0 && !folder_->childNameIs(static_cast<int>(slots_[slot] - 1), name))
         slot = (slot + 1) & mask;
     return slot;
 }

@@ -74,7 +74,7 @@ private:
         bool holds(std::u16string_view name) const;
 
     private:
-        std::u16string_view nameAt(std::uint32_t slot) const;
+        std::u16string nameAt(std::uint32_t slot) const;
         size_t slotOf(std::u16string_view name) const;
         void insert(std::uint32_t place);
 

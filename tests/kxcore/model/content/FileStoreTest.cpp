@@ -15,12 +15,19 @@ namespace {
 
 std::u16string nameOf(size_t i)
 {
-    // Lengths from 0 to 12 units, and one far beyond a block and beyond 16 bits of length.
+    // Lengths from 0 to 12 units, every seventh with a character above U+00FF, and a few far
+    // beyond a block, at the length that first takes two units to tell and just below it.
     if (i == 700)
         return std::u16string(70000, u'x') + u"!";
+    if (i == 701 || i == 702)
+        return std::u16string(16383 + (i - 701), u'\u00FF');
+    if (i == 703)
+        return std::u16string(16383, u'y') + u"\u20AC";
     std::u16string name(i % 13, u'a');
     for (size_t k = 0; k < name.size(); ++k)
         name[k] = static_cast<char16_t>(u'a' + (i + k) % 26);
+    if (i % 7 == 0 && !name.empty())
+        name[name.size() / 2] = static_cast<char16_t>(0x0100 + i % 0x3000);
     return name;
 }
 
@@ -42,6 +49,8 @@ TEST(FileStore, TextsOfEveryLengthReadBackAndColumnsOnlyWhereSet)
     store.setLastWriteTime(4999, 5);
     for (std::uint32_t i = 0; i < 5000; ++i) {
         ASSERT_EQ(store.name(i), nameOf(i)) << i;
+        ASSERT_TRUE(store.nameIs(i, nameOf(i))) << i;
+        ASSERT_FALSE(store.nameIs(i, nameOf(i) + u"a")) << i;
         ASSERT_EQ(store.flags(i), i);
         ASSERT_TRUE(store.attached(i));
     }
@@ -52,6 +61,10 @@ TEST(FileStore, TextsOfEveryLengthReadBackAndColumnsOnlyWhereSet)
     EXPECT_TRUE(store.origPath(5).empty());
     EXPECT_EQ(store.lastWriteTime(4998), 0u);
     EXPECT_EQ(store.lastWriteTime(4999), 5u);
+    // A character is not taken for one that shares its low byte.
+    const std::uint32_t wide = store.add(u"\u0141b", 0);
+    EXPECT_FALSE(store.nameIs(wide, u"Ab"));
+    EXPECT_FALSE(store.nameIs(store.add(u"Ab", 0), u"\u0141b"));
 
     // Source paths that end in the file's name, and those that do not, read back whole, also
     // once the name changes.

@@ -45,7 +45,7 @@ int FileList::findChild(const CString& name) const
 {
     for (size_t i = 0; i < children_.size(); ++i) {
         const std::uint32_t slot = children_[i];
-        if (isObject(slot) ? object(slot)->getName() == name : store_->name(slot) == name.str())
+        if (isObject(slot) ? object(slot)->getName() == name : store_->nameIs(slot, name.str()))
             return static_cast<int>(i);
     }
     return -1;
@@ -173,12 +173,20 @@ std::shared_ptr<FileEntryBase> FileList::getChild(int index) const
     return isObject(slot) ? object(slot) : FileComponent::of(store_, slot);
 }
 
-std::u16string_view FileList::getChildName(int index) const
+std::u16string FileList::getChildName(int index) const
 {
     if (index < 0 || index >= getChildCount())
         throw std::exception();
     const std::uint32_t slot = children_[static_cast<size_t>(index)];
-    return isObject(slot) ? std::u16string_view(object(slot)->getName().str()) : store_->name(slot);
+    return isObject(slot) ? object(slot)->getName().str() : store_->name(slot);
+}
+
+bool FileList::childNameIs(int index, std::u16string_view name) const
+{
+    if (index < 0 || index >= getChildCount())
+        throw std::exception();
+    const std::uint32_t slot = children_[static_cast<size_t>(index)];
+    return isObject(slot) ? std::u16string_view(object(slot)->getName().str()) == name : store_->nameIs(slot, name);
 }
 
 void FileList::sort()

@@ -44,8 +44,9 @@ public:
     std::uint32_t addFile(std::u16string_view name, std::uint32_t flags);
     // The store of the folder's files; made with the first.
     const std::shared_ptr<FileStore>& getFileStore() const { return store_; }
-    // The name of a child, without an entry for it; it lasts while the folder holds the child.
-    std::u16string_view getChildName(int index) const;
+    // The name of a child, and whether it is `name`, without an entry for it.
+    std::u16string getChildName(int index) const;
+    bool childNameIs(int index, std::u16string_view name) const;
 
     // With `create`: the attributes, made with their defaults when absent. Without it: removes
     // the attributes and returns null.

@@ -71,7 +71,7 @@ void FileStore::setOrigPath(std::uint32_t index, std::u16string_view path)
             origPaths_[index] = kNoText;
         return;
     }
-    const std::u16string_view fileName = name(index);
+    const std::u16string fileName = name(index);
     const size_t folderLength = path.size() - std::min(path.size(), fileName.size());
     const bool endsInName = !fileName.empty() && folderLength > 0 && path.substr(folderLength) == fileName &&
                             (path[folderLength - 1] == u'\\' || path[folderLength - 1] == u'/');
@@ -85,7 +85,7 @@ void FileStore::setOrigPath(std::uint32_t index, std::u16string_view path)
 
 std::uint32_t FileStore::storeFolderPath(std::u16string_view path)
 {
-    if (lastFolderPath_ == kNoText || text(lastFolderPath_) != path)
+    if (lastFolderPath_ == kNoText || !textIs(lastFolderPath_, path))
         lastFolderPath_ = store(path);
     return lastFolderPath_;
 }
@@ -108,9 +108,12 @@ void FileStore::setWide(std::vector<std::uint64_t>& column, std::uint32_t index,
 
 std::uint32_t FileStore::store(std::u16string_view text)
 {
-    if (text.size() > kNoText - 2)
+    if (text.size() > kMaxText)
         throw std::length_error("FileStore: text too long");
-    const size_t units = text.size() + 2;
+    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit <= 0xFF; });
+    const bool isLong = text.size() >> kShortLengthBits != 0;
+    const size_t header = isLong ? 2 : 1;
+    const size_t units = header + (narrow ? (text.size() + 1) / 2 : text.size());
     size_t start = lastBlockUsed_;
     if (blocks_.empty() || units > lastBlockSize_ - lastBlockUsed_) {
         if (blocks_.size() >= (size_t(1) << (32 - kBlockBits)) - 1)
@@ -122,18 +125,54 @@ std::uint32_t FileStore::store(std::u16string_view text)
         start = 0;
     }
     char16_t* at = blocks_.back().get() + start;
-    at[0] = static_cast<char16_t>(text.size() & 0xFFFF);
-    at[1] = static_cast<char16_t>(text.size() >> 16);
-    std::copy(text.begin(), text.end(), at + 2);
+    at[0] = static_cast<char16_t>((isLong ? kLongText : 0) | (narrow ? kNarrowText : 0) |
+                                  (text.size() & ((size_t(1) << kShortLengthBits) - 1)));
+    if (isLong)
+        at[1] = static_cast<char16_t>(text.size() >> kShortLengthBits);
+    char16_t* body = at + header;
+    if (narrow) {
+        for (size_t i = 0; i < text.size(); i += 2)
+            body[i / 2] = static_cast<char16_t>(text[i] | (i + 1 < text.size() ? text[i + 1] << 8 : 0));
+    } else {
+        std::copy(text.begin(), text.end(), body);
+    }
     // Nothing follows a text in a block of its own: a start there would not fit below kBlockBits.
     lastBlockUsed_ = lastBlockSize_ > kLargestBlock ? lastBlockSize_ : start + units;
     // A text of a block of its own starts it: its start fits below kBlockBits.
     return static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits | start);
 }
 
-std::u16string_view FileStore::text(std::uint32_t place) const
+FileStore::StoredText FileStore::stored(std::uint32_t place) const
 {
     const char16_t* at = blocks_[place >> kBlockBits].get() + (place & (kLargestBlock - 1));
-    const size_t length = size_t(at[0]) | size_t(at[1]) << 16;
-    return {at + 2, length};
+    const bool isLong = (at[0] & kLongText) != 0;
+    size_t length = at[0] & ((size_t(1) << kShortLengthBits) - 1);
+    if (isLong)
+        length |= size_t(at[1]) << kShortLengthBits;
+    return {at + (isLong ? 2 : 1), length, (at[0] & kNarrowText) != 0};
+}
+
+std::u16string FileStore::text(std::uint32_t place) const
+{
+    const StoredText stored = this->stored(place);
+    if (!stored.narrow)
+        return std::u16string(stored.units, stored.length);
+    std::u16string text(stored.length, u'\0');
+    for (size_t i = 0; i < stored.length; ++i)
+        text[i] = stored[i];
+    return text;
+}
+
+bool FileStore::textIs(std::uint32_t place, std::u16string_view other) const
+{
+    const StoredText stored = this->stored(place);
+    if (stored.length != other.size())
+        return false;
+    if (!stored.narrow)
+        return std::u16string_view(stored.units, stored.length) == other;
+    for (size_t i = 0; i < stored.length; ++i) {
+        if (stored[i] != other[i])
+            return false;
+    }
+    return true;
 }

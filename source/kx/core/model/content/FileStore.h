@@ -2,10 +2,10 @@
 // tree may hold many thousands of files, in the project, in the package being unpacked and in the
 // installed items record. A file is a place in the store; what hands out a file entry binds a
 // small entry object to its place (FileComponent), which keeps the store alive.
-// Texts (names, source paths) go into blocks that never move, so a view of one lasts as long as
-// the store. Columns that most folders never fill (source paths, times, versions) are made when a
-// file first sets one. A file leaves its folder by being detached: it keeps its fields, and its
-// folder drops its place at the next FileList::dropReleased.
+// Texts (names, source paths) go into blocks that never move; a text of no character above U+00FF
+// (most names) takes a byte a character. Columns that most folders never fill (source paths, times, versions) are made
+// when a file first sets one. A file leaves its folder by being detached: it keeps its fields, and its folder drops its
+// place at the next FileList::dropReleased.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,8 @@ public:
     void attach(std::uint32_t index) { state_[index] |= kAttached; }
     void detachAll();
 
-    std::u16string_view name(std::uint32_t index) const { return text(names_[index]); }
+    std::u16string name(std::uint32_t index) const { return text(names_[index]); }
+    bool nameIs(std::uint32_t index, std::u16string_view name) const { return textIs(names_[index], name); }
     void setName(std::uint32_t index, std::u16string_view name);
     std::uint32_t flags(std::uint32_t index) const { return flags_[index]; }
     void setFlags(std::uint32_t index, std::uint32_t flags) { flags_[index] = flags; }
@@ -56,6 +57,13 @@ private:
     // one source folder) and the file's name: a project's files each have one.
     static constexpr std::uint8_t kPathEndsInName = 0x4;
     static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+    // A text is a header unit and its characters, two to a unit (the first in the low byte) when
+    // it is narrow. The header: kLongText when the length takes a second unit (its bits from the
+    // 15th up), kNarrowText, and the length's low kShortLengthBits bits.
+    static constexpr char16_t kLongText = 0x8000;
+    static constexpr char16_t kNarrowText = 0x4000;
+    static constexpr unsigned kShortLengthBits = 14;
+    static constexpr size_t kMaxText = (size_t(1) << 30) - 1;
     static constexpr size_t kMaxFiles = 0x7FFFFFFFu;
     // A text's place: its block in the top bits, its start in the block below kBlockBits.
     static constexpr unsigned kBlockBits = 15;
@@ -65,7 +73,19 @@ private:
     std::uint32_t store(std::u16string_view text);
     // The place of the source folder's path, the last one's again when it is the same.
     std::uint32_t storeFolderPath(std::u16string_view path);
-    std::u16string_view text(std::uint32_t place) const;
+    // A stored text as it was given, and whether it equals `other`.
+    std::u16string text(std::uint32_t place) const;
+    bool textIs(std::uint32_t place, std::u16string_view other) const;
+    struct StoredText {
+        const char16_t* units;
+        size_t length;
+        bool narrow;
+        char16_t operator[](size_t i) const
+        {
+            return narrow ? static_cast<char16_t>((units[i / 2] >> (i % 2 * 8)) & 0xFF) : units[i];
+        }
+    };
+    StoredText stored(std::uint32_t place) const;
     // A column made only once some file sets a value other than 0: earlier files read 0.
     void setWide(std::vector<std::uint64_t>& column, std::uint32_t index, std::uint64_t value);
 
@@ -77,8 +97,7 @@ private:
     std::uint32_t lastFolderPath_ = kNoText;
     std::vector<std::uint64_t> times_;     // as long as the last file with a time
     std::vector<std::uint64_t> versions_;  // as long as the last file with a version
-    // Each text is its length in two units, then its units. Blocks double up to the largest; a
-    // text longer than that has a block of its own.
+    // Blocks double up to the largest; a text longer than that has a block of its own.
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     size_t lastBlockSize_ = 0;
     size_t lastBlockUsed_ = 0;
