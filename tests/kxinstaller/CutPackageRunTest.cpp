@@ -64,7 +64,7 @@ std::vector<Cut> cutsOf(const std::string& stream)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
     const std::uint64_t headerLength = loadLe64(bytes);
     const std::shared_ptr<FileList> tree = FileList::create();
-    std::vector<PackageRecord> records;
+    PackageRecords records;
     EXPECT_TRUE(readPackageHeader(bytes, headerLength, *tree, records));
     std::vector<Cut> cuts = {{"inside the header's length", 5},
                              {"inside the header", static_cast<size_t>(headerLength / 2)},

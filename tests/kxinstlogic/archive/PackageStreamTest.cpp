@@ -491,7 +491,7 @@ TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
         const std::uint32_t at = folder->addFile(name, 0);
         return PackageRecord::file(folder->getFileStore(), at, size);
     };
-    std::vector<PackageRecord> records;
+    PackageRecords records;
     for (size_t i = 0; i < names.size(); ++i)
         records.push_back(fileRecord(names[i], i));
     records.push_back(fileRecord(u"again", 42));
@@ -504,7 +504,7 @@ TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
                             names[i]);
             written.resize(keep);
             written.add({CString(u"\\B\\again"), 42, 7}, static_cast<std::uint32_t>(paths.size()), u"again");
-            std::vector<PackageRecord> readFrom = records;
+            PackageRecords readFrom = records;
             if (whole) {
                 written.keepWholePaths(records);
                 readFrom.clear();

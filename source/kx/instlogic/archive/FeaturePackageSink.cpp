@@ -64,7 +64,7 @@ bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
 {
     // The records read before stay until this header is read whole: the written files' names are
     // read from their nodes.
-    std::vector<PackageRecord> records;
+    PackageRecords records;
     if (!readPackageHeader(bytes, headerLength_, *feature_->getContentTree(), records))
         return false;
     // A resume passes over the same package's leading records; files written from another stream
@@ -75,7 +75,6 @@ bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
     headerRead_ = true;
     headerBuffer_.clear();
     headerBuffer_.shrink_to_fit();
-    records_.shrink_to_fit();
     // The written files' list takes its room once: it may hold many thousands of files.
     const auto files = std::count_if(records_.begin(), records_.end(),
                                      [](const PackageRecord& record) { return record.type() == PACKAGE_ITEM_FILE; });

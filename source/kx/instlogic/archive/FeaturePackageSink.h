@@ -92,7 +92,7 @@ private:
     std::uint64_t headerLength_ = 0;
     std::vector<std::uint8_t> headerBuffer_;
     bool headerRead_ = false;
-    std::vector<PackageRecord> records_;
+    PackageRecords records_;
     std::uint32_t current_ = 0;
     std::uint64_t done_ = 0;
     std::uint32_t skipCount_ = 0;

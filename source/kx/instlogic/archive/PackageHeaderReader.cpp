@@ -90,7 +90,7 @@ private:
 
 class HeaderItems {
 public:
-    HeaderItems(HeaderCursor& cursor, std::vector<PackageRecord>& records) : in_(cursor), records_(records) { }
+    HeaderItems(HeaderCursor& cursor, PackageRecords& records) : in_(cursor), records_(records) { }
 
     // Reads items into `folder` until an end item or, below the top, `count` children; `ended`
     // tells that an end item was read, which ends the whole list wherever it stands.
@@ -109,7 +109,7 @@ private:
     }
 
     HeaderCursor& in_;
-    std::vector<PackageRecord>& records_;
+    PackageRecords& records_;
 };
 
 bool HeaderItems::readItems(FileList& folder, int depth, std::uint64_t count, bool& ended)
@@ -237,8 +237,7 @@ bool isPackageTokenName(const CString& name)
     return true;
 }
 
-bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree,
-                       std::vector<PackageRecord>& records)
+bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree, PackageRecords& records)
 {
     HeaderCursor in(bytes, length);
     std::uint64_t declared = 0;

@@ -25,8 +25,7 @@ constexpr std::uint64_t kMaxPackageHeader = 16u << 20;
 // items go into `tree`, the records are appended in stream order. False, with the reason
 // logged, for a length field that differs from `length`, a version above 5, an item list that
 // runs past the header, an unsafe name or too deep a nesting.
-bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree,
-                       std::vector<PackageRecord>& records);
+bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree, PackageRecords& records);
 
 // True for a name the package may give an entry below its top level.
 bool isPlainPackageName(const CString& name);

@@ -68,7 +68,7 @@ const WrittenFiles::Folder& WrittenFiles::folderOf(size_t index) const
     return *(found - 1);
 }
 
-CString WrittenFiles::path(size_t index, const std::vector<PackageRecord>& records) const
+CString WrittenFiles::path(size_t index, const PackageRecords& records) const
 {
     const Entry& entry = entries_.at(index);
     const CString& folder = folderOf(index).path;
@@ -79,7 +79,7 @@ CString WrittenFiles::path(size_t index, const std::vector<PackageRecord>& recor
     return CString(folder.str() + records[entry.record].name());
 }
 
-void WrittenFiles::keepWholePaths(const std::vector<PackageRecord>& records)
+void WrittenFiles::keepWholePaths(const PackageRecords& records)
 {
     if (std::none_of(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.record != kWhole; }))
         return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ private:
     std::shared_ptr<const void> owner_;  // a file's folder's store (FileStore), or a folder (FileList)
 };
 
+// A package's records in stream order. Held in blocks: the records of many thousands of files
+// are added without being copied into an ever larger array, nor its doubled room left over.
+using PackageRecords = std::deque<PackageRecord>;
+
 // A file written completely in the current pass.
 struct WrittenFile {
     CString path;
@@ -79,9 +84,9 @@ public:
     std::uint64_t fileSize(size_t index) const { return entries_.at(index).size; }
     std::uint32_t check(size_t index) const { return entries_.at(index).check; }
     // The path of the file, its name read from the node of its record among `records`.
-    CString path(size_t index, const std::vector<PackageRecord>& records) const;
+    CString path(size_t index, const PackageRecords& records) const;
     // The files' names are read from `records` no longer: each path is kept whole.
-    void keepWholePaths(const std::vector<PackageRecord>& records);
+    void keepWholePaths(const PackageRecords& records);
     // Keeps the first `count` files.
     void resize(size_t count);
     void clear();
