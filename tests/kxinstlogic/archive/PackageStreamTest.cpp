@@ -520,3 +520,45 @@ TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
         }
     }
 }
+
+// Records read back as they were added, by place and in order, each file bound to its place in
+// its own folder's store, whatever the order of the folders they come from.
+TEST(PackageRecords, ReadBackAsAddedWithTheirOwnFoldersAndFiles)
+{
+    const auto a = FileList::create(u"a");
+    const auto b = FileList::create(u"b");
+    const std::uint32_t a0 = a->addFile(u"a0", 0);
+    const std::uint32_t b0 = b->addFile(u"b0", 0);
+    const std::uint32_t a1 = a->addFile(u"a1", 0);
+    const std::vector<PackageRecord> added = {PackageRecord::folder(a),
+                                              PackageRecord::file(a->getFileStore(), a0, 10),
+                                              PackageRecord::folder(b),
+                                              PackageRecord::file(b->getFileStore(), b0, 20),
+                                              PackageRecord::file(a->getFileStore(), a1, 30),
+                                              PackageRecord::other(PACKAGE_ITEM_SCRIPTS, 40),
+                                              PackageRecord::other(0xFFFFFFFFu, 50),
+                                              PackageRecord::file(nullptr, 0, 60),
+                                              PackageRecord::folder(nullptr)};
+    PackageRecords records;
+    for (const PackageRecord& record : added)
+        records.push_back(record);
+    const PackageRecords copy = records;
+    records.clear();
+    ASSERT_EQ(copy.size(), added.size());
+    size_t i = 0;
+    for (const PackageRecord& record : copy) {
+        SCOPED_TRACE(i);
+        const PackageRecord& expected = added[i];
+        EXPECT_EQ(record.type(), expected.type());
+        EXPECT_EQ(record.size(), expected.size());
+        EXPECT_EQ(record.named(), expected.named());
+        EXPECT_EQ(record.name(), expected.name());
+        EXPECT_EQ(record.getFolder(), expected.getFolder());
+        EXPECT_EQ(copy[i].name(), expected.name());
+        ++i;
+    }
+    // A file's entry is bound to its place: what is set through it reaches the folder.
+    copy[4].entry()->setFlags(FILE_ENTRY_REGISTER);
+    EXPECT_EQ(a->getChild(1)->getFlags(), std::uint32_t {FILE_ENTRY_REGISTER});
+    EXPECT_EQ(b->getChild(0)->getFlags(), 0u);
+}

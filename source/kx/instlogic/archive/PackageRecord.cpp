@@ -1,6 +1,7 @@
 #include "source/kx/instlogic/archive/PackageRecord.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
@@ -43,6 +44,40 @@ std::u16string PackageRecord::name() const
     if (type_ == PACKAGE_ITEM_FOLDER && owner_)
         return static_cast<const FileList*>(owner_.get())->getName().str();
     return {};
+}
+
+void PackageRecords::push_back(const PackageRecord& record)
+{
+    Stored stored {record.size_, kOther, record.type_};
+    const bool file = record.type_ == PACKAGE_ITEM_FILE && record.owner_;
+    if (file || record.type_ == PACKAGE_ITEM_FOLDER) {
+        if (owners_.empty() || owners_.back() != record.owner_) {
+            if (owners_.size() >= kFile)
+                throw std::length_error("PackageRecords: too many folders");
+            owners_.push_back(record.owner_);
+        }
+        stored.place = (file ? kFile : kFolder) | static_cast<std::uint32_t>(owners_.size() - 1);
+        stored.value = file ? record.file_ : 0;
+    }
+    records_.push_back(stored);
+}
+
+PackageRecord PackageRecords::operator[](size_t index) const
+{
+    const Stored& stored = records_[index];
+    const std::uint32_t kind = stored.place & kKinds;
+    if (kind == kOther)
+        return {stored.value, 0, stored.size, nullptr};
+    const std::shared_ptr<const void>& owner = owners_[stored.place & ~kKinds];
+    if (kind == kFile)
+        return {PACKAGE_ITEM_FILE, stored.value, stored.size, owner};
+    return {PACKAGE_ITEM_FOLDER, 0, stored.size, owner};
+}
+
+void PackageRecords::clear()
+{
+    records_.clear();
+    owners_.clear();
 }
 
 void WrittenFiles::add(const WrittenFile& file, std::uint32_t record, std::u16string_view name)

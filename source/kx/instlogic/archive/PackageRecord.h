@@ -1,8 +1,10 @@
 // What a feature package stream's header lays out, and what its sink has written so far.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +51,8 @@ public:
     bool named() const { return owner_ != nullptr; }
 
 private:
+    friend class PackageRecords;
+
     PackageRecord(std::uint32_t type, std::uint32_t file, std::uint64_t size, std::shared_ptr<const void> owner)
         : type_(type), file_(file), size_(size), owner_(std::move(owner))
     {
@@ -60,9 +64,58 @@ private:
     std::shared_ptr<const void> owner_;  // a file's folder's store (FileStore), or a folder (FileList)
 };
 
-// A package's records in stream order. Held in blocks: the records of many thousands of files
-// are added without being copied into an ever larger array, nor its doubled room left over.
-using PackageRecords = std::deque<PackageRecord>;
+// A package's records in stream order, 16 bytes each: a record's store or folder is its number
+// in a table of the list's own, which holds each once for the records that follow one another in
+// it. Held in blocks: the records of many thousands of files are added without being copied into
+// an ever larger array, nor its doubled room left over. A record read back is made for the caller.
+class PackageRecords {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = PackageRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = PackageRecord;
+
+        const_iterator(const PackageRecords* records, size_t at) : records_(records), at_(at) { }
+        PackageRecord operator*() const { return (*records_)[at_]; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const PackageRecords* records_;
+        size_t at_;
+    };
+
+    void push_back(const PackageRecord& record);
+    PackageRecord operator[](size_t index) const;
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    void clear();
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, records_.size()}; }
+
+private:
+    // What `place` holds: a kind in its top bits, and for a file or folder its owner's number.
+    static constexpr std::uint32_t kOther = 0;
+    static constexpr std::uint32_t kFile = 1u << 30;
+    static constexpr std::uint32_t kFolder = 2u << 30;
+    static constexpr std::uint32_t kKinds = 3u << 30;
+
+    struct Stored {
+        std::uint64_t size = 0;
+        std::uint32_t place = 0;
+        std::uint32_t value = 0;  // a file's place in its store, or another record's type
+    };
+
+    std::deque<Stored> records_;
+    std::vector<std::shared_ptr<const void>> owners_;
+};
 
 // A file written completely in the current pass.
 struct WrittenFile {
