@@ -132,8 +132,10 @@ std::string deviceRootProblem()
 fs::path deviceStateFolder()
 {
     fs::path folder = deviceRoot() / kStateFolderName;
+    // Only the folder itself: a root removed under a program that still runs (a test's device
+    // gone while a program it started ends) is not made again by the program's last writes.
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directory(folder, ec);
     return folder;
 }
 

@@ -18,7 +18,8 @@ std::filesystem::path deviceRoot();
 // folder", "... cannot be made: <cause>", "... is not writable: <cause>" (nor readable); empty
 // when it is a folder this process can list and write into.
 std::string deviceRootProblem();
-// "<root>/.device": the device's own state (profile, registry, process log); created on first use.
+// "<root>/.device": the device's own state (profile, registry, process log); created on first use
+// while the root is there.
 std::filesystem::path deviceStateFolder();
 // Forgets the cached root so that the next call reads KX_DEVICE_ROOT again (tests). Runs every
 // hook registered with onDeviceRootReset, so caches of device state (profile, registry, attribute

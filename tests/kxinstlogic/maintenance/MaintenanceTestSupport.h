@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,10 +69,40 @@ public:
     VirtualClockOn& operator=(const VirtualClockOn&) = delete;
 };
 
+// Waits, up to `limit`, until no program this process started still runs. An operation that is
+// stopped leaves the device's tool it started running, as the device does; the tool must not
+// write into the device while it is being removed (a folder it makes then keeps the root).
+inline void waitForStartedPrograms(std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto running = [] {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+            std::ifstream children(task.path() / "children");
+            long pid = 0;
+            while (children >> pid) {
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string line;
+                std::getline(stat, line);
+                const size_t name = line.rfind(')');
+                if (name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z')
+                    return true;  // not yet ended (an ended one waits to be reaped as a zombie)
+            }
+        }
+        return false;
+    };
+    while (running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 class MaintenanceDevice : public ArchiveDevice {
 public:
     MaintenanceDevice() { resetDeviceDetectionForTests(); }
-    ~MaintenanceDevice() override { resetDeviceDetectionForTests(); }
+    ~MaintenanceDevice() override
+    {
+        waitForStartedPrograms();
+        resetDeviceDetectionForTests();
+    }
 
     // The lines of "<root>/.device/processes.log": program, tab, command line.
     std::vector<std::string> startedPrograms() const

@@ -312,6 +312,20 @@ TEST(DeviceRoot, ComesFromTheEnvironmentAndIsCreatedOnFirstUse)
     EXPECT_EQ(resets, before + 1);
 }
 
+// A root removed while the program runs (a device a test made and removed while a program it
+// started still ends) is not made again by the program's writes of its state.
+TEST(DeviceRoot, AStateWriteDoesNotMakeARemovedRootAgain)
+{
+    TempDeviceRoot device;
+    const fs::path root = device.root() / "gone";
+    const DeviceRootScope scope(root);
+    EXPECT_EQ(platform::deviceStateFolder(), root / ".device");
+    EXPECT_TRUE(fs::is_directory(root / ".device"));
+    fs::remove_all(root);
+    EXPECT_EQ(platform::deviceStateFolder(), root / ".device");
+    EXPECT_FALSE(fs::exists(root));
+}
+
 TEST(DeviceRoot, DefaultsToDeviceUnderTheCurrentFolder)
 {
     TempDeviceRoot device;
