@@ -599,9 +599,9 @@ bool toldOfEveryChange(int folder)
 bool toldOfEveryChange(const Index& x, int folder, dev_t device)
 {
     for (auto it = x.watchOf.lower_bound({device, 0}); it != x.watchOf.end() && it->first.first == device; ++it) {
-        const FolderNames& other = x.byWatch.at(it->second);
-        if (other.listed)
-            return other.told;
+        const auto other = x.byWatch.find(it->second);
+        if (other != x.byWatch.end() && other->second.listed)
+            return other->second.told;
     }
     return toldOfEveryChange(folder);
 }
