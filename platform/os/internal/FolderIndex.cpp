@@ -40,6 +40,7 @@ constexpr size_t kMaxFolders = 256;
 
 std::atomic<size_t> g_maxNames {kMaxNames};
 std::atomic<size_t> g_maxKeys {kMaxKeys};
+std::atomic<size_t> g_maxTextBlocks {FolderIndexLimits().textBlocks};
 
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
 // A folder followed for its entries alone. Without IN_ATTRIB (which the host reports for the
@@ -211,16 +212,23 @@ private:
 // The texts of a folder's names, each followed by a NUL (which no name holds), in blocks that
 // never move: a folder of many names grows without copying what it holds, and a place lasts until
 // the texts are dropped. Blocks double from kFirstBlock bytes up to kLargestBlock; a place is its
-// block in the top 16 bits and its start in the block below. Names are at most NAME_MAX bytes, and
-// the index's bound on names (kMaxNames) keeps the blocks far fewer than 2^16 - 1, so that no
-// place is one of the table's marks (kEmpty, kGone).
+// block above kOffsetBits and its start in the block below, 24 bits in all: at most kMaxBlocks
+// blocks (16 MiB of names; a folder of more is held by its keys, see FoldKeys). Names are at most
+// NAME_MAX bytes.
 class NameText {
 public:
-    std::uint32_t add(std::string_view name)
+    static constexpr std::uint32_t kPlaceBits = 24;
+
+    // The place of the name's text; nothing when the blocks are full.
+    std::optional<std::uint32_t> add(std::string_view name)
     {
         const size_t bytes = name.size() + 1;
         if (blocks_.empty() || lastUsed_ + bytes > lastSize_) {
-            lastSize_ = std::max(bytes, blocks_.empty() ? kFirstBlock : std::min(lastSize_ * 2, kLargestBlock));
+            if (blocks_.size() >= std::min(kMaxBlocks, g_maxTextBlocks.load()) || bytes > kLargestBlock)
+                return std::nullopt;
+            lastSize_ = blocks_.empty() ? kFirstBlock : std::min(lastSize_ * 2, kLargestBlock);
+            while (lastSize_ < bytes)
+                lastSize_ *= 2;
             blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastSize_));
             lastUsed_ = 0;
         }
@@ -228,8 +236,7 @@ public:
         std::memcpy(at, name.data(), name.size());
         at[name.size()] = '\0';
         const auto place = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | lastUsed_);
-        // A block of one name longer than the largest block takes no other name.
-        lastUsed_ = lastSize_ > kLargestBlock ? lastSize_ : lastUsed_ + bytes;
+        lastUsed_ += bytes;
         bytes_ += bytes;
         return place;
     }
@@ -246,6 +253,9 @@ private:
     static constexpr unsigned kOffsetBits = 16;
     static constexpr size_t kFirstBlock = 256;
     static constexpr size_t kLargestBlock = size_t(1) << kOffsetBits;
+    // The last block's places are left to the table's marks (NameTable's kEmpty and kGone).
+    static constexpr size_t kMaxBlocks = (size_t(1) << (kPlaceBits - kOffsetBits)) - 1;
+    static_assert(kMaxBlocks == FolderIndexLimits().textBlocks);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t lastSize_ = 0;
@@ -254,10 +264,12 @@ private:
 };
 
 // The names of a folder held whole, each once: their texts (NameText), found through an open
-// table of 8-byte slots, each the hash of its name's fold and the place of its text. About 25
-// bytes a short name, where a node of a hash map took 56. Names of one fold hash alike, and slots
-// of a hash alike are searched in one run of the table. The table doubles without moving the
-// texts; they are copied only when removed names have left half of them unused.
+// table of 4-byte slots, each the top byte of the hash of its name's fold and the place of its
+// text. About 20 bytes a short name, where a node of a hash map took 56. A name's run of the table
+// starts where its fold's hash says, so names of one fold are searched in one run; the byte of
+// the hash each slot keeps spares a look at most texts of other folds. The table doubles without
+// moving the texts, each held name's fold hashed again from its text; the texts are copied only
+// when removed names have left half of them unused.
 class NameTable {
 public:
     size_t size() const { return live_; }
@@ -270,8 +282,8 @@ public:
         if (slots_.empty())
             return;
         const std::uint32_t tag = tagOf(fold);
-        for (size_t i = tag & mask(); slots_[i].at != kEmpty; i = (i + 1) & mask()) {
-            if (slots_[i].at != kGone && slots_[i].tag == tag && !each(text_.at(slots_[i].at)))
+        for (size_t i = fold & mask(); slots_[i] != kEmpty; i = (i + 1) & mask()) {
+            if (slots_[i] != kGone && (slots_[i] & kTagMask) == tag && !each(text_.at(slots_[i] & kPlaceMask)))
                 return;
         }
     }
@@ -280,22 +292,25 @@ public:
     template <class Each>
     void eachName(Each&& each) const
     {
-        for (const Slot& slot : slots_) {
-            if (slot.at < kGone)
-                each(text_.at(slot.at));
+        for (const std::uint32_t slot : slots_) {
+            if (slot < kGone)
+                each(text_.at(slot & kPlaceMask));
         }
     }
 
-    // Adding a name held already changes nothing.
-    void add(std::uint64_t fold, std::string_view name)
+    // Adding a name held already changes nothing. False when the texts are full: the name is not held.
+    bool add(std::uint64_t fold, std::string_view name)
     {
         if (findSlot(fold, name) != kNone)
-            return;
+            return true;
+        const std::optional<std::uint32_t> at = text_.add(name);
+        if (!at)
+            return false;
         if ((used_ + 1) * 4 > slots_.size() * 3)
             rebuild(false);
-        const std::uint32_t tag = tagOf(fold);
-        put(tag, text_.add(name));
+        put(fold, *at);
         ++live_;
+        return true;
     }
 
     void remove(std::uint64_t fold, std::string_view name)
@@ -303,7 +318,7 @@ public:
         const size_t i = findSlot(fold, name);
         if (i == kNone)
             return;
-        slots_[i].at = kGone;
+        slots_[i] = kGone;
         --live_;
         goneText_ += name.size() + 1;
         if (goneText_ > kMinGoneText && goneText_ * 2 > text_.bytes())
@@ -311,18 +326,19 @@ public:
     }
 
 private:
-    struct Slot {
-        std::uint32_t tag = 0;
-        std::uint32_t at = kEmpty;  // the place of the name's text, or kEmpty, or kGone
-    };
-
+    static constexpr std::uint32_t kPlaceMask = (std::uint32_t(1) << NameText::kPlaceBits) - 1;
+    static constexpr std::uint32_t kTagMask = ~kPlaceMask;
+    // No text has a place in the last block of NameText's places: these are never held names.
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
     static constexpr std::uint32_t kGone = UINT32_MAX - 1;  // a removed name: the search goes on past it
     static constexpr size_t kNone = SIZE_MAX;
     static constexpr size_t kMinSlots = 8;
     static constexpr size_t kMinGoneText = 4096;
 
-    static std::uint32_t tagOf(std::uint64_t fold) { return static_cast<std::uint32_t>(fold ^ (fold >> 32)); }
+    static std::uint32_t tagOf(std::uint64_t fold)
+    {
+        return static_cast<std::uint32_t>(fold >> 56) << NameText::kPlaceBits;
+    }
 
     size_t mask() const { return slots_.size() - 1; }
 
@@ -331,36 +347,53 @@ private:
         if (slots_.empty())
             return kNone;
         const std::uint32_t tag = tagOf(fold);
-        for (size_t i = tag & mask(); slots_[i].at != kEmpty; i = (i + 1) & mask()) {
-            if (slots_[i].at != kGone && slots_[i].tag == tag && text_.at(slots_[i].at) == name)
+        for (size_t i = fold & mask(); slots_[i] != kEmpty; i = (i + 1) & mask()) {
+            if (slots_[i] != kGone && (slots_[i] & kTagMask) == tag && text_.at(slots_[i] & kPlaceMask) == name)
                 return i;
         }
         return kNone;
     }
 
-    // Places a name's text in the first free slot of its run.
-    void put(std::uint32_t tag, std::uint32_t at)
+    // Places a name's text in the first free slot of its fold's run.
+    void put(std::uint64_t fold, std::uint32_t at)
     {
-        size_t i = tag & mask();
-        while (slots_[i].at < kGone)
+        size_t i = fold & mask();
+        while (slots_[i] < kGone)
             i = (i + 1) & mask();
-        used_ += slots_[i].at == kEmpty ? 1 : 0;
-        slots_[i] = {tag, at};
+        used_ += slots_[i] == kEmpty ? 1 : 0;
+        slots_[i] = tagOf(fold) | at;
     }
 
     // Takes a table of room for twice the names held (one name more at least), so that removed
-    // names leave no slot used; with `compact`, the texts of the names held alone as well.
+    // names leave no slot used; with `compact`, the texts of the names held alone as well. Every
+    // held name was added from a name of the device's encoding, so its fold is found again.
     void rebuild(bool compact)
     {
         size_t size = kMinSlots;
         while (size < (live_ + 1) * 2)
             size *= 2;
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        // The held texts copied in the table's order, when they fit (they take no more room than
+        // the texts they are copied from, so they do).
         NameText text;
+        std::vector<std::uint32_t> copied;
+        for (size_t i = 0; compact && i < slots_.size(); ++i) {
+            if (slots_[i] >= kGone)
+                continue;
+            const std::optional<std::uint32_t> at = text.add(text_.at(slots_[i] & kPlaceMask));
+            if (!at)
+                break;
+            copied.push_back(*at);
+        }
+        compact = compact && copied.size() == live_;
+        std::vector<std::uint32_t> old = std::exchange(slots_, std::vector<std::uint32_t>(size, kEmpty));
+        std::u16string wide;
         used_ = 0;
-        for (const Slot& slot : old) {
-            if (slot.at < kGone)
-                put(slot.tag, compact ? text.add(text_.at(slot.at)) : slot.at);
+        size_t next = 0;
+        for (const std::uint32_t slot : old) {
+            if (slot >= kGone)
+                continue;
+            utf8ToUtf16(text_.at(slot & kPlaceMask), wide);
+            put(foldKey(wide), compact ? copied[next++] : slot & kPlaceMask);
         }
         if (compact) {
             text_ = std::move(text);
@@ -368,7 +401,7 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
+    std::vector<std::uint32_t> slots_;  // a power of two of them, at most three quarters used
     NameText text_;
     size_t live_ = 0;
     size_t used_ = 0;  // slots of held or removed names
@@ -392,15 +425,30 @@ struct FolderNames {
     // Adding a name held already changes nothing: an event may repeat what a listing saw.
     void add(std::string_view name)
     {
-        if (large) {
-            if (const std::optional<FoldKeys::Key> key = FoldKeys::of(name))
-                keys.add(*key);
+        if (!large && addWhole(name))
             return;
+        if (!large) {
+            std::vector<FoldKeys::Key> held;
+            names.eachName([&](std::string_view text) {
+                if (const std::optional<FoldKeys::Key> key = FoldKeys::of(text))
+                    held.push_back(*key);
+            });
+            keys.assign(std::move(held));
+            names = NameTable();
+            large = true;
         }
+        if (const std::optional<FoldKeys::Key> key = FoldKeys::of(name))
+            keys.add(*key);
+    }
+
+    // Adds the name to those held whole; false when they take no more text (the folder is then to
+    // be held by its keys).
+    bool addWhole(std::string_view name)
+    {
         std::u16string wide;
         if (!utf8ToUtf16(name, wide))
-            return;  // never equal to a device name
-        names.add(foldKey(wide), name);
+            return true;  // never equal to a device name
+        return names.add(foldKey(wide), name);
     }
 
     void remove(std::string_view name)
@@ -640,10 +688,8 @@ public:
 
     bool add(std::string_view name)
     {
-        if (!folder_.large && folder_.names.size() < g_maxNames) {
-            folder_.add(name);
+        if (!folder_.large && folder_.names.size() < g_maxNames && folder_.addWhole(name))
             return true;
-        }
         if (!folder_.large) {
             folder_.large = true;
             folder_.names.eachName([&](std::string_view held) { keep(held); });
@@ -855,7 +901,8 @@ void resetFolderIndex()
 
 FolderIndexLimits setFolderIndexLimitsForTests(FolderIndexLimits limits)
 {
-    return {g_maxNames.exchange(limits.names), g_maxKeys.exchange(limits.keys)};
+    return {g_maxNames.exchange(limits.names), g_maxKeys.exchange(limits.keys),
+            g_maxTextBlocks.exchange(limits.textBlocks)};
 }
 
 std::uint64_t folderListingsForTests()

@@ -66,11 +66,13 @@ bool unchangedSince(const std::vector<FolderMark>& marks);
 // Forgets every folder (device root reset).
 void resetFolderIndex();
 
-// Tests only: the names held whole over all folders, and the names held by their hashes alone
-// (16 bytes each) by folders of more names than that; the limits before are returned.
+// Tests only: the names held whole over all folders, the names held by their hashes alone (16
+// bytes each) by folders of more names than that, and the blocks of text a folder's names held
+// whole take at most; the limits before are returned.
 struct FolderIndexLimits {
     size_t names = 0;
     size_t keys = 0;
+    size_t textBlocks = 255;  // blocks of a folder's names held whole (256 bytes doubling to 64 KiB)
 };
 FolderIndexLimits setFolderIndexLimitsForTests(FolderIndexLimits limits);
 

@@ -285,6 +285,34 @@ TEST(FolderIndex, AnswersAsTheFolderDoesAfterManyNamesAreMadeAndRemoved)
     EXPECT_EQ(platform::folderListingsForTests(), listings);
 }
 
+// A folder whose names outgrow the text the index holds whole for one folder, while it is listed
+// or as names are made in it afterwards, is held by its names' keys from then on: every lookup
+// still answers as the folder does.
+TEST(FolderIndex, AFolderWhoseNamesOutgrowTheirTextStillAnswersAsTheFolderDoes)
+{
+    struct Limits {
+        platform::FolderIndexLimits before = platform::setFolderIndexLimitsForTests({400000, 1000000, 2});
+        ~Limits() { platform::setFolderIndexLimitsForTests(before); }
+    } limits;
+    for (const int listed : {5, 60}) {  // 768 bytes of names: 60 names of 14 bytes do not fit
+        SCOPED_TRACE(listed);
+        TempDeviceRoot device;
+        device.mkdir("dir");
+        for (int i = 0; i < listed; ++i)
+            device.write(numbered("dir/listed%04d.txt", i), "x");
+        ASSERT_EQ(createNew("\\dir\\first.dat"), ERROR_SUCCESS);  // lists the folder
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(createNew(numbered("\\dir\\made%04d.dat", i)), ERROR_SUCCESS) << i;
+        device.write("dir/MADE0050.DAT.their", "x");
+        EXPECT_EQ(createNew("\\dir\\MADE0050.DAT"), ERROR_FILE_EXISTS);
+        EXPECT_EQ(seen("\\dir\\Listed0003.TXT"), "listed0003.txt");
+        EXPECT_EQ(seen("\\dir\\MADE0099.dat"), "made0099.dat");
+        EXPECT_EQ(seen("\\dir\\made0100.dat"), "made0100.dat (missing)");
+        EXPECT_EQ(seen("\\dir\\made0050.dat.THEIR"), "MADE0050.DAT.their");
+        EXPECT_EQ(entriesIn(device.host("dir")), listed + 102u);
+    }
+}
+
 // A forked child that looks names up does not take the changes its parent is told of.
 TEST(FolderIndex, AForkedChildLeavesItsParentsIndexExact)
 {
