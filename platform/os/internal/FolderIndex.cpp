@@ -427,18 +427,23 @@ struct FolderNames {
     {
         if (!large && addWhole(name))
             return;
-        if (!large) {
-            std::vector<FoldKeys::Key> held;
-            names.eachName([&](std::string_view text) {
-                if (const std::optional<FoldKeys::Key> key = FoldKeys::of(text))
-                    held.push_back(*key);
-            });
-            keys.assign(std::move(held));
-            names = NameTable();
-            large = true;
-        }
+        if (!large)
+            keys.assign(becomeLarge());
         if (const std::optional<FoldKeys::Key> key = FoldKeys::of(name))
             keys.add(*key);
+    }
+
+    // From now on the folder is held by its keys: the keys of the names held whole, which go.
+    std::vector<FoldKeys::Key> becomeLarge()
+    {
+        std::vector<FoldKeys::Key> held;
+        names.eachName([&](std::string_view text) {
+            if (const std::optional<FoldKeys::Key> key = FoldKeys::of(text))
+                held.push_back(*key);
+        });
+        names = NameTable();
+        large = true;
+        return held;
     }
 
     // Adds the name to those held whole; false when they take no more text (the folder is then to
@@ -690,11 +695,8 @@ public:
     {
         if (!folder_.large && folder_.names.size() < g_maxNames && folder_.addWhole(name))
             return true;
-        if (!folder_.large) {
-            folder_.large = true;
-            folder_.names.eachName([&](std::string_view held) { keep(held); });
-            folder_.names = NameTable();
-        }
+        if (!folder_.large)
+            keys_ = folder_.becomeLarge();
         keep(name);
         return keys_.size() <= g_maxKeys;
     }
