@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
@@ -40,6 +40,14 @@ std::string recorded(const InstalledItemsRecorder& recorder)
     for (const std::string& tree : trees)
         text += tree;
     return text;
+}
+
+// The processor time this thread has used, in seconds.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -115,7 +123,9 @@ TEST(InstalledItemsRecorder, RecordsEachNodeOnceWhereverTheNextOneGoes)
 
 // Recording a file costs the same whatever its folder holds: a folder of ten times the files takes
 // about ten times as long, not a hundred (the small folder is large enough that the clock's and the
-// allocator's noise do not decide the ratio).
+// allocator's noise do not decide the ratio). The time is the thread's own: on a busy machine a
+// round of the large folder is cut by other processes where one of the small folder fits between
+// them.
 TEST(InstalledItemsRecorder, RecordsTheFilesOfALargeFolderInLinearTime)
 {
     const auto seconds = [](int files) {
@@ -123,14 +133,13 @@ TEST(InstalledItemsRecorder, RecordsTheFilesOfALargeFolderInLinearTime)
         for (int round = 0; round < 5; ++round) {
             InstalledItemsRecorder recorder {nullptr};
             recorder.beginFeature(Feature::create(u"Main"));
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < files; ++i)
-                {
+            const double start = threadSeconds();
+            for (int i = 0; i < files; ++i) {
                 const std::string number = std::to_string(i);
                 recorder.addFile((u"\\Program Files\\Big\\file" + std::u16string(number.begin(), number.end())).c_str(),
                                  0);
             }
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            best = std::min(best, threadSeconds() - start);
         }
         return best;
     };
