@@ -14,7 +14,13 @@ if [ ! -f "$list" ]; then
   echo "run-shuffled: $list is missing (build the $preset preset first)" >&2
   exit 1
 fi
-mapfile -t programs <"$list"
+# The largest programs, whose tests run longest, start first: the others run beside them rather
+# than the longest one starting last and running alone.
+mapfile -t programs < <(xargs -d '\n' ls -1S -- <"$list")
+if [ "${#programs[@]}" -ne "$(grep -c . "$list")" ]; then
+  echo "run-shuffled: a program named in $list is missing" >&2
+  exit 1
+fi
 # The same leak suppressions as the asan test preset gives ctest.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 logs="build/$preset/shuffle-logs"
