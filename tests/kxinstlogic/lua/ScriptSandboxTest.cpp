@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "common/PeerProgram.h"
@@ -147,6 +148,51 @@ TEST(ScriptSandbox, AFileWrittenAnewKeepsItsOldBytesUntilItIsClosed)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, Strings({"full.txt", "held.txt", "new.txt", "note.txt", "open.txt", "stale.txt"}));
+}
+
+// A script of a run names the new bytes in the run's work folder, which a later run removes when
+// the run was killed, before they take the file's place: between the two steps nothing but the file
+// itself ever stands in its folder. Without that folder (gone, or none given) they are named beside
+// the file, and the file is written all the same.
+TEST(ScriptSandbox, AFileWrittenAnewIsNamedInTheRunsWorkFolder)
+{
+    ScriptDevice device;
+    device.write("Data/note.txt", "old note");
+    device.write("Temp/Work/.keep", "");
+    struct Case {
+        const char* what;
+        const char16_t* staging;
+        std::vector<std::string> entered;  // the names that entered the file's folder, in turn
+    };
+    const std::vector<Case> cases = {
+            {"with the run's work folder", u"\\Temp\\Work", {"note.txt"}},
+            {"with a work folder that has gone", u"\\Temp\\Gone", {"note.txt.kxnew", "note.txt"}},
+            {"with none", u"", {"note.txt.kxnew", "note.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, device.host("Data").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        auto host = device.script();
+        host->setStagingFolder(c.staging);
+        ASSERT_TRUE(host->loadScript(scriptText(std::string("local f = io.open('/Data/note.txt', 'w') f:write([[") +
+                                                c.what + "]]) assert(f:close())")))
+                << scriptNarrow(host->getErrorText());
+        std::vector<std::string> entered;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                entered.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        ::close(watch);
+        EXPECT_EQ(entered, c.entered);
+        EXPECT_EQ(device.read("Data/note.txt"), c.what);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Data")), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Temp/Work")), {}), 1);
+    }
 }
 
 // io.tmpfile's file is a device file in the device's temporary folder, removed when it is closed.

@@ -4,6 +4,7 @@
 
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/instlogic/lua/HalLuaClass.h"
+#include "source/kx/instlogic/lua/LuaSandbox.h"
 #include "source/kx/instlogic/lua/ScriptFunctions.h"
 #include "source/kx/instlogic/services/InstallerServices.h"
 
@@ -16,7 +17,8 @@ InstallerScript::InstallerScript(InstallerServices& run, const ScriptLimits& lim
     : InstallScriptHost(limits),
       controller_(dynamic_cast<void*>(&run)),
       run_(&run),
-      devices_ {run.getHalIn().get(), run.getHalInAdmin().get(), run.getHalOut().get(), run.getHalOutAdmin().get()}
+      devices_ {run.getHalIn().get(), run.getHalInAdmin().get(), run.getHalOut().get(), run.getHalOutAdmin().get()},
+      stagingFolder_(run.getWorkFolder())
 {
 }
 
@@ -55,4 +57,5 @@ void InstallerScript::registerApi(lua_State* script, const CString&)
         lua_setglobal(script, object.name);
     }
     hallua::registerScriptFunctions(script);
+    setScriptStagingFolder(script, stagingFolder_.IsEmpty() ? nullptr : &stagingFolder_);
 }

@@ -28,6 +28,9 @@ public:
 
     // HalIn then stands for the input administrator device access.
     void setUseAdminInput(bool useAdminInput) { useAdminInput_ = useAdminInput; }
+    // Where files the script writes anew are named before they take their place: the run's work
+    // folder for a script of the run, none (beside the file) otherwise. Read at the next load.
+    void setStagingFolder(const CString& folder) { stagingFolder_ = folder; }
     int getResult() const { return result_; }
     // 1: the integer on top of the stack becomes the result (and is popped); else the result is -1.
     void storeResult(int kind) override;
@@ -41,4 +44,5 @@ private:
     ScriptDeviceAccesses devices_;
     int result_ = -1;
     bool useAdminInput_ = false;
+    CString stagingFolder_;
 };

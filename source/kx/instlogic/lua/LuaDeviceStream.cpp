@@ -21,9 +21,11 @@ struct DeviceCookie {
     // A file written anew ("w"): its bytes go to a file of its own in the same folder, which takes
     // the place of `replaces` when the stream closes, so a run killed while a script writes leaves
     // the old file. That file has no name until then (it goes with a killed run) where the host
-    // can make such files; its name is `written` once it has one.
+    // can make such files; its name is `written` once it has one, given in `staging` where the
+    // stream has that folder.
     CString replaces;
     CString written;
+    CString staging;
     bool unnamed = false;
     bool failed = false;  // a write to it failed: the close keeps the old file
     // Written in place for want of room (see writeInPlace): the file ends where the furthest write
@@ -143,13 +145,32 @@ ssize_t readNothing(void*, char*, std::size_t)
     return 0;
 }
 
-// Names a file that has no name yet `written`, in place of what a killed run may have left there.
-bool nameWritten(const DeviceCookie& device)
+// Gives a file that has no name yet the name `name`, in place of what a killed run may have left
+// there.
+bool nameUnnamed(HANDLE file, const CString& name)
 {
-    if (platform::nameUnnamedFile(device.file, device.written.GetString()))
+    if (platform::nameUnnamedFile(file, name.GetString()))
         return true;
-    return GetLastError() == ERROR_ALREADY_EXISTS && DeleteFileW(device.written.GetString()) &&
-           platform::nameUnnamedFile(device.file, device.written.GetString());
+    return GetLastError() == ERROR_ALREADY_EXISTS && DeleteFileW(name.GetString()) &&
+           platform::nameUnnamedFile(file, name.GetString());
+}
+
+// Names the written file: in the staging folder where it has one and the file can be named there,
+// else `written` beside the file it replaces. `written` holds the name given.
+bool nameWritten(DeviceCookie& device)
+{
+    if (!device.staging.IsEmpty()) {
+        static std::atomic<unsigned> counter {0};
+        CString staged = device.staging;
+        if (staged[staged.GetLength() - 1] != u'\\')
+            staged += u'\\';
+        staged.AppendFormat(u"%08x.kxnew", counter.fetch_add(1));
+        if (nameUnnamed(device.file, staged)) {
+            device.written = staged;
+            return true;
+        }
+    }
+    return nameUnnamed(device.file, device.written);
 }
 
 // The written file, closed, in the place of the one it replaces; the written file is gone either
@@ -225,11 +246,12 @@ std::FILE* streamOver(HANDLE file, bool append, const char* mode, DWORD& error)
 
 // A stream that writes the file at `path` anew, beside it until it is closed; null when no file
 // can be made beside it (the caller then writes the file in place).
-std::FILE* replacingStream(const CString& path, DWORD access, const char* mode, DWORD& error)
+std::FILE* replacingStream(const CString& path, const CString& staging, DWORD access, const char* mode, DWORD& error)
 {
     auto cookie = std::make_unique<DeviceCookie>();
     cookie->replaces = path;
     cookie->written = path + u".kxnew";
+    cookie->staging = staging;
     cookie->file = platform::createUnnamedFile(path.GetString());
     cookie->unnamed = cookie->file != INVALID_HANDLE_VALUE;
     if (!cookie->unnamed)
@@ -289,7 +311,7 @@ HANDLE createTemporaryFile(CString& path, DWORD access, DWORD flags, DWORD& erro
 
 }  // namespace
 
-std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error)
+std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error, const CString& stagingFolder)
 {
     OpenWay way {};
     if (!openWayOf(mode, way)) {
@@ -307,7 +329,7 @@ std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error)
         }
         CloseHandle(target);
         error = 0;
-        if (std::FILE* stream = replacingStream(path, way.access, mode, error))
+        if (std::FILE* stream = replacingStream(path, stagingFolder, way.access, mode, error))
             return stream;
         if (error != 0)
             return nullptr;

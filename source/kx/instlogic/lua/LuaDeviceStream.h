@@ -18,7 +18,11 @@
 // put the new bytes in place, or follows a failed write, fails and leaves the old file. Where the
 // device has no room for the new bytes beside the old ones, the file is written in place from then
 // on (over its old bytes, cut where the furthest write ended when the stream closes).
-std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error);
+// With a `stagingFolder` (a run's work folder, which a later run removes once the run has ended)
+// the new bytes take a name there before they take the file's place, so that a run killed between
+// the two steps leaves nothing beside the file; where they cannot be named there (another file
+// system, the folder gone) they are named beside it.
+std::FILE* openDeviceStream(const CString& path, const char* mode, DWORD& error, const CString& stagingFolder = {});
 
 // Creates a new empty file in the device's temporary folder, open for reading and writing and
 // removed when the stream is closed. Null with the device's error code.

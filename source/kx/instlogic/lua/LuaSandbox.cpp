@@ -21,6 +21,8 @@ namespace {
 // The keys under which the io library keeps its default files.
 constexpr const char* kDefaultInput = "_IO_input";
 constexpr const char* kDefaultOutput = "_IO_output";
+// The folder where files written anew are named before they take their place (setScriptStagingFolder).
+constexpr const char* kStagingFolder = "_KX_staging";
 
 CString pathArgument(lua_State* state, int index)
 {
@@ -85,11 +87,14 @@ int openDeviceFile(lua_State* state, int nameIndex, const char* mode)
 {
     const char* name = luaL_checkstring(state, nameIndex);
     pushClosedStream(state);
+    lua_getfield(state, LUA_REGISTRYINDEX, kStagingFolder);
+    const auto* staging = static_cast<const CString*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
     DWORD error = 0;
     std::FILE* file = nullptr;
     {
         const CString path = luatext::fromLua(name);
-        file = openDeviceStream(path, mode, error);
+        file = openDeviceStream(path, mode, error, staging ? *staging : CString());
     }
     return finishStream(state, file, name, error);
 }
@@ -589,4 +594,10 @@ void chargeScriptWork(lua_State* state)
     lua_Debug debug {};
     debug.event = LUA_HOOKCOUNT;
     hook(state, &debug);
+}
+
+void setScriptStagingFolder(lua_State* state, const CString* folder)
+{
+    lua_pushlightuserdata(state, const_cast<CString*>(folder));
+    lua_setfield(state, LUA_REGISTRYINDEX, kStagingFolder);
 }

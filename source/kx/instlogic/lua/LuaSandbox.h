@@ -11,6 +11,7 @@
 // A script's standard input is empty: io.read() answers nil and loadfile() loads an empty chunk.
 #pragma once
 
+class CString;
 struct lua_State;
 
 // A lua_CFunction: opens the libraries into the state's globals; run it under lua_pcall.
@@ -21,3 +22,10 @@ int openScriptLibraries(lua_State* state);
 // instructions and may end the call with a Lua error, so the caller must hold nothing that needs
 // a destructor. Does nothing in a state without a count hook.
 void chargeScriptWork(lua_State* state);
+
+// Gives the scripts of the state a folder where a file they write anew is named before it takes
+// the file's place (see openDeviceStream): a run's work folder, which a later run removes once the
+// run has ended, so that a run killed between the two steps leaves nothing beside the file. The
+// folder is not owned and must outlive the state's scripts; null takes it away. May raise a Lua
+// error (memory).
+void setScriptStagingFolder(lua_State* state, const CString* folder);
