@@ -239,6 +239,7 @@ bool killWhen(pid_t child, const std::function<bool()>& condition)
             waitpid(child, &status, 0);
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     kill(child, SIGKILL);
     return waitpid(child, &status, 0) == child && WIFSIGNALED(status);

@@ -75,8 +75,10 @@ std::vector<std::string> contentDifferences(const DeviceSnapshot& before, const 
 bool fileBeingWritten(const std::filesystem::path& folder, const std::string& stem, std::uintmax_t least,
                       std::uintmax_t whole, pid_t writer);
 
-// Polls the device in a tight loop and kills (SIGKILL) the started run the moment the condition
-// holds; false when the run ended before it did.
+// Polls the device every tenth of a millisecond and kills (SIGKILL) the started run the moment the
+// condition holds; false when the run ended before it did. Not in a tight loop: on a machine of two
+// busy cores that took a core from the run it watches, and the poller, its time slice spent, waited
+// whole slices for its turn and missed the moments it looked for.
 bool killWhen(pid_t child, const std::function<bool()>& condition);
 // The same for a moment a loaded machine could pass over between two looks (the middle of one
 // large file's write): the run is stopped while the condition is looked at and goes on in short

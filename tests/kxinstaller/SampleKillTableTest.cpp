@@ -3,9 +3,9 @@
 // with the same words (a good update after a failing or hanging one): the device ends as an
 // uninterrupted run leaves it.
 //
-// A parent process polls the device in a tight loop and kills the run the moment the row's
-// condition holds (a file that appears, goes or reaches a size, a line in the run's log): random
-// delays miss windows of a few milliseconds. A row may kill the rerun as well; the run after its
+// A parent process polls the device every tenth of a millisecond and kills the run the moment the
+// row's condition holds (a file that appears, goes or reaches a size, a line in the run's log):
+// random delays miss windows of a few milliseconds. A row may kill the rerun as well; the run after its
 // last kill completes. The end state is compared with the snapshot of an uninterrupted run: the
 // tree with bytes and attributes and the registry store ("InstalledLog.xml" with them). Left out,
 // as legitimately different from run to run: the files' times, the installer with its logs and
