@@ -74,9 +74,11 @@ private:
 };
 
 // What the KX_ functions see of the run: one device access for both sides, the project with its
-// selection, the installation folder for the tokens, the language, and the state scripts set.
+// selection, the installation folder for the tokens, the language, the state scripts set, and the
+// work folder where the files they write anew are named first.
 class ScriptRun : public StubServices {
 public:
+    const CString& getWorkFolder() const override { return workFolder; }
     std::shared_ptr<HalInterface> getHalIn() const override { return hal; }
     std::shared_ptr<HalInterface> getHalInAdmin() const override { return hal; }
     std::shared_ptr<HalInterface> getHalOut() const override { return hal; }
@@ -118,6 +120,7 @@ public:
     std::shared_ptr<InstallData> project = ProjectInstallData::create();
     std::set<std::shared_ptr<Feature>> selected;
     CString installFolder;
+    CString workFolder = u"\\Temp\\Work";
     std::int32_t redistLastError = 0;
     bool featurePageCanGoNext = true;
     CString launchFirst;
