@@ -91,7 +91,7 @@ TEST_F(PackageStream, AnyPiecesGiveTheSameTreeFilesAndItems)
 
         const WrittenFiles& written = pieceSink.getWrittenFiles();
         ASSERT_EQ(written.size(), 2u);
-        EXPECT_EQ(written.fileSize(0), dll.size());
+        EXPECT_EQ(written.fileSize(0, pieceSink.getRecords()), dll.size());
         EXPECT_EQ(written.check(0), peerChecks[0]);
         EXPECT_EQ(written.check(1), peerChecks[1]);
 
@@ -512,17 +512,18 @@ TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
             ASSERT_EQ(written.size(), keep + 1);
             for (size_t i = 0; i < keep; ++i) {
                 EXPECT_EQ(written.path(i, readFrom), CString(paths[i]));
-                EXPECT_EQ(written.fileSize(i), i);
+                EXPECT_EQ(written.fileSize(i, readFrom), i);
                 EXPECT_EQ(written.check(i), 100 + i);
             }
             EXPECT_EQ(written.path(keep, readFrom), CString(u"\\B\\again"));
-            EXPECT_EQ(written.fileSize(keep), 42u);
+            EXPECT_EQ(written.fileSize(keep, readFrom), 42u);
         }
     }
 }
 
 // Records read back as they were added, by place and in order, each file bound to its place in
-// its own folder's store, whatever the order of the folders they come from.
+// its own folder's store, whatever the order of the folders they come from, with sizes of 4 GiB and
+// more among them.
 TEST(PackageRecords, ReadBackAsAddedWithTheirOwnFoldersAndFiles)
 {
     const auto a = FileList::create(u"a");
@@ -534,8 +535,10 @@ TEST(PackageRecords, ReadBackAsAddedWithTheirOwnFoldersAndFiles)
                                               PackageRecord::file(a->getFileStore(), a0, 10),
                                               PackageRecord::folder(b),
                                               PackageRecord::file(b->getFileStore(), b0, 20),
-                                              PackageRecord::file(a->getFileStore(), a1, 30),
+                                              PackageRecord::file(a->getFileStore(), a1, 0xFFFFFFFEu),
+                                              PackageRecord::file(a->getFileStore(), a1, 0xFFFFFFFFu),
                                               PackageRecord::other(PACKAGE_ITEM_SCRIPTS, 40),
+                                              PackageRecord::other(PACKAGE_ITEM_SCRIPTS, (1ull << 40) + 3),
                                               PackageRecord::other(0xFFFFFFFFu, 50),
                                               PackageRecord::file(nullptr, 0, 60),
                                               PackageRecord::folder(nullptr)};

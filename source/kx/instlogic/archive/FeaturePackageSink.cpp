@@ -281,7 +281,7 @@ void FeaturePackageSink::discardWritten(DWORD& bytes)
     for (size_t i = 0; i < written_.size(); ++i) {
         if (expandPaths_)
             hal_.deleteFile(written_.path(i, records_));
-        total += written_.fileSize(i);
+        total += written_.fileSize(i, records_);
     }
     if (expandPaths_ && !filePath_.IsEmpty())
         hal_.deleteFile(filePath_);
@@ -305,7 +305,7 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
         if (record.type() == PACKAGE_ITEM_FILE) {
             if (!checked || trusted == written_.size())
                 break;
-            const std::uint64_t size = written_.fileSize(trusted);
+            const std::uint64_t size = written_.fileSize(trusted, records_);
             const bool intact = size == 0 || (size < (std::uint64_t(1) << 32) && found[trusted].size == size &&
                                               found[trusted].checksum == written_.check(trusted));
             if (!intact)
@@ -316,7 +316,7 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
     }
     std::uint64_t total = unfinishedBytes();
     for (size_t i = trusted; i < written_.size(); ++i)
-        total += written_.fileSize(i);
+        total += written_.fileSize(i, records_);
     written_.resize(trusted);
     skipCount_ = walked;
     bytes = static_cast<DWORD>(total);

@@ -50,6 +50,8 @@ public:
 
     const std::shared_ptr<Feature>& getFeature() const { return feature_; }
     const WrittenFiles& getWrittenFiles() const { return written_; }
+    // The records of the header read last, which the written files' names and sizes are read from.
+    const PackageRecords& getRecords() const { return records_; }
     std::uint32_t getSkipCount() const { return skipCount_; }
 
     // For a restart from scratch: deletes every written file and the unfinished one, forgets them

@@ -48,7 +48,11 @@ std::u16string PackageRecord::name() const
 
 void PackageRecords::push_back(const PackageRecord& record)
 {
-    Stored stored {record.size_, kOther, record.type_};
+    // A size of 4 GiB or more is kept beside the records, in their order.
+    const bool large = record.size_ >= kLargeSize;
+    if (large)
+        largeSizes_.push_back({records_.size(), record.size_});
+    Stored stored {large ? kLargeSize : static_cast<std::uint32_t>(record.size_), kOther, record.type_};
     const bool file = record.type_ == PACKAGE_ITEM_FILE && record.owner_;
     if (file || record.type_ == PACKAGE_ITEM_FOLDER) {
         if (owners_.empty() || owners_.back() != record.owner_) {
@@ -65,19 +69,26 @@ void PackageRecords::push_back(const PackageRecord& record)
 PackageRecord PackageRecords::operator[](size_t index) const
 {
     const Stored& stored = records_[index];
+    std::uint64_t size = stored.size;
+    if (stored.size == kLargeSize) {
+        const auto large = std::lower_bound(largeSizes_.begin(), largeSizes_.end(), index,
+                                            [](const auto& entry, size_t at) { return entry.first < at; });
+        size = large->second;
+    }
     const std::uint32_t kind = stored.place & kKinds;
     if (kind == kOther)
-        return {stored.value, 0, stored.size, nullptr};
+        return {stored.value, 0, size, nullptr};
     const std::shared_ptr<const void>& owner = owners_[stored.place & ~kKinds];
     if (kind == kFile)
-        return {PACKAGE_ITEM_FILE, stored.value, stored.size, owner};
-    return {PACKAGE_ITEM_FOLDER, 0, stored.size, owner};
+        return {PACKAGE_ITEM_FILE, stored.value, size, owner};
+    return {PACKAGE_ITEM_FOLDER, 0, size, owner};
 }
 
 void PackageRecords::clear()
 {
     records_.clear();
     owners_.clear();
+    largeSizes_.clear();
 }
 
 void WrittenFiles::add(const WrittenFile& file, std::uint32_t record, std::u16string_view name)
@@ -88,11 +99,11 @@ void WrittenFiles::add(const WrittenFile& file, std::uint32_t record, std::u16st
                        (path.size() == name.size() || path[path.size() - name.size() - 1] == u'\\' ||
                         path[path.size() - name.size() - 1] == u'/');
     const std::u16string_view folder(path.data(), named ? path.size() - name.size() : path.size());
-    Entry entry {file.size, file.check, named ? record : kWhole};
+    Entry entry {file.check, named ? record : kWhole};
     const auto first = static_cast<std::uint32_t>(entries_.size());
     if (!named || folders_.empty() || entries_.back().record == kWhole ||
         std::u16string_view(folders_.back().path.str()) != folder)
-        folders_.push_back({first, CString(folder)});
+        folders_.push_back({first, CString(folder), named ? 0 : file.size});
     entries_.push_back(entry);
 }
 
@@ -114,6 +125,14 @@ CString WrittenFiles::path(size_t index, const PackageRecords& records) const
     return CString(folder.str() + records[entry.record].name());
 }
 
+std::uint64_t WrittenFiles::fileSize(size_t index, const PackageRecords& records) const
+{
+    const Entry& entry = entries_.at(index);
+    if (entry.record == kWhole)
+        return folderOf(index).size;
+    return entry.record < records.size() ? records[entry.record].size() : 0;
+}
+
 void WrittenFiles::keepWholePaths(const PackageRecords& records)
 {
     if (std::none_of(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.record != kWhole; }))
@@ -121,7 +140,7 @@ void WrittenFiles::keepWholePaths(const PackageRecords& records)
     std::vector<Folder> folders;
     folders.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i)
-        folders.push_back({static_cast<std::uint32_t>(i), path(i, records)});
+        folders.push_back({static_cast<std::uint32_t>(i), path(i, records), fileSize(i, records)});
     folders_ = std::move(folders);
     for (Entry& entry : entries_)
         entry.record = kWhole;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -64,10 +65,11 @@ private:
     std::shared_ptr<const void> owner_;  // a file's folder's store (FileStore), or a folder (FileList)
 };
 
-// A package's records in stream order, 16 bytes each: a record's store or folder is its number
+// A package's records in stream order, 12 bytes each: a record's store or folder is its number
 // in a table of the list's own, which holds each once for the records that follow one another in
-// it. Held in blocks: the records of many thousands of files are added without being copied into
-// an ever larger array, nor its doubled room left over. A record read back is made for the caller.
+// it, and a size of 4 GiB or more is kept in a list of its own. Held in blocks: the records of many thousands of files
+// are added without being copied into an ever larger array, nor its doubled room left over. A record read back is made
+// for the caller.
 class PackageRecords {
 public:
     class const_iterator {
@@ -107,14 +109,18 @@ private:
     static constexpr std::uint32_t kFolder = 2u << 30;
     static constexpr std::uint32_t kKinds = 3u << 30;
 
+    // The size of a record whose size is in `largeSizes_`.
+    static constexpr std::uint32_t kLargeSize = UINT32_MAX;
+
     struct Stored {
-        std::uint64_t size = 0;
+        std::uint32_t size = 0;
         std::uint32_t place = 0;
         std::uint32_t value = 0;  // a file's place in its store, or another record's type
     };
 
     std::deque<Stored> records_;
     std::vector<std::shared_ptr<const void>> owners_;
+    std::vector<std::pair<size_t, std::uint64_t>> largeSizes_;  // by the record's place, ascending
 };
 
 // A file written completely in the current pass.
@@ -125,16 +131,18 @@ struct WrittenFile {
 };
 
 // The files written completely in the current pass, in order. A package may hold many thousands
-// of small files: each is kept as its record's place, size and checksum, and its path as the folder
-// path kept once for the files that follow one another in it and the name of its record's node.
-// A path that does not end in its node's name is kept whole.
+// of small files: each is kept as its record's place and its checksum, its size read from its
+// record, and its path as the folder path kept once for the files that follow one another in it and
+// the name of its record's node. A path that does not end in its node's name is kept whole, with
+// its size.
 class WrittenFiles {
 public:
     // `record` is the file's place among the package's records, whose node has `name`.
     void add(const WrittenFile& file, std::uint32_t record, std::u16string_view name);
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::uint64_t fileSize(size_t index) const { return entries_.at(index).size; }
+    // The size of the file, read from its record among `records` unless its path is kept whole.
+    std::uint64_t fileSize(size_t index, const PackageRecords& records) const;
     std::uint32_t check(size_t index) const { return entries_.at(index).check; }
     // The path of the file, its name read from the node of its record among `records`.
     CString path(size_t index, const PackageRecords& records) const;
@@ -149,13 +157,13 @@ private:
     static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;  // the folder path is the whole path
 
     struct Entry {
-        std::uint64_t size = 0;
         std::uint32_t check = 0;
         std::uint32_t record = 0;
     };
     struct Folder {
         std::uint32_t first = 0;  // the first entry in it
         CString path;             // ends with its separator; "" for a bare name; or a whole path
+        std::uint64_t size = 0;   // the size of the file whose whole path it is
     };
 
     const Folder& folderOf(size_t index) const;
