@@ -465,6 +465,9 @@ bool InstallDataXmlHandler::endElement(std::string_view name)
     if (xmlNameEquals(name, "Folder")) {
         if (openFolders_.empty())
             return refuse("Folder", "end without an open folder");
+        // A folder of many files read whole holds no room beyond them until the run ends.
+        if (auto* folder = dynamic_cast<FileList*>(openFolders_.back().get()))
+            folder->shrinkToFit();
         openFolders_.pop_back();
         return true;
     }

@@ -165,6 +165,13 @@ void FileList::reserveChildren(size_t count)
     store().reserve(count);
 }
 
+void FileList::shrinkToFit()
+{
+    children_.shrink_to_fit();
+    if (store_)
+        store_->shrinkToFit();
+}
+
 std::shared_ptr<FileEntryBase> FileList::getChild(int index) const
 {
     if (index < 0 || index >= getChildCount())

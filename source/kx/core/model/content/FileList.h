@@ -35,6 +35,9 @@ public:
     void clear() override;
     // Room for `count` children, for a folder whose size is known before its children come.
     void reserveChildren(size_t count);
+    // Gives back the room held beyond the children, for a folder read whole whose size was not
+    // known before its children came.
+    void shrinkToFit();
     int getChildCount() const override { return static_cast<int>(children_.size()); }
     // A file child's entry is made for the caller: it reads and writes the file's fields in the
     // folder's store.

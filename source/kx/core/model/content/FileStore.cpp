@@ -37,6 +37,16 @@ void FileStore::reserve(size_t count)
     state_.reserve(count);
 }
 
+void FileStore::shrinkToFit()
+{
+    names_.shrink_to_fit();
+    flags_.shrink_to_fit();
+    state_.shrink_to_fit();
+    origPaths_.shrink_to_fit();
+    times_.shrink_to_fit();
+    versions_.shrink_to_fit();
+}
+
 void FileStore::detachAll()
 {
     for (std::uint8_t& state : state_)
@@ -101,6 +111,10 @@ void FileStore::setWide(std::vector<std::uint64_t>& column, std::uint32_t index,
     if (index >= column.size()) {
         if (value == 0)
             return;
+        // A column every file sets so far takes the room of the files at once when it is full,
+        // rather than doubling past it: a package's files each have their time.
+        if (index == column.size() && column.size() == column.capacity() && index < flags_.capacity())
+            column.reserve(flags_.capacity());
         column.resize(index + 1, 0);
     }
     column[index] = value;

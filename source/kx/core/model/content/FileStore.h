@@ -27,6 +27,7 @@ public:
     // A copy of a file of another store (or of this one), attached.
     std::uint32_t addCopy(const FileStore& from, std::uint32_t index);
     void reserve(size_t count);
+    void shrinkToFit();
     size_t size() const { return flags_.size(); }
 
     // The folder the store's attached files are in; null once it has gone.
