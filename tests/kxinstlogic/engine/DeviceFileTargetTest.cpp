@@ -1,10 +1,13 @@
 // Folders and files written through the device file target on an emulated device: existing
 // folders, file times, a full card and a file another program holds open.
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "common/EnteredNames.h"
 
 #include "platform/os/device/DeviceRoot.h"
 
@@ -176,4 +179,44 @@ TEST_F(DeviceFileTargetTest, TheFinalNameNeverHoldsAPartialFile)
         ASSERT_TRUE(target.endFile());
     }
     EXPECT_EQ(namedOnly.asked, 1) << "a device that made a named file but no unnamed one is not asked again";
+}
+
+// A file that replaces another is named in the run's work folder, which a later run removes when
+// the run was killed, before it takes the other's place: between the two steps nothing but the
+// file itself stands in its folder. Without that folder (gone, or none given) it is named
+// "<name>.installing" beside the file, and the file is written all the same.
+TEST_F(DeviceFileTargetTest, AFileThatReplacesAnotherIsNamedInTheRunsWorkFolder)
+{
+    device.write("App/old.dat", "old version");
+    device.mkdir("Temp/Work");
+    // A host whose file system makes no unnamed files writes the file under its temporary name.
+    const HalFileHandle probe = hal.openUnnamedForWrite(u"\\probe");
+    const bool unnamedFiles = probe != HAL_NO_FILE;
+    hal.closeFile(probe);
+    const std::vector<std::string> beside = {"old.dat.installing", "old.dat"};
+    const struct {
+        const char* what;
+        const char16_t* staging;
+        std::vector<std::string> entered;  // the names that entered the file's folder, in turn
+    } cases[] = {
+            {"with the run's work folder", u"\\Temp\\Work",
+             unnamedFiles ? std::vector<std::string> {"old.dat"} : beside},
+            {"with a work folder that has gone", u"\\Temp\\Gone", beside},
+            {"with none", u"", beside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnteredNames entered(device.host("App"));
+        ASSERT_TRUE(entered.watching());
+        DeviceFileTarget replacing {hal};
+        replacing.setStagingFolder(c.staging);
+        ASSERT_TRUE(replacing.createFile(FileComponent::create(u"x"), u"\\App\\old.dat"));
+        ASSERT_TRUE(replacing.write(static_cast<DWORD>(std::strlen(c.what)),
+                                    reinterpret_cast<const std::uint8_t*>(c.what)));
+        ASSERT_TRUE(replacing.endFile());
+        EXPECT_EQ(entered.take(), c.entered);
+        EXPECT_EQ(device.read("App/old.dat"), c.what);
+        EXPECT_EQ(namesIn(device.host("App")), std::set<std::string>({"old.dat"}));
+        EXPECT_EQ(namesIn(device.host("Temp/Work")), std::set<std::string>());
+    }
 }

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
+#include "common/EnteredNames.h"
 #include "common/PeerProgram.h"
 #include "kxinstlogic/lua/ScriptTestSupport.h"
 #include "platform/os/device/DeviceRoot.h"
@@ -159,36 +159,32 @@ TEST(ScriptSandbox, AFileWrittenAnewIsNamedInTheRunsWorkFolder)
     ScriptDevice device;
     device.write("Data/note.txt", "old note");
     device.write("Temp/Work/.keep", "");
+    // A host whose file system makes no unnamed files writes the new bytes under their name beside.
+    const HalFileHandle probe = device.hal->openUnnamedForWrite(u"\\probe");
+    const bool unnamedFiles = probe != HAL_NO_FILE;
+    device.hal->closeFile(probe);
+    const std::vector<std::string> beside = {"note.txt.kxnew", "note.txt"};
     struct Case {
         const char* what;
         const char16_t* staging;
         std::vector<std::string> entered;  // the names that entered the file's folder, in turn
     };
     const std::vector<Case> cases = {
-            {"with the run's work folder", u"\\Temp\\Work", {"note.txt"}},
-            {"with a work folder that has gone", u"\\Temp\\Gone", {"note.txt.kxnew", "note.txt"}},
-            {"with none", u"", {"note.txt.kxnew", "note.txt"}},
+            {"with the run's work folder", u"\\Temp\\Work",
+             unnamedFiles ? std::vector<std::string> {"note.txt"} : beside},
+            {"with a work folder that has gone", u"\\Temp\\Gone", beside},
+            {"with none", u"", beside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, device.host("Data").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        EnteredNames entered(device.host("Data"));
+        ASSERT_TRUE(entered.watching());
         auto host = device.script();
         host->setStagingFolder(c.staging);
         ASSERT_TRUE(host->loadScript(scriptText(std::string("local f = io.open('/Data/note.txt', 'w') f:write([[") +
                                                 c.what + "]]) assert(f:close())")))
                 << scriptNarrow(host->getErrorText());
-        std::vector<std::string> entered;
-        alignas(inotify_event) char events[4096];
-        for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                entered.emplace_back(event->name);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        ::close(watch);
-        EXPECT_EQ(entered, c.entered);
+        EXPECT_EQ(entered.take(), c.entered);
         EXPECT_EQ(device.read("Data/note.txt"), c.what);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Data")), {}), 1);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host("Temp/Work")), {}), 1);

@@ -172,6 +172,7 @@ bool CustomActionRunner::extract(const CustomAction& action, const std::shared_p
     HalPathContext context(run_, hal);
     context.setBaseFolder(folder);
     DeviceFileTarget target(*hal);
+    target.setStagingFolder(run_.getWorkFolder());
     FeaturePackageSink sink(&context, target, *hal);
     return archive->extractEntry(CString(u"CustomAction/") + action.getName(), sink);
 }

@@ -308,6 +308,7 @@ bool RedistributableInstaller::extractPackage(const Redistributable& record, con
     HalPathContext context(run_, halIn_);
     context.setBaseFolder(folder);
     DeviceFileTarget target(*halIn_);
+    target.setStagingFolder(run_.getWorkFolder());
     FeaturePackageSink sink(&context, target, *halIn_);
     std::vector<ItemRecord> items;
     run_.getItemMap().findAll(record, items);

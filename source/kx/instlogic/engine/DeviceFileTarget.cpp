@@ -1,5 +1,7 @@
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 
+#include <atomic>
+
 #include "platform/base/WinError.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
 #include "source/kx/core/model/content/FileComponent.h"
@@ -113,10 +115,29 @@ bool DeviceFileTarget::nameFile(bool& asTemporary)
     bool named = hal_.nameOpenFile(file_, path_);
     if (!named && hal_.getLastError() == ERROR_ALREADY_EXISTS) {
         asTemporary = true;
-        named = hal_.deleteFile(temporary_) && hal_.nameOpenFile(file_, temporary_);
+        named = nameStaged() || (hal_.deleteFile(temporary_) && hal_.nameOpenFile(file_, temporary_));
     }
     if (named && node_ && (node_->getFlags() & FILE_ENTRY_FOR_EVERYONE) != 0)
         hal_.setFileForEveryone(asTemporary ? temporary_ : path_, false);
+    return named;
+}
+
+// Names the open file in the staging folder, in place of what a killed run may have left there;
+// the name becomes the temporary one.
+bool DeviceFileTarget::nameStaged()
+{
+    if (staging_.IsEmpty())
+        return false;
+    static std::atomic<unsigned> counter {0};
+    CString staged = staging_;
+    if (staged[staged.GetLength() - 1] != u'\\')
+        staged += u'\\';
+    staged.AppendFormat(u"%08x.installing", counter.fetch_add(1));
+    const bool named =
+            hal_.nameOpenFile(file_, staged) || (hal_.getLastError() == ERROR_ALREADY_EXISTS &&
+                                                 hal_.deleteFile(staged) && hal_.nameOpenFile(file_, staged));
+    if (named)
+        temporary_ = staged;
     return named;
 }
 

@@ -4,8 +4,10 @@
 // A file is written without a name in its folder and takes its final name only once it is complete
 // and has its time, so a killed run never leaves a partial file under the final name, nor anything
 // else. Where a file stands under the final name, the new one is named "<name>.installing" and
-// then put in its place in one step. A device that cannot make files without a name gets them
-// written as "<name>.installing" from the start; the next run writing the file takes over a
+// then put in its place in one step; with a staging folder (the run's work folder, which a later
+// run removes once the run has ended) it is named there instead, so that a run killed between the
+// two steps leaves nothing beside the file. A device that cannot make files without a name gets
+// them written as "<name>.installing" from the start; the next run writing the file takes over a
 // leftover of that name.
 #pragma once
 
@@ -46,15 +48,20 @@ public:
 
     // The name a file has while it is being written.
     static CString temporaryName(const CString& path);
+    // Where a file that replaces another is named before it takes the other's place; where it
+    // cannot be named there (another file system, the folder gone) it is named beside the file.
+    void setStagingFolder(const CString& folder) { staging_ = folder; }
 
 private:
     bool nameFile(bool& asTemporary);
+    bool nameStaged();
     void forget();
 
     HalInterface& hal_;
     HalFileHandle file_ = HAL_NO_FILE;
     CString path_;
     CString temporary_;
+    CString staging_;
     bool writeFailed_ = false;
     bool unnamed_ = false;            // the open file has no name yet
     bool makesUnnamedFiles_ = true;   // false once the device made a named file but no unnamed one

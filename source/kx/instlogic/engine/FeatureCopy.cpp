@@ -80,6 +80,7 @@ bool InstallationProcess::askAfterFailedCopy(const std::shared_ptr<Feature>& fea
 bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, bool fromLocalFile, const CString& path)
 {
     DeviceFileTarget target(*halOutWork_);
+    target.setStagingFolder(services_.getWorkFolder());
     CopyStage stage(target, *this, recorder_.get(), nullptr, feature, !fromLocalFile);
     FeaturePackageSink sink(&services_.getPathContext(), stage, *halOutWork_);
     sink.releaseFileNodes();  // the installed items record holds the files

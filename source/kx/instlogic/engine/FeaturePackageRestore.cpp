@@ -49,6 +49,7 @@ bool restoreFeatureFromPackage(InstallerServices& services, const CString& path,
     }
     const auto hal = services.getHalOut();
     DeviceFileTarget target(*hal);
+    target.setStagingFolder(services.getWorkFolder());
     QuietCopyHost host(services);
     CopyStage stage(target, host, nullptr, nullptr, feature, true);
     FeaturePackageSink sink(&services.getPathContext(), stage, *hal);
