@@ -67,9 +67,9 @@ private:
 
 // A package's records in stream order, 12 bytes each: a record's store or folder is its number
 // in a table of the list's own, which holds each once for the records that follow one another in
-// it, and a size of 4 GiB or more is kept in a list of its own. Held in blocks: the records of many thousands of files
-// are added without being copied into an ever larger array, nor its doubled room left over. A record read back is made
-// for the caller.
+// it, and a size of 4 GiB or more is kept in a list of its own. Held in blocks: the records of
+// many thousands of files are added without being copied into an ever larger array, nor its
+// doubled room left over. A record read back is made for the caller.
 class PackageRecords {
 public:
     class const_iterator {
