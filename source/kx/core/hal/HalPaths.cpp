@@ -1,6 +1,7 @@
 #include "source/kx/core/hal/HalPaths.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/PathSeparators.h"
 #include "zellibs/zelutils/fs/FilePathPieces.h"
@@ -43,6 +44,14 @@ CString joinPath(const CString& a, const CString& b)
     if (aEnds)
         return a + b.Mid(1);
     return a + u"/" + b;
+}
+
+CString stagedFileName(const CString& folder, const char16_t* suffix)
+{
+    static std::atomic<unsigned> counter {0};
+    CString name;
+    name.Format(u"%08x", counter.fetch_add(1));
+    return joinPath(folder, name + suffix);
 }
 
 bool hasExtension(const CString& name, const CString& extension)

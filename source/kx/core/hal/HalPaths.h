@@ -11,6 +11,9 @@
 // a + b with exactly one separator at the seam: "/" is inserted when neither side has one, and
 // b's separator is dropped when both have one. An empty side gives the other.
 CString joinPath(const CString& a, const CString& b);
+// A name in `folder` that no other call of this process gives: a counter of the process followed
+// by `suffix`, for a file named there before it takes its place elsewhere.
+CString stagedFileName(const CString& folder, const char16_t* suffix);
 // The extension may be given with or without its '.'; false for an empty extension or a name
 // that is not longer than the extension. Compared without regard to case.
 bool hasExtension(const CString& name, const CString& extension);

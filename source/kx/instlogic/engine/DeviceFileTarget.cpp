@@ -1,9 +1,8 @@
 #include "source/kx/instlogic/engine/DeviceFileTarget.h"
 
-#include <atomic>
-
 #include "platform/base/WinError.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
+#include "source/kx/core/hal/HalPaths.h"
 #include "source/kx/core/model/content/FileComponent.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/instlogic/backup/ReplaceFile.h"
@@ -128,11 +127,7 @@ bool DeviceFileTarget::nameStaged()
 {
     if (staging_.IsEmpty())
         return false;
-    static std::atomic<unsigned> counter {0};
-    CString staged = staging_;
-    if (staged[staged.GetLength() - 1] != u'\\')
-        staged += u'\\';
-    staged.AppendFormat(u"%08x.installing", counter.fetch_add(1));
+    const CString staged = stagedFileName(staging_, u".installing");
     const bool named =
             hal_.nameOpenFile(file_, staged) || (hal_.getLastError() == ERROR_ALREADY_EXISTS &&
                                                  hal_.deleteFile(staged) && hal_.nameOpenFile(file_, staged));

@@ -11,6 +11,7 @@
 #include "platform/base/WinError.h"
 #include "platform/os/files/FileApi.h"
 #include "platform/os/process/HandleApi.h"
+#include "source/kx/core/hal/HalPaths.h"
 
 namespace {
 
@@ -160,11 +161,7 @@ bool nameUnnamed(HANDLE file, const CString& name)
 bool nameWritten(DeviceCookie& device)
 {
     if (!device.staging.IsEmpty()) {
-        static std::atomic<unsigned> counter {0};
-        CString staged = device.staging;
-        if (staged[staged.GetLength() - 1] != u'\\')
-            staged += u'\\';
-        staged.AppendFormat(u"%08x.kxnew", counter.fetch_add(1));
+        const CString staged = stagedFileName(device.staging, u".kxnew");
         if (nameUnnamed(device.file, staged)) {
             device.written = staged;
             return true;
