@@ -148,7 +148,7 @@ bool CopyStage::createFile(const std::shared_ptr<FileComponent>& node, const CSt
             return false;
     }
     if (recorder_ != nullptr)
-        recorder_->addFile(path, node ? node->getFlags() : 0);
+        recorder_->addFile(path, node ? node->getFlags() : 0, node.get());
     if (registrar_ != nullptr)
         registrar_->onFile(node, path);
     if (!clearExistingFile(path))

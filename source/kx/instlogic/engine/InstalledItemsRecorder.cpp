@@ -116,9 +116,9 @@ void InstalledItemsRecorder::addFolder(const CString& path, std::uint32_t attrib
     addNode(path, attributes, false, children);
 }
 
-void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes)
+void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attributes, const FileComponent* source)
 {
-    addNode(path, attributes, true);
+    addNode(path, attributes, true, 0, source);
 }
 
 std::shared_ptr<FileList> InstalledItemsRecorder::folderNode(const std::vector<CString>& path, std::uint32_t attributes)
@@ -145,7 +145,8 @@ std::shared_ptr<FileList> InstalledItemsRecorder::folderNode(const std::vector<C
     return node;
 }
 
-void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file, size_t children)
+void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file, size_t children,
+                                     const FileComponent* source)
 {
     if (current_ == nullptr) {
         LogPrintf(u"Installed items: no feature for %s", path.GetString());
@@ -160,7 +161,7 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
     if (!folder || last_.children.holds(name.str()))
         return;  // a file on the way, or the node is there (of either kind)
     if (file) {
-        folder->addFile(name.str(), attributes);
+        folder->addFile(name.str(), attributes, source);
     } else {
         auto child = FileList::create(name);
         child->reserveChildren(children);

@@ -15,6 +15,7 @@
 class Feature;
 class FeatureScript;
 class FileAssociation;
+class FileComponent;
 class FileEntryBase;
 class FileList;
 class InstalledLog;
@@ -42,7 +43,9 @@ public:
     // tree; an existing node of the other kind is left alone. A folder made here takes room for
     // `children` entries at once (a package folder's count of children, which it is about to write).
     void addFolder(const CString& path, std::uint32_t attributes, size_t children = 0);
-    void addFile(const CString& path, std::uint32_t attributes);
+    // `source`, when given, is the file's entry in the tree it was written from: the record takes
+    // its name's text from it rather than copying it (a package's files are many).
+    void addFile(const CString& path, std::uint32_t attributes, const FileComponent* source = nullptr);
     // Every record, with its byte total as required space, goes into the installed log.
     void commit();
     void collectFeatures(std::set<std::shared_ptr<Feature>>& features) const;
@@ -92,7 +95,8 @@ private:
         ChildNames children;
     };
 
-    void addNode(const CString& path, std::uint32_t attributes, bool file, size_t children = 0);
+    void addNode(const CString& path, std::uint32_t attributes, bool file, size_t children = 0,
+                 const FileComponent* source = nullptr);
     // The folder node of `path` in the current record, made with `attributes` where missing; null
     // when a file stands where a folder is wanted.
     std::shared_ptr<FileList> folderNode(const std::vector<CString>& path, std::uint32_t attributes);

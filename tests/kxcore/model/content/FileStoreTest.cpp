@@ -152,3 +152,50 @@ TEST(FileStore, AFileOfAKindOfItsOwnStaysItsObject)
     EXPECT_EQ(folder->getChildName(1), u"sub");
     EXPECT_FALSE(folder->getChild(1)->isFile());
 }
+
+// A record of the files written takes their names from the folder they were written from: the
+// names read back after that folder has gone, a name given anew is the record's own, and a file
+// of a third store, whose texts are not shared, is named by a copy.
+TEST(FileStore, AFileNamedAsAnotherStoresFileSharesItsNameAndOutlivesIt)
+{
+    auto record = FileList::create(CString(u"record"));
+    std::vector<std::u16string> names;
+    {
+        auto source = FileList::create(CString(u"source"));
+        auto other = FileList::create(CString(u"other"));
+        for (size_t i = 0; i < 704; ++i) {
+            names.push_back(nameOf(i));
+            source->addFile(names.back(), 0);
+        }
+        other->addFile(u"elsewhere.dat", 0);
+        for (int i = 0; i < source->getChildCount(); ++i) {
+            const auto file = std::static_pointer_cast<FileComponent>(source->getChild(i));
+            record->addFile(names[static_cast<size_t>(i)], FILE_ENTRY_REGISTER, file.get());
+        }
+        // Not its name: copied as given.
+        record->addFile(u"given.dat", 0, std::static_pointer_cast<FileComponent>(source->getChild(3)).get());
+        record->addFile(u"elsewhere.dat", 0, std::static_pointer_cast<FileComponent>(other->getChild(0)).get());
+        // A file held by its own entry, in no store yet.
+        const auto loose = FileComponent::create(CString(u"loose.dat"));
+        record->addFile(u"loose.dat", 0, loose.get());
+        // A record of the record shares the same texts.
+        auto copy = FileList::create(CString(u"copy"));
+        copy->addFile(names[5], 0, std::static_pointer_cast<FileComponent>(record->getChild(5)).get());
+        EXPECT_TRUE(copy->childNameIs(0, names[5]));
+    }
+    names.insert(names.end(), {u"given.dat", u"elsewhere.dat", u"loose.dat"});
+    ASSERT_EQ(record->getChildCount(), static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(record->getChildName(static_cast<int>(i)), names[i]) << i;
+        EXPECT_TRUE(record->childNameIs(static_cast<int>(i), names[i])) << i;
+    }
+    EXPECT_EQ(record->getChild(1)->getFlags(), static_cast<std::uint32_t>(FILE_ENTRY_REGISTER));
+
+    // A shared name given anew, with a source path that ends in it.
+    const auto file = std::static_pointer_cast<FileComponent>(record->getChild(20));
+    file->setOrigPath(CString(u"\\src\\") + CString(names[20]));
+    file->setName(CString(u"renamed.dat"));
+    EXPECT_EQ(record->getChildName(20), u"renamed.dat");
+    EXPECT_EQ(file->getOrigPath(), CString(u"\\src\\") + CString(names[20]));
+    EXPECT_EQ(record->getChildName(21), names[21]);
+}

@@ -85,9 +85,11 @@ void FileList::addChild(const std::shared_ptr<FileEntryBase>& entry)
     children_.push_back(index);
 }
 
-std::uint32_t FileList::addFile(std::u16string_view name, std::uint32_t flags)
+std::uint32_t FileList::addFile(std::u16string_view name, std::uint32_t flags, const FileComponent* namedAs)
 {
-    const std::uint32_t index = store().add(name, flags);
+    const bool shared = namedAs != nullptr && namedAs->store_ && namedAs->store_->nameIs(namedAs->index_, name);
+    const std::uint32_t index =
+            shared ? store().addNamedAs(*namedAs->store_, namedAs->index_, flags) : store().add(name, flags);
     children_.push_back(index);
     return index;
 }

@@ -12,6 +12,7 @@
 #include "source/kx/core/model/content/DynamicFolderAttributes.h"
 #include "source/kx/core/model/content/FileEntryBase.h"
 
+class FileComponent;
 class FileStore;
 
 class FileList : public FileEntryBase, public std::enable_shared_from_this<FileList> {
@@ -43,8 +44,9 @@ public:
     // folder's store.
     std::shared_ptr<FileEntryBase> getChild(int index) const override;
     void sort() override;
-    // Adds a file of that name and flags without an entry for it; its place in the store.
-    std::uint32_t addFile(std::u16string_view name, std::uint32_t flags);
+    // Adds a file of that name and flags without an entry for it; its place in the store. Where
+    // `namedAs` is a file of a folder's store and of that name, the new file's name shares its text.
+    std::uint32_t addFile(std::u16string_view name, std::uint32_t flags, const FileComponent* namedAs = nullptr);
     // The store of the folder's files; made with the first.
     const std::shared_ptr<FileStore>& getFileStore() const { return store_; }
     // The name of a child, and whether it is `name`, without an entry for it.

@@ -30,6 +30,21 @@ std::uint32_t FileStore::addCopy(const FileStore& from, std::uint32_t index)
     return copy;
 }
 
+std::uint32_t FileStore::addNamedAs(const FileStore& from, std::uint32_t index, std::uint32_t flags)
+{
+    const bool sharedThere = (from.state_[index] & kSharedName) != 0;
+    const std::shared_ptr<const Blocks>& blocks = sharedThere ? from.shared_ : from.texts_;
+    if (&from == this || (shared_ && shared_ != blocks))
+        return add(from.name(index), flags);
+    if (flags_.size() >= kMaxFiles)
+        throw std::length_error("FileStore: too many files");
+    shared_ = blocks;
+    names_.push_back(from.names_[index]);
+    flags_.push_back(flags);
+    state_.push_back(kAttached | kSharedName);
+    return static_cast<std::uint32_t>(flags_.size() - 1);
+}
+
 void FileStore::reserve(size_t count)
 {
     names_.reserve(count);
@@ -58,6 +73,7 @@ void FileStore::setName(std::uint32_t index, std::u16string_view name)
     // A source path that ends in the name keeps its whole text.
     const std::u16string path = origPath(index);
     names_[index] = store(name);
+    state_[index] &= static_cast<std::uint8_t>(~kSharedName);
     setOrigPath(index, path);
 }
 
@@ -65,7 +81,7 @@ std::u16string FileStore::origPath(std::uint32_t index) const
 {
     if (index >= origPaths_.size() || origPaths_[index] == kNoText)
         return {};
-    std::u16string path(text(origPaths_[index]));
+    std::u16string path(text(*texts_, origPaths_[index]));
     if ((state_[index] & kPathEndsInName) != 0)
         path += name(index);
     return path;
@@ -95,7 +111,7 @@ void FileStore::setOrigPath(std::uint32_t index, std::u16string_view path)
 
 std::uint32_t FileStore::storeFolderPath(std::u16string_view path)
 {
-    if (lastFolderPath_ == kNoText || !textIs(lastFolderPath_, path))
+    if (lastFolderPath_ == kNoText || !textIs(*texts_, lastFolderPath_, path))
         lastFolderPath_ = store(path);
     return lastFolderPath_;
 }
@@ -128,17 +144,18 @@ std::uint32_t FileStore::store(std::u16string_view text)
     const bool isLong = text.size() >> kShortLengthBits != 0;
     const size_t header = isLong ? 2 : 1;
     const size_t units = header + (narrow ? (text.size() + 1) / 2 : text.size());
-    size_t start = lastBlockUsed_;
-    if (blocks_.empty() || units > lastBlockSize_ - lastBlockUsed_) {
-        if (blocks_.size() >= (size_t(1) << (32 - kBlockBits)) - 1)
+    Blocks& texts = *texts_;
+    size_t start = texts.lastUsed;
+    if (texts.blocks.empty() || units > texts.lastSize - texts.lastUsed) {
+        if (texts.blocks.size() >= (size_t(1) << (32 - kBlockBits)) - 1)
             throw std::length_error("FileStore: too much text");
-        size_t size = blocks_.empty() ? kFirstBlock : std::min(lastBlockSize_ * 2, kLargestBlock);
+        size_t size = texts.blocks.empty() ? kFirstBlock : std::min(texts.lastSize * 2, kLargestBlock);
         size = std::max(size, units);
-        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-        lastBlockSize_ = size;
+        texts.blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        texts.lastSize = size;
         start = 0;
     }
-    char16_t* at = blocks_.back().get() + start;
+    char16_t* at = texts.blocks.back().get() + start;
     at[0] = static_cast<char16_t>((isLong ? kLongText : 0) | (narrow ? kNarrowText : 0) |
                                   (text.size() & ((size_t(1) << kShortLengthBits) - 1)));
     if (isLong)
@@ -151,14 +168,14 @@ std::uint32_t FileStore::store(std::u16string_view text)
         std::copy(text.begin(), text.end(), body);
     }
     // Nothing follows a text in a block of its own: a start there would not fit below kBlockBits.
-    lastBlockUsed_ = lastBlockSize_ > kLargestBlock ? lastBlockSize_ : start + units;
+    texts.lastUsed = texts.lastSize > kLargestBlock ? texts.lastSize : start + units;
     // A text of a block of its own starts it: its start fits below kBlockBits.
-    return static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits | start);
+    return static_cast<std::uint32_t>((texts.blocks.size() - 1) << kBlockBits | start);
 }
 
-FileStore::StoredText FileStore::stored(std::uint32_t place) const
+FileStore::StoredText FileStore::stored(const Blocks& blocks, std::uint32_t place)
 {
-    const char16_t* at = blocks_[place >> kBlockBits].get() + (place & (kLargestBlock - 1));
+    const char16_t* at = blocks.blocks[place >> kBlockBits].get() + (place & (kLargestBlock - 1));
     const bool isLong = (at[0] & kLongText) != 0;
     size_t length = at[0] & ((size_t(1) << kShortLengthBits) - 1);
     if (isLong)
@@ -166,9 +183,9 @@ FileStore::StoredText FileStore::stored(std::uint32_t place) const
     return {at + (isLong ? 2 : 1), length, (at[0] & kNarrowText) != 0};
 }
 
-std::u16string FileStore::text(std::uint32_t place) const
+std::u16string FileStore::text(const Blocks& blocks, std::uint32_t place)
 {
-    const StoredText stored = this->stored(place);
+    const StoredText stored = FileStore::stored(blocks, place);
     if (!stored.narrow)
         return std::u16string(stored.units, stored.length);
     std::u16string text(stored.length, u'\0');
@@ -177,9 +194,9 @@ std::u16string FileStore::text(std::uint32_t place) const
     return text;
 }
 
-bool FileStore::textIs(std::uint32_t place, std::u16string_view other) const
+bool FileStore::textIs(const Blocks& blocks, std::uint32_t place, std::u16string_view other)
 {
-    const StoredText stored = this->stored(place);
+    const StoredText stored = FileStore::stored(blocks, place);
     if (stored.length != other.size())
         return false;
     if (!stored.narrow)

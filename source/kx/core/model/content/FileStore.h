@@ -3,9 +3,11 @@
 // installed items record. A file is a place in the store; what hands out a file entry binds a
 // small entry object to its place (FileComponent), which keeps the store alive.
 // Texts (names, source paths) go into blocks that never move; a text of no character above U+00FF
-// (most names) takes a byte a character. Columns that most folders never fill (source paths, times, versions) are made
-// when a file first sets one. A file leaves its folder by being detached: it keeps its fields, and its folder drops its
-// place at the next FileList::dropReleased.
+// (most names) takes a byte a character. A file may take its name from a file of another store
+// without copying its text: the store then shares that store's blocks (the installed items record
+// names the files of the package they came from). Columns that most folders never fill (source paths, times, versions)
+// are made when a file first sets one. A file leaves its folder by being detached: it keeps its fields, and its folder
+// drops its place at the next FileList::dropReleased.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,9 @@ public:
     std::uint32_t add(std::u16string_view name, std::uint32_t flags);
     // A copy of a file of another store (or of this one), attached.
     std::uint32_t addCopy(const FileStore& from, std::uint32_t index);
+    // A new file of that flags named as the file at `index` of `from`, attached: its name's text
+    // is shared with `from` where this store shares no other store's texts yet, or that one's.
+    std::uint32_t addNamedAs(const FileStore& from, std::uint32_t index, std::uint32_t flags);
     void reserve(size_t count);
     void shrinkToFit();
     size_t size() const { return flags_.size(); }
@@ -37,8 +42,11 @@ public:
     void attach(std::uint32_t index) { state_[index] |= kAttached; }
     void detachAll();
 
-    std::u16string name(std::uint32_t index) const { return text(names_[index]); }
-    bool nameIs(std::uint32_t index, std::u16string_view name) const { return textIs(names_[index], name); }
+    std::u16string name(std::uint32_t index) const { return text(nameBlocks(index), names_[index]); }
+    bool nameIs(std::uint32_t index, std::u16string_view name) const
+    {
+        return textIs(nameBlocks(index), names_[index], name);
+    }
     void setName(std::uint32_t index, std::u16string_view name);
     std::uint32_t flags(std::uint32_t index) const { return flags_[index]; }
     void setFlags(std::uint32_t index, std::uint32_t flags) { flags_[index] = flags; }
@@ -57,6 +65,8 @@ private:
     // The source path is its folder's path (a text shared by the files that follow one another in
     // one source folder) and the file's name: a project's files each have one.
     static constexpr std::uint8_t kPathEndsInName = 0x4;
+    // The name's text is in the blocks shared with another store (shared_).
+    static constexpr std::uint8_t kSharedName = 0x8;
     static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
     // A text is a header unit and its characters, two to a unit (the first in the low byte) when
     // it is narrow. The header: kLongText when the length takes a second unit (its bits from the
@@ -71,12 +81,23 @@ private:
     static constexpr size_t kFirstBlock = 64;                         // units
     static constexpr size_t kLargestBlock = size_t(1) << kBlockBits;  // units
 
+    // Blocks double up to the largest; a text longer than that has a block of its own.
+    struct Blocks {
+        std::vector<std::unique_ptr<char16_t[]>> blocks;
+        size_t lastSize = 0;
+        size_t lastUsed = 0;
+    };
+
     std::uint32_t store(std::u16string_view text);
     // The place of the source folder's path, the last one's again when it is the same.
     std::uint32_t storeFolderPath(std::u16string_view path);
+    const Blocks& nameBlocks(std::uint32_t index) const
+    {
+        return (state_[index] & kSharedName) != 0 ? *shared_ : *texts_;
+    }
     // A stored text as it was given, and whether it equals `other`.
-    std::u16string text(std::uint32_t place) const;
-    bool textIs(std::uint32_t place, std::u16string_view other) const;
+    static std::u16string text(const Blocks& blocks, std::uint32_t place);
+    static bool textIs(const Blocks& blocks, std::uint32_t place, std::u16string_view other);
     struct StoredText {
         const char16_t* units;
         size_t length;
@@ -86,7 +107,7 @@ private:
             return narrow ? static_cast<char16_t>((units[i / 2] >> (i % 2 * 8)) & 0xFF) : units[i];
         }
     };
-    StoredText stored(std::uint32_t place) const;
+    static StoredText stored(const Blocks& blocks, std::uint32_t place);
     // A column made only once some file sets a value other than 0: earlier files read 0.
     void setWide(std::vector<std::uint64_t>& column, std::uint32_t index, std::uint64_t value);
 
@@ -98,8 +119,6 @@ private:
     std::uint32_t lastFolderPath_ = kNoText;
     std::vector<std::uint64_t> times_;     // as long as the last file with a time
     std::vector<std::uint64_t> versions_;  // as long as the last file with a version
-    // Blocks double up to the largest; a text longer than that has a block of its own.
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    size_t lastBlockSize_ = 0;
-    size_t lastBlockUsed_ = 0;
+    std::shared_ptr<Blocks> texts_ = std::make_shared<Blocks>();
+    std::shared_ptr<const Blocks> shared_;  // another store's, whose names some files take
 };
