@@ -92,10 +92,57 @@ bool XmlReader::parse(XmlHandler& handler)
 {
     if (!cursor_)
         return false;
+    return readTags(handler, true);
+}
+
+void XmlReader::begin()
+{
+    pending_.clear();
+    openElements_.clear();
+    cursor_ = end_ = nullptr;
+}
+
+bool XmlReader::feed(XmlHandler& handler, const void* data, size_t length)
+{
+    // A piece after a whole tag is read where it lies; only what it leaves is kept.
+    const bool joined = !pending_.empty();
+    if (joined)
+        pending_.append(static_cast<const char*>(data), length);
+    cursor_ = joined ? pending_.data() : static_cast<const char*>(data);
+    end_ = joined ? cursor_ + pending_.size() : cursor_ + length;
+    const bool read = readTags(handler, false);
+    if (joined)
+        pending_.erase(0, static_cast<size_t>(cursor_ - pending_.data()));
+    else
+        pending_.assign(cursor_, end_);
+    cursor_ = end_ = nullptr;
+    return read;
+}
+
+bool XmlReader::finish(XmlHandler& handler)
+{
+    cursor_ = pending_.data();
+    end_ = cursor_ + pending_.size();
+    const bool read = readTags(handler, true);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    cursor_ = end_ = nullptr;
+    return read;
+}
+
+bool XmlReader::readTags(XmlHandler& handler, bool last)
+{
     for (;;) {
         const char* open = findByte(cursor_, end_, '<');
-        if (!open)
-            return openElements_.empty();
+        if (!open) {
+            if (!last)
+                cursor_ = end_;  // text outside an element's first is not read
+            return !last || openElements_.empty();
+        }
+        if (!last && !whole(open)) {
+            cursor_ = open;
+            return true;
+        }
         bool ok;
         if (open + 1 < end_ && open[1] == '?')
             ok = skipProcessingInstruction(open);
@@ -108,17 +155,39 @@ bool XmlReader::parse(XmlHandler& handler)
     }
 }
 
-bool XmlReader::skipProcessingInstruction(const char* open)
+bool XmlReader::whole(const char* open) const
+{
+    if (open + 1 >= end_)
+        return false;
+    if (open[1] == '?')
+        return processingInstructionEnd(open) != nullptr;
+    const char* close = findByte(open + 1, end_, '>');
+    if (!close)
+        return false;
+    // A start tag's text runs to the next tag.
+    const bool selfClosing = close > open + 1 && close[-1] == '/';
+    return open[1] == '/' || selfClosing || findByte(close + 1, end_, '<') != nullptr;
+}
+
+// The "?>" that ends the processing instruction at `open`; null when none is there.
+const char* XmlReader::processingInstructionEnd(const char* open) const
 {
     for (const char* p = open + 2;; ++p) {
         p = findByte(p, end_, '?');
         if (!p || p + 1 >= end_)
-            return false;
-        if (p[1] == '>') {
-            cursor_ = p + 2;
-            return true;
-        }
+            return nullptr;
+        if (p[1] == '>')
+            return p;
     }
+}
+
+bool XmlReader::skipProcessingInstruction(const char* open)
+{
+    const char* end = processingInstructionEnd(open);
+    if (!end)
+        return false;
+    cursor_ = end + 2;
+    return true;
 }
 
 bool XmlReader::readEndTag(XmlHandler& handler, const char* open)
@@ -175,7 +244,7 @@ bool XmlReader::readStartTag(XmlHandler& handler, const char* open)
         return false;
     if (selfClosing)
         return handler.endElement(name);
-    openElements_.push_back(name);
+    openElements_.emplace_back(name);
     return true;
 }
 

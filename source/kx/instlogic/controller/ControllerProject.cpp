@@ -15,6 +15,7 @@
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
 #include "source/kx/instlogic/archive/ItemMap.h"
 #include "source/kx/instlogic/archive/ItemRecord.h"
+#include "source/kx/instlogic/archive/MemoryEntrySink.h"
 #include "source/kx/instlogic/archive/PayloadArchive.h"
 #include "source/kx/instlogic/controller/ControllerHooks.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
@@ -90,6 +91,45 @@ template <typename Visit> void walkNodes(const std::shared_ptr<Feature>& node, c
         walkNodes(node->getSubFeature(i), visit);
 }
 
+// The project description read as the payload decodes it, never held whole: a project of many
+// thousands of files takes megabytes. It is bound in length as a description held in memory is.
+class ProjectXmlSink : public EntrySink {
+public:
+    explicit ProjectXmlSink(InstallData& project) : reader_(project) { }
+
+    void begin(std::uint64_t size) override
+    {
+        announced_ = size;
+        taken_ = 0;
+    }
+    bool write(DWORD count, const std::uint8_t* bytes) override
+    {
+        const std::uint64_t limit = std::min(announced_, MemoryEntrySink::kMemorySinkLimit);
+        if (count > limit - taken_) {
+            LogPrintf(u"data.xml: longer than its %I64u bytes", limit);
+            return false;
+        }
+        taken_ += count;
+        refused_ = !reader_.feed(bytes, count);
+        return !refused_;
+    }
+    bool end() override { return announced_ == kEntrySizeUnknown || taken_ == announced_; }
+
+    // After the decoding: whether the document read whole.
+    bool finish()
+    {
+        refused_ = !reader_.finish(nullptr);
+        return !refused_;
+    }
+    bool refused() const { return refused_; }
+
+private:
+    InstallDataXmlReader reader_;
+    std::uint64_t announced_ = kEntrySizeUnknown;
+    std::uint64_t taken_ = 0;
+    bool refused_ = false;
+};
+
 }  // namespace
 
 InstallerController::InstallerController(const InstallerOptions& options, std::shared_ptr<HalInterface> halIn,
@@ -116,7 +156,7 @@ std::shared_ptr<Feature> InstallerController::getFeatureRoot() const
     return installData_ ? installData_->getFeatureRoot() : nullptr;
 }
 
-bool InstallerController::readProjectBytes(std::vector<std::uint8_t>& bytes, int& code)
+bool InstallerController::readProject(int& code)
 {
     CString path = payloadArchive_->getPath();
     path.MakeLower();
@@ -125,16 +165,26 @@ bool InstallerController::readProjectBytes(std::vector<std::uint8_t>& bytes, int
         // A "data.xml" beside the resource file stands in for the payload's own, when it reads.
         const CString beside = joinPath(getFolderPath(payloadArchive_->getPath()), u"data.xml");
         const platform::HostFolderAccess ownFiles;
+        std::vector<std::uint8_t> bytes;
         if (halIn_->exists(beside, nullptr) && readWholeFile(halIn_, bytes, beside)) {
             auto scratch = ProjectInstallData::create();
-            if (LoadInstallDataXml(*scratch, bytes, nullptr))
-                return true;
-            bytes.clear();
+            if (LoadInstallDataXml(*scratch, bytes, nullptr)) {
+                if (LoadInstallDataXml(*installData_, bytes, nullptr))
+                    return true;
+                code = ARCHIVE_DAMAGED;
+                return false;
+            }
         }
     }
     if (!payloadArchive_->verifyEntry(u"Data", code))
         return false;
-    if (!payloadArchive_->extractToBuffer(u"Data", bytes)) {
+    ProjectXmlSink sink(*installData_);
+    const bool extracted = payloadArchive_->extractEntry(u"Data", sink);
+    if (sink.refused() || (extracted && !sink.finish())) {
+        code = ARCHIVE_DAMAGED;
+        return false;
+    }
+    if (!extracted) {
         code = ARCHIVE_ENTRY_NOT_FOUND;
         return false;
     }
@@ -157,15 +207,11 @@ bool InstallerController::loadProject(const CString& archivePath, int& code)
     if (payloadArchive_->getEntryCount() == 0)
         DBGCHK("");
 
-    std::vector<std::uint8_t> bytes;
-    if (!readProjectBytes(bytes, code)) {
+    if (!readProject(code)) {
         LogPrintf(u"The payload's project description is missing or damaged (%d)", code);
         return false;
     }
-    if (!LoadInstallDataXml(*installData_, bytes, nullptr)) {
-        code = ARCHIVE_DAMAGED;
-        return false;
-    }
+    std::vector<std::uint8_t> bytes;
     if (!payloadArchive_->extractToBuffer(u"InstallerInfo", bytes)) {
         LogPrintf(u"The payload's installer configuration is missing");
         code = ARCHIVE_ENTRY_NOT_FOUND;

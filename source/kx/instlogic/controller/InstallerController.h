@@ -535,7 +535,7 @@ private:
     // ---- spine ----
     void createSpineMembers();
     void createPageMembers();
-    bool readProjectBytes(std::vector<std::uint8_t>& bytes, int& code);
+    bool readProject(int& code);
 
     InstallerOptions options_;
     std::map<CString, std::shared_ptr<Requirement>> requirements_;
