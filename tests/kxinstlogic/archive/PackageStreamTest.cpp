@@ -8,6 +8,7 @@
 #include "kxinstlogic/PackageTestSupport.h"
 #include "source/kx/core/model/registry/RegistryKey.h"
 #include "source/kx/instlogic/archive/FeaturePackageSink.h"
+#include "source/kx/instlogic/archive/LittleEndian.h"
 #include "source/kx/instlogic/archive/PackageItemXml.h"
 #include "source/kx/instlogic/controller/HalPathContext.h"
 #include "source/kx/instlogic/controller/InstallerController.h"
@@ -112,6 +113,37 @@ TEST_F(PackageStream, AnyPiecesGiveTheSameTreeFilesAndItems)
         EXPECT_TRUE(pieceSink.write(0, nullptr));
         EXPECT_EQ(feature->getShortcutCount(), 1);
     }
+}
+
+// The header of many files is read as it comes, not held until it is whole: after half of it the
+// tree holds the files whose items have come, and the rest reads on from the item it cut.
+TEST_F(PackageStream, AHeaderIsReadAsItComes)
+{
+    StreamWriter writer;
+    writer.folder(u"<TARGETDIR>", 200);
+    for (int i = 0; i < 200; ++i) {
+        const std::string number = std::to_string(i);
+        std::u16string name = u"file";
+        name += static_cast<char16_t>(u'A' + i % 26);
+        name.append(number.begin(), number.end());
+        // Some items carry an extension block longer than a piece.
+        writer.file(name + u".txt", number, 0, kFileTime, 0, i % 7 == 0 ? std::string(300, 'x') : std::string());
+    }
+    const std::string stream = writer.finish();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    const size_t headerLength = static_cast<size_t>(loadLe64(bytes));
+    sink.disablePathExpansion();
+    sink.begin(stream.size());
+    ASSERT_TRUE(sink.write(static_cast<DWORD>(headerLength / 2), bytes));
+    const auto top = sink.getFeature()->getContentTree()->getChild(0);
+    const int early = top->getChildCount();
+    EXPECT_GT(early, 50);
+    EXPECT_LT(early, 200);
+    ASSERT_TRUE(sink.write(static_cast<DWORD>(stream.size() - headerLength / 2), bytes + headerLength / 2));
+    EXPECT_TRUE(sink.end());
+    ASSERT_EQ(top->getChildCount(), 200);
+    EXPECT_EQ(sink.getWrittenFiles().size(), 200u);
+    EXPECT_EQ(device.read(u"\\Out\\TARGETDIR\\fileZ25.txt"), "25");
 }
 
 TEST_F(PackageStream, EveryKindOfItemRecordReachesTheFeature)

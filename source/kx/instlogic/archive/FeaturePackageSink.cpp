@@ -42,7 +42,7 @@ FeaturePackageSink::~FeaturePackageSink() = default;
 
 void FeaturePackageSink::begin(std::uint64_t size)
 {
-    if (headerRead_ || !headerBuffer_.empty() || !records_.empty())
+    if (headerRead_ || header_ || !lengthField_.empty() || !records_.empty())
         reset();
     announced_ = size;
     headerRead_ = false;
@@ -60,21 +60,20 @@ bool FeaturePackageSink::takeHeaderLength(std::uint64_t length)
     return true;
 }
 
-bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
+bool FeaturePackageSink::finishHeader()
 {
-    // The records read before stay until this header is read whole: the written files' names are
-    // read from their nodes.
-    PackageRecords records;
-    if (!readPackageHeader(bytes, headerLength_, *feature_->getContentTree(), records))
+    if (!header_->complete())
         return false;
-    // A resume passes over the same package's leading records; files written from another stream
-    // keep their whole paths.
+    header_.reset();
+    // The records read before stay until this header is read whole: the written files' names are
+    // read from their nodes. A resume passes over the same package's leading records; files
+    // written from another stream keep their whole paths.
     if (skipCount_ == 0)
         written_.keepWholePaths(records_);
-    records_ = std::move(records);
+    records_ = std::move(nextRecords_);
+    nextRecords_.clear();
     headerRead_ = true;
-    headerBuffer_.clear();
-    headerBuffer_.shrink_to_fit();
+    lengthField_.clear();
     // The written files' list takes its room once: it may hold many thousands of files.
     const auto files = std::count_if(records_.begin(), records_.end(),
                                      [](const PackageRecord& record) { return record.type() == PACKAGE_ITEM_FILE; });
@@ -85,30 +84,27 @@ bool FeaturePackageSink::parseHeader(const std::uint8_t* bytes)
 bool FeaturePackageSink::collectHeader(DWORD count, const std::uint8_t* bytes, DWORD& used)
 {
     used = 0;
-    if (headerBuffer_.empty() && count >= 8) {
-        if (!takeHeaderLength(loadLe64(bytes)))
+    // The header is read as it comes, never held whole: that of many thousands of files takes
+    // megabytes. Its length field may come in pieces too; the reader gets it with the rest.
+    while (!header_ && used < count) {
+        lengthField_.push_back(bytes[used++]);
+        if (lengthField_.size() < 8)
+            continue;
+        if (!takeHeaderLength(loadLe64(lengthField_.data())))
             return false;
-        if (headerLength_ <= count) {
-            used = static_cast<DWORD>(headerLength_);
-            return parseHeader(bytes);
-        }
+        header_ = std::make_unique<PackageHeaderReader>(headerLength_, *feature_->getContentTree(), nextRecords_);
+        if (!header_->read(lengthField_.data(), lengthField_.size()))
+            return false;
+        headerTaken_ = lengthField_.size();
     }
-    while (used < count && !headerRead_) {
-        // The header of many thousands of files takes megabytes and comes in many pieces: its room
-        // is taken once, at its size, rather than grown to up to twice that while the package's
-        // tree is being read from it.
-        if (headerLength_ != 0 && headerBuffer_.capacity() < headerLength_)
-            headerBuffer_.reserve(static_cast<size_t>(headerLength_));
-        const size_t wanted = headerLength_ == 0 ? 8 : static_cast<size_t>(headerLength_);
-        const DWORD take = static_cast<DWORD>(std::min<size_t>(count - used, wanted - headerBuffer_.size()));
-        headerBuffer_.insert(headerBuffer_.end(), bytes + used, bytes + used + take);
-        used += take;
-        if (headerLength_ == 0 && headerBuffer_.size() == 8 && !takeHeaderLength(loadLe64(headerBuffer_.data())))
-            return false;
-        if (headerLength_ != 0 && headerBuffer_.size() == headerLength_ && !parseHeader(headerBuffer_.data()))
-            return false;
-    }
-    return true;
+    if (!header_)
+        return true;
+    const DWORD take = static_cast<DWORD>(std::min<std::uint64_t>(count - used, headerLength_ - headerTaken_));
+    if (take > 0 && !header_->read(bytes + used, take))
+        return false;
+    used += take;
+    headerTaken_ += take;
+    return headerTaken_ < headerLength_ || finishHeader();
 }
 
 bool FeaturePackageSink::write(DWORD count, const std::uint8_t* bytes)
@@ -325,9 +321,12 @@ void FeaturePackageSink::prepareResume(DWORD& bytes)
 
 void FeaturePackageSink::reset()
 {
+    header_.reset();
+    nextRecords_.clear();
     headerLength_ = 0;
+    headerTaken_ = 0;
     headerRead_ = false;
-    headerBuffer_.clear();
+    lengthField_.clear();
     for (auto& document : documents_)
         document.clear();
     // The written files' names are read from their records' nodes until the next header is read.

@@ -1,5 +1,5 @@
-// Unpacks a feature package stream while it is being decoded: the header becomes a new feature's
-// content tree and a table of records; folders and files are created through a PackageTarget,
+// Unpacks a feature package stream while it is being decoded: the header, read as it comes,
+// becomes a new feature's content tree and a table of records; folders and files are created through a PackageTarget,
 // each file's Adler-32 computed on the way; the XML item records are collected and read into the
 // feature once the last record is complete. Every file written completely is remembered, so that
 // a failed copy can be undone (discardWritten) or resumed after the last intact file
@@ -14,6 +14,7 @@
 #include "source/kx/core/hal/HalInterface.h"
 #include "source/kx/core/model/entries/Feature.h"
 #include "source/kx/instlogic/archive/EntrySink.h"
+#include "source/kx/instlogic/archive/PackageHeaderReader.h"
 #include "source/kx/instlogic/archive/PackageRecord.h"
 #include "source/kx/instlogic/archive/PackageTarget.h"
 #include "zellibs/zelutils/digest/Adler32.h"
@@ -66,7 +67,8 @@ private:
     // Header length, collection and parsing; `used` gets the bytes taken from this piece.
     bool collectHeader(DWORD count, const std::uint8_t* bytes, DWORD& used);
     bool takeHeaderLength(std::uint64_t length);
-    bool parseHeader(const std::uint8_t* bytes);
+    // The header was read whole: its records take the place of the last ones.
+    bool finishHeader();
     bool processRecord(const PackageRecord& record, const std::uint8_t* bytes, DWORD count);
     bool writeFileBytes(const PackageRecord& record, const std::uint8_t* bytes, DWORD count);
     bool resolvePath(const FileEntryBase& node, CString& path);
@@ -92,9 +94,12 @@ private:
     std::shared_ptr<Feature> feature_;
     std::uint64_t announced_ = 0;
     std::uint64_t headerLength_ = 0;
-    std::vector<std::uint8_t> headerBuffer_;
+    std::uint64_t headerTaken_ = 0;
+    std::vector<std::uint8_t> lengthField_;  // the header's length field, while it comes
     bool headerRead_ = false;
     PackageRecords records_;
+    PackageRecords nextRecords_;                   // of the header being read
+    std::unique_ptr<PackageHeaderReader> header_;  // while the header is read
     std::uint32_t current_ = 0;
     std::uint64_t done_ = 0;
     std::uint32_t skipCount_ = 0;

@@ -49,13 +49,26 @@ CString escapedName(const CString& name)
     return escaped;
 }
 
-// The header's bytes, read front to back; every read is checked against what is left.
+// The header's bytes at hand, read front to back; every read is checked against them. A read past
+// them fails, and is `starved` when it would fit in what is left of the header: the item it is
+// part of is read again once more of the header has come.
 class HeaderCursor {
 public:
-    HeaderCursor(const std::uint8_t* bytes, std::uint64_t length) : bytes_(bytes), length_(length) { }
+    // `after` is what is left of the header after these bytes.
+    HeaderCursor(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t after)
+        : bytes_(bytes), length_(length), after_(after)
+    {
+    }
 
-    bool has(std::uint64_t count) const { return count <= length_ - position_; }
-    std::uint64_t left() const { return length_ - position_; }
+    std::uint64_t position() const { return position_; }
+    void rewind(std::uint64_t position)
+    {
+        position_ = position;
+        starved_ = false;
+    }
+    bool starved() const { return starved_; }
+    // What is left of the header from here.
+    std::uint64_t left() const { return length_ - position_ + after_; }
     bool u16(std::uint16_t& value) { return take(2) && (value = loadLe16(last_), true); }
     bool u32(std::uint32_t& value) { return take(4) && (value = loadLe32(last_), true); }
     bool u64(std::uint64_t& value) { return take(8) && (value = loadLe64(last_), true); }
@@ -75,8 +88,10 @@ public:
 private:
     bool take(std::uint64_t count)
     {
-        if (!has(count))
+        if (count > length_ - position_) {
+            starved_ = count <= left();
             return false;
+        }
         last_ = bytes_ + position_;
         position_ += count;
         return true;
@@ -84,127 +99,11 @@ private:
 
     const std::uint8_t* bytes_;
     std::uint64_t length_;
+    std::uint64_t after_;
     std::uint64_t position_ = 0;
     const std::uint8_t* last_ = nullptr;
+    bool starved_ = false;
 };
-
-class HeaderItems {
-public:
-    HeaderItems(HeaderCursor& cursor, PackageRecords& records) : in_(cursor), records_(records) { }
-
-    // Reads items into `folder` until an end item or, below the top, `count` children; `ended`
-    // tells that an end item was read, which ends the whole list wherever it stands.
-    bool readItems(FileList& folder, int depth, std::uint64_t count, bool& ended);
-
-private:
-    bool readItem(FileList& folder, int depth, std::uint32_t type, bool& ended);
-    bool readFile(FileList& folder, int depth);
-    bool readFolder(FileList& folder, int depth, bool& ended);
-    bool readName(int depth, CString& name);
-    bool skipExtensions();
-    bool fail(const char* what)
-    {
-        LogFailureReason(u"Package header: %hs", what);
-        return false;
-    }
-
-    HeaderCursor& in_;
-    PackageRecords& records_;
-};
-
-bool HeaderItems::readItems(FileList& folder, int depth, std::uint64_t count, bool& ended)
-{
-    for (std::uint64_t done = 0; depth == 0 || done < count; ++done) {
-        std::uint32_t type = 0;
-        if (!in_.u32(type))
-            return fail("the item list runs past the header");
-        if (type == PACKAGE_ITEM_END || type == PACKAGE_ITEM_END_ALT) {
-            ended = true;
-            return true;
-        }
-        if (!readItem(folder, depth, type, ended))
-            return false;
-        if (ended)
-            return true;
-    }
-    return true;
-}
-
-bool HeaderItems::readItem(FileList& folder, int depth, std::uint32_t type, bool& ended)
-{
-    if (type == PACKAGE_ITEM_FILE)
-        return readFile(folder, depth);
-    if (type == PACKAGE_ITEM_FOLDER)
-        return readFolder(folder, depth, ended);
-    std::uint64_t size = 0;
-    if (!in_.u64(size))
-        return fail("an item record runs past the header");
-    records_.push_back(PackageRecord::other(type, size));
-    return true;
-}
-
-bool HeaderItems::readName(int depth, CString& name)
-{
-    if (!in_.name(name))
-        return fail("a name runs past the header");
-    if (isPlainPackageName(name) || (depth == 0 && isPackageTokenName(name)))
-        return true;
-    LogFailureReason(u"Package header: the name \"%s\" is refused", escapedName(name).GetString());
-    return false;
-}
-
-bool HeaderItems::skipExtensions()
-{
-    for (;;) {
-        std::uint32_t tag = 0, length = 0;
-        if (!in_.u32(tag))
-            return fail("an extension block runs past the header");
-        if (tag == 0)
-            return true;
-        if (!in_.u32(length) || !in_.skip(length))
-            return fail("an extension block runs past the header");
-    }
-}
-
-bool HeaderItems::readFile(FileList& folder, int depth)
-{
-    CString name;
-    std::uint32_t flags = 0;
-    std::uint64_t size = 0, time = 0, version = 0;
-    if (!readName(depth, name))
-        return false;
-    if (!in_.u32(flags) || !in_.u64(size) || !in_.u64(time) || !in_.u64(version))
-        return fail("a file item runs past the header");
-    if (!skipExtensions())
-        return false;
-    const std::uint32_t at = folder.addFile(name.str(), flags);
-    const std::shared_ptr<FileStore>& files = folder.getFileStore();
-    files->setLastWriteTime(at, time);
-    files->setFileVersion(at, version);
-    records_.push_back(PackageRecord::file(files, at, size));
-    return true;
-}
-
-bool HeaderItems::readFolder(FileList& folder, int depth, bool& ended)
-{
-    if (depth >= kMaxPackageDepth)
-        return fail("folders nest too deep");
-    CString name;
-    std::uint32_t flags = 0, children = 0;
-    if (!readName(depth, name))
-        return false;
-    if (!in_.u32(flags) || !in_.u32(children))
-        return fail("a folder item runs past the header");
-    if (!skipExtensions())
-        return false;
-    auto child = FileList::create(name);
-    child->setFlags(flags);
-    // The folder's list takes its room once, no more than what is left of the header can hold.
-    child->reserveChildren(static_cast<size_t>(std::min<std::uint64_t>(children, in_.left() / kMinChildItem)));
-    folder.addChild(child);
-    records_.push_back(PackageRecord::folder(child));
-    return readItems(*child, depth + 1, children, ended);
-}
 
 }  // namespace
 
@@ -237,20 +136,239 @@ bool isPackageTokenName(const CString& name)
     return true;
 }
 
-bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree, PackageRecords& records)
-{
-    HeaderCursor in(bytes, length);
-    std::uint64_t declared = 0;
-    std::uint32_t version = 0;
-    if (!in.u64(declared) || declared != length) {
-        LogFailureReason(u"Package header: its length field does not match %I64u bytes", length);
+// The items of a header as they come: a stack of the folders being filled, each with the count of
+// children still to come (the top level's runs to the end item).
+class PackageHeaderReader::Items {
+public:
+    Items(std::uint64_t length, FileList& tree, PackageRecords& records) : length_(length), records_(records)
+    {
+        levels_.push_back({&tree, 0, false});
+    }
+
+    bool read(const std::uint8_t* bytes, size_t count);
+    bool complete() const { return !failed_ && ended_ && received_ == length_; }
+
+private:
+    struct Level {
+        FileList* folder;  // held by the tree
+        std::uint64_t left;
+        bool counted;
+    };
+
+    // Reads the whole items `in` holds; false for a failure, not for bytes still to come.
+    bool readFrom(HeaderCursor& in);
+    // The length field and the version, once they have come.
+    bool readStart(HeaderCursor& in);
+    bool readItem(HeaderCursor& in);
+    bool readFile(HeaderCursor& in, FileList& folder, int depth);
+    bool readFolder(HeaderCursor& in, int depth, std::shared_ptr<FileList>& child, std::uint32_t& children);
+    bool readName(HeaderCursor& in, int depth, CString& name);
+    bool skipExtensions(HeaderCursor& in);
+    static bool fail(const HeaderCursor& in, const char* what)
+    {
+        if (!in.starved())
+            LogFailureReason(u"Package header: %hs", what);
         return false;
     }
-    if (!in.u32(version) || version > kMaxPackageVersion) {
+
+    std::uint64_t length_;
+    std::uint64_t received_ = 0;
+    PackageRecords& records_;
+    std::vector<Level> levels_;
+    std::vector<std::uint8_t> pending_;  // the start of an item that is not whole yet
+    bool started_ = false;               // the length field and the version were read
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+bool PackageHeaderReader::Items::read(const std::uint8_t* bytes, size_t count)
+{
+    if (failed_)
+        return false;
+    if (count > length_ - received_) {
+        LogFailureReason(u"Package header: more than its %I64u bytes", length_);
+        failed_ = true;
+        return false;
+    }
+    received_ += count;
+    if (ended_)
+        return true;  // what follows the end item is not read
+    // A piece is read where it lies; only what it leaves of an item that is not whole is kept.
+    const bool joined = !pending_.empty();
+    if (joined)
+        pending_.insert(pending_.end(), bytes, bytes + count);
+    HeaderCursor in(joined ? pending_.data() : bytes, joined ? pending_.size() : count, length_ - received_);
+    if (!readFrom(in)) {
+        failed_ = true;
+        pending_ = {};
+        return false;
+    }
+    const auto used = static_cast<std::ptrdiff_t>(in.position());
+    if (ended_)
+        pending_ = {};
+    else if (joined)
+        pending_.erase(pending_.begin(), pending_.begin() + used);
+    else
+        pending_.assign(bytes + used, bytes + count);
+    return true;
+}
+
+bool PackageHeaderReader::Items::readFrom(HeaderCursor& in)
+{
+    if (!started_ && !readStart(in))
+        return false;
+    while (started_ && !ended_) {
+        // A folder whose children have all come is done.
+        while (levels_.size() > 1 && levels_.back().left == 0)
+            levels_.pop_back();
+        const std::uint64_t start = in.position();
+        if (readItem(in))
+            continue;
+        if (!in.starved())
+            return false;
+        in.rewind(start);
+        return true;
+    }
+    return true;
+}
+
+bool PackageHeaderReader::Items::readStart(HeaderCursor& in)
+{
+    std::uint64_t declared = 0;
+    std::uint32_t version = 0;
+    const bool lengthRead = in.u64(declared);
+    const bool versionRead = lengthRead && in.u32(version);
+    if (in.starved()) {
+        in.rewind(0);
+        return true;  // read again with more of the header
+    }
+    if (!lengthRead || declared != length_) {
+        LogFailureReason(u"Package header: its length field does not match %I64u bytes", length_);
+        return false;
+    }
+    if (!versionRead || version > kMaxPackageVersion) {
         LogFailureReason(u"Package header: version %u is not supported", version);
         return false;
     }
-    HeaderItems items(in, records);
-    bool ended = false;
-    return items.readItems(tree, 0, 0, ended);
+    started_ = true;
+    return true;
+}
+
+bool PackageHeaderReader::Items::readItem(HeaderCursor& in)
+{
+    std::uint32_t type = 0;
+    if (!in.u32(type))
+        return fail(in, "the item list runs past the header");
+    if (type == PACKAGE_ITEM_END || type == PACKAGE_ITEM_END_ALT) {
+        ended_ = true;  // wherever it stands, an end item ends the whole list
+        return true;
+    }
+    const int depth = static_cast<int>(levels_.size()) - 1;
+    std::shared_ptr<FileList> child;
+    std::uint32_t children = 0;
+    if (type == PACKAGE_ITEM_FILE) {
+        if (!readFile(in, *levels_.back().folder, depth))
+            return false;
+    } else if (type == PACKAGE_ITEM_FOLDER) {
+        if (!readFolder(in, depth, child, children))
+            return false;
+    } else {
+        std::uint64_t size = 0;
+        if (!in.u64(size))
+            return fail(in, "an item record runs past the header");
+        records_.push_back(PackageRecord::other(type, size));
+    }
+    if (levels_.back().counted)
+        --levels_.back().left;
+    if (child)
+        levels_.push_back({child.get(), children, true});
+    return true;
+}
+
+bool PackageHeaderReader::Items::readName(HeaderCursor& in, int depth, CString& name)
+{
+    if (!in.name(name))
+        return fail(in, "a name runs past the header");
+    if (isPlainPackageName(name) || (depth == 0 && isPackageTokenName(name)))
+        return true;
+    LogFailureReason(u"Package header: the name \"%s\" is refused", escapedName(name).GetString());
+    return false;
+}
+
+bool PackageHeaderReader::Items::skipExtensions(HeaderCursor& in)
+{
+    for (;;) {
+        std::uint32_t tag = 0, length = 0;
+        if (!in.u32(tag))
+            return fail(in, "an extension block runs past the header");
+        if (tag == 0)
+            return true;
+        if (!in.u32(length) || !in.skip(length))
+            return fail(in, "an extension block runs past the header");
+    }
+}
+
+// A file's fields take their place in its folder once the whole item has come.
+bool PackageHeaderReader::Items::readFile(HeaderCursor& in, FileList& folder, int depth)
+{
+    CString name;
+    std::uint32_t flags = 0;
+    std::uint64_t size = 0, time = 0, version = 0;
+    if (!readName(in, depth, name))
+        return false;
+    if (!in.u32(flags) || !in.u64(size) || !in.u64(time) || !in.u64(version))
+        return fail(in, "a file item runs past the header");
+    if (!skipExtensions(in))
+        return false;
+    const std::uint32_t at = folder.addFile(name.str(), flags);
+    const std::shared_ptr<FileStore>& files = folder.getFileStore();
+    files->setLastWriteTime(at, time);
+    files->setFileVersion(at, version);
+    records_.push_back(PackageRecord::file(files, at, size));
+    return true;
+}
+
+bool PackageHeaderReader::Items::readFolder(HeaderCursor& in, int depth, std::shared_ptr<FileList>& child,
+                                            std::uint32_t& children)
+{
+    if (depth >= kMaxPackageDepth)
+        return fail(in, "folders nest too deep");
+    CString name;
+    std::uint32_t flags = 0;
+    if (!readName(in, depth, name))
+        return false;
+    if (!in.u32(flags) || !in.u32(children))
+        return fail(in, "a folder item runs past the header");
+    if (!skipExtensions(in))
+        return false;
+    child = FileList::create(name);
+    child->setFlags(flags);
+    // The folder's list takes its room once, no more than what is left of the header can hold.
+    child->reserveChildren(static_cast<size_t>(std::min<std::uint64_t>(children, in.left() / kMinChildItem)));
+    levels_.back().folder->addChild(child);
+    records_.push_back(PackageRecord::folder(child));
+    return true;
+}
+
+PackageHeaderReader::PackageHeaderReader(std::uint64_t length, FileList& tree, PackageRecords& records)
+    : items_(std::make_unique<Items>(length, tree, records))
+{
+}
+
+PackageHeaderReader::~PackageHeaderReader() = default;
+
+bool PackageHeaderReader::read(const std::uint8_t* bytes, size_t count)
+{
+    return items_->read(bytes, count);
+}
+
+bool PackageHeaderReader::complete() const
+{
+    return items_->complete();
+}
+
+bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree, PackageRecords& records)
+{
+    PackageHeaderReader reader(length, tree, records);
+    return reader.read(bytes, static_cast<size_t>(length)) && reader.complete();
 }

@@ -8,7 +8,9 @@
 // log can record as it is: no U+FFFE, U+FFFF or unpaired surrogate. Folders nest at most kMaxPackageDepth deep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "source/kx/core/model/content/FileList.h"
@@ -18,13 +20,33 @@ constexpr std::uint32_t kMaxPackageVersion = 5;
 constexpr int kMaxPackageDepth = 64;
 // The smallest header: its length, the version and an end item.
 constexpr std::uint64_t kMinPackageHeader = 16;
-// Headers are held whole in memory; the shipped ones take some tens of kilobytes.
+// The shipped headers take some tens of kilobytes; one of many thousands of files some megabytes.
 constexpr std::uint64_t kMaxPackageHeader = 16u << 20;
 
-// `bytes` holds the whole header (`length` bytes, its own length field first). The top-level
-// items go into `tree`, the records are appended in stream order. False, with the reason
-// logged, for a length field that differs from `length`, a version above 5, an item list that
-// runs past the header, an unsafe name or too deep a nesting.
+// Reads a header as its bytes come, never holding it whole: what a piece leaves of an item that
+// is not whole yet is kept for the next piece. The top-level items go into the tree, the records
+// are appended in stream order, each once its item is whole.
+class PackageHeaderReader {
+public:
+    // `length` is the header's, its own length field included.
+    PackageHeaderReader(std::uint64_t length, FileList& tree, PackageRecords& records);
+    ~PackageHeaderReader();
+    PackageHeaderReader(const PackageHeaderReader&) = delete;
+    PackageHeaderReader& operator=(const PackageHeaderReader&) = delete;
+
+    // The header's next bytes, no more than are left of it. False, with the reason logged, for a
+    // length field that differs from the length, a version above 5, an item list that runs past
+    // the header, an unsafe name or too deep a nesting; a false read ends the header.
+    bool read(const std::uint8_t* bytes, size_t count);
+    // Every byte of the header was read, and its item list with it.
+    bool complete() const;
+
+private:
+    class Items;
+    std::unique_ptr<Items> items_;
+};
+
+// The same for a header held whole (`length` bytes in `bytes`).
 bool readPackageHeader(const std::uint8_t* bytes, std::uint64_t length, FileList& tree, PackageRecords& records);
 
 // True for a name the package may give an entry below its top level.
