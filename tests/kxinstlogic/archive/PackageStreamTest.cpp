@@ -146,6 +146,53 @@ TEST_F(PackageStream, AHeaderIsReadAsItComes)
     EXPECT_EQ(device.read(u"\\Out\\TARGETDIR\\fileZ25.txt"), "25");
 }
 
+// A package's files take their names' texts from the project's tree of the feature, in the
+// package's order or another, and keep them once that tree has gone; a file the project lacks,
+// or a folder that is a file there, names itself.
+TEST_F(PackageStream, FileNamesSharedWithTheProjectReadBackAfterItHasGone)
+{
+    auto project = FileList::create();
+    auto top = FileList::create(CString(u"<TARGETDIR>"));
+    project->addChild(top);
+    auto sub = FileList::create(CString(u"sub"));
+    top->addChild(sub);
+    sub->addFile(u"x.dat", 0);
+    for (const char16_t* name : {u"c.txt", u"a.txt", u"b.txt", u"other"})
+        top->addFile(name, 0);
+    const std::string stream = StreamWriter()
+                                       .folder(u"<TARGETDIR>", 6)
+                                       .folder(u"sub", 1)
+                                       .file(u"x.dat", "x")
+                                       .folder(u"other", 1)
+                                       .file(u"inner.txt", "i")
+                                       .file(u"a.txt", "a")
+                                       .file(u"b.txt", "b")
+                                       .file(u"c.txt", "c")
+                                       .file(u"z.txt", "z")
+                                       .finish();
+    sink.disablePathExpansion();
+    sink.shareNamesWith(project);
+    ASSERT_TRUE(feed(sink, stream, 7));
+    ASSERT_TRUE(sink.end());
+    sink.shareNamesWith(nullptr);
+    project.reset();
+    top.reset();
+    sub.reset();
+
+    const auto tree = sink.getFeature()->getContentTree()->getChild(0);
+    ASSERT_EQ(tree->getChildCount(), 6);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < tree->getChildCount(); ++i)
+        names.push_back(tree->getChild(i)->getName().str());
+    EXPECT_EQ(names, (std::vector<std::u16string> {u"sub", u"other", u"a.txt", u"b.txt", u"c.txt", u"z.txt"}));
+    EXPECT_EQ(tree->getChild(0)->getChild(0)->getName(), CString(u"x.dat"));
+    EXPECT_EQ(tree->getChild(1)->getChild(0)->getName(), CString(u"inner.txt"));
+    const WrittenFiles& written = sink.getWrittenFiles();
+    ASSERT_EQ(written.size(), 6u);
+    EXPECT_EQ(written.path(0, sink.getRecords()), CString(u"x.dat"));
+    EXPECT_EQ(written.path(3, sink.getRecords()), CString(u"b.txt"));
+}
+
 TEST_F(PackageStream, EveryKindOfItemRecordReachesTheFeature)
 {
     const std::string stream =

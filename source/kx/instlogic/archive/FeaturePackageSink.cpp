@@ -92,7 +92,8 @@ bool FeaturePackageSink::collectHeader(DWORD count, const std::uint8_t* bytes, D
             continue;
         if (!takeHeaderLength(loadLe64(lengthField_.data())))
             return false;
-        header_ = std::make_unique<PackageHeaderReader>(headerLength_, *feature_->getContentTree(), nextRecords_);
+        header_ = std::make_unique<PackageHeaderReader>(headerLength_, *feature_->getContentTree(), nextRecords_,
+                                                        names_.get());
         if (!header_->read(lengthField_.data(), lengthField_.size()))
             return false;
         headerTaken_ = lengthField_.size();

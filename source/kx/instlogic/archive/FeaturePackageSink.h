@@ -40,6 +40,9 @@ public:
     // outside any folder (its path comes with it); the file's fields stay in its folder's store,
     // where its record reads the written file's name.
     void releaseFileNodes() { releaseNodes_ = true; }
+    // The package's files take the texts of their names from the project's tree of the feature the
+    // package was made from, where it names them alike (a package may hold many thousands of files).
+    void shareNamesWith(std::shared_ptr<const FileList> tree) { names_ = std::move(tree); }
 
     // A second stream into the same sink without a reset starts from a new feature.
     void begin(std::uint64_t size) override;
@@ -86,6 +89,7 @@ private:
     HalInterface& hal_;
     bool expandPaths_ = true;
     bool releaseNodes_ = false;
+    std::shared_ptr<const FileList> names_;
     // The folder whose children were last released, and how many since its list was last pruned:
     // files come folder by folder, and a list is pruned once half of it is released.
     std::shared_ptr<FileList> releasingFrom_;

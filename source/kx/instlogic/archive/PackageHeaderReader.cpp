@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "source/kx/core/model/content/ChildNameTable.h"
 #include "source/kx/core/model/content/FileList.h"
 #include "source/kx/core/model/content/FileStore.h"
 #include "source/kx/instlogic/archive/LittleEndian.h"
@@ -140,9 +141,10 @@ bool isPackageTokenName(const CString& name)
 // children still to come (the top level's runs to the end item).
 class PackageHeaderReader::Items {
 public:
-    Items(std::uint64_t length, FileList& tree, PackageRecords& records) : length_(length), records_(records)
+    Items(std::uint64_t length, FileList& tree, PackageRecords& records, const FileList* names)
+        : length_(length), records_(records)
     {
-        levels_.push_back({&tree, 0, false});
+        levels_.push_back({&tree, 0, false, names, 0, nullptr});
     }
 
     bool read(const std::uint8_t* bytes, size_t count);
@@ -153,15 +155,23 @@ private:
         FileList* folder;  // held by the tree
         std::uint64_t left;
         bool counted;
+        const FileList* names = nullptr;         // the folder of the tree of names alike, held by that tree
+        int namesNext = 0;                       // where the next item's name is looked for first
+        std::unique_ptr<ChildNameTable> byName;  // that folder's children, once an item came out of order
     };
+
+    // The place of `name` among the children of the level's folder of names alike, looked for
+    // where the last one was found first (the project lists a folder as its package does once
+    // it is saved), else by name; -1 when none is of that name.
+    static int nameAlike(Level& level, const CString& name);
 
     // Reads the whole items `in` holds; false for a failure, not for bytes still to come.
     bool readFrom(HeaderCursor& in);
     // The length field and the version, once they have come.
     bool readStart(HeaderCursor& in);
     bool readItem(HeaderCursor& in);
-    bool readFile(HeaderCursor& in, FileList& folder, int depth);
-    bool readFolder(HeaderCursor& in, int depth, std::shared_ptr<FileList>& child, std::uint32_t& children);
+    bool readFile(HeaderCursor& in, int depth);
+    bool readFolder(HeaderCursor& in, int depth, Level& child);
     bool readName(HeaderCursor& in, int depth, CString& name);
     bool skipExtensions(HeaderCursor& in);
     static bool fail(const HeaderCursor& in, const char* what)
@@ -264,13 +274,12 @@ bool PackageHeaderReader::Items::readItem(HeaderCursor& in)
         return true;
     }
     const int depth = static_cast<int>(levels_.size()) - 1;
-    std::shared_ptr<FileList> child;
-    std::uint32_t children = 0;
+    Level child {nullptr, 0, true, nullptr, 0, nullptr};
     if (type == PACKAGE_ITEM_FILE) {
-        if (!readFile(in, *levels_.back().folder, depth))
+        if (!readFile(in, depth))
             return false;
     } else if (type == PACKAGE_ITEM_FOLDER) {
-        if (!readFolder(in, depth, child, children))
+        if (!readFolder(in, depth, child))
             return false;
     } else {
         std::uint64_t size = 0;
@@ -280,8 +289,8 @@ bool PackageHeaderReader::Items::readItem(HeaderCursor& in)
     }
     if (levels_.back().counted)
         --levels_.back().left;
-    if (child)
-        levels_.push_back({child.get(), children, true});
+    if (child.folder)
+        levels_.push_back(std::move(child));
     return true;
 }
 
@@ -309,7 +318,7 @@ bool PackageHeaderReader::Items::skipExtensions(HeaderCursor& in)
 }
 
 // A file's fields take their place in its folder once the whole item has come.
-bool PackageHeaderReader::Items::readFile(HeaderCursor& in, FileList& folder, int depth)
+bool PackageHeaderReader::Items::readFile(HeaderCursor& in, int depth)
 {
     CString name;
     std::uint32_t flags = 0;
@@ -320,7 +329,11 @@ bool PackageHeaderReader::Items::readFile(HeaderCursor& in, FileList& folder, in
         return fail(in, "a file item runs past the header");
     if (!skipExtensions(in))
         return false;
-    const std::uint32_t at = folder.addFile(name.str(), flags);
+    Level& level = levels_.back();
+    FileList& folder = *level.folder;
+    const int alike = nameAlike(level, name);
+    const std::uint32_t at =
+            alike >= 0 ? folder.addFile(name.str(), flags, *level.names, alike) : folder.addFile(name.str(), flags);
     const std::shared_ptr<FileStore>& files = folder.getFileStore();
     files->setLastWriteTime(at, time);
     files->setFileVersion(at, version);
@@ -328,30 +341,58 @@ bool PackageHeaderReader::Items::readFile(HeaderCursor& in, FileList& folder, in
     return true;
 }
 
-bool PackageHeaderReader::Items::readFolder(HeaderCursor& in, int depth, std::shared_ptr<FileList>& child,
-                                            std::uint32_t& children)
+bool PackageHeaderReader::Items::readFolder(HeaderCursor& in, int depth, Level& child)
 {
     if (depth >= kMaxPackageDepth)
         return fail(in, "folders nest too deep");
     CString name;
-    std::uint32_t flags = 0;
+    std::uint32_t flags = 0, children = 0;
     if (!readName(in, depth, name))
         return false;
     if (!in.u32(flags) || !in.u32(children))
         return fail(in, "a folder item runs past the header");
     if (!skipExtensions(in))
         return false;
-    child = FileList::create(name);
-    child->setFlags(flags);
+    auto folder = FileList::create(name);
+    folder->setFlags(flags);
     // The folder's list takes its room once, no more than what is left of the header can hold.
-    child->reserveChildren(static_cast<size_t>(std::min<std::uint64_t>(children, in.left() / kMinChildItem)));
-    levels_.back().folder->addChild(child);
-    records_.push_back(PackageRecord::folder(child));
+    folder->reserveChildren(static_cast<size_t>(std::min<std::uint64_t>(children, in.left() / kMinChildItem)));
+    Level& level = levels_.back();
+    level.folder->addChild(folder);
+    records_.push_back(PackageRecord::folder(folder));
+    child.folder = folder.get();
+    child.left = children;
+    if (const int alike = nameAlike(level, name); alike >= 0) {
+        const std::shared_ptr<FileEntryBase> names = level.names->getChild(alike);
+        if (!names->isFile())
+            child.names = static_cast<const FileList*>(names.get());
+    }
     return true;
 }
 
-PackageHeaderReader::PackageHeaderReader(std::uint64_t length, FileList& tree, PackageRecords& records)
-    : items_(std::make_unique<Items>(length, tree, records))
+int PackageHeaderReader::Items::nameAlike(Level& level, const CString& name)
+{
+    if (!level.names)
+        return -1;
+    const std::u16string& wanted = name.str();
+    int found = -1;
+    if (level.namesNext < level.names->getChildCount() && level.names->childNameIs(level.namesNext, wanted)) {
+        found = level.namesNext;
+    } else {
+        if (!level.byName) {
+            level.byName = std::make_unique<ChildNameTable>();
+            level.byName->reset(level.names);
+        }
+        found = level.byName->find(wanted);
+    }
+    if (found >= 0)
+        level.namesNext = found + 1;
+    return found;
+}
+
+PackageHeaderReader::PackageHeaderReader(std::uint64_t length, FileList& tree, PackageRecords& records,
+                                         const FileList* names)
+    : items_(std::make_unique<Items>(length, tree, records, names))
 {
 }
 

@@ -28,8 +28,11 @@ constexpr std::uint64_t kMaxPackageHeader = 16u << 20;
 // are appended in stream order, each once its item is whole.
 class PackageHeaderReader {
 public:
-    // `length` is the header's, its own length field included.
-    PackageHeaderReader(std::uint64_t length, FileList& tree, PackageRecords& records);
+    // `length` is the header's, its own length field included. Where `names` is given (the
+    // project's tree of the feature the package was made from), a file takes the text of its
+    // name from the file of the same place and name there, rather than a copy of its own; the
+    // items are looked for there in the order they come. Both trees must outlive the reader.
+    PackageHeaderReader(std::uint64_t length, FileList& tree, PackageRecords& records, const FileList* names = nullptr);
     ~PackageHeaderReader();
     PackageHeaderReader(const PackageHeaderReader&) = delete;
     PackageHeaderReader& operator=(const PackageHeaderReader&) = delete;

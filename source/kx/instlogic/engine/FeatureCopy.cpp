@@ -84,6 +84,7 @@ bool InstallationProcess::copyFeature(const std::shared_ptr<Feature>& feature, b
     CopyStage stage(target, *this, recorder_.get(), nullptr, feature, !fromLocalFile);
     FeaturePackageSink sink(&services_.getPathContext(), stage, *halOutWork_);
     sink.releaseFileNodes();  // the installed items record holds the files
+    sink.shareNamesWith(feature->getContentTree());
     estimator_.beginFeature();
     bool skipAsked = false;
     for (;;) {

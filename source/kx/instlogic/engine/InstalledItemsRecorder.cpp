@@ -1,8 +1,6 @@
 #include "source/kx/instlogic/engine/InstalledItemsRecorder.h"
 
 #include <algorithm>
-#include <bit>
-#include <functional>
 #include <vector>
 
 #include "source/kx/core/model/components/FeatureScript.h"
@@ -173,57 +171,6 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
         folder->addChild(child);
     }
     last_.children.addLast();
-}
-
-std::u16string InstalledItemsRecorder::ChildNames::nameAt(std::uint32_t slot) const
-{
-    return folder_->getChildName(static_cast<int>(slot - 1));
-}
-
-size_t InstalledItemsRecorder::ChildNames::slotOf(std::u16string_view name) const
-{
-    const size_t mask = slots_.size() - 1;
-    size_t slot = std::hash<std::u16string_view> {}(name)&mask;
-    while (slots_[slot] != 0 && !folder_->childNameIs(static_cast<int>(slots_[slot] - 1), name))
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-bool InstalledItemsRecorder::ChildNames::holds(std::u16string_view name) const
-{
-    return !slots_.empty() && slots_[slotOf(name)] != 0;
-}
-
-void InstalledItemsRecorder::ChildNames::reset(const FileList* folder, size_t expected)
-{
-    folder_ = folder;
-    count_ = 0;
-    // Half the slots stay free at the most (see insert).
-    const size_t room = std::max<size_t>(expected, static_cast<size_t>(folder->getChildCount()));
-    slots_.assign(room == 0 ? 0 : std::max<size_t>(16, std::bit_ceil(room * 2)), 0);
-    for (int i = 0; i < folder->getChildCount(); ++i)
-        insert(static_cast<std::uint32_t>(i) + 1);
-}
-
-void InstalledItemsRecorder::ChildNames::addLast()
-{
-    insert(static_cast<std::uint32_t>(folder_->getChildCount()));
-}
-
-void InstalledItemsRecorder::ChildNames::insert(std::uint32_t place)
-{
-    if ((count_ + 1) * 2 > slots_.size()) {
-        std::vector<std::uint32_t> old(std::max<size_t>(16, slots_.size() * 2), 0);
-        old.swap(slots_);
-        for (const std::uint32_t kept : old)
-            if (kept != 0)
-                slots_[slotOf(nameAt(kept))] = kept;
-    }
-    const size_t slot = slotOf(nameAt(place));
-    if (slots_[slot] == 0) {
-        slots_[slot] = place;
-        ++count_;
-    }
 }
 
 void InstalledItemsRecorder::commit()

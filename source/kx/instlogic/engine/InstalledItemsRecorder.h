@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "source/kx/core/model/content/ChildNameTable.h"
 
 class Feature;
 class FeatureScript;
@@ -63,36 +64,13 @@ private:
         std::uint32_t bytes = 0;
     };
 
-    // A folder's children by their own names (which no one changes while the run records), in an
-    // open-addressed table of their places in the folder: a folder may hold many thousands of files,
-    // and a map node for each would cost about as much as the file's own entry (a place takes half
-    // the room of a pointer to the child).
-    class ChildNames {
-    public:
-        // Takes the folder's children so far, with room for `expected` in all; the folder must
-        // outlive the table's use.
-        void reset(const FileList* folder, size_t expected = 0);
-        // The folder's last child was added; the first child of a name counts.
-        void addLast();
-        bool holds(std::u16string_view name) const;
-
-    private:
-        std::u16string nameAt(std::uint32_t slot) const;
-        size_t slotOf(std::u16string_view name) const;
-        void insert(std::uint32_t place);
-
-        const FileList* folder_ = nullptr;
-        std::vector<std::uint32_t> slots_;  // a child's place in the folder plus one; 0 when free
-        size_t count_ = 0;
-    };
-
     // The folder the last node went into, with its children by name: files arrive folder by
     // folder, so a folder's next child is found without a look at the others.
     struct LastFolder {
         const Record* record = nullptr;
         std::vector<CString> path;
         std::shared_ptr<FileList> node;
-        ChildNames children;
+        ChildNameTable children;  // its children's names do not change while the run records
     };
 
     void addNode(const CString& path, std::uint32_t attributes, bool file, size_t children = 0,

@@ -94,6 +94,16 @@ std::uint32_t FileList::addFile(std::u16string_view name, std::uint32_t flags, c
     return index;
 }
 
+std::uint32_t FileList::addFile(std::u16string_view name, std::uint32_t flags, const FileList& source, int index)
+{
+    const std::uint32_t slot =
+            index >= 0 && index < source.getChildCount() ? source.children_[static_cast<size_t>(index)] : kObject;
+    const bool shared = !isObject(slot) && source.store_->nameIs(slot, name);
+    const std::uint32_t added = shared ? store().addNamedAs(*source.store_, slot, flags) : store().add(name, flags);
+    children_.push_back(added);
+    return added;
+}
+
 template <typename Keep> void FileList::keepChildren(Keep keep)
 {
     std::vector<std::uint32_t> children;

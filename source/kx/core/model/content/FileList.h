@@ -47,6 +47,8 @@ public:
     // Adds a file of that name and flags without an entry for it; its place in the store. Where
     // `namedAs` is a file of a folder's store and of that name, the new file's name shares its text.
     std::uint32_t addFile(std::u16string_view name, std::uint32_t flags, const FileComponent* namedAs = nullptr);
+    // The same where the child at `index` of `source` is a file of its store of that name.
+    std::uint32_t addFile(std::u16string_view name, std::uint32_t flags, const FileList& source, int index);
     // The store of the folder's files; made with the first.
     const std::shared_ptr<FileStore>& getFileStore() const { return store_; }
     // The name of a child, and whether it is `name`, without an entry for it.
