@@ -65,6 +65,14 @@ TEST(FileStore, TextsOfEveryLengthReadBackAndColumnsOnlyWhereSet)
     const std::uint32_t wide = store.add(u"\u0141b", 0);
     EXPECT_FALSE(store.nameIs(wide, u"Ab"));
     EXPECT_FALSE(store.nameIs(store.add(u"Ab", 0), u"\u0141b"));
+    // Files past the last one with flags read none until they are given some.
+    const std::uint32_t plain = store.add(u"plain", 0);
+    EXPECT_EQ(store.flags(wide), 0u);
+    EXPECT_EQ(store.flags(plain), 0u);
+    store.setFlags(plain, 8);
+    EXPECT_EQ(store.flags(plain), 8u);
+    EXPECT_EQ(store.flags(wide), 0u);
+    EXPECT_EQ(store.flags(4999), 4999u);
 
     // Source paths that end in the file's name, and those that do not, read back whole, also
     // once the name changes.

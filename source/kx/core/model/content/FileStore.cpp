@@ -3,16 +3,37 @@
 #include <algorithm>
 #include <stdexcept>
 
-std::uint32_t FileStore::add(std::u16string_view name, std::uint32_t flags)
+template <typename Value> void FileStore::setColumn(std::vector<Value>& column, std::uint32_t index, Value value)
+{
+    if (index >= column.size()) {
+        if (value == 0)
+            return;
+        // A column every file sets so far takes the room of the files at once when it is full,
+        // rather than doubling past it: a package's files each have their time.
+        if (index == column.size() && column.size() == column.capacity() && index < names_.capacity())
+            column.reserve(names_.capacity());
+        column.resize(index + 1, 0);
+    }
+    column[index] = value;
+}
+
+std::uint32_t FileStore::push(std::uint32_t place, std::uint32_t flags, std::uint8_t state)
 {
     // A folder tells a file's place from an object's by the top bit.
-    if (flags_.size() >= kMaxFiles)
+    if (names_.size() >= kMaxFiles)
         throw std::length_error("FileStore: too many files");
-    const std::uint32_t place = store(name);
     names_.push_back(place);
-    flags_.push_back(flags);
-    state_.push_back(kAttached);
-    return static_cast<std::uint32_t>(flags_.size() - 1);
+    state_.push_back(state);
+    const auto index = static_cast<std::uint32_t>(names_.size() - 1);
+    setColumn(flags_, index, flags);
+    return index;
+}
+
+std::uint32_t FileStore::add(std::u16string_view name, std::uint32_t flags)
+{
+    if (names_.size() >= kMaxFiles)
+        throw std::length_error("FileStore: too many files");
+    return push(store(name), flags, kAttached);
 }
 
 std::uint32_t FileStore::addCopy(const FileStore& from, std::uint32_t index)
@@ -36,19 +57,29 @@ std::uint32_t FileStore::addNamedAs(const FileStore& from, std::uint32_t index, 
     const std::shared_ptr<const Blocks>& blocks = sharedThere ? from.shared_ : from.texts_;
     if (&from == this || (shared_ && shared_ != blocks))
         return add(from.name(index), flags);
-    if (flags_.size() >= kMaxFiles)
-        throw std::length_error("FileStore: too many files");
+    const std::uint32_t added = push(from.names_[index], flags, kAttached | kSharedName);
     shared_ = blocks;
-    names_.push_back(from.names_[index]);
-    flags_.push_back(flags);
-    state_.push_back(kAttached | kSharedName);
-    return static_cast<std::uint32_t>(flags_.size() - 1);
+    return added;
+}
+
+void FileStore::setFlags(std::uint32_t index, std::uint32_t flags)
+{
+    setColumn(flags_, index, flags);
+}
+
+void FileStore::setLastWriteTime(std::uint32_t index, std::uint64_t time)
+{
+    setColumn(times_, index, time);
+}
+
+void FileStore::setFileVersion(std::uint32_t index, std::uint64_t version)
+{
+    setColumn(versions_, index, version);
 }
 
 void FileStore::reserve(size_t count)
 {
     names_.reserve(count);
-    flags_.reserve(count);
     state_.reserve(count);
 }
 
@@ -120,20 +151,6 @@ void FileStore::setBesideProgram(std::uint32_t index, bool beside)
 {
     state_[index] =
             beside ? state_[index] | kBesideProgram : state_[index] & static_cast<std::uint8_t>(~kBesideProgram);
-}
-
-void FileStore::setWide(std::vector<std::uint64_t>& column, std::uint32_t index, std::uint64_t value)
-{
-    if (index >= column.size()) {
-        if (value == 0)
-            return;
-        // A column every file sets so far takes the room of the files at once when it is full,
-        // rather than doubling past it: a package's files each have their time.
-        if (index == column.size() && column.size() == column.capacity() && index < flags_.capacity())
-            column.reserve(flags_.capacity());
-        column.resize(index + 1, 0);
-    }
-    column[index] = value;
 }
 
 std::uint32_t FileStore::store(std::u16string_view text)

@@ -33,7 +33,7 @@ public:
     std::uint32_t addNamedAs(const FileStore& from, std::uint32_t index, std::uint32_t flags);
     void reserve(size_t count);
     void shrinkToFit();
-    size_t size() const { return flags_.size(); }
+    size_t size() const { return names_.size(); }
 
     // The folder the store's attached files are in; null once it has gone.
     std::shared_ptr<FileList> owner() const { return owner_.lock(); }
@@ -48,16 +48,16 @@ public:
         return textIs(nameBlocks(index), names_[index], name);
     }
     void setName(std::uint32_t index, std::u16string_view name);
-    std::uint32_t flags(std::uint32_t index) const { return flags_[index]; }
-    void setFlags(std::uint32_t index, std::uint32_t flags) { flags_[index] = flags; }
+    std::uint32_t flags(std::uint32_t index) const { return index < flags_.size() ? flags_[index] : 0; }
+    void setFlags(std::uint32_t index, std::uint32_t flags);
     std::u16string origPath(std::uint32_t index) const;
     void setOrigPath(std::uint32_t index, std::u16string_view path);
     bool besideProgram(std::uint32_t index) const { return (state_[index] & kBesideProgram) != 0; }
     void setBesideProgram(std::uint32_t index, bool beside);
     std::uint64_t lastWriteTime(std::uint32_t index) const { return index < times_.size() ? times_[index] : 0; }
-    void setLastWriteTime(std::uint32_t index, std::uint64_t time) { setWide(times_, index, time); }
+    void setLastWriteTime(std::uint32_t index, std::uint64_t time);
     std::uint64_t fileVersion(std::uint32_t index) const { return index < versions_.size() ? versions_[index] : 0; }
-    void setFileVersion(std::uint32_t index, std::uint64_t version) { setWide(versions_, index, version); }
+    void setFileVersion(std::uint32_t index, std::uint64_t version);
 
 private:
     static constexpr std::uint8_t kAttached = 0x1;
@@ -109,11 +109,13 @@ private:
     };
     static StoredText stored(const Blocks& blocks, std::uint32_t place);
     // A column made only once some file sets a value other than 0: earlier files read 0.
-    void setWide(std::vector<std::uint64_t>& column, std::uint32_t index, std::uint64_t value);
+    template <typename Value> void setColumn(std::vector<Value>& column, std::uint32_t index, Value value);
+    // A new file, attached, its name at `place` (with kSharedName in `state` when shared).
+    std::uint32_t push(std::uint32_t place, std::uint32_t flags, std::uint8_t state);
 
     std::weak_ptr<FileList> owner_;
     std::vector<std::uint32_t> names_;
-    std::vector<std::uint32_t> flags_;
+    std::vector<std::uint32_t> flags_;  // as long as the last file with flags
     std::vector<std::uint8_t> state_;
     std::vector<std::uint32_t> origPaths_;  // kNoText for none; shorter than the files when the last have none
     std::uint32_t lastFolderPath_ = kNoText;
