@@ -65,8 +65,12 @@ public:
                 if (!scanPassTakes(found, name, false) || !fitsMaskExtension(mask.mask, name))
                     return;
                 if (mask.locked) {
+                    // A locked job is listed as the job it locks, which the job's own mask takes:
+                    // "...Locked" is no job "..".
                     name = name.Left(name.GetLength() - kLockedSuffix.GetLength());
-                    if (name.IsEmpty() || listed_.count(lowerCaseName(name)))
+                    const CString jobMask = mask.mask.Left(mask.mask.GetLength() - kLockedSuffix.GetLength());
+                    if (!scanPassTakes(found, name, false) || !fitsMaskExtension(jobMask, name) ||
+                        listed_.count(lowerCaseName(name)))
                         return;
                 }
                 add(found, name);

@@ -1,5 +1,5 @@
-// The open-file dialog's list without the dialog: a folder that cannot be searched, sizes past 32
-// bits, the order of each column in both directions, and one image per file type.
+// The open-file dialog's list without the dialog: a folder that cannot be searched, locked jobs,
+// sizes past 32 bits, the order of each column in both directions, and one image per file type.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +39,30 @@ WIN32_FIND_DATAW record(const char16_t* name, DWORD attributes, uint64_t size, u
     found.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(written);
     std::char_traits<char16_t>::copy(found.cFileName, name, std::char_traits<char16_t>::length(name));
     return found;
+}
+
+// A locked job file is listed as the job it locks, and only where that is a job the mask takes:
+// whatever the folder hands out for the locked mask, no "." or ".." or bare name comes of it.
+TEST(FileListScan, ALockedJobIsListedOnlyAsAJobOfTheMask)
+{
+    const std::vector<WIN32_FIND_DATAW> folder = {record(u"...Locked", FILE_ATTRIBUTE_NORMAL, 1, 0),
+                                                  record(u"..Locked", FILE_ATTRIBUTE_NORMAL, 1, 0),
+                                                  record(u".Locked", FILE_ATTRIBUTE_NORMAL, 1, 0),
+                                                  record(u"notes.Locked", FILE_ATTRIBUTE_NORMAL, 1, 0),
+                                                  record(u"Job.tjf.Locked", FILE_ATTRIBUTE_NORMAL, 1, 0),
+                                                  record(u"Other.tjf", FILE_ATTRIBUTE_NORMAL, 1, 0)};
+    const FolderLister lister = [&](const CString&, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+        for (const auto& found : folder)
+            each(found);
+    };
+    std::set<CString> listed;
+    std::vector<CString> names;
+    scanFolderPass({u"\\dir\\", u"*.tjf"}, false, lister, listed, [&](const WIN32_FIND_DATAW&, const CString& path) {
+        names.push_back(path);
+        return true;
+    });
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<CString> {u"\\dir\\Job.tjf", u"\\dir\\Other.tjf"}));
 }
 
 TEST(FileListSort, EachColumnBothWaysWithFoldersFirst)
