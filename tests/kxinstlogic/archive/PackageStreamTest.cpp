@@ -570,19 +570,25 @@ TEST(WrittenFiles, PathsReadBackAsGivenAfterCutsAndAdditions)
         const std::uint32_t at = folder->addFile(name, 0);
         return PackageRecord::file(folder->getFileStore(), at, size);
     };
+    // Between the first two files, of one folder, a record of another kind: the second file's
+    // record does not follow the first's.
     PackageRecords records;
-    for (size_t i = 0; i < names.size(); ++i)
+    std::vector<std::uint32_t> recordOf;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i == 1)
+            records.push_back(PackageRecord::other(PACKAGE_ITEM_SCRIPTS, 5));
+        recordOf.push_back(static_cast<std::uint32_t>(records.size()));
         records.push_back(fileRecord(names[i], i));
+    }
     records.push_back(fileRecord(u"again", 42));
     for (const bool whole : {false, true}) {
         for (const size_t keep : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(8), size_t(9)}) {
             SCOPED_TRACE(testing::Message() << keep << (whole ? " whole" : ""));
             WrittenFiles written;
             for (size_t i = 0; i < paths.size(); ++i)
-                written.add({CString(paths[i]), i, static_cast<std::uint32_t>(100 + i)}, static_cast<std::uint32_t>(i),
-                            names[i]);
+                written.add({CString(paths[i]), i, static_cast<std::uint32_t>(100 + i)}, recordOf[i], names[i]);
             written.resize(keep);
-            written.add({CString(u"\\B\\again"), 42, 7}, static_cast<std::uint32_t>(paths.size()), u"again");
+            written.add({CString(u"\\B\\again"), 42, 7}, static_cast<std::uint32_t>(records.size() - 1), u"again");
             PackageRecords readFrom = records;
             if (whole) {
                 written.keepWholePaths(records);

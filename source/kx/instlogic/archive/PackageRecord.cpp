@@ -99,16 +99,20 @@ void WrittenFiles::add(const WrittenFile& file, std::uint32_t record, std::u16st
                        (path.size() == name.size() || path[path.size() - name.size() - 1] == u'\\' ||
                         path[path.size() - name.size() - 1] == u'/');
     const std::u16string_view folder(path.data(), named ? path.size() - name.size() : path.size());
-    Entry entry {file.check, named ? record : kWhole};
     const auto first = static_cast<std::uint32_t>(entries_.size());
-    if (!named || folders_.empty() || entries_.back().record == kWhole ||
-        std::u16string_view(folders_.back().path.str()) != folder)
-        folders_.push_back({first, CString(folder), named ? 0 : file.size});
-    entries_.push_back(entry);
+    // A file goes on the run of the last when it is of the same folder and of the next record.
+    const bool follows = named && !folders_.empty() && folders_.back().record != kWhole &&
+                         folders_.back().record + (first - folders_.back().first) == record &&
+                         std::u16string_view(folders_.back().path.str()) == folder;
+    if (!follows)
+        folders_.push_back({first, named ? record : kWhole, CString(folder), named ? 0 : file.size});
+    entries_.push_back(file.check);
 }
 
 const WrittenFiles::Folder& WrittenFiles::folderOf(size_t index) const
 {
+    if (index >= entries_.size())
+        throw std::out_of_range("WrittenFiles: no such file");
     const auto found = std::upper_bound(folders_.begin(), folders_.end(), index,
                                         [](size_t at, const Folder& folder) { return at < folder.first; });
     return *(found - 1);
@@ -116,34 +120,33 @@ const WrittenFiles::Folder& WrittenFiles::folderOf(size_t index) const
 
 CString WrittenFiles::path(size_t index, const PackageRecords& records) const
 {
-    const Entry& entry = entries_.at(index);
-    const CString& folder = folderOf(index).path;
-    if (entry.record == kWhole)
-        return folder;
-    if (entry.record >= records.size() || !records[entry.record].named())
+    const Folder& folder = folderOf(index);
+    if (folder.record == kWhole)
+        return folder.path;
+    const size_t record = folder.record + (index - folder.first);
+    if (record >= records.size() || !records[record].named())
         return CString();
-    return CString(folder.str() + records[entry.record].name());
+    return CString(folder.path.str() + records[record].name());
 }
 
 std::uint64_t WrittenFiles::fileSize(size_t index, const PackageRecords& records) const
 {
-    const Entry& entry = entries_.at(index);
-    if (entry.record == kWhole)
-        return folderOf(index).size;
-    return entry.record < records.size() ? records[entry.record].size() : 0;
+    const Folder& folder = folderOf(index);
+    if (folder.record == kWhole)
+        return folder.size;
+    const size_t record = folder.record + (index - folder.first);
+    return record < records.size() ? records[record].size() : 0;
 }
 
 void WrittenFiles::keepWholePaths(const PackageRecords& records)
 {
-    if (std::none_of(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.record != kWhole; }))
+    if (std::none_of(folders_.begin(), folders_.end(), [](const Folder& folder) { return folder.record != kWhole; }))
         return;
     std::vector<Folder> folders;
     folders.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i)
-        folders.push_back({static_cast<std::uint32_t>(i), path(i, records), fileSize(i, records)});
+        folders.push_back({static_cast<std::uint32_t>(i), kWhole, path(i, records), fileSize(i, records)});
     folders_ = std::move(folders);
-    for (Entry& entry : entries_)
-        entry.record = kWhole;
 }
 
 void WrittenFiles::resize(size_t count)

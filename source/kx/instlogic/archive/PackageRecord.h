@@ -131,10 +131,10 @@ struct WrittenFile {
 };
 
 // The files written completely in the current pass, in order. A package may hold many thousands
-// of small files: each is kept as its record's place and its checksum, its size read from its
-// record, and its path as the folder path kept once for the files that follow one another in it and
-// the name of its record's node. A path that does not end in its node's name is kept whole, with
-// its size.
+// of small files: each is kept as its checksum alone, in runs of files that follow one another in
+// one folder and in the package's records, each run holding its folder's path and its first file's
+// record, whose node names the file and holds its size. A path that does not end in its node's
+// name is kept whole, with its size, as a run of its own.
 class WrittenFiles {
 public:
     // `record` is the file's place among the package's records, whose node has `name`.
@@ -143,7 +143,7 @@ public:
     bool empty() const { return entries_.empty(); }
     // The size of the file, read from its record among `records` unless its path is kept whole.
     std::uint64_t fileSize(size_t index, const PackageRecords& records) const;
-    std::uint32_t check(size_t index) const { return entries_.at(index).check; }
+    std::uint32_t check(size_t index) const { return entries_.at(index); }
     // The path of the file, its name read from the node of its record among `records`.
     CString path(size_t index, const PackageRecords& records) const;
     // The files' names are read from `records` no longer: each path is kept whole.
@@ -156,18 +156,15 @@ public:
 private:
     static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;  // the folder path is the whole path
 
-    struct Entry {
-        std::uint32_t check = 0;
-        std::uint32_t record = 0;
-    };
     struct Folder {
-        std::uint32_t first = 0;  // the first entry in it
-        CString path;             // ends with its separator; "" for a bare name; or a whole path
-        std::uint64_t size = 0;   // the size of the file whose whole path it is
+        std::uint32_t first = 0;   // the first entry in it
+        std::uint32_t record = 0;  // the first entry's record, or kWhole
+        CString path;              // ends with its separator; "" for a bare name; or a whole path
+        std::uint64_t size = 0;    // the size of the file whose whole path it is
     };
 
     const Folder& folderOf(size_t index) const;
 
     std::vector<Folder> folders_;
-    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> entries_;  // the files' checksums
 };

@@ -1,7 +1,6 @@
 #include "source/kx/core/model/content/ChildNameTable.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 
 #include "source/kx/core/model/content/FileList.h"
@@ -13,10 +12,11 @@ std::u16string ChildNameTable::nameAt(std::uint32_t slot) const
 
 size_t ChildNameTable::slotOf(std::u16string_view name) const
 {
-    const size_t mask = slots_.size() - 1;
-    size_t slot = std::hash<std::u16string_view> {}(name)&mask;
+    // The hash scaled to the table, whose size is no power of two.
+    const std::uint64_t hash = std::hash<std::u16string_view> {}(name);
+    size_t slot = static_cast<size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
     while (slots_[slot] != 0 && !folder_->childNameIs(static_cast<int>(slots_[slot] - 1), name))
-        slot = (slot + 1) & mask;
+        slot = slot + 1 == slots_.size() ? 0 : slot + 1;
     return slot;
 }
 
@@ -31,9 +31,9 @@ void ChildNameTable::reset(const FileList* folder, size_t expected)
 {
     folder_ = folder;
     count_ = 0;
-    // Half the slots stay free at the most (see insert).
+    // A third of the slots stay free at the least (see insert).
     const size_t room = std::max<size_t>(expected, static_cast<size_t>(folder->getChildCount()));
-    slots_.assign(room == 0 ? 0 : std::max<size_t>(16, std::bit_ceil(room * 2)), 0);
+    slots_.assign(room == 0 ? 0 : std::max<size_t>(16, room + room / 2 + 1), 0);
     for (int i = 0; i < folder->getChildCount(); ++i)
         insert(static_cast<std::uint32_t>(i) + 1);
 }
@@ -45,7 +45,7 @@ void ChildNameTable::addLast()
 
 void ChildNameTable::insert(std::uint32_t place)
 {
-    if ((count_ + 1) * 2 > slots_.size()) {
+    if ((count_ + 1) * 3 > slots_.size() * 2) {
         std::vector<std::uint32_t> old(std::max<size_t>(16, slots_.size() * 2), 0);
         old.swap(slots_);
         for (const std::uint32_t kept : old)
