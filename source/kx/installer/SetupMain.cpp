@@ -1,11 +1,10 @@
 // The installer program: the application object and the process's start.
-#include <malloc.h>
-
 #include <string>
 
 #include "platform/base/Utf8.h"
 #include "platform/os/device/DeviceRoot.h"
 #include "platform/os/process/ProcessExit.h"
+#include "platform/os/process/ProcessHeap.h"
 #include "source/kx/installer/ConsoleLines.h"
 #include "source/kx/installer/InstallerApp.h"
 #include "zellibs/zelutils/log/Log.h"
@@ -46,10 +45,9 @@ std::u16string commandLineOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The run's threads take their memory from one heap: the copy, on a thread of its own, then
-    // reuses what reading the project freed rather than growing a heap of its own beside it (some
-    // 60 bytes a file of a product of 20,000 files).
-    mallopt(M_ARENA_MAX, 1);
+    // The copy, on a thread of its own, reuses what reading the project freed rather than growing
+    // a heap of its own beside it (some 60 bytes a file of a product of 20,000 files).
+    platform::shareOneHeap();
     // Nothing of a run works without the device's file system, the log included: the one line
     // that says why comes before anything looks at the device.
     if (const std::string problem = platform::deviceRootProblem(); !problem.empty()) {
