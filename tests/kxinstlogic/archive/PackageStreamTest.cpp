@@ -616,12 +616,20 @@ TEST(PackageRecords, ReadBackAsAddedWithTheirOwnFoldersAndFiles)
     const std::uint32_t a0 = a->addFile(u"a0", 0);
     const std::uint32_t b0 = b->addFile(u"b0", 0);
     const std::uint32_t a1 = a->addFile(u"a1", 0);
+    const std::uint32_t a2 = a->addFile(u"a2", 0);
+    const std::uint32_t a3 = a->addFile(u"a3", 0);
+    // Files of the next places in one store follow one another, as a folder's files come; a file
+    // of the same place again, of a place further on, or of another store does not.
     const std::vector<PackageRecord> added = {PackageRecord::folder(a),
                                               PackageRecord::file(a->getFileStore(), a0, 10),
                                               PackageRecord::folder(b),
                                               PackageRecord::file(b->getFileStore(), b0, 20),
                                               PackageRecord::file(a->getFileStore(), a1, 0xFFFFFFFEu),
                                               PackageRecord::file(a->getFileStore(), a1, 0xFFFFFFFFu),
+                                              PackageRecord::file(a->getFileStore(), a2, 70),
+                                              PackageRecord::file(a->getFileStore(), a3, 80),
+                                              PackageRecord::file(a->getFileStore(), a0, 90),
+                                              PackageRecord::file(a->getFileStore(), a3, 100),
                                               PackageRecord::other(PACKAGE_ITEM_SCRIPTS, 40),
                                               PackageRecord::other(PACKAGE_ITEM_SCRIPTS, (1ull << 40) + 3),
                                               PackageRecord::other(0xFFFFFFFFu, 50),

@@ -48,11 +48,13 @@ std::u16string PackageRecord::name() const
 
 void PackageRecords::push_back(const PackageRecord& record)
 {
+    const size_t at = sizes_.size();
     // A size of 4 GiB or more is kept beside the records, in their order.
     const bool large = record.size_ >= kLargeSize;
     if (large)
-        largeSizes_.push_back({records_.size(), record.size_});
-    Stored stored {large ? kLargeSize : static_cast<std::uint32_t>(record.size_), kOther, record.type_};
+        largeSizes_.push_back({at, record.size_});
+    std::uint32_t place = kOther;
+    std::uint32_t value = record.type_;
     const bool file = record.type_ == PACKAGE_ITEM_FILE && record.owner_;
     if (file || record.type_ == PACKAGE_ITEM_FOLDER) {
         if (owners_.empty() || owners_.back() != record.owner_) {
@@ -60,33 +62,47 @@ void PackageRecords::push_back(const PackageRecord& record)
                 throw std::length_error("PackageRecords: too many folders");
             owners_.push_back(record.owner_);
         }
-        stored.place = (file ? kFile : kFolder) | static_cast<std::uint32_t>(owners_.size() - 1);
-        stored.value = file ? record.file_ : 0;
+        place = (file ? kFile : kFolder) | static_cast<std::uint32_t>(owners_.size() - 1);
+        value = file ? record.file_ : 0;
     }
-    records_.push_back(stored);
+    // A record goes on the last run when it is of the same kind and owner, and a file of the next
+    // place in its store.
+    const bool follows = !runs_.empty() && runs_.back().place == place && valueAt(runs_.back(), at) == value;
+    if (!follows)
+        runs_.push_back({at, place, value});
+    sizes_.push_back(large ? kLargeSize : static_cast<std::uint32_t>(record.size_));
+}
+
+std::uint32_t PackageRecords::valueAt(const Run& run, size_t index)
+{
+    return (run.place & kKinds) == kFile ? run.value + static_cast<std::uint32_t>(index - run.first) : run.value;
 }
 
 PackageRecord PackageRecords::operator[](size_t index) const
 {
-    const Stored& stored = records_[index];
-    std::uint64_t size = stored.size;
-    if (stored.size == kLargeSize) {
+    std::uint64_t size = sizes_.at(index);
+    if (size == kLargeSize) {
         const auto large = std::lower_bound(largeSizes_.begin(), largeSizes_.end(), index,
                                             [](const auto& entry, size_t at) { return entry.first < at; });
         size = large->second;
     }
-    const std::uint32_t kind = stored.place & kKinds;
+    const Run& run = *(std::upper_bound(runs_.begin(), runs_.end(), index,
+                                        [](size_t at, const Run& run) { return at < run.first; }) -
+                       1);
+    const std::uint32_t value = valueAt(run, index);
+    const std::uint32_t kind = run.place & kKinds;
     if (kind == kOther)
-        return {stored.value, 0, size, nullptr};
-    const std::shared_ptr<const void>& owner = owners_[stored.place & ~kKinds];
+        return {value, 0, size, nullptr};
+    const std::shared_ptr<const void>& owner = owners_[run.place & ~kKinds];
     if (kind == kFile)
-        return {PACKAGE_ITEM_FILE, stored.value, size, owner};
+        return {PACKAGE_ITEM_FILE, value, size, owner};
     return {PACKAGE_ITEM_FOLDER, 0, size, owner};
 }
 
 void PackageRecords::clear()
 {
-    records_.clear();
+    sizes_.clear();
+    runs_.clear();
     owners_.clear();
     largeSizes_.clear();
 }

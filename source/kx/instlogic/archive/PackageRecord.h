@@ -65,11 +65,13 @@ private:
     std::shared_ptr<const void> owner_;  // a file's folder's store (FileStore), or a folder (FileList)
 };
 
-// A package's records in stream order, 12 bytes each: a record's store or folder is its number
-// in a table of the list's own, which holds each once for the records that follow one another in
-// it, and a size of 4 GiB or more is kept in a list of its own. Held in blocks: the records of
-// many thousands of files are added without being copied into an ever larger array, nor its
-// doubled room left over. A record read back is made for the caller.
+// A package's records in stream order, 4 bytes each: a record keeps its size (one of 4 GiB or
+// more in a list of its own), and the rest in runs of records that follow one another: of one
+// kind and owner (a folder's store, or a folder), a file of the next place in its store. The
+// owners are held in a table of the list's own, each once for the records that follow one another
+// in it. Held in blocks: the records of many thousands of files are added without being copied
+// into an ever larger array, nor its doubled room left over. A record read back is made for the
+// caller.
 class PackageRecords {
 public:
     class const_iterator {
@@ -96,14 +98,14 @@ public:
 
     void push_back(const PackageRecord& record);
     PackageRecord operator[](size_t index) const;
-    size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
+    size_t size() const { return sizes_.size(); }
+    bool empty() const { return sizes_.empty(); }
     void clear();
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, records_.size()}; }
+    const_iterator end() const { return {this, sizes_.size()}; }
 
 private:
-    // What `place` holds: a kind in its top bits, and for a file or folder its owner's number.
+    // What a run's place holds: a kind in its top bits, and for a file or folder its owner's number.
     static constexpr std::uint32_t kOther = 0;
     static constexpr std::uint32_t kFile = 1u << 30;
     static constexpr std::uint32_t kFolder = 2u << 30;
@@ -112,13 +114,18 @@ private:
     // The size of a record whose size is in `largeSizes_`.
     static constexpr std::uint32_t kLargeSize = UINT32_MAX;
 
-    struct Stored {
-        std::uint32_t size = 0;
-        std::uint32_t place = 0;
-        std::uint32_t value = 0;  // a file's place in its store, or another record's type
+    // Records from `first` on, up to the next run's first.
+    struct Run {
+        size_t first = 0;
+        std::uint32_t place = 0;  // the kind in the top bits, and for a file or folder its owner's number
+        std::uint32_t value = 0;  // the first file's place in its store, or another record's type
     };
 
-    std::deque<Stored> records_;
+    // A record's value: a file's place in its store, or another record's type.
+    static std::uint32_t valueAt(const Run& run, size_t index);
+
+    std::deque<std::uint32_t> sizes_;
+    std::vector<Run> runs_;
     std::vector<std::shared_ptr<const void>> owners_;
     std::vector<std::pair<size_t, std::uint64_t>> largeSizes_;  // by the record's place, ascending
 };
