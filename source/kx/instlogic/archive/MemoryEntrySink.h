@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "source/kx/instlogic/archive/EntrySink.h"
+#include "source/kx/instlogic/archive/LimitedEntrySink.h"
 
-class MemoryEntrySink : public EntrySink {
+class MemoryEntrySink : public LimitedEntrySink {
 public:
     // Whole packages are held in memory, so the bound is generous; a larger announced size is
     // refused: every later write and the end then fail.
@@ -16,20 +16,16 @@ public:
 
     // `limit` lowers the bound for data whose real size is small (a downloaded bulletin).
     explicit MemoryEntrySink(std::vector<std::uint8_t>& bytes, std::uint64_t limit = kMemorySinkLimit)
-        : bytes_(bytes), limit_(std::min(limit, kMemorySinkLimit)) { }
+        : LimitedEntrySink(std::min(limit, kMemorySinkLimit)), bytes_(bytes)
+    {
+    }
 
+protected:
     // Empties the vector. Memory is reserved for at most the first 16 MiB: a size that the
     // stream merely claims never reserves more than that.
-    void begin(std::uint64_t size) override;
-    // False beyond the announced size (or the limit), after a refused size, and before begin.
-    bool write(DWORD count, const std::uint8_t* bytes) override;
-    // True when every announced byte arrived; for an unrecorded size, when nothing was refused.
-    bool end() override;
+    void started(std::uint64_t size, bool accepted) override;
+    bool take(DWORD count, const std::uint8_t* bytes) override;
 
 private:
     std::vector<std::uint8_t>& bytes_;
-    std::uint64_t limit_;
-    std::uint64_t announced_ = 0;
-    bool begun_ = false;
-    bool failed_ = false;
 };

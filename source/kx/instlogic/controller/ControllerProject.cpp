@@ -93,27 +93,12 @@ template <typename Visit> void walkNodes(const std::shared_ptr<Feature>& node, c
 
 // The project description read as the payload decodes it, never held whole: a project of many
 // thousands of files takes megabytes. It is bound in length as a description held in memory is.
-class ProjectXmlSink : public EntrySink {
+class ProjectXmlSink : public LimitedEntrySink {
 public:
-    explicit ProjectXmlSink(InstallData& project) : reader_(project) { }
-
-    void begin(std::uint64_t size) override
+    explicit ProjectXmlSink(InstallData& project)
+        : LimitedEntrySink(MemoryEntrySink::kMemorySinkLimit), reader_(project)
     {
-        announced_ = size;
-        taken_ = 0;
     }
-    bool write(DWORD count, const std::uint8_t* bytes) override
-    {
-        const std::uint64_t limit = std::min(announced_, MemoryEntrySink::kMemorySinkLimit);
-        if (count > limit - taken_) {
-            LogPrintf(u"data.xml: longer than its %I64u bytes", limit);
-            return false;
-        }
-        taken_ += count;
-        refused_ = !reader_.feed(bytes, count);
-        return !refused_;
-    }
-    bool end() override { return announced_ == kEntrySizeUnknown || taken_ == announced_; }
 
     // After the decoding: whether the document read whole.
     bool finish()
@@ -123,10 +108,16 @@ public:
     }
     bool refused() const { return refused_; }
 
+protected:
+    void started(std::uint64_t, bool) override { }
+    bool take(DWORD count, const std::uint8_t* bytes) override
+    {
+        refused_ = !reader_.feed(bytes, count);
+        return !refused_;
+    }
+
 private:
     InstallDataXmlReader reader_;
-    std::uint64_t announced_ = kEntrySizeUnknown;
-    std::uint64_t taken_ = 0;
     bool refused_ = false;
 };
 

@@ -87,19 +87,21 @@ void FileList::addChild(const std::shared_ptr<FileEntryBase>& entry)
 
 std::uint32_t FileList::addFile(std::u16string_view name, std::uint32_t flags, const FileComponent* namedAs)
 {
-    const bool shared = namedAs != nullptr && namedAs->store_ && namedAs->store_->nameIs(namedAs->index_, name);
-    const std::uint32_t index =
-            shared ? store().addNamedAs(*namedAs->store_, namedAs->index_, flags) : store().add(name, flags);
-    children_.push_back(index);
-    return index;
+    return addFileNamedAs(name, flags, namedAs ? namedAs->store_.get() : nullptr, namedAs ? namedAs->index_ : 0);
 }
 
 std::uint32_t FileList::addFile(std::u16string_view name, std::uint32_t flags, const FileList& source, int index)
 {
     const std::uint32_t slot =
             index >= 0 && index < source.getChildCount() ? source.children_[static_cast<size_t>(index)] : kObject;
-    const bool shared = !isObject(slot) && source.store_->nameIs(slot, name);
-    const std::uint32_t added = shared ? store().addNamedAs(*source.store_, slot, flags) : store().add(name, flags);
+    return addFileNamedAs(name, flags, isObject(slot) ? nullptr : source.store_.get(), slot);
+}
+
+std::uint32_t FileList::addFileNamedAs(std::u16string_view name, std::uint32_t flags, const FileStore* from,
+                                       std::uint32_t index)
+{
+    const bool shared = from != nullptr && from->nameIs(index, name);
+    const std::uint32_t added = shared ? store().addNamedAs(*from, index, flags) : store().add(name, flags);
     children_.push_back(added);
     return added;
 }

@@ -67,6 +67,10 @@ private:
 
     explicit FileList(const CString& name) : FileEntryBase(name) { }
     FileStore& store();
+    // Adds a file whose name shares the text of the file at `index` of `from` where that is its
+    // name, else a file of its own name.
+    std::uint32_t addFileNamedAs(std::u16string_view name, std::uint32_t flags, const FileStore* from,
+                                 std::uint32_t index);
     bool isObject(std::uint32_t slot) const { return (slot & kObject) != 0; }
     const std::shared_ptr<FileEntryBase>& object(std::uint32_t slot) const { return objects_[slot & ~kObject]; }
     // Whether the child in `slot` still names this folder its parent.

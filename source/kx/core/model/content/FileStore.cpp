@@ -31,8 +31,6 @@ std::uint32_t FileStore::push(std::uint32_t place, std::uint32_t flags, std::uin
 
 std::uint32_t FileStore::add(std::u16string_view name, std::uint32_t flags)
 {
-    if (names_.size() >= kMaxFiles)
-        throw std::length_error("FileStore: too many files");
     return push(store(name), flags, kAttached);
 }
 
