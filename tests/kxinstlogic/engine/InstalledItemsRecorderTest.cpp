@@ -121,29 +121,54 @@ TEST(InstalledItemsRecorder, RecordsEachNodeOnceWhereverTheNextOneGoes)
     }
 }
 
-// Recording a file costs the same whatever its folder holds: a folder of ten times the files takes
-// about ten times as long, not a hundred (the small folder is large enough that the clock's and the
-// allocator's noise do not decide the ratio). The time is the thread's own: on a busy machine a
-// round of the large folder is cut by other processes where one of the small folder fits between
-// them.
+// Recording a file costs the same whatever its folder holds, and a folder whatever its own folder
+// holds: ten times the files take about ten times as long, not a hundred, in one folder and two
+// files a folder (the small run is large enough that the clock's and the allocator's noise do not
+// decide the ratio). The time is the thread's own: on a busy machine a round of the large run is
+// cut by other processes where one of the small run fits between them.
 TEST(InstalledItemsRecorder, RecordsTheFilesOfALargeFolderInLinearTime)
 {
-    const auto seconds = [](int files) {
-        double best = 1e9;
-        for (int round = 0; round < 5; ++round) {
-            InstalledItemsRecorder recorder {nullptr};
-            recorder.beginFeature(Feature::create(u"Main"));
-            const double start = threadSeconds();
-            for (int i = 0; i < files; ++i) {
-                const std::string number = std::to_string(i);
-                recorder.addFile((u"\\Program Files\\Big\\file" + std::u16string(number.begin(), number.end())).c_str(),
-                                 0);
-            }
-            best = std::min(best, threadSeconds() - start);
-        }
-        return best;
+    const auto text = [](int number) {
+        const std::string digits = std::to_string(number);
+        return std::u16string(digits.begin(), digits.end());
     };
-    const double small = seconds(10000);
-    const double large = seconds(100000);
-    EXPECT_LT(large / small, 40.0) << small << " s for 10,000 files, " << large << " s for 100,000";
+    // Each layout records file `i` as a copy does: a folder first, then the files it holds.
+    struct Layout {
+        const char* what;
+        int files;
+        std::function<void(InstalledItemsRecorder&, int)> record;
+    } layouts[] = {
+            {"one folder", 10000,
+             [&](InstalledItemsRecorder& r, int i) {
+                 if (i == 0)
+                     r.addFolder(u"\\Program Files\\Big", 0);
+                 r.addFile((u"\\Program Files\\Big\\file" + text(i)).c_str(), 0);
+             }},
+            {"two files a folder", 2000,
+             [&](InstalledItemsRecorder& r, int i) {
+                 const std::u16string folder = u"\\Program Files\\Big\\d" + text(i / 2);
+                 if (i % 2 == 0)
+                     r.addFolder(folder.c_str(), 0, 2);
+                 r.addFile((folder + u"\\file" + text(i)).c_str(), 0);
+             }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const auto seconds = [&](int files) {
+            double best = 1e9;
+            for (int round = 0; round < 5; ++round) {
+                InstalledItemsRecorder recorder {nullptr};
+                recorder.beginFeature(Feature::create(u"Main"));
+                const double start = threadSeconds();
+                for (int i = 0; i < files; ++i)
+                    layout.record(recorder, i);
+                best = std::min(best, threadSeconds() - start);
+            }
+            return best;
+        };
+        const double small = seconds(layout.files);
+        const double large = seconds(layout.files * 10);
+        EXPECT_LT(large / small, 40.0) << small << " s for " << layout.files << " files, " << large
+                                       << " s for ten times";
+    }
 }

@@ -119,28 +119,45 @@ void InstalledItemsRecorder::addFile(const CString& path, std::uint32_t attribut
     addNode(path, attributes, true, 0, source);
 }
 
+void InstalledItemsRecorder::openFolder(std::shared_ptr<FileList> node)
+{
+    last_.folders.emplace_back();
+    OpenFolder& folder = last_.folders.back();
+    folder.children.reset(node.get(), node.get() == roomy_ ? room_ : 0);
+    folder.node = std::move(node);
+}
+
 std::shared_ptr<FileList> InstalledItemsRecorder::folderNode(const std::vector<CString>& path, std::uint32_t attributes)
 {
-    if (last_.record == current_ && last_.path == path)
-        return last_.node;
-    std::shared_ptr<FileList> node = current_->feature->getContentTree();
-    for (const CString& name : path) {
-        const int index = node->findChild(name);
+    if (last_.record != current_ || last_.folders.empty()) {
+        last_ = LastFolder {current_, {}, {}};
+        openFolder(current_->feature->getContentTree());
+    }
+    // The folders the last path shares with this one are open already.
+    size_t shared = 0;
+    while (shared < path.size() && shared < last_.path.size() && last_.path[shared] == path[shared])
+        ++shared;
+    last_.path.resize(shared);
+    last_.folders.resize(shared + 1);
+    for (size_t i = shared; i < path.size(); ++i) {
+        OpenFolder& here = last_.folders.back();
+        const int index = here.children.find(path[i].str());
+        std::shared_ptr<FileList> node;
         if (index >= 0) {
-            std::shared_ptr<FileEntryBase> child = node->getChild(index);
+            std::shared_ptr<FileEntryBase> child = here.node->getChild(index);
             if (child->isFile())
                 return nullptr;
             node = std::static_pointer_cast<FileList>(child);
-            continue;
+        } else {
+            node = FileList::create(path[i]);
+            node->setFlags(attributes);
+            here.node->addChild(node);
+            here.children.addLast();
         }
-        std::shared_ptr<FileList> child = FileList::create(name);
-        child->setFlags(attributes);
-        node->addChild(child);
-        node = child;
+        last_.path.push_back(path[i]);
+        openFolder(std::move(node));
     }
-    last_ = LastFolder {current_, path, node, {}};
-    last_.children.reset(node.get(), node.get() == roomy_ ? room_ : 0);
-    return node;
+    return last_.folders.back().node;
 }
 
 void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attributes, bool file, size_t children,
@@ -156,7 +173,7 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
     const CString& name = parts.back();
     const std::shared_ptr<FileList> folder =
             folderNode(std::vector<CString>(parts.begin(), parts.end() - 1), attributes);
-    if (!folder || last_.children.holds(name.str()))
+    if (!folder || last_.folders.back().children.holds(name.str()))
         return;  // a file on the way, or the node is there (of either kind)
     if (file) {
         folder->addFile(name.str(), attributes, source);
@@ -170,7 +187,7 @@ void InstalledItemsRecorder::addNode(const CString& path, std::uint32_t attribut
         child->setFlags(attributes);
         folder->addChild(child);
     }
-    last_.children.addLast();
+    last_.folders.back().children.addLast();
 }
 
 void InstalledItemsRecorder::commit()

@@ -64,14 +64,22 @@ private:
         std::uint32_t bytes = 0;
     };
 
-    // The folder the last node went into, with its children by name: files arrive folder by
-    // folder, so a folder's next child is found without a look at the others.
-    struct LastFolder {
-        const Record* record = nullptr;
-        std::vector<CString> path;
+    // A folder on the way to the last node, with its children by name: files arrive folder by
+    // folder, so a folder's next child is found without a look at the others, and the next
+    // folder of a folder of many (a product of a thousand folders) without a look at its sisters.
+    struct OpenFolder {
         std::shared_ptr<FileList> node;
         ChildNameTable children;  // its children's names do not change while the run records
     };
+    // The folders from the record's tree down to the one the last node went into.
+    struct LastFolder {
+        const Record* record = nullptr;
+        std::vector<CString> path;
+        std::vector<OpenFolder> folders;  // the tree first, then one per name of `path`
+    };
+
+    // Opens the folder `node` below the last one of last_.
+    void openFolder(std::shared_ptr<FileList> node);
 
     void addNode(const CString& path, std::uint32_t attributes, bool file, size_t children = 0,
                  const FileComponent* source = nullptr);
