@@ -54,6 +54,7 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
         SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : platform::errorFromErrno(error, ERROR_ACCESS_DENIED));
         return FALSE;
     }
+    platform::noteFolderMade(entry);
     platform::forgetStoredAttributes(resolved.hostPath());
     return TRUE;
 }

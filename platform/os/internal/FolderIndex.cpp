@@ -36,7 +36,10 @@ namespace {
 // than that is listed at every lookup.
 constexpr size_t kMaxNames = 400000;
 constexpr size_t kMaxKeys = 2000000;
-constexpr size_t kMaxFolders = 256;
+// Folders followed at once: a product's folders in their first thousand are each watched and
+// listed once. A watch pins about a kilobyte of the host's memory, and the host allows a user
+// 8,192 watches at the least.
+constexpr size_t kMaxFolders = 1024;
 
 std::atomic<size_t> g_maxNames {kMaxNames};
 std::atomic<size_t> g_maxKeys {kMaxKeys};
@@ -74,16 +77,18 @@ std::uint64_t foldKey(std::u16string_view wide)
 
 // Every name in `folder` but "." and ".."; false when it cannot be listed. The entries are read
 // from the descriptor as the host hands them out: a folder listed costs its open, its reads and
-// its close, none of the calls a directory stream adds to set itself up.
-bool listFolder(int folder, const std::function<void(std::string_view)>& each)
+// its close, none of the calls a directory stream adds to set itself up. When `unread`, `folder`
+// is itself open for reading and has never been read, and is read as it is.
+bool listFolder(int folder, const std::function<void(std::string_view)>& each, bool unread = false)
 {
     ++g_listings;
-    const UniqueFd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
+    const UniqueFd own(unread ? -1 : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!unread && !own.valid())
         return false;
+    const int fd = unread ? folder : own.get();
     alignas(dirent64) char buffer[32768];
     for (;;) {
-        const ssize_t n = ::getdents64(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -719,10 +724,11 @@ private:
     std::vector<FoldKeys::Key> keys_;
 };
 
-// Watches and lists a folder not indexed yet; nothing when it cannot be watched, listed, or
-// holds too many names, and then the answer for `wanted` comes from the listing in `answer`.
+// Watches and lists a folder not indexed yet (through `folder` itself when `unread`, see
+// listFolder); nothing when it cannot be watched, listed, or holds too many names, and then the
+// answer for `wanted` comes from the listing in `answer`.
 FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u16string_view wanted,
-                         std::optional<std::string>& answer)
+                         std::optional<std::string>& answer, bool unread = false)
 {
     bool fresh = false;
     const int watch = addWatch(x, folder, kWatchedEvents, fresh);
@@ -733,10 +739,13 @@ FolderNames* indexFolder(Index& x, int folder, const struct stat& status, std::u
     FolderNames names = newFolder(status, ++x.listings, true);
     ListedNames listedNames(names);
     bool held = watch >= 0;
-    const bool listed = listFolder(folder, [&](std::string_view name) {
-        keepSmallest(name, wanted, answer);
-        held = held && listedNames.add(name);
-    });
+    const bool listed = listFolder(
+            folder,
+            [&](std::string_view name) {
+                keepSmallest(name, wanted, answer);
+                held = held && listedNames.add(name);
+            },
+            unread);
     if (watch < 0 || x.byWatch.count(watch))
         return nullptr;
     if (!listed || !held) {
@@ -767,6 +776,34 @@ FolderNames* watchFolder(Index& x, int folder, const struct stat& status, uint32
     return &(x.byWatch[watch] = newFolder(status, ++x.listings, false));
 }
 
+// The names of a folder as the index holds them, listed now when they are not held yet (see
+// indexFolder); the notifications are read already.
+FolderNames* listedFolder(Index& x, int folder, const struct stat& status, std::u16string_view wanted,
+                          std::optional<std::string>& answer, bool unread = false)
+{
+    FolderNames* names = nullptr;
+    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
+        const auto followed = x.byWatch.find(known->second);
+        if (followed->second.listed)
+            names = &followed->second;
+        else
+            forget(x, followed, true);  // followed for its marks alone: indexed anew below
+    }
+    if (!names && !(names = indexFolder(x, folder, status, wanted, answer, unread)))
+        return nullptr;
+    names->lastUse = ++x.clock;
+    return names;
+}
+
+// What the index answers for a name in a folder it holds whole: the name as `given` when it is
+// there, else the smallest variant; unknown where the host does not tell of every change.
+IndexedName answerOf(const FolderNames& names, std::u16string_view wanted, std::string_view given)
+{
+    if (!names.listed || names.large || !names.told)
+        return {};
+    return {true, names.findGiven(wanted, given)};
+}
+
 }  // namespace
 
 std::optional<std::string> findNameNoCase(int folder, const struct stat& status, std::u16string_view wanted)
@@ -779,17 +816,9 @@ std::optional<std::string> findNameNoCase(int folder, const struct stat& status,
         return answer;
     }
     catchUpForLookup(x);
-    FolderNames* names = nullptr;
-    if (const auto known = x.watchOf.find({status.st_dev, status.st_ino}); known != x.watchOf.end()) {
-        const auto followed = x.byWatch.find(known->second);
-        if (followed->second.listed)
-            names = &followed->second;
-        else
-            forget(x, followed, true);  // followed for its marks alone: indexed anew below
-    }
-    if (!names && !(names = indexFolder(x, folder, status, wanted, answer)))
+    FolderNames* const names = listedFolder(x, folder, status, wanted, answer);
+    if (!names)
         return answer;
-    names->lastUse = ++x.clock;
     if (!names->large)
         return names->find(wanted);
     // A folder held by its keys is listed only when a name of the wanted fold is there.
@@ -812,11 +841,24 @@ IndexedName indexedName(const struct stat& status, std::u16string_view wanted, s
     catchUpForLookup(x);
     // The folder may have been dropped by what was read, and its watch number given to another.
     const auto it = x.byWatch.find(watch);
-    if (it == x.byWatch.end() || !it->second.listed || it->second.large || !it->second.told ||
-        it->second.device != status.st_dev || it->second.inode != status.st_ino)
+    if (it == x.byWatch.end() || it->second.device != status.st_dev || it->second.inode != status.st_ino)
         return {};
-    it->second.lastUse = ++x.clock;
-    return {true, it->second.findGiven(wanted, given)};
+    const IndexedName answer = answerOf(it->second, wanted, given);
+    if (answer.known)
+        it->second.lastUse = ++x.clock;
+    return answer;
+}
+
+IndexedName indexUnreadFolder(int folder, const struct stat& status, std::u16string_view wanted, std::string_view given)
+{
+    Index& x = index();
+    std::lock_guard lock(x.mutex);
+    if (!ready(x))
+        return {};
+    catchUpForLookup(x);
+    std::optional<std::string> listed;
+    const FolderNames* const names = listedFolder(x, folder, status, wanted, listed, true);
+    return names ? answerOf(*names, wanted, given) : IndexedName {};
 }
 
 namespace {

@@ -36,6 +36,13 @@ struct IndexedName {
 // equal to it without regard to case, else nothing. A change completed before this call is seen.
 IndexedName indexedName(const struct stat& status, std::u16string_view wanted, std::string_view given);
 
+// As indexedName, for a folder the index may not follow yet: one not followed is followed and
+// listed through `folder`, a descriptor of it open for reading and never read (a folder this
+// process has just made, where a look for the name as given could find nothing yet). Unknown when
+// the folder cannot be followed or listed; `folder` may then have been read.
+IndexedName indexUnreadFolder(int folder, const struct stat& status, std::u16string_view wanted,
+                              std::string_view given);
+
 // A folder's standing in the index when it was marked: which listing of it is held and how many
 // changes to it have been seen since.
 struct FolderMark {

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -121,10 +122,16 @@ Step linkStep(std::string name)
     return step;
 }
 
+// A step's descriptor: O_PATH, or open for reading for a folder this process has just made (see
+// MadeFolders), and then `unread` until the index lists the folder through it or it is handed out.
+struct WalkFd : UniqueFd {
+    std::atomic<bool> unread {false};
+};
+
 // A folder on the way, or the entry a step opened. The descriptor is shared with the folders kept
 // for the next walk (see FolderChain).
 struct Folder {
-    std::shared_ptr<UniqueFd> fd = std::make_shared<UniqueFd>();
+    std::shared_ptr<WalkFd> fd = std::make_shared<WalkFd>();
     std::string name;
     struct stat status { };
     bool looked = false;  // a plain file at the end of the walk, looked at and not opened
@@ -133,7 +140,11 @@ struct Folder {
     bool valid() const { return looked || fd->valid(); }
     // The descriptor of the entry a walk ended on: taken when nothing else holds it, else a
     // second one.
-    UniqueFd take() { return fd.use_count() == 1 ? std::move(*fd) : fd->duplicate(); }
+    UniqueFd take()
+    {
+        fd->unread = false;  // a second descriptor shares its offset
+        return fd.use_count() == 1 ? UniqueFd(fd->release()) : fd->duplicate();
+    }
 };
 
 struct WalkState {
@@ -172,6 +183,65 @@ bool queueLinkTarget(WalkState& s, const std::string& target)
     return true;
 }
 
+// The folders this process made last, each by the identity of the folder it was made in and its
+// name there. A walk through one opens it for reading, so that the index lists it through that
+// descriptor without a look for a name first: the files a product writes into a folder it has
+// just made are not there yet. Only a hint: the listing answers exactly whatever was put there.
+class MadeFolders {
+public:
+    void note(dev_t device, ino_t inode, std::string_view name)
+    {
+        std::lock_guard lock(mutex_);
+        recent_[next_] = Made {device, inode, std::string(name)};
+        next_ = (next_ + 1) % recent_.size();
+        any_ = true;
+    }
+
+    bool holds(const struct stat& folder, std::string_view name)
+    {
+        if (!any_)
+            return false;
+        std::lock_guard lock(mutex_);
+        return std::any_of(recent_.begin(), recent_.end(), [&](const Made& made) {
+            return made.device == folder.st_dev && made.inode == folder.st_ino && made.name == name;
+        });
+    }
+
+private:
+    struct Made {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::string name;
+    };
+
+    std::mutex mutex_;
+    std::array<Made, 8> recent_;
+    size_t next_ = 0;
+    std::atomic<bool> any_ {false};
+};
+
+// Never destroyed, as walks go on while the static destructors run (writes at exit).
+MadeFolders& madeFolders()
+{
+    alignas(MadeFolders) static unsigned char storage[sizeof(MadeFolders)];
+    static MadeFolders* const made = new (storage) MadeFolders();
+    return *made;
+}
+
+// Opens the entry `name` of the folder `here` for a step that has more to go: a folder this
+// process has just made for reading (see MadeFolders), anything else, and that folder when it
+// cannot be so opened, O_PATH. A link is never followed.
+void openOnTheWay(const Folder& here, const std::string& name, Folder& entry)
+{
+    if (madeFolders().holds(here.status, name)) {
+        entry.fd->reset(::openat(here.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        entry.fd->unread = entry.fd->valid();
+        if (entry.fd->valid())
+            return;
+    }
+    entry.fd->reset(::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Opens the entry `step` names in the folder on top of the stack (O_PATH, a link not followed):
 // by the name as given, else by the smallest name there equal to it without regard to case.
 // `entry` stays invalid when nothing of that name is there; false with the error set when the
@@ -193,12 +263,18 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
             if (entry.looked)
                 return true;
         }
-        entry.fd->reset(::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (s.steps.empty())
+            entry.fd->reset(::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        else
+            openOnTheWay(here, name, entry);
         return entry.valid() || errno == ENOENT;
     };
     // In a folder the index follows, a name that is not there costs no look on disk (the look
-    // for a new file's name would search the whole folder), and a variant is opened directly.
-    const IndexedName indexed = step.wide.empty() ? IndexedName {} : indexedName(here.status, step.wide, step.name);
+    // for a new file's name would search the whole folder), and a variant is opened directly. A
+    // folder just made is followed and listed at once, through the descriptor the walk holds.
+    IndexedName indexed = step.wide.empty() ? IndexedName {} : indexedName(here.status, step.wide, step.name);
+    if (!indexed.known && !step.wide.empty() && here.fd->unread.exchange(false))
+        indexed = indexUnreadFolder(here.get(), here.status, step.wide, step.name);
     if (indexed.known) {
         // A name removed since the index saw it is missing like one never there.
         if (indexed.name && !open(*indexed.name))
@@ -226,6 +302,8 @@ void endMissing(WalkState& s, const Step& step)
 {
     if (s.steps.empty()) {
         s.target.folder = SharedFd(s.stack.back().fd);  // the walk ends here
+        s.target.folderDevice = s.stack.back().status.st_dev;
+        s.target.folderInode = s.stack.back().status.st_ino;
         s.target.name = step.name;
     }
     s.ended = true;  // a folder on the way is missing when steps are left
@@ -268,7 +346,9 @@ bool takeStep(WalkState& s)
         s.names[static_cast<size_t>(step.deviceIndex)] = entry.name;
     if (S_ISLNK(entry.status.st_mode)) {
         if (step.deviceIndex == s.lastDevice) {
-            s.link = WalkEntry {SharedFd(s.stack.back().fd), entry.name, entry.fd->duplicate(), entry.status, true};
+            const Folder& here = s.stack.back();
+            s.link = WalkEntry {SharedFd(here.fd),  entry.name,        entry.fd->duplicate(), entry.status, true,
+                                here.status.st_dev, here.status.st_ino};
             s.followedLink = true;
         }
         std::string target;
@@ -289,8 +369,12 @@ void finish(WalkState& s)
     if (s.ended)
         return;
     Folder& top = s.stack.back();
-    if (s.stack.size() > 1)
-        s.target.folder = SharedFd(s.stack[s.stack.size() - 2].fd);
+    if (s.stack.size() > 1) {
+        const Folder& folder = s.stack[s.stack.size() - 2];
+        s.target.folder = SharedFd(folder.fd);
+        s.target.folderDevice = folder.status.st_dev;
+        s.target.folderInode = folder.status.st_ino;
+    }
     s.target.name = top.name;
     s.target.status = top.status;
     s.target.found = true;
@@ -668,6 +752,12 @@ std::uint64_t diskLooksForTests()
 std::uint64_t rootLooksForTests()
 {
     return g_rootLooks.load();
+}
+
+void noteFolderMade(const WalkEntry& entry)
+{
+    if (entry.folder.valid())
+        madeFolders().note(entry.folderDevice, entry.folderInode, entry.name);
 }
 
 std::string descriptorPath(int fd)

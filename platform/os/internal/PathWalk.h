@@ -40,13 +40,16 @@ private:
 
 // An entry a walk ended on.
 struct WalkEntry {
-    SharedFd folder;         // the folder holding it (O_PATH); invalid for the base or a missing folder
+    SharedFd folder;         // the folder holding it (as `self` is); invalid for the base or a missing folder
     std::string name;        // its host name there: as found on disk, or as given when missing
-    UniqueFd self;           // the entry itself (O_PATH, a link not followed); see `found`
+    UniqueFd self;           // the entry itself (O_PATH, a link not followed; see `found`), or a
+                             // folder this process has just made open for reading
     struct stat status { };  // of the entry
     // True when the entry is there. `self` is then valid, but for a plain file a walk that only
     // looked at its end (ResolvedPath::LastStep::Look) found.
     bool found = false;
+    dev_t folderDevice = 0;  // of `folder`, when valid
+    ino_t folderInode = 0;
 
     bool exists() const { return found; }
     bool isDirectory() const { return exists() && S_ISDIR(status.st_mode); }
@@ -112,6 +115,11 @@ std::uint64_t diskLooksForTests();
 // Tests only: how many times walks in this process have looked at the device root's place to see
 // that the kept folders still lead from it.
 std::uint64_t rootLooksForTests();
+
+// Notes that this process has just made the folder `entry` names, missing when it was walked to:
+// a walk through it opens it for reading, and the index lists it through that descriptor without
+// a look for the walk's next name first (which nothing there can have yet).
+void noteFolderMade(const WalkEntry& entry);
 
 // The descriptor's own path in /proc, through which a file found by a walk is handed to calls
 // that take a path (dlopen, exec, chmod) without its name being looked up again.

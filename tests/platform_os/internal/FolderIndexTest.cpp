@@ -135,6 +135,45 @@ TEST(FolderIndex, ANewFolderCostsNoChecksOfWhatTheIndexKnowsAlready)
     EXPECT_EQ(seen("\\Way\\Dir07\\file.DAT"), "FILE.DAT");
 }
 
+// A folder the run has just made is listed through the descriptor the walk into it holds, without
+// a look for the name of its first file (which cannot be there yet, but for whatever another
+// process put there since, which the listing shows).
+TEST(FolderIndex, AFolderJustMadeIsListedWithoutALookForItsFirstName)
+{
+    TempDeviceRoot device;
+    device.mkdir("Way");
+    ASSERT_EQ(createNew("\\Way\\first.dat"), ERROR_SUCCESS);
+    constexpr int kFolders = 40;
+    const std::uint64_t looks = platform::diskLooksForTests();
+    const std::uint64_t listings = platform::folderListingsForTests();
+    for (int i = 0; i < kFolders; ++i) {
+        ASSERT_TRUE(CreateDirectoryW(wide(numbered("\\Way\\Dir%02d", i)).c_str(), nullptr)) << i;
+        ASSERT_EQ(createNew(numbered("\\Way\\Dir%02d\\one.dat", i)), ERROR_SUCCESS) << i;
+        ASSERT_EQ(createNew(numbered("\\Way\\Dir%02d\\Two.dat", i)), ERROR_SUCCESS) << i;
+    }
+    // A look at each new folder as it is entered, none at the names made in it.
+    EXPECT_EQ(platform::diskLooksForTests() - looks, std::uint64_t {kFolders});
+    EXPECT_EQ(platform::folderListingsForTests() - listings, std::uint64_t {kFolders});
+    EXPECT_EQ(createNew("\\Way\\Dir07\\ONE.DAT"), ERROR_FILE_EXISTS);
+    EXPECT_EQ(entriesIn(device.host("Way/Dir07")), 2u);
+
+    ASSERT_TRUE(CreateDirectoryW(u"\\Way\\Fresh", nullptr));
+    device.write("Way/Fresh/Theirs.TXT", "theirs");
+    EXPECT_EQ(createNew("\\Way\\Fresh\\theirs.txt"), ERROR_FILE_EXISTS);
+    EXPECT_EQ(seen("\\Way\\Fresh\\THEIRS.txt"), "Theirs.TXT");
+    EXPECT_EQ(entriesIn(device.host("Way/Fresh")), 1u);
+
+    // A folder just made and swapped for a link out of the device is walked as a link.
+    const fs::path outside = device.root().parent_path() / (device.root().filename().string() + "-outside");
+    fs::create_directories(outside);
+    ASSERT_TRUE(CreateDirectoryW(u"\\Way\\Swapped", nullptr));
+    fs::remove(device.host("Way/Swapped"));
+    fs::create_directory_symlink(outside, device.host("Way/Swapped"));
+    EXPECT_EQ(createNew("\\Way\\Swapped\\x.dat"), DWORD {ERROR_ACCESS_DENIED});
+    EXPECT_EQ(entriesIn(outside), 0u);
+    fs::remove_all(outside);
+}
+
 // After a lookup has indexed the folder "dir", a change is made on the host or through the
 // device's own calls; the next lookup of "readme.txt" must see it.
 TEST(FolderIndex, NoticesEveryChangeMadeAfterTheFolderWasIndexed)
@@ -335,7 +374,7 @@ TEST(FolderIndex, AForkedChildLeavesItsParentsIndexExact)
 TEST(FolderIndex, DropsTheFolderUsedLeastRecentlyWhenFull)
 {
     TempDeviceRoot device;
-    constexpr int kFolders = 300;
+    constexpr int kFolders = 1100;  // more than the index follows at once
     for (int i = 0; i < kFolders; ++i) {
         device.write(numbered("d%03d/Name.txt", i), "x");
         ASSERT_EQ(hostName(numbered("\\d%03d\\NAME.TXT", i)), "Name.txt");
