@@ -60,7 +60,9 @@ std::atomic<std::uint64_t> g_kindChecks {0};
 // This process's id, taken again in a forked child: the lookups ask for it without a system call.
 std::atomic<pid_t> g_pid {0};
 
-pid_t currentPid()
+}  // namespace
+
+pid_t currentProcessId()
 {
     static const bool registered = [] {
         g_pid = ::getpid();
@@ -68,6 +70,8 @@ pid_t currentPid()
     }();
     return registered ? g_pid.load() : ::getpid();
 }
+
+namespace {
 
 // The hash of a name's fold: equal for names equal without regard to case.
 std::uint64_t foldKey(std::u16string_view wide)
@@ -553,7 +557,7 @@ void forgetAll(Index& x, bool unwatch)
 // neither read nor change its parent's.
 bool ready(Index& x)
 {
-    const pid_t self = currentPid();
+    const pid_t self = currentProcessId();
     if (x.owner != self) {
         forgetAll(x, false);
         x.notify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,10 @@ std::optional<FolderMark> markStateFolder(int folder, const struct stat& status)
 // True when every marked folder is still followed and none has changed since it was marked; a
 // change completed before this call is seen by it.
 bool unchangedSince(const std::vector<FolderMark>& marks);
+
+// This process's id, known without a system call and taken anew in a forked child (which shares
+// its parent's descriptors, and their offsets).
+pid_t currentProcessId();
 
 // Forgets every folder (device root reset).
 void resetFolderIndex();

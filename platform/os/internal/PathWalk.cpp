@@ -123,9 +123,14 @@ Step linkStep(std::string name)
 }
 
 // A step's descriptor: O_PATH, or open for reading for a folder this process has just made (see
-// MadeFolders), and then `unread` until the index lists the folder through it or it is handed out.
+// MadeFolders). Such a descriptor is unread until the index lists the folder through it or it is
+// handed out: `unreadIn` is then the process it was opened in, as a forked child shares it and its
+// offset with its parent and must not read it.
 struct WalkFd : UniqueFd {
-    std::atomic<bool> unread {false};
+    std::atomic<pid_t> unreadIn {0};
+
+    // True once, in the process that opened it, while it is unread; it is read from then on.
+    bool takeUnread() { return unreadIn.exchange(0) == currentProcessId(); }
 };
 
 // A folder on the way, or the entry a step opened. The descriptor is shared with the folders kept
@@ -142,7 +147,7 @@ struct Folder {
     // second one.
     UniqueFd take()
     {
-        fd->unread = false;  // a second descriptor shares its offset
+        fd->unreadIn = 0;  // a second descriptor shares its offset
         return fd.use_count() == 1 ? UniqueFd(fd->release()) : fd->duplicate();
     }
 };
@@ -228,14 +233,14 @@ MadeFolders& madeFolders()
     return *made;
 }
 
-// Opens the entry `name` of the folder `here` for a step that has more to go: a folder this
-// process has just made for reading (see MadeFolders), anything else, and that folder when it
-// cannot be so opened, O_PATH. A link is never followed.
+// Opens the entry `name` of the folder `here` for a step with more to come: for reading when it is
+// a folder this process has just made (see MadeFolders), else, or when it cannot be opened so,
+// O_PATH. A link is never followed.
 void openOnTheWay(const Folder& here, const std::string& name, Folder& entry)
 {
     if (madeFolders().holds(here.status, name)) {
         entry.fd->reset(::openat(here.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        entry.fd->unread = entry.fd->valid();
+        entry.fd->unreadIn = entry.fd->valid() ? currentProcessId() : 0;
         if (entry.fd->valid())
             return;
     }
@@ -273,7 +278,7 @@ bool openStep(WalkState& s, const Step& step, Folder& entry)
     // for a new file's name would search the whole folder), and a variant is opened directly. A
     // folder just made is followed and listed at once, through the descriptor the walk holds.
     IndexedName indexed = step.wide.empty() ? IndexedName {} : indexedName(here.status, step.wide, step.name);
-    if (!indexed.known && !step.wide.empty() && here.fd->unread.exchange(false))
+    if (!indexed.known && !step.wide.empty() && here.fd->takeUnread())
         indexed = indexUnreadFolder(here.get(), here.status, step.wide, step.name);
     if (indexed.known) {
         // A name removed since the index saw it is missing like one never there.
