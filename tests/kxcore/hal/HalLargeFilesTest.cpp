@@ -7,18 +7,12 @@
 #include "kxcore/DeviceFixture.h"
 #include "source/kx/core/hal/HalFile.h"
 #include "source/kx/core/hal/HalFileHelpers.h"
+#include "common/SanitizerBuild.h"
 #include "zellibs/zelutils/digest/Adler32.h"
 
 // Hashing 4 GiB through the instrumented SHA-1 takes minutes; the sanitizer build proves the
 // digest's 64-bit loop by the cheaper failing-read test and leaves the whole-range hash to the
-// optimised build.
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_SANITIZER_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_SANITIZER_BUILD 1
-#endif
-#endif
+// optimised build (KX_SANITIZER_BUILD).
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ResourceWatch.h"
+#include "common/SanitizerBuild.h"
 #include "kxinstlogic/download/DownloadTestSupport.h"
 #include "kxinstlogic/download/PackageStageTestSupport.h"
 #include "kxinstlogic/pages/PrerequisitesTestSupport.h"
@@ -23,6 +24,22 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The sanitizer's allocator sets freed blocks aside for a while (its quarantine) rather than
+// using them again, so a body whose buffer grows step by step raises the process by each step's
+// buffer there, and the more so the longer a loaded machine lets the body pile up: the memory
+// bounds have half as much room again in that build.
+#if defined(KX_SANITIZER_BUILD)
+constexpr std::uint64_t memoryBound(std::uint64_t mib)
+{
+    return mib * 3 / 2;
+}
+#else
+constexpr std::uint64_t memoryBound(std::uint64_t mib)
+{
+    return mib;
+}
+#endif
 
 constexpr DWORD kTimeoutMs = 1000;           // every request's, for the whole test
 constexpr std::uint64_t kPackageSize = 200;  // the package's size as its bulletin announces it
@@ -102,7 +119,7 @@ TEST(HostileAnswers, EveryDownloadEndsInTimeWithinItsBounds)
             const auto start = Clock::now();
             EXPECT_FALSE(logic.runUnattended());
             EXPECT_LT(Clock::now() - start, bound);
-            EXPECT_LE(memory.risenMiB(), row.maxMemoryMiB);
+            EXPECT_LE(memory.risenMiB(), memoryBound(row.maxMemoryMiB));
             EXPECT_FALSE(controller->hasUpdateBulletin());
         }
         {
@@ -116,7 +133,7 @@ TEST(HostileAnswers, EveryDownloadEndsInTimeWithinItsBounds)
             logic.startDownload(url);
             EXPECT_EQ(end.wait(bound), row.licenceCode);
             EXPECT_LT(Clock::now() - start, bound);
-            EXPECT_LE(memory.risenMiB(), row.maxMemoryMiB);
+            EXPECT_LE(memory.risenMiB(), memoryBound(row.maxMemoryMiB));
             EXPECT_TRUE(logic.getLicenceText().IsEmpty());
             logic.stopDownload(true);
             logic.setObserver(nullptr);
